@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "Runtime/Core/Memory/Memory.h"
+
+TEST(Memory, AlignmentIsAtLeast16AndZeroSizeIsOne)
+{
+    const size_t alignments[] = {0, 1, 8, 16, 32, 64, 4096};
+    for (size_t a : alignments)
+    {
+        SCOPED_TRACE(a);
+        void* p = AllocateMemory(0, a, kMemDefault);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (a < 16 ? 16 : a), 0u);
+        EXPECT_EQ(GetAllocatedSize(p), 1u);
+        FreeMemory(p, kMemDefault);
+    }
+}
+
+TEST(Memory, PerLabelAccountingFollowsAllocationsAndFrees)
+{
+    const MemoryLabelStats before = GetMemoryLabelStats(kMemGeometry);
+    void* a = AllocateMemoryWithLabel(100, kMemGeometry, 16);
+    void* b = AllocateMemory(28, 32, kMemGeometry);
+    MemoryLabelStats during = GetMemoryLabelStats(kMemGeometry);
+    EXPECT_EQ(during.allocatedBytes - before.allocatedBytes, 128);
+    EXPECT_EQ(during.allocationCount - before.allocationCount, 2);
+    EXPECT_EQ(GetAllocatedLabel(b), kMemGeometry);
+    FreeMemory(a, kMemGeometry);
+    FreeMemory(b, kMemGeometry);
+    const MemoryLabelStats after = GetMemoryLabelStats(kMemGeometry);
+    EXPECT_EQ(after.allocatedBytes, before.allocatedBytes);
+    EXPECT_EQ(after.allocationCount, before.allocationCount);
+    EXPECT_GE(after.peakBytes, 128);
+}
+
+TEST(Memory, ReallocateKeepsContentsUpToTheSmallerSize)
+{
+    char* p = static_cast<char*>(AllocateMemory(8, 16, kMemDefault));
+    for (int i = 0; i < 8; ++i)
+        p[i] = char('a' + i);
+    p = static_cast<char*>(ReallocateMemory(p, 64, 16, kMemDefault));
+    EXPECT_EQ(std::string(p, 8), "abcdefgh");
+    p = static_cast<char*>(ReallocateMemory(p, 3, 16, kMemDefault));
+    EXPECT_EQ(std::string(p, 3), "abc");
+    EXPECT_EQ(GetAllocatedSize(p), 3u);
+    FreeMemory(p, kMemDefault);
+    FreeMemory(nullptr, kMemDefault);
+}
+
+TEST(Memory, OutOfMemoryReturnsNullOnlyWhenAsked)
+{
+    EXPECT_EQ(AllocateMemory(SIZE_MAX - 8, 16, kMemDefault, kAllocateOptionReturnNullIfOutOfMemory), nullptr);
+    EXPECT_DEATH(AllocateMemory(SIZE_MAX - 8, 16, kMemDefault), "Could not allocate memory");
+}
+
+TEST(Memory, OperatorNewUsesNewDeleteLabel)
+{
+    const MemoryLabelStats before = GetMemoryLabelStats(kMemNewDelete);
+    int* p = new int[10];
+    EXPECT_EQ(GetAllocatedLabel(p), kMemNewDelete);
+    EXPECT_EQ(GetMemoryLabelStats(kMemNewDelete).allocationCount, before.allocationCount + 1);
+    delete[] p;
+}
+
+TEST(Memory, LabelNamesMatchTheirFixedNumbers)
+{
+    struct Case { MemLabelId label; UInt32 id; const char* name; };
+    const Case cases[] = {
+        {kMemTempAlloc, 1, "TempAlloc"}, {kMemTempJobAlloc, 2, "TempJobAlloc"}, {kMemDefault, 6, "Default"},
+        {kMemNewDelete, 9, "NewDelete"}, {kMemThread, 11, "Thread"}, {kMemPhysics2D, 39, "Physics2D"},
+        {kMemString, 70, "String"}, {kMemDynamicArray, 72, "DynamicArray"}, {kMemHashMap, 73, "HashMap"},
+        {kMemCrashReporter, 109, "CrashReporter"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.label.identifier, c.id);
+        EXPECT_STREQ(GetMemLabelName(c.label), c.name);
+    }
+    EXPECT_EQ(UInt32(kMemLabelCount), 152u);
+}
+
+TEST(Memory, ConcurrentAllocationKeepsTotalsExact)
+{
+    const MemoryLabelStats before = GetMemoryLabelStats(kMemJobs);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 5000; ++i)
+            {
+                void* p = AllocateMemory(size_t(i % 97 + 1), 16, kMemJobs);
+                FreeMemory(p, kMemJobs);
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    const MemoryLabelStats after = GetMemoryLabelStats(kMemJobs);
+    EXPECT_EQ(after.allocatedBytes, before.allocatedBytes);
+    EXPECT_EQ(after.allocationCount, before.allocationCount);
+}
