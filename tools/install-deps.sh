@@ -10,6 +10,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # core runtime
   libxxhash-dev
+  # script runtime kit (garbage collector)
+  libgc-dev
+  # compression and archives
+  zlib1g-dev liblz4-dev
+  # benchmark peers only
+  libbox2d-dev
 )
 
 missing=()
