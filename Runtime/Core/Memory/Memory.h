@@ -1,6 +1,8 @@
 // The memory manager's allocation API. Every engine allocation goes through here with a label and
 // an alignment; the manager keeps per-label byte and allocation counts. Running out of memory is
 // fatal (a report, then abort) unless the caller passes kAllocateOptionReturnNullIfOutOfMemory.
+// The label picks the allocator: TempAlloc the calling thread's stack allocator (the heap when it
+// is full), TempJobAlloc / TempBackgroundJobAlloc the job linear allocators, others the heap.
 // Thread-safe: any thread may allocate and free.
 #pragma once
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -40,22 +42,30 @@ struct MemoryLabelStats
     SInt64 peakBytes = 0;
 };
 MemoryLabelStats GetMemoryLabelStats(MemLabelId label);
-SInt64 GetTotalAllocatedMemory();   // live bytes over all labels
-SInt64 GetTotalReservedMemory();    // bytes taken from the system, including alignment overhead
-SInt64 GetTotalAllocationCount();   // live allocations over all labels
+SInt64 GetTotalAllocatedMemory();      // live bytes over all labels and allocators
+SInt64 GetTotalReservedMemory();       // bytes taken from the system: heap blocks with their headers,
+                                       // thread stack blocks and linear allocator blocks
+SInt64 GetTotalUnusedReservedMemory(); // reserved minus allocated (never below 0)
+SInt64 GetUsedHeapSize();              // bytes of live system-heap blocks, headers included
+SInt64 GetTotalAllocationCount();      // live allocations over all labels
 
 // Reports the fatal out-of-memory condition and aborts. Used by allocators built on top.
-[[noreturn]] void ReportOutOfMemory(size_t size, size_t alignment, MemLabelId label, const char* file, int line);
+[[noreturn]] void ReportOutOfMemory(size_t size, size_t alignment, MemLabelId label, const char* file,
+                                    int line);
 
-#define KOVRA_MALLOC(label, size) AllocateMemory((size), kDefaultMemoryAlignment, (label), 0, __FILE__, __LINE__)
-#define KOVRA_MALLOC_ALIGNED(label, size, align) AllocateMemory((size), (align), (label), 0, __FILE__, __LINE__)
-#define KOVRA_MALLOC_NULL(label, size) \
-    AllocateMemory((size), kDefaultMemoryAlignment, (label), kAllocateOptionReturnNullIfOutOfMemory, __FILE__, __LINE__)
-#define KOVRA_REALLOC(label, ptr, size) \
+#define KOVRA_MALLOC(label, size)                                                                            \
+    AllocateMemory((size), kDefaultMemoryAlignment, (label), 0, __FILE__, __LINE__)
+#define KOVRA_MALLOC_ALIGNED(label, size, align)                                                             \
+    AllocateMemory((size), (align), (label), 0, __FILE__, __LINE__)
+#define KOVRA_MALLOC_NULL(label, size)                                                                       \
+    AllocateMemory((size), kDefaultMemoryAlignment, (label), kAllocateOptionReturnNullIfOutOfMemory,         \
+                   __FILE__, __LINE__)
+#define KOVRA_REALLOC(label, ptr, size)                                                                      \
     ReallocateMemory((ptr), (size), kDefaultMemoryAlignment, (label), 0, __FILE__, __LINE__)
 #define KOVRA_FREE(label, ptr) FreeMemory((ptr), (label), __FILE__, __LINE__)
 
-// Placement construction under a label: T* p = KOVRA_NEW(T, kMemDefault)(args...); KOVRA_DELETE(p, kMemDefault);
+// Placement construction under a label: T* p = KOVRA_NEW(T, kMemDefault)(args...); KOVRA_DELETE(p,
+// kMemDefault);
 #include <new>
 template <typename T>
 void KovraDeleteObject(T* object, MemLabelId label)
@@ -65,5 +75,6 @@ void KovraDeleteObject(T* object, MemLabelId label)
     object->~T();
     FreeMemory(object, label);
 }
-#define KOVRA_NEW(T, label) new (AllocateMemory(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, (label), 0, __FILE__, __LINE__)) T
+#define KOVRA_NEW(T, label)                                                                                  \
+    new (AllocateMemory(sizeof(T), alignof(T) > 16 ? alignof(T) : 16, (label), 0, __FILE__, __LINE__)) T
 #define KOVRA_DELETE(ptr, label) KovraDeleteObject((ptr), (label))

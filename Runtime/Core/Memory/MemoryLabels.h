@@ -10,9 +10,9 @@ enum MemLabelIdentifier : UInt32
 #define KOVRA_MEM_LABEL(id, name) kMem##name##Id = id,
 #include "Runtime/Core/Memory/MemoryLabels.def"
 #undef KOVRA_MEM_LABEL
-    kMemLabelCount,                        // fixed labels are 1 .. kMemLabelCount - 1
+    kMemLabelCount, // fixed labels are 1 .. kMemLabelCount - 1
     kMemLabelFirstDynamic = kMemLabelCount,
-    kMemLabelMaxCount = 4096               // object flags keep a label in 12 bits
+    kMemLabelMaxCount = 4096 // object flags keep a label in 12 bits
 };
 
 struct MemLabelId
@@ -32,3 +32,8 @@ static_assert(sizeof(MemLabelId) == 4);
 
 // Name of a fixed or run-time label ("TempAlloc", ...); "None" for 0, "Unknown" when unassigned.
 const char* GetMemLabelName(MemLabelId label);
+
+// Creates a label at run time after the fixed ones (name cut to 63 characters). Identifiers stay
+// below kMemLabelMaxCount so they fit object flags; once those run out it logs an error and
+// answers kMemDefault. Any thread.
+MemLabelId CreateMemLabel(const char* name);

@@ -1,10 +1,14 @@
+// The allocation entry points: size and alignment rules, per-label accounting, reallocation,
+// the out-of-memory option, operator new's label, the fixed label numbers and label checks on free.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Memory/Tests/MemoryLogCapture.h"
 
 TEST(Memory, AlignmentIsAtLeast16AndZeroSizeIsOne)
 {
@@ -68,12 +72,18 @@ TEST(Memory, OperatorNewUsesNewDeleteLabel)
 
 TEST(Memory, LabelNamesMatchTheirFixedNumbers)
 {
-    struct Case { MemLabelId label; UInt32 id; const char* name; };
+    struct Case
+    {
+        MemLabelId label;
+        UInt32 id;
+        const char* name;
+    };
     const Case cases[] = {
-        {kMemTempAlloc, 1, "TempAlloc"}, {kMemTempJobAlloc, 2, "TempJobAlloc"}, {kMemDefault, 6, "Default"},
-        {kMemNewDelete, 9, "NewDelete"}, {kMemThread, 11, "Thread"}, {kMemPhysics2D, 39, "Physics2D"},
-        {kMemString, 70, "String"}, {kMemDynamicArray, 72, "DynamicArray"}, {kMemHashMap, 73, "HashMap"},
-        {kMemCrashReporter, 109, "CrashReporter"},
+        {kMemTempAlloc, 1, "TempAlloc"}, {kMemTempJobAlloc, 2, "TempJobAlloc"},
+        {kMemDefault, 6, "Default"},     {kMemNewDelete, 9, "NewDelete"},
+        {kMemThread, 11, "Thread"},      {kMemPhysics2D, 39, "Physics2D"},
+        {kMemString, 70, "String"},      {kMemDynamicArray, 72, "DynamicArray"},
+        {kMemHashMap, 73, "HashMap"},    {kMemCrashReporter, 109, "CrashReporter"},
     };
     for (const Case& c : cases)
     {
@@ -88,16 +98,48 @@ TEST(Memory, ConcurrentAllocationKeepsTotalsExact)
     const MemoryLabelStats before = GetMemoryLabelStats(kMemJobs);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([] {
-            for (int i = 0; i < 5000; ++i)
+        threads.emplace_back(
+            []
             {
-                void* p = AllocateMemory(size_t(i % 97 + 1), 16, kMemJobs);
-                FreeMemory(p, kMemJobs);
-            }
-        });
+                for (int i = 0; i < 5000; ++i)
+                {
+                    void* p = AllocateMemory(size_t(i % 97 + 1), 16, kMemJobs);
+                    FreeMemory(p, kMemJobs);
+                }
+            });
     for (std::thread& t : threads)
         t.join();
     const MemoryLabelStats after = GetMemoryLabelStats(kMemJobs);
     EXPECT_EQ(after.allocatedBytes, before.allocatedBytes);
     EXPECT_EQ(after.allocationCount, before.allocationCount);
+}
+
+TEST(Memory, FreeWithAnotherLabelIsReportedAndStillFreesTheBlock)
+{
+    struct Case
+    {
+        MemLabelId allocated;
+        MemLabelId freed;
+        const char* message;
+    };
+    // The block goes back to the allocator its header names, whatever label the free gives.
+    const Case cases[] = {
+        {kMemGeometry, kMemDefault, "Memory: block allocated with label Geometry freed with label Default"},
+        {kMemTempAlloc, kMemString, "Memory: block allocated with label TempAlloc freed with label String"},
+        {kMemTempJobAlloc, kMemTempAlloc,
+         "Memory: block allocated with label TempJobAlloc freed with label TempAlloc"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        const MemoryLabelStats before = GetMemoryLabelStats(c.allocated);
+        void* p = AllocateMemory(40, 16, c.allocated);
+        ScopedMemoryLogCapture capture;
+        FreeMemory(p, c.freed);
+        const std::vector<ScopedMemoryLogCapture::Record> records = capture.Take();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].message, c.message);
+        EXPECT_EQ(records[0].mode, kMemoryLogError);
+        EXPECT_EQ(GetMemoryLabelStats(c.allocated).allocationCount, before.allocationCount);
+    }
 }

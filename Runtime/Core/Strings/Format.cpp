@@ -1,0 +1,111 @@
+// Formatting into engine strings. Everything formats into a fixed stack buffer first and copies the
+// result once, so a formatted string costs exactly one allocation (none when it fits inline).
+#include "Runtime/Core/Strings/Format.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+core::string Format(const char* format, ...)
+{
+    char buffer[kFormatBufferSize];
+    va_list args;
+    va_start(args, format);
+    const int written = std::vsnprintf(buffer, sizeof(buffer), format, args);
+    va_end(args);
+    if (written < 0)
+        return core::string();
+    const size_t length = size_t(written) < sizeof(buffer) ? size_t(written) : sizeof(buffer) - 1;
+    return core::string(buffer, length, kMemString);
+}
+
+core::string FormatWithPlaceholdersList(const char* format, const char* const* args, size_t argCount)
+{
+    core::string result;
+    if (format == nullptr)
+        return result;
+    const char* run = format; // start of the characters not yet copied
+    const char* p = format;
+    while (*p != 0)
+    {
+        if (*p != '{' || p[1] < '0' || p[1] > '9')
+        {
+            ++p;
+            continue;
+        }
+        size_t index = 0;
+        const char* q = p + 1;
+        bool overflow = false;
+        while (*q >= '0' && *q <= '9')
+        {
+            if (index > argCount)
+                overflow = true; // already past every argument; keep scanning the digits
+            else
+                index = index * 10 + size_t(*q - '0');
+            ++q;
+        }
+        if (*q != '}' || overflow || index >= argCount)
+        {
+            p = q;
+            continue;
+        }
+        result.append(run, size_t(p - run));
+        result.append(args[index] ? args[index] : "");
+        p = q + 1;
+        run = p;
+    }
+    result.append(run, size_t(p - run));
+    return result;
+}
+
+core::string FormatBytes(SInt64 count)
+{
+    if (count < 0)
+        return core::string("Unknown");
+    if (count <= 511)
+        return Format("%lld B", (long long)count);
+    if (count <= 0x7FFFF)
+        return Format("%01.1f KB", double(count) / 1024.0);
+    if (count > 0x1FFFFFFF)
+        return Format("%01.2f GB", double(count / 1048576) / 1024.0);
+    return Format("%01.1f MB", double(count / 1024) / 1024.0);
+}
+
+namespace
+{
+template <typename V>
+core::string Format_Number(const char* format, V value)
+{
+    char buffer[kNumberToStringBufferSize];
+    const int written = std::snprintf(buffer, sizeof(buffer), format, value);
+    if (written < 0)
+        return core::string();
+    return core::string(buffer, size_t(written) < sizeof(buffer) ? size_t(written) : sizeof(buffer) - 1,
+                        kMemString);
+}
+} // namespace
+
+core::string IntToString(SInt32 value)
+{
+    return Format_Number("%i", int(value));
+}
+core::string UIntToString(UInt32 value)
+{
+    return Format_Number("%u", unsigned(value));
+}
+core::string UInt32ToString(UInt32 value)
+{
+    return Format_Number("%u", unsigned(value));
+}
+core::string Int64ToString(SInt64 value)
+{
+    return Format_Number("%lli", (long long)value);
+}
+core::string UInt64ToString(UInt64 value)
+{
+    return Format_Number("%llu", (unsigned long long)value);
+}
+core::string DoubleToString(double value)
+{
+    return Format_Number("%f", value);
+}
