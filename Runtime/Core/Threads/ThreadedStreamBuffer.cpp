@@ -1,0 +1,364 @@
+// ThreadedStreamBuffer: reservations, wrap-around, the spin-then-block waits and the streaming of
+// large blocks in pieces. Shared positions are absolute byte counts modulo 2^32 (lap base plus
+// local position), compared by signed difference, which is exact while the ring is below 2 GB.
+// Each side blocks only after announcing it in its waiting flag and re-checking, and each waker
+// clears the flag by compare-and-swap before it signals, so every signal meets exactly one wait.
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+
+#include <cstring>
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/Memory.h"
+
+namespace
+{
+UInt32 StreamBuffer_AlignUp(UInt32 value, UInt32 alignment)
+{
+    return (value + alignment - 1) & ~(alignment - 1);
+}
+
+bool StreamBuffer_IsValidAlignment(UInt32 alignment)
+{
+    return alignment != 0 && (alignment & (alignment - 1)) == 0 &&
+           alignment <= ThreadedStreamBuffer::kMaxAlignment;
+}
+
+UInt32 StreamBuffer_StreamingAlignment(UInt32 alignment)
+{
+    return alignment < 5 ? 4 : alignment;
+}
+} // namespace
+
+ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, UInt32 size, MemLabelId label)
+    : m_Mode(mode), m_Label(label)
+{
+    ENGINE_ASSERT(mode == kModeRing || mode == kModeGrowable);
+    ENGINE_ASSERT(size <= (UInt32(1) << 30));
+    if (mode != kModeGrowable)
+        m_Mode = kModeRing;
+    size = StreamBuffer_AlignUp(size < kMaxAlignment ? kMaxAlignment : size, kMaxAlignment);
+    if (m_Mode == kModeGrowable && size < kMinGrowableSize)
+        size = kMinGrowableSize;
+    m_Buffer = static_cast<char*>(AllocateMemory(size, kMaxAlignment, m_Label));
+    m_BufferSize = size;
+    m_OwnsBuffer = true;
+    m_Write = {0, size};
+}
+
+ThreadedStreamBuffer::ThreadedStreamBuffer(const void* buffer, UInt32 size)
+    : m_Mode(kModeReadOnly), m_Label(kMemThread)
+{
+    ENGINE_ASSERT(buffer != nullptr || size == 0);
+    m_Buffer = static_cast<char*>(const_cast<void*>(buffer));
+    m_BufferSize = size;
+    m_Write = {size, size};
+    m_PublishedWritePos.store(size, std::memory_order_relaxed);
+    m_ReadEnd = size;
+}
+
+ThreadedStreamBuffer::~ThreadedStreamBuffer()
+{
+    if (m_OwnsBuffer)
+        FreeMemory(m_Buffer, m_Label);
+}
+
+// ---------------------------------------------------------------- producer
+
+void* ThreadedStreamBuffer::GetWriteDataPointer(UInt32 size, UInt32 alignment)
+{
+    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
+    ENGINE_ASSERT(m_Mode != kModeReadOnly);
+    if (!StreamBuffer_IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
+        return nullptr;
+    if (m_Mode == kModeRing && size > m_BufferSize / 2)
+    {
+        ENGINE_ASSERT(size <= m_BufferSize / 2);
+        return nullptr;
+    }
+    UInt32 start = StreamBuffer_AlignUp(m_Write.pos, alignment);
+    UInt32 end = start + size;
+    if (end > m_Write.end || end < start)
+        GetWriteSpace(start, end);
+    m_Write.pos = end;
+    return m_Buffer + start;
+}
+
+UInt32 ThreadedStreamBuffer::WriteLimitNow() const
+{
+    const UInt32 consumed = m_PublishedReadPos.load(std::memory_order_seq_cst);
+    const SInt32 limit = SInt32(consumed + m_BufferSize - m_WriteBase);
+    if (limit < 0)
+        return 0;
+    return UInt32(limit) < m_BufferSize ? UInt32(limit) : m_BufferSize;
+}
+
+void ThreadedStreamBuffer::Grow(UInt32 requiredEnd)
+{
+    UInt64 newSize = UInt64(m_BufferSize) * 2;
+    if (newSize < requiredEnd)
+        newSize = requiredEnd;
+    if (newSize < kMinGrowableSize)
+        newSize = kMinGrowableSize;
+    newSize = (newSize + kMaxAlignment - 1) & ~UInt64(kMaxAlignment - 1);
+    if (newSize > 0xFFFFFFC0u)
+        newSize = 0xFFFFFFC0u;
+    m_Buffer = static_cast<char*>(ReallocateMemory(m_Buffer, size_t(newSize), kMaxAlignment, m_Label));
+    m_BufferSize = UInt32(newSize);
+}
+
+void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
+{
+    if (m_Mode == kModeGrowable)
+    {
+        ENGINE_ASSERT(end >= start);
+        if (end > m_BufferSize)
+            Grow(end);
+        m_Write.end = m_BufferSize;
+        return;
+    }
+    ENGINE_ASSERT(m_Mode == kModeRing);
+
+    // Items up to the current position are complete; they are what a blocked consumer waits for.
+    const UInt32 completed = m_WriteBase + m_Write.pos;
+    const UInt32 size = end - start;
+    if (end > m_BufferSize)
+    {
+        m_WriteBase += m_BufferSize;
+        start = 0;
+        end = size;
+    }
+
+    int spins = 0;
+    for (;;)
+    {
+        UInt32 limit = WriteLimitNow();
+        if (end <= limit)
+        {
+            m_Write.end = limit;
+            return;
+        }
+        if (++spins < kWriterSpinCount)
+            continue;
+        spins = 0;
+
+        if (m_PublishedWritePos.load(std::memory_order_relaxed) != completed)
+        {
+            m_PublishedWritePos.store(completed, std::memory_order_seq_cst);
+            WakeConsumer();
+        }
+        m_ProducerWaiting.store(1, std::memory_order_seq_cst);
+        limit = WriteLimitNow();
+        if (end <= limit)
+        {
+            // Space appeared after all. If the consumer already took the flag its signal is
+            // on the way: absorb it so the next wait does not return early.
+            if (m_ProducerWaiting.exchange(0, std::memory_order_seq_cst) == 0)
+                m_ProducerSemaphore.Wait();
+            continue;
+        }
+        WakeConsumer();
+        if (m_ProducerWaitHook != nullptr)
+            m_ProducerWaitHook(true);
+        m_ProducerSemaphore.Wait();
+        if (m_ProducerWaitHook != nullptr)
+            m_ProducerWaitHook(false);
+    }
+}
+
+void ThreadedStreamBuffer::WriteSubmitData()
+{
+    if (m_Mode == kModeReadOnly)
+        return;
+    m_PublishedWritePos.store(m_WriteBase + m_Write.pos, std::memory_order_seq_cst);
+    WakeConsumer();
+}
+
+void ThreadedStreamBuffer::WakeConsumer()
+{
+    UInt32 expected = 1;
+    if (m_ConsumerWaiting.load(std::memory_order_seq_cst) != 0 &&
+        m_ConsumerWaiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst))
+        m_ConsumerSemaphore.Signal();
+}
+
+UInt32 ThreadedStreamBuffer::StreamingPieceSize(UInt32 pieceSize, UInt32 alignment) const
+{
+    const UInt32 limit =
+        m_Mode == kModeRing ? (m_BufferSize / 2) & ~(alignment - 1) : 0xFFFFFFFFu & ~(alignment - 1);
+    if (pieceSize == 0 || pieceSize > limit)
+        pieceSize = limit;
+    return pieceSize;
+}
+
+void ThreadedStreamBuffer::WriteStreamingData(const void* source, UInt32 size, bool forceWake,
+                                              UInt32 alignment, UInt32 pieceSize)
+{
+    ENGINE_ASSERT(source != nullptr || size == 0);
+    alignment = StreamBuffer_StreamingAlignment(alignment);
+    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
+    if (!StreamBuffer_IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
+        return;
+    WriteValueType<UInt32>(size, 4);
+    const UInt32 piece = StreamingPieceSize(pieceSize, alignment);
+    const char* bytes = static_cast<const char*>(source);
+    for (UInt32 offset = 0; offset < size;)
+    {
+        const UInt32 chunk = size - offset < piece ? size - offset : piece;
+        const UInt32 padded = StreamBuffer_AlignUp(chunk, alignment);
+        char* dst = static_cast<char*>(GetWriteDataPointer(padded, alignment));
+        std::memcpy(dst, bytes + offset, chunk);
+        std::memset(dst + chunk, 0, padded - chunk);
+        offset += chunk;
+        WriteSubmitData();
+    }
+    WriteSubmitData();
+    if (forceWake)
+    {
+        m_ConsumerWaiting.store(0, std::memory_order_seq_cst);
+        m_ConsumerSemaphore.Signal();
+    }
+}
+
+// ---------------------------------------------------------------- consumer
+
+const void* ThreadedStreamBuffer::GetReadDataPointer(UInt32 size, UInt32 alignment)
+{
+    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
+    if (!StreamBuffer_IsValidAlignment(alignment))
+        return nullptr;
+    if (m_Mode == kModeRing && size > m_BufferSize / 2)
+    {
+        ENGINE_ASSERT(size <= m_BufferSize / 2);
+        return nullptr;
+    }
+    UInt32 position = StreamBuffer_AlignUp(m_ReadPos, alignment);
+    UInt32 end = position + size;
+    if (end > m_ReadEnd || end < position)
+    {
+        if (!GetReadSpace(position, end))
+            return nullptr;
+    }
+    m_ReadPos = end;
+    return m_Buffer + position;
+}
+
+bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
+{
+    if (m_Mode != kModeRing)
+    {
+        const UInt32 available = m_PublishedWritePos.load(std::memory_order_acquire);
+        m_ReadEnd = available;
+        if (end >= position && end <= available)
+            return true;
+        if (!m_LoggedReadPastEnd)
+        {
+            m_LoggedReadPastEnd = true;
+            LOG_ERROR("Stream read of bytes %u..%u passes the %u bytes of data; nothing read", position, end,
+                      available);
+        }
+        return false;
+    }
+
+    const UInt32 size = end - position;
+    if (end > m_BufferSize)
+    {
+        m_ReadBase += m_BufferSize;
+        position = 0;
+        end = size;
+    }
+
+    int spins = 0;
+    for (;;)
+    {
+        SInt32 available = SInt32(m_PublishedWritePos.load(std::memory_order_seq_cst) - m_ReadBase);
+        if (available >= SInt32(end))
+        {
+            m_ReadEnd = UInt32(available) < m_BufferSize ? UInt32(available) : m_BufferSize;
+            return true;
+        }
+        if (++spins < kReaderSpinCount)
+            continue;
+        spins = 0;
+
+        m_ConsumerWaiting.store(1, std::memory_order_seq_cst);
+        available = SInt32(m_PublishedWritePos.load(std::memory_order_seq_cst) - m_ReadBase);
+        if (available >= SInt32(end))
+        {
+            if (m_ConsumerWaiting.exchange(0, std::memory_order_seq_cst) == 0)
+                m_ConsumerSemaphore.Wait();
+            continue;
+        }
+        WakeProducer();
+        if (m_ConsumerWaitHook != nullptr)
+            m_ConsumerWaitHook(true);
+        m_ConsumerSemaphore.Wait();
+        if (m_ConsumerWaitHook != nullptr)
+            m_ConsumerWaitHook(false);
+    }
+}
+
+void ThreadedStreamBuffer::ReadReleaseData()
+{
+    if (m_Mode == kModeReadOnly)
+        return;
+    m_PublishedReadPos.store(m_ReadBase + m_ReadPos, std::memory_order_seq_cst);
+    WakeProducer();
+}
+
+void ThreadedStreamBuffer::WakeProducer()
+{
+    UInt32 expected = 1;
+    if (m_ProducerWaiting.load(std::memory_order_seq_cst) != 0 &&
+        m_ProducerWaiting.compare_exchange_strong(expected, 0, std::memory_order_seq_cst))
+        m_ProducerSemaphore.Signal();
+}
+
+UInt32 ThreadedStreamBuffer::ReadStreamingData(void* destination, UInt32 size, bool forceWake,
+                                               UInt32 alignment, UInt32 pieceSize)
+{
+    alignment = StreamBuffer_StreamingAlignment(alignment);
+    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
+    if (!StreamBuffer_IsValidAlignment(alignment))
+        return 0;
+    const UInt32* recordedPointer = ReadValueType<UInt32>(4);
+    if (recordedPointer == nullptr)
+        return 0;
+    const UInt32 recorded = *recordedPointer;
+    ENGINE_ASSERT(destination == nullptr || recorded == size);
+    const UInt32 piece = StreamingPieceSize(pieceSize, alignment);
+    char* bytes = static_cast<char*>(destination);
+    for (UInt32 offset = 0; offset < recorded;)
+    {
+        const UInt32 chunk = recorded - offset < piece ? recorded - offset : piece;
+        const char* src =
+            static_cast<const char*>(GetReadDataPointer(StreamBuffer_AlignUp(chunk, alignment), alignment));
+        if (src == nullptr)
+            return offset;
+        // Never past the caller's buffer, whatever the stream says.
+        if (bytes != nullptr && offset < size)
+            std::memcpy(bytes + offset, src, size - offset < chunk ? size - offset : chunk);
+        offset += chunk;
+        ReadReleaseData();
+    }
+    ReadReleaseData();
+    if (forceWake && m_Mode == kModeRing)
+    {
+        m_ProducerWaiting.store(0, std::memory_order_seq_cst);
+        m_ProducerSemaphore.Signal();
+    }
+    return recorded;
+}
+
+// ---------------------------------------------------------------- growable
+
+void ThreadedStreamBuffer::Rewind()
+{
+    ENGINE_ASSERT(m_Mode == kModeGrowable);
+    if (m_Mode != kModeGrowable)
+        return;
+    m_Write = {0, m_BufferSize};
+    m_PublishedWritePos.store(0, std::memory_order_seq_cst);
+    m_ReadPos = 0;
+    m_ReadEnd = 0;
+    m_PublishedReadPos.store(0, std::memory_order_seq_cst);
+}
