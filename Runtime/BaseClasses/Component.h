@@ -1,0 +1,90 @@
+// Kovra::Component: an object attached to one game object. It reaches the scene through its game
+// object (name, layer, messages, transform) and adds the component slots of the virtual protocol:
+// supported messages, destruction notice, deactivation with a kind, and the enabled state for
+// classes that support it.
+#pragma once
+#include "Runtime/BaseClasses/GameObject.h"
+
+// Deactivation kinds.
+enum DeactivateOperation : int
+{
+    kDeactivateGameObject = 0,      // the game object was deactivated or left the active scene
+    kDeactivateDestroyComponent = 1, // this component is being destroyed
+    kDeactivateDestroyGameObject = 2 // the whole game object goes away
+};
+
+namespace Kovra
+{
+class Component : public EditorExtension
+{
+    KOVRA_DECLARE_OBJECT(Component, EditorExtension)
+    KOVRA_DECLARE_OBJECT_TRANSFERS()
+public:
+    Component(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
+
+    void CheckConsistency() override;
+    // Leaves the game object's list when freed without the component protocol (loaders, FreeObject).
+    void CleanupBeforeDestroy() override;
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+
+    // Component slots, in order after the Object slots.
+    virtual UInt32 GetSupportedMessages();
+    virtual void OnSupportedMessagesChanged(UInt32 mask) { (void)mask; }
+    virtual void WillDestroyComponent() {}
+    virtual void Deactivate(int deactivateOperation) { (void)deactivateOperation; }
+    virtual bool SupportsEnabled() const { return false; }
+    virtual bool GetEnabled() const { return true; }
+    virtual void SetEnabled(bool enabled);
+
+    GameObject* GetGameObjectPtr() const { return m_GameObject; }
+    GameObject& GetGameObject() const { return *m_GameObject; }
+    Transform* GetTransformPtr() const { return m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr; }
+    bool IsActive() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
+
+    template <class T>
+    T* QueryComponent() const { return m_GameObject != nullptr ? m_GameObject->QueryComponent<T>() : nullptr; }
+
+    // Forwards to the game object; nothing happens without one.
+    void SendMessageAny(const EngineMessage& message, MessageData& data);
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        // Object copies rebuild the link themselves (option 0x4000).
+        if ((transfer.GetFlags() & 0x4000) == 0)
+        {
+            PPtr<GameObject> go(m_GameObject);
+            transfer.Transfer(go, "m_GameObject", 0x41);
+            if (transfer.IsReading())
+                m_GameObject = go;
+        }
+    }
+
+private:
+    friend class ::GameObject;
+    GameObject* m_GameObject = nullptr;   // owned by the game object's list; cleared on removal
+};
+}
+
+template <class TransferFunction>
+void GameObject::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    dynamic_array<PPtr<Kovra::Component>> components(kMemTempAlloc);
+    for (const ComponentPair& pair : m_Component)
+        components.push_back(PPtr<Kovra::Component>(pair.component));
+    transfer.Transfer(components, "m_Component", 0);
+    if (transfer.IsReading())
+    {
+        m_Component.clear();
+        for (const PPtr<Kovra::Component>& ref : components)
+            if (Kovra::Component* component = ref)
+                AddComponentInternal(component);
+    }
+    transfer.Transfer(m_Layer, "m_Layer", 0);
+    transfer.Transfer(m_Name, "m_Name", 0x80001);
+    transfer.Transfer(m_Tag, "m_Tag", 0);
+    transfer.Transfer(m_IsActive, "m_IsActive", 0);
+}

@@ -1,0 +1,558 @@
+// Transform: tree edits (re-parenting, sibling order) with hierarchy rebuilds, and the pose accessors
+// over the TransformHierarchy arrays.
+#include "Runtime/BaseClasses/Transform.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/Matrix3x3.h"
+
+KOVRA_IMPLEMENT_OBJECT(Transform, 4);
+
+namespace
+{
+void Transform_InitSlot(TransformHierarchy& h, UInt32 i, Transform* t)
+{
+    h.localPositions[i] = Vector3f::kZero;
+    h.localRotations[i] = Quaternionf::Identity();
+    h.localScales[i] = Vector3f::kOne;
+    h.parentIndices[i] = -1;
+    h.subtreeSizes[i] = 1;
+    h.nextIndices[i] = -1;
+    h.changedSystems[i] = 0;
+    h.interestedSystems[i] = 0;
+    h.hierarchyInterest[i] = 0;
+    h.transformTypes[i] = kNoScaleTransform;
+    h.mainTransforms[i] = t;
+}
+}
+
+Transform::Transform(MemLabelId label, ObjectCreationMode mode) : Kovra::Component(label, mode), m_Children(kMemTransform)
+{
+    m_TransformData.hierarchy = CreateTransformHierarchy(1);
+    m_TransformData.index = 0;
+    m_TransformData.hierarchy->count = 1;
+    Transform_InitSlot(*m_TransformData.hierarchy, 0, this);
+}
+
+Transform::~Transform()
+{
+    // Normal destruction releases trees through ReleaseTreeHierarchy; a lone transform owns its own.
+    if (m_TransformData.hierarchy != nullptr)
+    {
+        ENGINE_ASSERT(m_Father == nullptr && m_Children.empty());
+        DestroyTransformHierarchy(m_TransformData.hierarchy);
+    }
+}
+
+void Transform::CleanupBeforeDestroy()
+{
+    Super::CleanupBeforeDestroy();
+    if (m_TransformData.hierarchy == nullptr)
+        return;   // released together with its tree
+    while (!m_Children.empty())
+    {
+        Transform* child = m_Children.back();
+        child->SetParent(nullptr, true);
+        if (!m_Children.empty() && m_Children.back() == child)
+            m_Children.pop_back();   // a receiver refused or destroyed it; do not loop forever
+    }
+    DetachForDestroy();
+}
+
+// --- structure -----------------------------------------------------------------------------------
+
+Transform* Transform::GetChild(int index) const
+{
+    if (index < 0 || index >= GetChildrenCount())
+    {
+        LOG_ERROR("Transform child out of bounds");
+        return nullptr;
+    }
+    return m_Children[index];
+}
+
+Transform* Transform::GetRoot()
+{
+    Transform* t = this;
+    while (t->m_Father != nullptr)
+        t = t->m_Father;
+    return t;
+}
+
+int Transform::GetDepth() const
+{
+    int depth = 0;
+    for (const Transform* t = m_Father; t != nullptr; t = t->m_Father)
+        ++depth;
+    return depth;
+}
+
+bool Transform::IsChildOf(const Transform& parent) const
+{
+    for (const Transform* t = this; t != nullptr; t = t->m_Father)
+        if (t == &parent)
+            return true;
+    return false;
+}
+
+void Transform::CollectSubtree(dynamic_array<Transform*>& out)
+{
+    // Depth-first pre-order without recursion: the stack holds transforms still to visit.
+    dynamic_array<Transform*> stack(kMemTempAlloc);
+    stack.push_back(this);
+    while (!stack.empty())
+    {
+        Transform* t = stack.back();
+        stack.pop_back();
+        out.push_back(t);
+        for (size_t i = t->m_Children.size(); i-- > 0;)
+            stack.push_back(t->m_Children[i]);
+    }
+}
+
+void Transform::RebuildHierarchyFromHere()
+{
+    ENGINE_ASSERT(m_Father == nullptr);
+    dynamic_array<Transform*> order(kMemTempAlloc);
+    CollectSubtree(order);
+    const UInt32 count = static_cast<UInt32>(order.size());
+    TransformHierarchy* h = CreateTransformHierarchy(count);
+    h->count = count;
+    // Pre-order: a transform's subtree is the run that follows it, so next = index + 1.
+    for (UInt32 k = 0; k < count; ++k)
+    {
+        Transform* t = order[k];
+        const TransformAccess old = t->m_TransformData;
+        const TransformHierarchy& o = *old.hierarchy;
+        h->localPositions[k] = o.localPositions[old.index];
+        h->localRotations[k] = o.localRotations[old.index];
+        h->localScales[k] = o.localScales[old.index];
+        h->changedSystems[k] = o.changedSystems[old.index];
+        h->interestedSystems[k] = o.interestedSystems[old.index];
+        h->hierarchyInterest[k] = o.hierarchyInterest[old.index];
+        h->transformTypes[k] = o.transformTypes[old.index];
+        h->mainTransforms[k] = t;
+        h->nextIndices[k] = k + 1 < count ? static_cast<SInt32>(k + 1) : -1;
+        h->subtreeSizes[k] = 1;
+        h->combinedChanged |= h->changedSystems[k];
+    }
+    // Second pass once the new indices exist: parents and subtree sizes.
+    for (UInt32 k = 0; k < count; ++k)
+        order[k]->m_TransformData = TransformAccess{h, k};
+    for (UInt32 k = count; k-- > 0;)
+    {
+        Transform* father = order[k]->m_Father;
+        const SInt32 parentIndex = father != nullptr ? static_cast<SInt32>(father->m_TransformData.index) : -1;
+        h->parentIndices[k] = k == 0 ? -1 : parentIndex;
+        if (k != 0)
+            h->subtreeSizes[parentIndex] += h->subtreeSizes[k];
+    }
+    GetTransformChangeDispatch().QueueHierarchy(*h);
+}
+
+void Transform::MarkSelf(UInt64 systems)
+{
+    TransformChangeDispatch& d = GetTransformChangeDispatch();
+    const UInt64 poseSystems = d.GetPositionSystems() | d.GetRotationSystems() | d.GetScaleSystems();
+    MarkTransformChanged(*m_TransformData.hierarchy, m_TransformData.index, systems | poseSystems, poseSystems);
+}
+
+bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
+{
+    if (newParent == m_Father)
+        return true;
+    if (newParent != nullptr && newParent->IsChildOf(*this))
+    {
+        LOG_ERROR_OBJECT(GetInstanceID(),
+                         "Cannot make '%s' a child of '%s': the new parent is the transform itself or one of its children.",
+                         GetName(), newParent->GetName());
+        return false;
+    }
+    const SInt32 selfID = GetInstanceID();
+    MessageData none;
+    SendMessageToHierarchy(kBeforeTransformParentChanged, none);
+    if (Object::IDToPointer(selfID) != this)
+        return false;   // destroyed by a receiver
+
+    GameObject* go = GetGameObjectPtr();
+    const bool wasActive = go != nullptr && go->IsActive();
+    const Vector3f worldPosition = GetPosition();
+    const Quaternionf worldRotation = GetRotation();
+    Vector4f worldScale[3];
+    GetWorldScaleColumns(worldScale);
+
+    // Both old hierarchies are superseded by the rebuilds below: every transform they held lands in
+    // the old root's tree or the new root's tree.
+    TransformHierarchy* oldSelf = m_TransformData.hierarchy;
+    TransformHierarchy* oldTarget = newParent != nullptr ? newParent->m_TransformData.hierarchy : nullptr;
+    Transform* oldFather = m_Father;
+    if (oldFather != nullptr)
+    {
+        dynamic_array<Transform*>& siblings = oldFather->m_Children;
+        for (size_t i = 0; i < siblings.size(); ++i)
+            if (siblings[i] == this)
+            {
+                siblings.erase(siblings.begin() + i);
+                break;
+            }
+    }
+    m_Father = newParent;
+    if (newParent != nullptr)
+        newParent->m_Children.push_back(this);
+
+    // Rebuild each distinct tree once: a move inside one tree has the same old and new root.
+    Transform* oldRoot = oldFather != nullptr ? oldFather->GetRoot() : nullptr;
+    Transform* newRoot = GetRoot();
+    if (oldRoot != nullptr && oldRoot != newRoot)
+        oldRoot->RebuildHierarchyFromHere();
+    newRoot->RebuildHierarchyFromHere();
+    DestroyTransformHierarchy(oldSelf);
+    if (oldTarget != nullptr && oldTarget != oldSelf)
+        DestroyTransformHierarchy(oldTarget);
+
+    if (worldPositionStays)
+        SetWorldPoseInHierarchy(m_TransformData, worldPosition, worldRotation, worldScale);
+    MarkSelf(GetTransformChangeDispatch().GetAnySystems());
+
+    // Structural notifications: the moved subtree got a new parent, both parents new children.
+    dynamic_array<Transform*> moved(kMemTempAlloc);
+    CollectSubtree(moved);
+    TransformHierarchyChangeDispatch& hd = GetTransformHierarchyChangeDispatch();
+    hd.DispatchSelf(moved.data(), moved.size(), kHierarchyParentChanged);
+    Transform* parents[2] = {oldFather, newParent};
+    for (Transform* p : parents)
+        if (p != nullptr && Object::IDToPointer(p->GetInstanceID()) == p)
+            hd.DispatchSelf(&p, 1, kHierarchyChildrenChanged);
+
+    if (Object::IDToPointer(selfID) != this)
+        return true;
+    if (go != nullptr)
+    {
+        go->InvalidateActiveCacheInHierarchy();
+        const bool isActive = go->IsActive();
+        if (wasActive && !isActive)
+            go->DeactivateHierarchy(kDeactivateGameObject);
+        else if (!wasActive && isActive)
+            go->ActivateHierarchy();
+    }
+    if (Object::IDToPointer(selfID) != this)
+        return true;
+    SendMessageToHierarchy(kTransformParentChanged, none);
+    for (Transform* p : parents)
+        if (p != nullptr && Object::IDToPointer(p->GetInstanceID()) == p && p->GetGameObjectPtr() != nullptr)
+            p->GetGameObjectPtr()->SendMessageAny(kTransformChildrenChanged, none);
+    return true;
+}
+
+int Transform::GetSiblingIndex() const
+{
+    if (m_Father == nullptr)
+        return 0;
+    for (size_t i = 0; i < m_Father->m_Children.size(); ++i)
+        if (m_Father->m_Children[i] == this)
+            return static_cast<int>(i);
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index)
+{
+    if (m_Father == nullptr)
+        return;
+    dynamic_array<Transform*>& siblings = m_Father->m_Children;
+    const int current = GetSiblingIndex();
+    const int last = static_cast<int>(siblings.size()) - 1;
+    const int target = index < 0 ? 0 : (index > last ? last : index);
+    if (target == current)
+        return;
+    siblings.erase(siblings.begin() + current);
+    siblings.insert(siblings.begin() + target, this);
+    TransformHierarchy* old = m_TransformData.hierarchy;
+    GetRoot()->RebuildHierarchyFromHere();
+    DestroyTransformHierarchy(old);
+    const UInt64 siblingSystems = GetTransformChangeDispatch().GetSystemsInterestedIn(kTransformChangeSiblingOrder);
+    MarkTransformChanged(*m_TransformData.hierarchy, m_TransformData.index, siblingSystems, 0);
+    Transform* father = m_Father;
+    GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
+}
+
+Transform* Transform::FindRelativeTransformWithPath(const char* path) const
+{
+    const Transform* t = this;
+    if (path == nullptr)
+        return nullptr;
+    if (*path == '/')
+    {
+        while (t->m_Father != nullptr)
+            t = t->m_Father;
+        ++path;
+    }
+    int steps = 0;
+    while (*path != '\0')
+    {
+        if (++steps > 2000)
+            return nullptr;
+        const char* end = std::strchr(path, '/');
+        const size_t length = end != nullptr ? static_cast<size_t>(end - path) : std::strlen(path);
+        if (length == 2 && path[0] == '.' && path[1] == '.')
+        {
+            t = t->m_Father;
+            if (t == nullptr)
+                return nullptr;
+        }
+        else if (length > 0)
+        {
+            const Transform* found = nullptr;
+            for (const Transform* child : t->m_Children)
+            {
+                const char* name = child->GetName();
+                if (std::strlen(name) == length && std::strncmp(name, path, length) == 0)
+                {
+                    found = child;
+                    break;
+                }
+            }
+            if (found == nullptr)
+                return nullptr;
+            t = found;
+        }
+        path += length;
+        if (*path == '/')
+            ++path;
+    }
+    return const_cast<Transform*>(t);
+}
+
+void Transform::SendMessageToHierarchy(const EngineMessage& message, MessageData& data)
+{
+    dynamic_array<Transform*> subtree(kMemTempAlloc);
+    CollectSubtree(subtree);
+    dynamic_array<SInt32> ids(kMemTempAlloc);
+    for (Transform* t : subtree)
+        if (t->GetGameObjectPtr() != nullptr)
+            ids.push_back(t->GetGameObjectPtr()->GetInstanceID());
+    for (SInt32 id : ids)
+        if (GameObject* go = ResolveGameObject(id))
+            go->SendMessageAny(message, data);
+}
+
+void Transform::DetachForDestroy()
+{
+    // Structural only: the subtree is going away, so its own receivers hear nothing more; the old
+    // parent learns that its children changed.
+    Transform* father = m_Father;
+    if (father == nullptr)
+        return;
+    dynamic_array<Transform*>& siblings = father->m_Children;
+    for (size_t i = 0; i < siblings.size(); ++i)
+        if (siblings[i] == this)
+        {
+            siblings.erase(siblings.begin() + i);
+            break;
+        }
+    m_Father = nullptr;
+    TransformHierarchy* old = m_TransformData.hierarchy;
+    father->GetRoot()->RebuildHierarchyFromHere();
+    RebuildHierarchyFromHere();
+    DestroyTransformHierarchy(old);
+    const SInt32 fatherID = father->GetInstanceID();
+    GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
+    if (Object::IDToPointer(fatherID) == father && father->GetGameObjectPtr() != nullptr)
+    {
+        MessageData none;
+        father->GetGameObjectPtr()->SendMessageAny(kTransformChildrenChanged, none);
+    }
+}
+
+void Transform::ReleaseTreeHierarchy()
+{
+    ENGINE_ASSERT(m_Father == nullptr);
+    dynamic_array<Transform*> subtree(kMemTempAlloc);
+    CollectSubtree(subtree);
+    GetTransformHierarchyChangeDispatch().DispatchSelf(subtree.data(), subtree.size(), kHierarchyWillBeDestroyed);
+    TransformHierarchy* h = m_TransformData.hierarchy;
+    for (Transform* t : subtree)
+    {
+        t->m_TransformData = TransformAccess();
+        t->m_Father = nullptr;
+        t->m_Children.clear();
+    }
+    DestroyTransformHierarchy(h);
+}
+
+// --- pose ----------------------------------------------------------------------------------------
+
+Vector3f Transform::GetLocalPosition() const
+{
+    return m_TransformData.hierarchy->localPositions[m_TransformData.index];
+}
+
+Quaternionf Transform::GetLocalRotation() const
+{
+    return m_TransformData.hierarchy->localRotations[m_TransformData.index];
+}
+
+Vector3f Transform::GetLocalScale() const
+{
+    return m_TransformData.hierarchy->localScales[m_TransformData.index];
+}
+
+void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
+{
+    SetLocalTRSInHierarchy(*m_TransformData.hierarchy, m_TransformData.index, position, rotation, scale, 0);
+}
+
+void Transform::SetLocalPosition(const Vector3f& position)
+{
+    SetLocalTRS(position, GetLocalRotation(), GetLocalScale());
+}
+
+void Transform::SetLocalRotation(const Quaternionf& rotation)
+{
+    SetLocalTRS(GetLocalPosition(), rotation, GetLocalScale());
+}
+
+void Transform::SetLocalScale(const Vector3f& scale)
+{
+    SetLocalTRS(GetLocalPosition(), GetLocalRotation(), scale);
+}
+
+Vector3f Transform::GetPosition() const
+{
+    return GetWorldPositionInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+}
+
+Quaternionf Transform::GetRotation() const
+{
+    return GetWorldRotationInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+}
+
+void Transform::GetPositionAndRotation(Vector3f* outPosition, Quaternionf* outRotation) const
+{
+    *outPosition = GetPosition();
+    *outRotation = GetRotation();
+}
+
+void Transform::SetPosition(const Vector3f& position)
+{
+    SetLocalPosition(m_Father != nullptr ? m_Father->InverseTransformPoint(position) : position);
+}
+
+void Transform::SetRotation(const Quaternionf& rotation)
+{
+    Quaternionf q = NormalizeRotationForHierarchy(rotation);
+    if (m_Father != nullptr)
+        InverseTransformRotationInHierarchy(m_Father->m_TransformData, q);
+    SetLocalRotation(q);
+}
+
+void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
+{
+    Vector3f p = position;
+    Quaternionf q = NormalizeRotationForHierarchy(rotation);
+    if (m_Father != nullptr)
+        InverseTransformPositionAndRotationInHierarchy(m_Father->m_TransformData, p, q);
+    SetLocalTRS(p, q, GetLocalScale());
+}
+
+void Transform::GetWorldScaleColumns(Vector4f* outColumns) const
+{
+    // M = R(world rotation)^T * (world rotation-scale), so that R(world rotation) * M gives it back.
+    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const Quaternionf inverse = Conjugate(w.rotation);
+    for (int k = 0; k < 3; ++k)
+        outColumns[k] = Vector4f(RotateVectorByQuat(inverse, w.axes[k]), 0.0f);
+}
+
+void Transform::RotateAround(const Vector3f& worldAxis, float radians)
+{
+    const float sq = SqrMagnitude(worldAxis);
+    if (sq <= 1e-30f)
+        return;
+    const Quaternionf turn = AxisAngleToQuaternion(worldAxis * (1.0f / std::sqrt(sq)), radians);
+    SetRotation(turn * GetRotation());
+}
+
+Vector3f Transform::GetLossyScale() const
+{
+    return GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index).lossyScale;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrix() const
+{
+    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    return Matrix4x4f(w.axes[0].x, w.axes[0].y, w.axes[0].z, 0.0f, w.axes[1].x, w.axes[1].y, w.axes[1].z, 0.0f,
+                      w.axes[2].x, w.axes[2].y, w.axes[2].z, 0.0f, w.position.x, w.position.y, w.position.z, 1.0f);
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrix() const
+{
+    Matrix4x4f inverse;
+    Matrix4x4f::InvertGeneral(GetLocalToWorldMatrix(), &inverse);
+    return inverse;
+}
+
+Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
+{
+    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    Matrix4x4f m;
+    m.SetTR(w.position, w.rotation);
+    return m;
+}
+
+Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
+{
+    // Rigid inverse: rotation transposed, translation -(R^T * position).
+    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    Matrix4x4f m;
+    m.SetTR(Vector3f::kZero, w.rotation);
+    m.Transpose();
+    m.SetPosition(-m.MultiplyVector3(w.position));
+    return m;
+}
+
+Matrix3x3f Transform::GetWorldRotationAndScale() const
+{
+    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    return Matrix3x3f(w.axes[0], w.axes[1], w.axes[2]);
+}
+
+int Transform::GetTransformType() const
+{
+    return GetWorldTransformTypeInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+}
+
+Vector3f Transform::TransformPoint(const Vector3f& p) const
+{
+    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    return w.axes[0] * p.x + w.axes[1] * p.y + w.axes[2] * p.z + w.position;
+}
+
+Vector3f Transform::InverseTransformPoint(const Vector3f& p) const
+{
+    return InverseTransformPointInHierarchy(*m_TransformData.hierarchy, m_TransformData.index, p);
+}
+
+Vector3f Transform::TransformDirection(const Vector3f& d) const
+{
+    return RotateVectorByQuat(GetRotation(), d);
+}
+
+Vector3f Transform::DirectionToLocal(const Vector3f& d) const
+{
+    return RotateVectorByQuat(Conjugate(GetRotation()), d);
+}
+
+Vector3f Transform::TransformVector(const Vector3f& v) const
+{
+    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    return w.axes[0] * v.x + w.axes[1] * v.y + w.axes[2] * v.z;
+}
+
+void Transform::MoveLocalPointTo(const Vector3f& localPoint, const Vector3f& worldPosition)
+{
+    const Vector3f current = TransformPoint(localPoint);
+    SetPosition(GetPosition() + (worldPosition - current));
+}

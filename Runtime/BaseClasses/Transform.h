@@ -1,0 +1,129 @@
+// Transform: the position, rotation and scale of a game object relative to its parent, and its place
+// in the scene tree (parent, ordered children). The tree structure lives in the Transform objects;
+// the pose lives in the TransformHierarchy of the tree's root, so reading a world pose walks arrays,
+// not objects. Setters mark only the change-dispatch systems interested in what changed.
+// Re-parenting refuses cycles and leaves the scene untouched when it does.
+#pragma once
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/TransformHierarchy.h"
+#include "Runtime/Core/Math/Matrix3x3.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+
+class Transform : public Kovra::Component
+{
+    KOVRA_DECLARE_OBJECT(Transform, Kovra::Component)
+    KOVRA_DECLARE_OBJECT_TRANSFERS()
+public:
+    Transform(MemLabelId label, ObjectCreationMode mode);
+    ~Transform() override;
+    // A transform freed on its own (not with its tree) leaves its parent and frees its children to
+    // be roots, so no hierarchy keeps a pointer to it.
+    void CleanupBeforeDestroy() override;
+
+    // --- structure ---
+    Transform* GetParent() const { return m_Father; }
+    int GetChildrenCount() const { return static_cast<int>(m_Children.size()); }
+    // Null with "Transform child out of bounds" for a bad index.
+    Transform* GetChild(int index) const;
+    Transform* GetRoot();
+    int GetDepth() const;
+    // True for the transform itself too.
+    bool IsChildOf(const Transform& parent) const;
+    // False (with a message, scene unchanged) when newParent is this transform or one of its children.
+    bool SetParent(Transform* newParent, bool worldPositionStays = true);
+    int GetSiblingIndex() const;
+    // An index past the end lands last; negative lands first.
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(2147483647); }
+    // "a/b", ".." for the parent, a leading "/" starts from the root; depth capped at 2000 steps.
+    Transform* FindRelativeTransformWithPath(const char* path) const;
+
+    // --- local pose ---
+    Vector3f GetLocalPosition() const;
+    Quaternionf GetLocalRotation() const;
+    Vector3f GetLocalScale() const;
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    void SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+
+    // --- world pose ---
+    Vector3f GetPosition() const;
+    Quaternionf GetRotation() const;
+    void GetPositionAndRotation(Vector3f* outPosition, Quaternionf* outRotation) const;
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    Vector3f GetLossyScale() const;
+    Matrix4x4f GetLocalToWorldMatrix() const;
+    Matrix4x4f GetWorldToLocalMatrix() const;
+    // World rotation and position only (scale ignored; mirrored parents show in the rotation as
+    // GetRotation reports it). The two are each other's inverse.
+    Matrix4x4f GetLocalToWorldMatrixNoScale() const;
+    Matrix4x4f GetWorldToLocalMatrixNoScale() const;
+    // The 3x3 world rotation-and-scale block of the local-to-world matrix.
+    Matrix3x3f GetWorldRotationAndScale() const;
+    int GetTransformType() const;
+    // Turns the rotation about a world-space axis (radians); the position stays. An axis with squared
+    // length <= 1e-30 turns nothing.
+    void RotateAround(const Vector3f& worldAxis, float radians);
+
+    Vector3f TransformPoint(const Vector3f& p) const;
+    Vector3f InverseTransformPoint(const Vector3f& p) const;
+    Vector3f TransformDirection(const Vector3f& d) const;   // rotation only
+    Vector3f DirectionToLocal(const Vector3f& d) const;     // inverse rotation only
+    Vector3f TransformVector(const Vector3f& v) const;      // rotation and scale
+    // Moves the transform so that localPoint (in its own space) lands on worldPosition.
+    void MoveLocalPointTo(const Vector3f& localPoint, const Vector3f& worldPosition);
+
+    TransformAccess GetTransformAccess() const { return m_TransformData; }
+    // Sends to the game object of this transform, then to every descendant's.
+    void SendMessageToHierarchy(const EngineMessage& message, MessageData& data);
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Destroy support: detaches this subtree from its parent without changing world poses.
+    void DetachForDestroy();
+    // Releases the hierarchy of a whole detached tree (this must be its root) before its transforms
+    // are freed one by one.
+    void ReleaseTreeHierarchy();
+
+private:
+    // The world rotation-scale with the world rotation taken out (three columns, w = 0), the form the
+    // world-pose write takes.
+    void GetWorldScaleColumns(Vector4f* outColumns) const;
+    void MarkSelf(UInt64 systems);
+    // Builds a fresh hierarchy for the tree rooted here and points every transform of it there.
+    void RebuildHierarchyFromHere();
+    void CollectSubtree(dynamic_array<Transform*>& out);
+
+    Transform* m_Father = nullptr;
+    dynamic_array<Transform*> m_Children;
+    TransformAccess m_TransformData;
+};
+
+template <class TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    Quaternionf rotation = GetLocalRotation();
+    Vector3f position = GetLocalPosition();
+    Vector3f scale = GetLocalScale();
+    transfer.Transfer(rotation, "m_LocalRotation", 0);
+    transfer.Transfer(position, "m_LocalPosition", 0);
+    transfer.Transfer(scale, "m_LocalScale", 0);
+    if (transfer.IsReading())
+        SetLocalTRS(position, rotation, scale);
+    // Object copies rebuild the tree themselves (option 0x4000); loading fixes it when integrating.
+    if ((transfer.GetFlags() & 0x4000) == 0 && !transfer.IsReading())
+    {
+        dynamic_array<PPtr<Transform>> children(kMemTempAlloc);
+        for (Transform* child : m_Children)
+            children.push_back(PPtr<Transform>(child));
+        PPtr<Transform> father(m_Father);
+        transfer.Transfer(children, "m_Children", 0);
+        transfer.Transfer(father, "m_Father", 0);
+    }
+}

@@ -1,0 +1,106 @@
+// TransformChangeDispatch: up to 64 systems (renderers, physics, audio...) register interest in kinds
+// of transform change and later collect the transforms that changed for them. Each transform carries
+// an interest word and a changed word with one bit per system; writes mark only interested systems,
+// and a hierarchy with new changes queues itself once, so collecting costs the changed hierarchies,
+// not the whole scene. Collecting consumes: the system's bits are cleared as they are reported.
+#pragma once
+#include "Runtime/BaseClasses/TransformHierarchy.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+struct TypeDescriptor;
+
+// Interest kinds (bit values).
+enum TransformChangeKind : UInt32
+{
+    kTransformChangePosition = 1,
+    kTransformChangeRotation = 2,
+    kTransformChangeScale = 4,
+    kTransformChangeAny = 8,            // any change of the transform itself, re-parenting included
+    kTransformChangeSiblingOrder = 32,
+    kTransformChangeAnimated = 64,
+};
+
+typedef SInt32 TransformChangeSystemHandle;   // bit index 0..63, -1 = none
+
+class TransformChangeDispatch
+{
+public:
+    static constexpr int kMaxSystems = 64;
+
+    // -1 with a message when every slot is taken.
+    TransformChangeSystemHandle RegisterSystem(const char* name, UInt32 interestKinds);
+    // Frees the slot (its interest and change bits are cleared everywhere) and sets the handle to -1.
+    void UnregisterSystem(TransformChangeSystemHandle& handle);
+
+    void SetSystemInterested(TransformAccess access, TransformChangeSystemHandle handle, bool interested);
+    void SetSystemInterested(Transform& transform, TransformChangeSystemHandle handle, bool interested);
+
+    // Appends the transforms with a pending change for the system and clears those changes.
+    size_t GetChangedTransforms(TransformChangeSystemHandle handle, dynamic_array<Transform*>& outTransforms);
+    void ClearSystemChanges(TransformChangeSystemHandle handle);
+    // Calls callback(user, transform, changed bits of the requested systems) for every transform with a
+    // pending change of any system in the mask, clearing those bits first. Transforms destroyed or
+    // moved by an earlier callback of the same dispatch are handled: destroyed ones are skipped.
+    typedef void (*ChangedTransformCallback)(void* user, Transform& transform, UInt64 changedSystems);
+    void DispatchChangedTransforms(UInt64 systemMask, ChangedTransformCallback callback, void* user);
+
+    // System masks by kind, used by the marking rules.
+    UInt64 GetSystemsInterestedIn(UInt32 kinds) const;
+    UInt64 GetPositionSystems() const { return m_PositionSystems; }
+    UInt64 GetRotationSystems() const { return m_RotationSystems; }
+    UInt64 GetScaleSystems() const { return m_ScaleSystems; }
+    UInt64 GetAnySystems() const { return m_AnySystems; }
+
+    // A hierarchy with changes some system wants; appended once until it is drained.
+    void QueueHierarchy(TransformHierarchy& hierarchy);
+    void RemoveHierarchy(TransformHierarchy& hierarchy);
+    size_t GetQueuedHierarchyCount() const { return m_Queue.size(); }
+
+private:
+    void RebuildMasks();
+
+    UInt32 m_SystemKinds[kMaxSystems] = {};
+    const char* m_SystemNames[kMaxSystems] = {};
+    UInt64 m_UsedSystems = 0;
+    UInt64 m_PositionSystems = 0;
+    UInt64 m_RotationSystems = 0;
+    UInt64 m_ScaleSystems = 0;
+    UInt64 m_AnySystems = 0;
+    dynamic_array<TransformHierarchy*> m_Queue{kMemTransform};
+};
+
+TransformChangeDispatch& GetTransformChangeDispatch();
+
+// TransformHierarchyChangeDispatch: up to 31 systems hear about structural changes of transforms
+// they marked: children changed (2), new parent (4), hierarchy being destroyed (8). Callbacks get the
+// accesses of the interested transforms, valid for the duration of the call.
+enum TransformHierarchyChangeKind : UInt32
+{
+    kHierarchyChildrenChanged = 2,
+    kHierarchyParentChanged = 4,
+    kHierarchyWillBeDestroyed = 8,
+};
+
+class TransformHierarchyChangeDispatch
+{
+public:
+    static constexpr int kMaxSystems = 31;
+    typedef void (*Callback)(const TransformAccess* accesses, UInt32 count);
+    typedef SInt32 Handle;
+
+    Handle RegisterSystem(const char* name, UInt32 kinds, Callback callback);
+    // Registers and marks every transform whose game object has a component of the class or a subclass.
+    Handle RegisterSystemForType(const char* name, const TypeDescriptor* type, UInt32 kinds, Callback callback);
+    void UnregisterSystem(Handle& handle);
+    void SetSystemInterested(TransformAccess access, Handle handle, bool interested);
+
+    // Tells every system registered for the kind about the interested transforms among these.
+    void DispatchSelf(Transform* const* transforms, size_t count, UInt32 kind);
+
+private:
+    Callback m_Callbacks[kMaxSystems] = {};
+    UInt32 m_Kinds[kMaxSystems] = {};
+    const char* m_Names[kMaxSystems] = {};
+};
+
+TransformHierarchyChangeDispatch& GetTransformHierarchyChangeDispatch();

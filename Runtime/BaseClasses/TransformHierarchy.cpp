@@ -1,0 +1,448 @@
+// TransformHierarchy storage, the marking rules and the world-space reads over the arrays.
+#include "Runtime/BaseClasses/TransformHierarchy.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/Core/Memory/Memory.h"
+
+namespace
+{
+dynamic_array<TransformHierarchy*>& TransformHierarchy_Live()
+{
+    static dynamic_array<TransformHierarchy*>* s_live = new dynamic_array<TransformHierarchy*>(kMemTransform);
+    return *s_live;
+}
+
+size_t TransformHierarchy_AlignUp(size_t v)
+{
+    return (v + 15) & ~size_t(15);
+}
+
+float TransformHierarchy_SafeInverse(float s)
+{
+    return std::fabs(s) < 1e-9f ? 0.0f : 1.0f / s;
+}
+}
+
+TransformHierarchy* CreateTransformHierarchy(UInt32 capacity)
+{
+    // One block: header, then each array 16-byte aligned.
+    size_t offset = TransformHierarchy_AlignUp(sizeof(TransformHierarchy));
+    const size_t n = capacity;
+    const size_t sizes[] = {n * sizeof(Vector3f),  n * sizeof(Quaternionf), n * sizeof(Vector3f), n * sizeof(SInt32),
+                            n * sizeof(UInt32),    n * sizeof(SInt32),      n * sizeof(UInt64),   n * sizeof(UInt64),
+                            n * sizeof(UInt32),    n * sizeof(UInt8),       n * sizeof(Transform*),
+                            n * sizeof(TransformWorldPose), n * sizeof(UInt8)};
+    constexpr int kArrayCount = sizeof(sizes) / sizeof(sizes[0]);
+    size_t offsets[kArrayCount];
+    for (int i = 0; i < kArrayCount; ++i)
+    {
+        offsets[i] = offset;
+        offset = TransformHierarchy_AlignUp(offset + sizes[i]);
+    }
+    char* block = static_cast<char*>(AllocateMemory(offset, 16, kMemTransform));
+    TransformHierarchy* h = reinterpret_cast<TransformHierarchy*>(block);
+    h->capacity = capacity;
+    h->count = 0;
+    h->localPositions = reinterpret_cast<Vector3f*>(block + offsets[0]);
+    h->localRotations = reinterpret_cast<Quaternionf*>(block + offsets[1]);
+    h->localScales = reinterpret_cast<Vector3f*>(block + offsets[2]);
+    h->parentIndices = reinterpret_cast<SInt32*>(block + offsets[3]);
+    h->subtreeSizes = reinterpret_cast<UInt32*>(block + offsets[4]);
+    h->nextIndices = reinterpret_cast<SInt32*>(block + offsets[5]);
+    h->changedSystems = reinterpret_cast<UInt64*>(block + offsets[6]);
+    h->interestedSystems = reinterpret_cast<UInt64*>(block + offsets[7]);
+    h->hierarchyInterest = reinterpret_cast<UInt32*>(block + offsets[8]);
+    h->transformTypes = reinterpret_cast<UInt8*>(block + offsets[9]);
+    h->mainTransforms = reinterpret_cast<Transform**>(block + offsets[10]);
+    h->worldPoses = reinterpret_cast<TransformWorldPose*>(block + offsets[11]);
+    h->worldPoseDirty = reinterpret_cast<UInt8*>(block + offsets[12]);
+    // Everything starts stale: the first read of each transform computes it.
+    std::memset(h->worldPoseDirty, 1, n);
+    h->combinedChanged = 0;
+    h->dispatchQueueIndex = -1;
+    dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
+    h->registryIndex = static_cast<SInt32>(live.size());
+    live.push_back(h);
+    return h;
+}
+
+void DestroyTransformHierarchy(TransformHierarchy* h)
+{
+    if (h == nullptr)
+        return;
+    GetTransformChangeDispatch().RemoveHierarchy(*h);
+    dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
+    TransformHierarchy* last = live.back();
+    live[h->registryIndex] = last;
+    last->registryIndex = h->registryIndex;
+    live.pop_back();
+    FreeMemory(h, kMemTransform);
+}
+
+size_t GetTransformHierarchyCount()
+{
+    return TransformHierarchy_Live().size();
+}
+
+TransformHierarchy* GetTransformHierarchyAt(size_t i)
+{
+    return TransformHierarchy_Live()[i];
+}
+
+UInt8 ComputeTransformTypeFromScale(const Vector3f& s)
+{
+    UInt8 type = kNoScaleTransform;
+    const bool isOne = s.x == 1.0f && s.y == 1.0f && s.z == 1.0f;
+    if (!isOne)
+    {
+        const float ax = std::fabs(s.x), ay = std::fabs(s.y), az = std::fabs(s.z);
+        type = (ax == ay && ay == az) ? kUniformScaleTransform : kNonUniformScaleTransform;
+    }
+    int negatives = (s.x < 0.0f) + (s.y < 0.0f) + (s.z < 0.0f);
+    if ((negatives & 1) != 0)
+        type |= kOddNegativeScaleTransform;
+    return type;
+}
+
+Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q)
+{
+    const float sq = SqrMagnitude(q);
+    if (sq <= 1e-30f)
+        return Quaternionf::Identity();
+    return q * (1.0f / std::sqrt(sq));
+}
+
+void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt64 descendantMask)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const UInt64 self = h.interestedSystems[index] & (dispatch.GetAnySystems() | mask);
+    h.changedSystems[index] |= self;
+    UInt64 combined = self;
+    if (descendantMask != 0)
+    {
+        SInt32 j = h.nextIndices[index];
+        for (UInt32 step = 1; step < h.subtreeSizes[index] && j >= 0; ++step, j = h.nextIndices[j])
+        {
+            const UInt64 bits = h.interestedSystems[j] & descendantMask;
+            h.changedSystems[j] |= bits;
+            combined |= bits;
+        }
+    }
+    if (combined != 0)
+    {
+        h.combinedChanged |= combined;
+        dispatch.QueueHierarchy(h);
+    }
+}
+
+bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& position, const Quaternionf& rotation,
+                            const Vector3f& scale, UInt64 extraChangeBits)
+{
+    const Quaternionf q = NormalizeRotationForHierarchy(rotation);
+    const bool positionChanged = h.localPositions[i] != position;
+    const bool rotationChanged = !(h.localRotations[i] == q);
+    const bool scaleChanged = h.localScales[i] != scale;
+    if (!positionChanged && !rotationChanged && !scaleChanged)
+        return false;
+    h.localPositions[i] = position;
+    h.localRotations[i] = q;
+    h.localScales[i] = scale;
+    InvalidateWorldPoseCache(h, i);
+    if (scaleChanged)
+        h.transformTypes[i] = ComputeTransformTypeFromScale(scale);
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    UInt64 m = extraChangeBits;
+    if (positionChanged)
+        m |= dispatch.GetPositionSystems();
+    if (rotationChanged)
+        m |= dispatch.GetRotationSystems();
+    if (scaleChanged)
+        m |= dispatch.GetScaleSystems();
+    UInt64 d = 0;
+    if (h.subtreeSizes[i] > 1)
+    {
+        d = m;
+        if (rotationChanged || scaleChanged)
+            d |= dispatch.GetPositionSystems();
+        if (scaleChanged)
+            d |= dispatch.GetRotationSystems();
+    }
+    MarkTransformChanged(h, i, m, d);
+    return true;
+}
+
+void InvalidateWorldPoseCache(TransformHierarchy& h, UInt32 index)
+{
+    // A dirty transform already has a dirty subtree (see the invariant on worldPoseDirty).
+    if (h.worldPoseDirty[index] != 0)
+        return;
+    std::memset(h.worldPoseDirty + index, 1, h.subtreeSizes[index]);
+}
+
+namespace
+{
+// Recomputes transform i from its local pose and its parent's world pose, which must be clean.
+void TransformHierarchy_ComputeWorldPose(const TransformHierarchy& h, UInt32 i)
+{
+    const Quaternionf& q = h.localRotations[i];
+    const Vector3f& s = h.localScales[i];
+    const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
+    const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
+    const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
+    const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
+    const Vector3f c0 = Vector3f(1.0f - (yy + zz), xy + wz, xz - wy) * s.x;
+    const Vector3f c1 = Vector3f(xy - wz, 1.0f - (xx + zz), yz + wx) * s.y;
+    const Vector3f c2 = Vector3f(xz + wy, yz - wx, 1.0f - (xx + yy)) * s.z;
+    TransformWorldPose& w = h.worldPoses[i];
+    const SInt32 parent = h.parentIndices[i];
+    if (parent < 0)
+    {
+        w.axes[0] = c0;
+        w.axes[1] = c1;
+        w.axes[2] = c2;
+        w.position = h.localPositions[i];
+        w.rotation = q;
+        w.lossyScale = s;
+        w.mirrorFlips = GetMirrorFlipsForScale(s);
+    }
+    else
+    {
+        const TransformWorldPose& p = h.worldPoses[parent];
+        const Vector3f& t = h.localPositions[i];
+        w.axes[0] = p.axes[0] * c0.x + p.axes[1] * c0.y + p.axes[2] * c0.z;
+        w.axes[1] = p.axes[0] * c1.x + p.axes[1] * c1.y + p.axes[2] * c1.z;
+        w.axes[2] = p.axes[0] * c2.x + p.axes[1] * c2.y + p.axes[2] * c2.z;
+        w.position = p.axes[0] * t.x + p.axes[1] * t.y + p.axes[2] * t.z + p.position;
+        w.rotation = p.rotation * ApplyMirrorFlips(q, p.mirrorFlips);
+        w.lossyScale = Scale(p.lossyScale, s);
+        w.mirrorFlips = p.mirrorFlips ^ GetMirrorFlipsForScale(s);
+    }
+    h.worldPoseDirty[i] = 0;
+}
+}
+
+const TransformWorldPose& GetWorldPoseInHierarchy(const TransformHierarchy& h, UInt32 index)
+{
+    if (h.worldPoseDirty[index] == 0)
+        return h.worldPoses[index];
+    // Collect the stale path up to the first clean ancestor, then compute it top-down. A path longer
+    // than the buffer refreshes its upper part first by recursion, one level per kChain transforms.
+    constexpr UInt32 kChain = 64;
+    UInt32 chain[kChain];
+    UInt32 n = 0;
+    for (SInt32 j = static_cast<SInt32>(index); j >= 0 && h.worldPoseDirty[j] != 0; j = h.parentIndices[j])
+    {
+        if (n == kChain)
+        {
+            GetWorldPoseInHierarchy(h, static_cast<UInt32>(j));
+            break;
+        }
+        chain[n++] = static_cast<UInt32>(j);
+    }
+    while (n > 0)
+        TransformHierarchy_ComputeWorldPose(h, chain[--n]);
+    return h.worldPoses[index];
+}
+
+void RefreshWorldPoseCache(const TransformHierarchy& h)
+{
+    // Depth-first order puts every parent before its children.
+    for (UInt32 i = 0; i < h.count; ++i)
+        if (h.worldPoseDirty[i] != 0)
+            TransformHierarchy_ComputeWorldPose(h, i);
+}
+
+Vector3f GetWorldPositionInHierarchy(const TransformHierarchy& h, UInt32 index)
+{
+    return GetWorldPoseInHierarchy(h, index).position;
+}
+
+Quaternionf GetWorldRotationInHierarchy(const TransformHierarchy& h, UInt32 index)
+{
+    return GetWorldPoseInHierarchy(h, index).rotation;
+}
+
+UInt32 GetMirrorFlipsForScale(const Vector3f& s)
+{
+    return (s.y * s.z < 0.0f ? 1u : 0u) | (s.x * s.z < 0.0f ? 2u : 0u) | (s.x * s.y < 0.0f ? 4u : 0u);
+}
+
+Quaternionf ApplyMirrorFlips(const Quaternionf& q, UInt32 flips)
+{
+    return Quaternionf((flips & 1) != 0 ? -q.x : q.x, (flips & 2) != 0 ? -q.y : q.y, (flips & 4) != 0 ? -q.z : q.z, q.w);
+}
+
+namespace
+{
+// The indices from the root down to index, for the inverse conversions (which remove the root's
+// frame first). Paths up to 64 stay on the stack; deeper ones spill to a temporary array.
+class TransformHierarchy_RootPath
+{
+public:
+    TransformHierarchy_RootPath(const TransformHierarchy& h, UInt32 index) : m_Spill(kMemTempAlloc)
+    {
+        for (SInt32 j = static_cast<SInt32>(index); j >= 0; j = h.parentIndices[j])
+        {
+            if (m_Count == kInline && m_Spill.empty())
+                m_Spill.assign(m_Inline, m_Inline + kInline);
+            if (m_Spill.empty())
+                m_Inline[m_Count] = static_cast<UInt32>(j);
+            else
+                m_Spill.push_back(static_cast<UInt32>(j));
+            ++m_Count;
+        }
+    }
+    UInt32 Count() const { return m_Count; }
+    // k = 0 is the root.
+    UInt32 FromRoot(UInt32 k) const { return m_Spill.empty() ? m_Inline[m_Count - 1 - k] : m_Spill[m_Count - 1 - k]; }
+
+private:
+    static constexpr UInt32 kInline = 64;
+    UInt32 m_Inline[kInline];
+    UInt32 m_Count = 0;
+    dynamic_array<UInt32> m_Spill;
+};
+
+Vector3f TransformHierarchy_InversePointStep(const TransformHierarchy& h, UInt32 j, const Vector3f& p)
+{
+    const Vector3f local = RotateVectorByQuat(Conjugate(h.localRotations[j]), p - h.localPositions[j]);
+    const Vector3f& s = h.localScales[j];
+    return Vector3f(local.x * TransformHierarchy_SafeInverse(s.x), local.y * TransformHierarchy_SafeInverse(s.y),
+                    local.z * TransformHierarchy_SafeInverse(s.z));
+}
+
+Quaternionf TransformHierarchy_InverseRotationStep(const TransformHierarchy& h, UInt32 j, const Quaternionf& q)
+{
+    return ApplyMirrorFlips(Conjugate(h.localRotations[j]) * q, GetMirrorFlipsForScale(h.localScales[j]));
+}
+}
+
+Vector3f InverseTransformPointInHierarchy(const TransformHierarchy& h, UInt32 index, const Vector3f& p)
+{
+    const TransformHierarchy_RootPath path(h, index);
+    Vector3f local = p;
+    for (UInt32 k = 0; k < path.Count(); ++k)
+        local = TransformHierarchy_InversePointStep(h, path.FromRoot(k), local);
+    return local;
+}
+
+void InverseTransformRotationInHierarchy(TransformAccess access, Quaternionf& rotation)
+{
+    const TransformHierarchy& h = *access.hierarchy;
+    const TransformHierarchy_RootPath path(h, access.index);
+    for (UInt32 k = 0; k < path.Count(); ++k)
+        rotation = TransformHierarchy_InverseRotationStep(h, path.FromRoot(k), rotation);
+}
+
+void InverseTransformPositionAndRotationInHierarchy(TransformAccess access, Vector3f& position, Quaternionf& rotation)
+{
+    const TransformHierarchy& h = *access.hierarchy;
+    const TransformHierarchy_RootPath path(h, access.index);
+    for (UInt32 k = 0; k < path.Count(); ++k)
+    {
+        const UInt32 j = path.FromRoot(k);
+        position = TransformHierarchy_InversePointStep(h, j, position);
+        rotation = TransformHierarchy_InverseRotationStep(h, j, rotation);
+    }
+}
+
+namespace
+{
+// Column-major 3x3 helpers for the scale solve (columns as Vector3f).
+struct TransformHierarchy_Block
+{
+    Vector3f c[3];
+    Vector3f Apply(const Vector3f& v) const { return c[0] * v.x + c[1] * v.y + c[2] * v.z; }
+};
+
+TransformHierarchy_Block TransformHierarchy_RotationBlock(const Quaternionf& q)
+{
+    TransformHierarchy_Block b;
+    b.c[0] = RotateVectorByQuat(q, Vector3f::kXAxis);
+    b.c[1] = RotateVectorByQuat(q, Vector3f::kYAxis);
+    b.c[2] = RotateVectorByQuat(q, Vector3f::kZAxis);
+    return b;
+}
+
+TransformHierarchy_Block TransformHierarchy_Multiply(const TransformHierarchy_Block& a, const TransformHierarchy_Block& b)
+{
+    TransformHierarchy_Block r;
+    for (int k = 0; k < 3; ++k)
+        r.c[k] = a.Apply(b.c[k]);
+    return r;
+}
+}
+
+bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, const Quaternionf& rotation,
+                             const Vector4f* worldScaleColumns)
+{
+    TransformHierarchy& h = *access.hierarchy;
+    const UInt32 i = access.index;
+    const SInt32 parent = h.parentIndices[i];
+    Vector3f localPosition = position;
+    Quaternionf localRotation = rotation;
+    if (parent >= 0)
+        InverseTransformPositionAndRotationInHierarchy(TransformAccess{&h, static_cast<UInt32>(parent)}, localPosition, localRotation);
+    localRotation = NormalizeRotationForHierarchy(localRotation);
+
+    // Scale: W = R(rotation) * M, brought into the parent's frame by the inverse of the parent's
+    // world rotation-scale, (S_p^-1 R_p^T)(S_pp^-1 R_pp^T)...(S_root^-1 R_root^T); the local scale is
+    // the diagonal of R(local rotation)^T * W.
+    TransformHierarchy_Block m;
+    for (int k = 0; k < 3; ++k)
+        m.c[k] = Vector3f(worldScaleColumns[k].x, worldScaleColumns[k].y, worldScaleColumns[k].z);
+    TransformHierarchy_Block w = TransformHierarchy_Multiply(TransformHierarchy_RotationBlock(rotation), m);
+    for (SInt32 j = parent; j >= 0; j = h.parentIndices[j])
+    {
+        // Left-multiplying by each ancestor's S^-1 R^T, parent first, builds the product above with
+        // each further ancestor on the right.
+        const Vector3f& s = h.localScales[j];
+        const Vector3f inv(TransformHierarchy_SafeInverse(s.x), TransformHierarchy_SafeInverse(s.y),
+                           TransformHierarchy_SafeInverse(s.z));
+        for (int k = 0; k < 3; ++k)
+            w.c[k] = Scale(inv, RotateVectorByQuat(Conjugate(h.localRotations[j]), w.c[k]));
+    }
+    const TransformHierarchy_Block r = TransformHierarchy_RotationBlock(localRotation);
+    const Vector3f localScale(Dot(r.c[0], w.c[0]), Dot(r.c[1], w.c[1]), Dot(r.c[2], w.c[2]));
+
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const bool positionChanged = h.localPositions[i] != localPosition;
+    const bool rotationChanged = !(h.localRotations[i] == localRotation);
+    const bool scaleChanged = h.localScales[i] != localScale;
+    if (!positionChanged && !rotationChanged && !scaleChanged)
+        return false;
+    h.localPositions[i] = localPosition;
+    h.localRotations[i] = localRotation;
+    h.localScales[i] = localScale;
+    InvalidateWorldPoseCache(h, i);
+    const bool hasDescendants = h.subtreeSizes[i] > 1;
+    if (positionChanged || rotationChanged)
+    {
+        const UInt64 m = (positionChanged ? dispatch.GetPositionSystems() : 0) | (rotationChanged ? dispatch.GetRotationSystems() : 0);
+        const UInt64 d = hasDescendants ? m | (rotationChanged ? dispatch.GetPositionSystems() : 0) : 0;
+        MarkTransformChanged(h, i, m, d);
+    }
+    if (scaleChanged)
+    {
+        h.transformTypes[i] = ComputeTransformTypeFromScale(localScale);
+        const UInt64 d = hasDescendants ? dispatch.GetScaleSystems() | dispatch.GetPositionSystems() | dispatch.GetRotationSystems() : 0;
+        MarkTransformChanged(h, i, dispatch.GetScaleSystems(), d);
+    }
+    return true;
+}
+
+UInt8 GetWorldTransformTypeInHierarchy(const TransformHierarchy& h, UInt32 index)
+{
+    UInt8 type = 0;
+    for (SInt32 j = static_cast<SInt32>(index); j >= 0; j = h.parentIndices[j])
+    {
+        const UInt8 t = h.transformTypes[j];
+        type = static_cast<UInt8>(((type ^ t) & kOddNegativeScaleTransform) | ((type | t) & 3));
+    }
+    if ((type & kNonUniformScaleTransform) != 0)
+        type &= static_cast<UInt8>(~kUniformScaleTransform);
+    return type;
+}

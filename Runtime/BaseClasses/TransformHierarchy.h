@@ -1,0 +1,124 @@
+// TransformHierarchy: the pose data of one whole transform tree, stored as arrays indexed by the
+// transform's position in the tree (the root is 0, subtrees follow their root in depth-first order
+// through the next-index chain). Every array lives in one allocation. The per-transform changed and
+// interest words hold one bit per TransformChangeDispatch system; the marking rules below decide which
+// systems hear of a change. A Transform names its slot through TransformAccess {hierarchy, index};
+// structural edits (re-parenting, sibling moves) rebuild the affected hierarchies, so an access is
+// a loan valid until the next structural edit. World poses are cached per transform and refreshed on
+// read; a local write dirties the transform's subtree, which is the index range [i, i + subtree size).
+#pragma once
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/Core/Math/Vector4.h"
+
+class Transform;
+struct TransformHierarchy;
+
+struct TransformAccess
+{
+    TransformHierarchy* hierarchy = nullptr;
+    UInt32 index = 0;
+};
+
+// Scale classification of one transform: the matrix module's TransformType values (0 no scale,
+// 1 uniform, 2 non-uniform) plus this bit for an odd number of negative axes.
+inline constexpr UInt8 kOddNegativeScaleTransform = 4;
+
+// The cached world pose of one transform: its world rotation-scale block (three columns, so that
+// world = block * local point + position), its world position, the product of the local rotations
+// from the root and the product of the local scales from the root.
+struct TransformWorldPose
+{
+    Vector3f axes[3];
+    Vector3f position;
+    Quaternionf rotation;
+    Vector3f lossyScale;
+    // Rotation sign flips accumulated from the root down to this transform, one bit per axis (see
+    // GetMirrorFlipsForScale); the children's rotations are seen through them.
+    UInt32 mirrorFlips;
+};
+
+struct TransformHierarchy
+{
+    UInt32 capacity;
+    UInt32 count;
+    Vector3f* localPositions;
+    Quaternionf* localRotations;
+    Vector3f* localScales;
+    SInt32* parentIndices;        // -1 for the root
+    UInt32* subtreeSizes;         // the transform itself included
+    SInt32* nextIndices;          // depth-first successor, -1 at the end
+    UInt64* changedSystems;
+    UInt64* interestedSystems;
+    UInt32* hierarchyInterest;    // one bit per hierarchy-change system
+    UInt8* transformTypes;
+    Transform** mainTransforms;
+    // World-pose cache. Invariant: a dirty transform has only dirty descendants (a read cleans a
+    // transform only once its ancestors are clean), so dirtying a subtree whose root is already
+    // dirty costs nothing. Every write of a local pose must go through the writers below or call
+    // InvalidateWorldPoseCache.
+    TransformWorldPose* worldPoses;
+    UInt8* worldPoseDirty;
+    UInt64 combinedChanged;       // OR of every changed word
+    SInt32 dispatchQueueIndex;    // position in the change dispatch's queue, -1 when not queued
+    SInt32 registryIndex;         // position in the list of live hierarchies
+};
+
+TransformHierarchy* CreateTransformHierarchy(UInt32 capacity);
+void DestroyTransformHierarchy(TransformHierarchy* hierarchy);
+// Visits every live hierarchy (the change dispatch clears a freed system slot through it).
+template <class F>
+void ForEachTransformHierarchy(F&& f);
+size_t GetTransformHierarchyCount();
+TransformHierarchy* GetTransformHierarchyAt(size_t i);
+
+template <class F>
+void ForEachTransformHierarchy(F&& f)
+{
+    const size_t n = GetTransformHierarchyCount();
+    for (size_t i = 0; i < n; ++i)
+        f(GetTransformHierarchyAt(i));
+}
+
+UInt8 ComputeTransformTypeFromScale(const Vector3f& scale);
+// Normalised, or the identity when |q|^2 <= 1e-30.
+Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q);
+
+// Marks transform i with m and, when descendantMask is non-zero, its descendants with that mask.
+void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt64 descendantMask);
+
+// Writes a local pose; true when anything changed. extraChangeBits are added to the transform's mark.
+bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3f& position, const Quaternionf& rotation,
+                            const Vector3f& scale, UInt64 extraChangeBits);
+
+// Marks the cached world pose of transform index and its descendants stale.
+void InvalidateWorldPoseCache(TransformHierarchy& h, UInt32 index);
+// The world pose of transform index, recomputing only the stale transforms on its path to the root.
+// Reads refresh the cache, so two threads must not read one hierarchy while any of its transforms is
+// stale; after RefreshWorldPoseCache (on the owning thread) reads write nothing and may run in parallel.
+const TransformWorldPose& GetWorldPoseInHierarchy(const TransformHierarchy& h, UInt32 index);
+void RefreshWorldPoseCache(const TransformHierarchy& h);
+
+// A frame mirrored by a negative scale sees rotations mirrored too: x changes sign when s.y * s.z < 0
+// (bit 0), y when s.x * s.z < 0 (bit 1), z when s.x * s.y < 0 (bit 2). Only the signs matter.
+UInt32 GetMirrorFlipsForScale(const Vector3f& scale);
+Quaternionf ApplyMirrorFlips(const Quaternionf& q, UInt32 flips);
+
+// Converts a world point / rotation / both into the local frame of transform index: each transform
+// from the root down to index is removed in turn (inverse scale 0 for |s| < 1e-9; rotations get the
+// mirror flips of each removed scale). No allocation for depths up to 64.
+Vector3f InverseTransformPointInHierarchy(const TransformHierarchy& h, UInt32 index, const Vector3f& p);
+void InverseTransformRotationInHierarchy(TransformAccess access, Quaternionf& rotation);
+void InverseTransformPositionAndRotationInHierarchy(TransformAccess access, Vector3f& position, Quaternionf& rotation);
+
+// Writes a world pose: position and rotation are converted through the parent, and the local scale is
+// solved so that the world rotation-scale block becomes R(rotation) * worldScale, worldScale being
+// three columns (w ignored). Marks like SetLocalTRSInHierarchy, per component that changed; true when
+// anything changed.
+bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, const Quaternionf& rotation,
+                             const Vector4f* worldScaleColumns);
+
+// World-space reads, served by the cache.
+Vector3f GetWorldPositionInHierarchy(const TransformHierarchy& h, UInt32 index);
+Quaternionf GetWorldRotationInHierarchy(const TransformHierarchy& h, UInt32 index);
+UInt8 GetWorldTransformTypeInHierarchy(const TransformHierarchy& h, UInt32 index);
