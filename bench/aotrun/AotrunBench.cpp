@@ -77,7 +77,10 @@ class HandEnumerator final : public aotrun::Object, public aotrun::IEnumerator
     int32_t m_State = 0;
 };
 AOTRUN_REGISTER_CLASS(HandEnumerator, "Assembly-Bench.dll", "Bench", "HandEnumerator")
-void HandEnumerator::Describe(aotrun::ClassBuilder<HandEnumerator>& builder) { builder.Implements<aotrun::IEnumerator>(); }
+void HandEnumerator::Describe(aotrun::ClassBuilder<HandEnumerator>& builder)
+{
+    builder.Implements<aotrun::IEnumerator>();
+}
 
 aotrun::Generator Steps(int32_t limit, aotrun::Object* token)
 {

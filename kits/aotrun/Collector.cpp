@@ -3,9 +3,9 @@
 // constructors. Where a collection may run and why that is safe is described in README.md
 // ("Memory and the collector"); the short form: only inside an allocation or GCCollect, with every
 // attached thread stopped and its stack and registers scanned conservatively.
-#include "kits/aotrun/Internal/RuntimeData.h"
-#include "kits/aotrun/Internal/GcApi.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/Internal/GcApi.h"
+#include "kits/aotrun/Internal/RuntimeData.h"
 
 #include <gc/gc_mark.h>
 
@@ -98,7 +98,7 @@ void Collector_FinalizeObject(void* object, void*)
 // --- handles ---------------------------------------------------------------------------------------------
 constexpr uint32_t kHandleChunkBits = 12;
 constexpr uint32_t kHandleChunkSize = 1u << kHandleChunkBits;
-constexpr uint32_t kHandleMaxChunks = 4096;   // 16M handles of each kind
+constexpr uint32_t kHandleMaxChunks = 4096; // 16M handles of each kind
 
 struct HandleKindTable
 {
@@ -111,8 +111,8 @@ struct HandleKindTable
 struct HandleTable
 {
     std::mutex mutex;
-    HandleKindTable strong;   // chunks are uncollectable: the collector scans them as roots
-    HandleKindTable weak;     // chunks come from malloc: not scanned, entries are disappearing links
+    HandleKindTable strong; // chunks are uncollectable: the collector scans them as roots
+    HandleKindTable weak;   // chunks come from malloc: not scanned, entries are disappearing links
 };
 
 HandleTable& Collector_Handles()
@@ -211,7 +211,7 @@ struct LivenessState
     LivenessReportFn report = nullptr;
     void* user = nullptr;
     LivenessWorldFn onWorldStart = nullptr;
-    std::unordered_set<void*> visited;   // blocks seen; safe in malloc memory: no collection runs
+    std::unordered_set<void*> visited; // blocks seen; safe in malloc memory: no collection runs
     std::vector<void*> pending;
     std::vector<Object*> batch;
 
@@ -243,7 +243,7 @@ struct LivenessState
                 if (batch.size() >= maxCount)
                     Flush();
             }
-            if (kind == 0)   // pointer-free block (strings, value arrays): nothing to follow
+            if (kind == 0) // pointer-free block (strings, value arrays): nothing to follow
                 continue;
             void* const* words = static_cast<void* const*>(base);
             for (size_t i = 0; i < size / sizeof(void*); ++i)
@@ -259,20 +259,22 @@ void EnsureCollector()
     if (s_collectorReady.load(std::memory_order_acquire))
         return;
     static std::once_flag once;
-    std::call_once(once, [] {
-        GC_INIT();
-        GC_allow_register_threads();
-        GC_set_finalize_on_demand(1);
-        GC_set_finalizer_notifier(&Collector_NotifyFinalizers);
-        // The class word of an object with an inflated monitor points one byte into the monitor
-        // block (tag bit); that pointer must keep the block alive.
-        GC_register_displacement(1);
-        // From the collector's minimal start heap, steady short-lived garbage triggers a full
-        // collection every ~120 KB (2700 collections per 10M 32-byte objects on the allocation
-        // benchmark, 11.9M objects/s); a 32 MB start heap gives ~15 collections and 43.8M/s.
-        GC_expand_hp(kInitialHeapBytes);
-        s_collectorReady.store(true, std::memory_order_release);
-    });
+    std::call_once(once,
+                   []
+                   {
+                       GC_INIT();
+                       GC_allow_register_threads();
+                       GC_set_finalize_on_demand(1);
+                       GC_set_finalizer_notifier(&Collector_NotifyFinalizers);
+                       // The class word of an object with an inflated monitor points one byte into the
+                       // monitor block (tag bit); that pointer must keep the block alive.
+                       GC_register_displacement(1);
+                       // From the collector's minimal start heap, steady short-lived garbage triggers a full
+                       // collection every ~120 KB (2700 collections per 10M 32-byte objects on the allocation
+                       // benchmark, 11.9M objects/s); a 32 MB start heap gives ~15 collections and 43.8M/s.
+                       GC_expand_hp(kInitialHeapBytes);
+                       s_collectorReady.store(true, std::memory_order_release);
+                   });
 }
 
 void RegisterFinalizer(Object* object)
@@ -315,9 +317,18 @@ void Shutdown()
     s_initialized.store(false);
 }
 
-bool IsInitialized() { return s_initialized.load(); }
-Domain* GetDomain() { return &Collector_Domain(); }
-const char* DomainGetName(const Domain* domain) { return domain ? domain->name.c_str() : nullptr; }
+bool IsInitialized()
+{
+    return s_initialized.load();
+}
+Domain* GetDomain()
+{
+    return &Collector_Domain();
+}
+const char* DomainGetName(const Domain* domain)
+{
+    return domain ? domain->name.c_str() : nullptr;
+}
 
 void GCCollect()
 {
@@ -325,8 +336,14 @@ void GCCollect()
     GC_gcollect();
 }
 
-size_t GCGetHeapSize() { return GC_get_heap_size(); }
-size_t GCGetUsedSize() { return GC_get_heap_size() - GC_get_free_bytes(); }
+size_t GCGetHeapSize()
+{
+    return GC_get_heap_size();
+}
+size_t GCGetUsedSize()
+{
+    return GC_get_heap_size() - GC_get_free_bytes();
+}
 
 void GCWaitForPendingFinalizers()
 {
@@ -397,7 +414,8 @@ Object* GCHandleGetTarget(GCHandle handle)
             return nullptr;
         // Under the allocation lock: between marking and clearing the link, a plain read could
         // resurrect an object the collector has already decided to free.
-        return static_cast<Object*>(GC_call_with_alloc_lock(&Collector_ReadWeak, Collector_Slot(table.weak, index)));
+        return static_cast<Object*>(
+            GC_call_with_alloc_lock(&Collector_ReadWeak, Collector_Slot(table.weak, index)));
     }
     if (!Collector_SlotInUse(table.strong, index))
         return nullptr;
@@ -413,7 +431,7 @@ void GCHandleFree(GCHandle handle)
     HandleKindTable& kind = (handle & 1u) ? table.weak : table.strong;
     uint32_t index = handle >> 1;
     if (!Collector_SlotInUse(kind, index))
-        return;   // a double free or a foreign value: ignoring it keeps the table consistent
+        return; // a double free or a foreign value: ignoring it keeps the table consistent
     Object** slot = Collector_Slot(kind, index);
     if (handle & 1u)
         GC_unregister_disappearing_link(reinterpret_cast<void**>(slot));
@@ -495,17 +513,25 @@ void ThreadAttach(Domain*)
     t_attachment.managedId = ++s_nextManagedThreadId;
 }
 
-bool ThreadIsAttached() { return t_attachment.attached; }
-int32_t ThreadGetManagedId() { return t_attachment.managedId; }
+bool ThreadIsAttached()
+{
+    return t_attachment.attached;
+}
+int32_t ThreadGetManagedId()
+{
+    return t_attachment.managedId;
+}
 
-// --- static constructors -------------------------------------------------------------------------------------
+// --- static constructors
+// -------------------------------------------------------------------------------------
 void RunClassConstructor(Class* klass)
 {
-    auto raiseFailure = [klass]() {
-        std::string message = "The type initializer for '" + klass->nameSpace + (klass->nameSpace.empty() ? "" : ".") +
-                              klass->name + "' threw an exception.";
-        auto* error = New<TypeInitializationException>(StringNew(message.c_str()),
-                                                       static_cast<Exception*>(GCHandleGetTarget(klass->cctorError)));
+    auto raiseFailure = [klass]()
+    {
+        std::string message = "The type initializer for '" + klass->nameSpace +
+                              (klass->nameSpace.empty() ? "" : ".") + klass->name + "' threw an exception.";
+        auto* error = New<TypeInitializationException>(
+            StringNew(message.c_str()), static_cast<Exception*>(GCHandleGetTarget(klass->cctorError)));
         Raise(error);
     };
     if (!klass || !klass->cctor)
@@ -517,7 +543,7 @@ void RunClassConstructor(Class* klass)
     std::unique_lock<std::recursive_mutex> lock(*s_cctorMutex);
     state = klass->cctorState.load(std::memory_order_acquire);
     if (state == 2 || (state == 1 && klass->cctorThread == std::this_thread::get_id()))
-        return;   // done, or re-entered by the thread that is running it
+        return; // done, or re-entered by the thread that is running it
     if (state == 3)
     {
         lock.unlock();

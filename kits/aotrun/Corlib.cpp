@@ -1,13 +1,13 @@
 // Registration of the class library ("mscorlib.dll") and the engine's core-module exception:
 // System.Object and friends, the primitives, the exception classes, the interfaces, delegates,
 // collections and DateTime, plus the non-template parts of their implementations.
-#include "kits/aotrun/Internal/RuntimeData.h"
 #include "kits/aotrun/ClassLibrary/Collections.h"
 #include "kits/aotrun/ClassLibrary/DateTime.h"
 #include "kits/aotrun/ClassLibrary/Delegates.h"
 #include "kits/aotrun/ClassLibrary/Enumerator.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 #include "kits/aotrun/Internal/GcApi.h"
+#include "kits/aotrun/Internal/RuntimeData.h"
 
 #include <ctime>
 
@@ -33,11 +33,11 @@ void Corlib_DefinePrimitive(Class* klass, const char* name, TypeKind kind, uint3
 }
 } // namespace
 
-#define AOTRUN_DETAIL_PRIMITIVE(CppType, Name, Kind) \
-    Class* detail::ExternalClass<CppType>::Get() \
-    { \
-        static detail::ClassSlot slot; \
-        return slot.Get([](Class* klass) { Corlib_DefinePrimitive(klass, Name, Kind, sizeof(CppType)); }); \
+#define AOTRUN_DETAIL_PRIMITIVE(CppType, Name, Kind)                                                         \
+    Class* detail::ExternalClass<CppType>::Get()                                                             \
+    {                                                                                                        \
+        static detail::ClassSlot slot;                                                                       \
+        return slot.Get([](Class* klass) { Corlib_DefinePrimitive(klass, Name, Kind, sizeof(CppType)); });   \
     }
 AOTRUN_DETAIL_PRIMITIVE(bool, "Boolean", TypeKind::Boolean)
 AOTRUN_DETAIL_PRIMITIVE(char16_t, "Char", TypeKind::Char)
@@ -72,10 +72,16 @@ void Object::Describe(ClassBuilder<Object>& builder)
 }
 
 AOTRUN_REGISTER_CLASS(ValueType, kCorlib, "System", "ValueType")
-void ValueType::Describe(ClassBuilder<ValueType>& builder) { builder.GetClass()->flags |= kClassAbstract; }
+void ValueType::Describe(ClassBuilder<ValueType>& builder)
+{
+    builder.GetClass()->flags |= kClassAbstract;
+}
 
 AOTRUN_REGISTER_CLASS(EnumBase, kCorlib, "System", "Enum")
-void EnumBase::Describe(ClassBuilder<EnumBase>& builder) { builder.GetClass()->flags |= kClassAbstract; }
+void EnumBase::Describe(ClassBuilder<EnumBase>& builder)
+{
+    builder.GetClass()->flags |= kClassAbstract;
+}
 
 AOTRUN_REGISTER_CLASS(String, kCorlib, "System", "String")
 void String::Describe(ClassBuilder<String>& builder)
@@ -88,7 +94,10 @@ void String::Describe(ClassBuilder<String>& builder)
 }
 
 AOTRUN_REGISTER_CLASS(ArrayBase, kCorlib, "System", "Array")
-void ArrayBase::Describe(ClassBuilder<ArrayBase>& builder) { builder.GetClass()->flags |= kClassAbstract; }
+void ArrayBase::Describe(ClassBuilder<ArrayBase>& builder)
+{
+    builder.GetClass()->flags |= kClassAbstract;
+}
 
 AOTRUN_REGISTER_CLASS(TypeObject, kCorlib, "System", "Type")
 void TypeObject::Describe(ClassBuilder<TypeObject>&) {}
@@ -101,7 +110,10 @@ String* TypeObject::ToString()
 }
 
 AOTRUN_REGISTER_CLASS(Attribute, kCorlib, "System", "Attribute")
-void Attribute::Describe(ClassBuilder<Attribute>& builder) { builder.GetClass()->flags |= kClassAbstract; }
+void Attribute::Describe(ClassBuilder<Attribute>& builder)
+{
+    builder.GetClass()->flags |= kClassAbstract;
+}
 
 AOTRUN_REGISTER_CLASS(AttributeUsageAttribute, kCorlib, "System", "AttributeUsageAttribute")
 void AttributeUsageAttribute::Describe(ClassBuilder<AttributeUsageAttribute>& builder)
@@ -111,7 +123,8 @@ void AttributeUsageAttribute::Describe(ClassBuilder<AttributeUsageAttribute>& bu
     builder.Field("inherited", &AttributeUsageAttribute::m_Inherited, kFieldPrivate);
 }
 
-AOTRUN_REGISTER_CLASS(FixedBufferAttribute, kCorlib, "System.Runtime.CompilerServices", "FixedBufferAttribute")
+AOTRUN_REGISTER_CLASS(FixedBufferAttribute, kCorlib, "System.Runtime.CompilerServices",
+                      "FixedBufferAttribute")
 void FixedBufferAttribute::Describe(ClassBuilder<FixedBufferAttribute>& builder)
 {
     builder.Field("elementType", &FixedBufferAttribute::m_ElementType, kFieldPrivate);
@@ -131,7 +144,8 @@ DateTime DateTime::get_UtcNow()
 {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    return FromTicks(kUnixEpochTicks + int64_t(now.tv_sec) * kTicksPerSecond + now.tv_nsec / 100, DateTimeKind::Utc);
+    return FromTicks(kUnixEpochTicks + int64_t(now.tv_sec) * kTicksPerSecond + now.tv_nsec / 100,
+                     DateTimeKind::Utc);
 }
 
 DateTime DateTime::get_Now()
@@ -141,7 +155,8 @@ DateTime DateTime::get_Now()
     tm local;
     localtime_r(&now.tv_sec, &local);
     int64_t offsetSeconds = local.tm_gmtoff;
-    return FromTicks(kUnixEpochTicks + (int64_t(now.tv_sec) + offsetSeconds) * kTicksPerSecond + now.tv_nsec / 100,
+    return FromTicks(kUnixEpochTicks + (int64_t(now.tv_sec) + offsetSeconds) * kTicksPerSecond +
+                         now.tv_nsec / 100,
                      DateTimeKind::Local);
 }
 
@@ -156,8 +171,8 @@ void Exception::Describe(ClassBuilder<Exception>& builder)
     builder.Method<&Exception::get_Message>("get_Message");
 }
 
-#define AOTRUN_DETAIL_REGISTER_EXCEPTION(Type, Namespace) \
-    AOTRUN_REGISTER_CLASS(Type, kCorlib, Namespace, #Type) \
+#define AOTRUN_DETAIL_REGISTER_EXCEPTION(Type, Namespace)                                                    \
+    AOTRUN_REGISTER_CLASS(Type, kCorlib, Namespace, #Type)                                                   \
     void Type::Describe(ClassBuilder<Type>&) {}
 AOTRUN_DETAIL_REGISTER_EXCEPTION(SystemException, "System")
 AOTRUN_DETAIL_REGISTER_EXCEPTION(NullReferenceException, "System")
@@ -206,7 +221,10 @@ void IEnumerable::Describe(ClassBuilder<IEnumerable>& builder)
 }
 
 AOTRUN_REGISTER_CLASS(IDisposable, kCorlib, "System", "IDisposable")
-void IDisposable::Describe(ClassBuilder<IDisposable>& builder) { builder.Method<&IDisposable::Dispose>("Dispose"); }
+void IDisposable::Describe(ClassBuilder<IDisposable>& builder)
+{
+    builder.Method<&IDisposable::Dispose>("Dispose");
+}
 
 AOTRUN_REGISTER_CLASS(GeneratorEnumerator, kCorlib, "System.Runtime.CompilerServices", "GeneratorEnumerator")
 void GeneratorEnumerator::Describe(ClassBuilder<GeneratorEnumerator>& builder)
@@ -443,7 +461,10 @@ void IList::Describe(ClassBuilder<IList>& builder)
 }
 
 AOTRUN_REGISTER_CLASS(IDictionary, kCorlib, "System.Collections", "IDictionary")
-void IDictionary::Describe(ClassBuilder<IDictionary>& builder) { builder.Method<&IDictionary::get_Item>("get_Item"); }
+void IDictionary::Describe(ClassBuilder<IDictionary>& builder)
+{
+    builder.Method<&IDictionary::get_Item>("get_Item");
+}
 
 AOTRUN_REGISTER_CLASS(Hashtable, kCorlib, "System.Collections", "Hashtable")
 void Hashtable::Describe(ClassBuilder<Hashtable>& builder)
@@ -471,20 +492,28 @@ void ArrayList::Describe(ClassBuilder<ArrayList>& builder)
 
 namespace detail
 {
-Class* ListDefinition() { return GenericDefinitionClass(kCorlib, "System.Collections.Generic", "List`1"); }
-Class* DictionaryDefinition() { return GenericDefinitionClass(kCorlib, "System.Collections.Generic", "Dictionary`2"); }
+Class* ListDefinition()
+{
+    return GenericDefinitionClass(kCorlib, "System.Collections.Generic", "List`1");
+}
+Class* DictionaryDefinition()
+{
+    return GenericDefinitionClass(kCorlib, "System.Collections.Generic", "Dictionary`2");
+}
 
 [[noreturn]] void RaiseArgumentOutOfRange(const char* paramName)
 {
-    auto* error = static_cast<ArgumentException*>(CreateException(nullptr, "System", "ArgumentOutOfRangeException",
-                                                                  "Index was out of range. Must be non-negative and less than the size of the collection."));
+    auto* error = static_cast<ArgumentException*>(CreateException(
+        nullptr, "System", "ArgumentOutOfRangeException",
+        "Index was out of range. Must be non-negative and less than the size of the collection."));
     error->m_ParamName = StringNew(paramName);
     Raise(error);
 }
 
 [[noreturn]] void RaiseKeyNotFound()
 {
-    RaiseByName("System.Collections.Generic", "KeyNotFoundException", "The given key was not present in the dictionary.");
+    RaiseByName("System.Collections.Generic", "KeyNotFoundException",
+                "The given key was not present in the dictionary.");
 }
 
 [[noreturn]] void RaiseDuplicateKey()
@@ -500,28 +529,64 @@ Class* DictionaryDefinition() { return GenericDefinitionClass(kCorlib, "System.C
 void RegisterClassLibrary()
 {
     Class* (*const classes[])() = {
-        &Object::StaticClass, &ValueType::StaticClass, &EnumBase::StaticClass, &String::StaticClass,
-        &ArrayBase::StaticClass, &TypeObject::StaticClass, &Attribute::StaticClass, &DateTime::StaticClass,
-        &Exception::StaticClass, &SystemException::StaticClass, &NullReferenceException::StaticClass,
-        &InvalidOperationException::StaticClass, &IndexOutOfRangeException::StaticClass,
-        &InvalidCastException::StaticClass, &ArrayTypeMismatchException::StaticClass,
-        &NotSupportedException::StaticClass, &NotImplementedException::StaticClass,
-        &OutOfMemoryException::StaticClass, &ArithmeticException::StaticClass, &OverflowException::StaticClass,
-        &KeyNotFoundException::StaticClass, &SynchronizationLockException::StaticClass,
-        &TypeInitializationException::StaticClass, &MemberAccessException::StaticClass,
-        &MissingMemberException::StaticClass, &MissingMethodException::StaticClass,
-        &ObjectDisposedException::StaticClass, &ArgumentException::StaticClass,
-        &ArgumentNullException::StaticClass, &ArgumentOutOfRangeException::StaticClass,
-        &KovraException::StaticClass, &IEnumerator::StaticClass, &IEnumerable::StaticClass,
-        &IDisposable::StaticClass, &GeneratorEnumerator::StaticClass, &Delegate::StaticClass,
-        &MulticastDelegate::StaticClass, &Hashtable::StaticClass, &ArrayList::StaticClass,
-        &IList::StaticClass, &IDictionary::StaticClass, &AttributeUsageAttribute::StaticClass,
+        &Object::StaticClass,
+        &ValueType::StaticClass,
+        &EnumBase::StaticClass,
+        &String::StaticClass,
+        &ArrayBase::StaticClass,
+        &TypeObject::StaticClass,
+        &Attribute::StaticClass,
+        &DateTime::StaticClass,
+        &Exception::StaticClass,
+        &SystemException::StaticClass,
+        &NullReferenceException::StaticClass,
+        &InvalidOperationException::StaticClass,
+        &IndexOutOfRangeException::StaticClass,
+        &InvalidCastException::StaticClass,
+        &ArrayTypeMismatchException::StaticClass,
+        &NotSupportedException::StaticClass,
+        &NotImplementedException::StaticClass,
+        &OutOfMemoryException::StaticClass,
+        &ArithmeticException::StaticClass,
+        &OverflowException::StaticClass,
+        &KeyNotFoundException::StaticClass,
+        &SynchronizationLockException::StaticClass,
+        &TypeInitializationException::StaticClass,
+        &MemberAccessException::StaticClass,
+        &MissingMemberException::StaticClass,
+        &MissingMethodException::StaticClass,
+        &ObjectDisposedException::StaticClass,
+        &ArgumentException::StaticClass,
+        &ArgumentNullException::StaticClass,
+        &ArgumentOutOfRangeException::StaticClass,
+        &KovraException::StaticClass,
+        &IEnumerator::StaticClass,
+        &IEnumerable::StaticClass,
+        &IDisposable::StaticClass,
+        &GeneratorEnumerator::StaticClass,
+        &Delegate::StaticClass,
+        &MulticastDelegate::StaticClass,
+        &Hashtable::StaticClass,
+        &ArrayList::StaticClass,
+        &IList::StaticClass,
+        &IDictionary::StaticClass,
+        &AttributeUsageAttribute::StaticClass,
         &FixedBufferAttribute::StaticClass,
-        &ListDefinition, &DictionaryDefinition, &detail::VoidClass,
-        &ExternalClass<bool>::Get, &ExternalClass<char16_t>::Get, &ExternalClass<int8_t>::Get,
-        &ExternalClass<uint8_t>::Get, &ExternalClass<int16_t>::Get, &ExternalClass<uint16_t>::Get,
-        &ExternalClass<int32_t>::Get, &ExternalClass<uint32_t>::Get, &ExternalClass<int64_t>::Get,
-        &ExternalClass<uint64_t>::Get, &ExternalClass<float>::Get, &ExternalClass<double>::Get,
+        &ListDefinition,
+        &DictionaryDefinition,
+        &detail::VoidClass,
+        &ExternalClass<bool>::Get,
+        &ExternalClass<char16_t>::Get,
+        &ExternalClass<int8_t>::Get,
+        &ExternalClass<uint8_t>::Get,
+        &ExternalClass<int16_t>::Get,
+        &ExternalClass<uint16_t>::Get,
+        &ExternalClass<int32_t>::Get,
+        &ExternalClass<uint32_t>::Get,
+        &ExternalClass<int64_t>::Get,
+        &ExternalClass<uint64_t>::Get,
+        &ExternalClass<float>::Get,
+        &ExternalClass<double>::Get,
         &ExternalClass<void*>::Get,
     };
     for (auto getClass : classes)

@@ -2,9 +2,9 @@
 // C++ exception thrown by script code is caught and turned into the exception out-parameter;
 // Raise is where a script exception starts, with its stack trace captured from the raise site
 // and the script frames this thread is running (a shadow stack kept by Invoke).
-#include "kits/aotrun/Internal/RuntimeData.h"
-#include "kits/aotrun/Internal/GcApi.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/Internal/GcApi.h"
+#include "kits/aotrun/Internal/RuntimeData.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,7 +70,10 @@ Exception* Invoke_FallbackException(const char* message)
 
 namespace detail
 {
-ShadowStack& CurrentShadowStack() { return t_shadowStack; }
+ShadowStack& CurrentShadowStack()
+{
+    return t_shadowStack;
+}
 
 void* CheckedReceiver(const Method* method, Object* receiver)
 {
@@ -81,7 +84,8 @@ void* CheckedReceiver(const Method* method, Object* receiver)
     // A receiver of another class would run the method on foreign memory: refuse it.
     Class* klass = receiver->GetClass();
     if (klass != method->klass && !ClassIsSubclassOf(klass, method->klass))
-        RaiseByName("System", "InvalidCastException", "The receiver is not an instance of the method's class.");
+        RaiseByName("System", "InvalidCastException",
+                    "The receiver is not an instance of the method's class.");
     if (method->klass->Has(kClassValueType))
         return reinterpret_cast<char*>(receiver) + kObjectHeaderSize;
     return receiver;
@@ -94,8 +98,8 @@ void CaptureStackTrace(Exception* exception, const std::source_location& where)
     const char* file = where.file_name();
     if (!std::strstr(file, "kits/aotrun/") || std::strstr(file, "kits/aotrun/Tests/"))
     {
-        trace += "at " + Invoke_FormatFunction(where.function_name()) + " [0x00000] in " + where.file_name() + ":" +
-                 std::to_string(where.line()) + "\n";
+        trace += "at " + Invoke_FormatFunction(where.function_name()) + " [0x00000] in " + where.file_name() +
+                 ":" + std::to_string(where.line()) + "\n";
     }
     const ShadowStack& stack = t_shadowStack;
     for (int i = std::min(stack.depth, ShadowStack::kCapacity) - 1; i >= 0; --i)
@@ -142,7 +146,7 @@ Exception* ExceptionFromCurrent() noexcept
     }
     catch (...)
     {
-        return nullptr;   // creating the exception itself failed (out of memory)
+        return nullptr; // creating the exception itself failed (out of memory)
     }
 }
 } // namespace detail
@@ -151,7 +155,7 @@ ScriptException::ScriptException(Exception* exception)
 {
     m_Root = static_cast<Exception**>(GC_MALLOC_UNCOLLECTABLE(sizeof(Exception*)));
     if (!m_Root)
-        std::abort();   // no memory even for one root cell: nothing sensible is left to do
+        std::abort(); // no memory even for one root cell: nothing sensible is left to do
     *m_Root = exception;
 }
 
@@ -165,7 +169,8 @@ ScriptException::~ScriptException()
 [[noreturn]] void Raise(Exception* exception, std::source_location where)
 {
     if (!exception)
-        exception = CreateException(nullptr, "System", "NullReferenceException", "Object reference not set to an instance of an object.");
+        exception = CreateException(nullptr, "System", "NullReferenceException",
+                                    "Object reference not set to an instance of an object.");
     if (!exception->m_StackTrace)
         detail::CaptureStackTrace(exception, where);
     throw ScriptException(exception);
@@ -180,7 +185,8 @@ Object* Invoke(const Method* method, Object* receiver, void** args, Exception** 
     try
     {
         if (!method->invoker)
-            RaiseByName("System", "MissingMethodException", ("Cannot invoke generic method definition " + method->name).c_str());
+            RaiseByName("System", "MissingMethodException",
+                        ("Cannot invoke generic method definition " + method->name).c_str());
         return method->invoker(detail::CheckedReceiver(method, receiver), args);
     }
     catch (...)
@@ -190,7 +196,8 @@ Object* Invoke(const Method* method, Object* receiver, void** args, Exception** 
     return nullptr;
 }
 
-Object* InvokeConvert(const Method* method, Object* receiver, Object** args, int32_t argCount, Exception** outException)
+Object* InvokeConvert(const Method* method, Object* receiver, Object** args, int32_t argCount,
+                      Exception** outException)
 {
     *outException = nullptr;
     void* converted[16];
@@ -218,7 +225,8 @@ Object* InvokeConvert(const Method* method, Object* receiver, Object** args, int
             {
                 try
                 {
-                    RaiseByName("System", "ArgumentException", "Object type cannot be converted to target type.");
+                    RaiseByName("System", "ArgumentException",
+                                "Object type cannot be converted to target type.");
                 }
                 catch (...)
                 {
@@ -234,7 +242,8 @@ Object* InvokeConvert(const Method* method, Object* receiver, Object** args, int
     return Invoke(method, receiver, converted, outException);
 }
 
-Exception* CreateException(const char* imageName, const char* nameSpace, const char* name, const char* message)
+Exception* CreateException(const char* imageName, const char* nameSpace, const char* name,
+                           const char* message)
 {
     Image* image = imageName ? DomainOpenAssembly(GetDomain(), imageName) : GetCorlib();
     Class* klass = ClassFromName(image, nameSpace, name);
@@ -258,7 +267,8 @@ Exception* CreateArgumentNullException(const char* paramName)
     return exception;
 }
 
-[[noreturn]] void RaiseByName(const char* nameSpace, const char* name, const char* message, std::source_location where)
+[[noreturn]] void RaiseByName(const char* nameSpace, const char* name, const char* message,
+                              std::source_location where)
 {
     Exception* exception = CreateException(nullptr, nameSpace, name, message);
     if (!exception)
@@ -276,13 +286,19 @@ String* ExceptionGetMessage(Exception* exception)
     }
     catch (...)
     {
-        return exception->m_Message;   // an overridden Message that raises: fall back to the field
+        return exception->m_Message; // an overridden Message that raises: fall back to the field
     }
 }
 
-String* ExceptionGetStackTrace(const Exception* exception) { return exception ? exception->m_StackTrace : nullptr; }
+String* ExceptionGetStackTrace(const Exception* exception)
+{
+    return exception ? exception->m_StackTrace : nullptr;
+}
 
-void SetUnhandledExceptionHandler(UnhandledExceptionFn handler) { s_unhandledHandler.store(handler); }
+void SetUnhandledExceptionHandler(UnhandledExceptionFn handler)
+{
+    s_unhandledHandler.store(handler);
+}
 
 void ReportUnhandledException(Exception* exception)
 {
@@ -295,7 +311,8 @@ void ReportUnhandledException(Exception* exception)
         return;
     std::string className = ClassGetName(exception->GetClass());
     std::fprintf(stderr, "Unhandled Exception: %s: %s\n%s", className.c_str(),
-                 StringToUtf8(ExceptionGetMessage(exception)).c_str(), StringToUtf8(exception->m_StackTrace).c_str());
+                 StringToUtf8(ExceptionGetMessage(exception)).c_str(),
+                 StringToUtf8(exception->m_StackTrace).c_str());
 }
 
 // --- internal calls ---------------------------------------------------------------------------------------

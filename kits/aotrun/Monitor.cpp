@@ -3,8 +3,8 @@
 // the class pointer on, so GetClass keeps working. Blocks of scanned objects are collected with
 // their object; pointer-free objects (strings, value arrays) are not scanned, so their rare
 // monitor blocks are allocated uncollectable and live as long as the process.
-#include "kits/aotrun/Internal/RuntimeData.h"
 #include "kits/aotrun/Internal/GcApi.h"
+#include "kits/aotrun/Internal/RuntimeData.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -21,13 +21,13 @@ struct MonitorWaiter
 
 struct MonitorBlock
 {
-    Class* klass;   // first member: Object::GetClass reads it through the tagged word
+    Class* klass; // first member: Object::GetClass reads it through the tagged word
     std::mutex mutex;
     std::condition_variable entry;
     std::condition_variable waiting;
     std::thread::id owner;
     uint32_t recursion = 0;
-    MonitorWaiter* head = nullptr;   // FIFO of threads in Wait (nodes live on their stacks)
+    MonitorWaiter* head = nullptr; // FIFO of threads in Wait (nodes live on their stacks)
     MonitorWaiter* tail = nullptr;
 
     explicit MonitorBlock(Class* k) : klass(k) {}
@@ -43,7 +43,8 @@ MonitorBlock* Monitor_Block(Object* object)
         return reinterpret_cast<MonitorBlock*>(word & ~uintptr_t(1));
     Class* klass = reinterpret_cast<Class*>(word);
     bool pointerFree = klass->Has(kClassPointerFree);
-    void* memory = pointerFree ? GC_MALLOC_UNCOLLECTABLE(sizeof(MonitorBlock)) : GC_MALLOC(sizeof(MonitorBlock));
+    void* memory =
+        pointerFree ? GC_MALLOC_UNCOLLECTABLE(sizeof(MonitorBlock)) : GC_MALLOC(sizeof(MonitorBlock));
     if (!memory)
         RaiseByName("System", "OutOfMemoryException", "Out of memory.");
     MonitorBlock* block = ::new (memory) MonitorBlock(klass);
@@ -51,7 +52,7 @@ MonitorBlock* Monitor_Block(Object* object)
     if (__atomic_compare_exchange_n(&wordRef, &word, tagged, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
         return block;
     if (pointerFree)
-        GC_FREE(memory);   // another thread inflated first; ours was never published
+        GC_FREE(memory); // another thread inflated first; ours was never published
     return reinterpret_cast<MonitorBlock*>(word & ~uintptr_t(1));
 }
 
@@ -170,6 +171,12 @@ static void Monitor_Signal(Object* object, bool all)
     Monitor_RaiseNotOwner();
 }
 
-void MonitorPulse(Object* object) { Monitor_Signal(object, false); }
-void MonitorPulseAll(Object* object) { Monitor_Signal(object, true); }
+void MonitorPulse(Object* object)
+{
+    Monitor_Signal(object, false);
+}
+void MonitorPulseAll(Object* object)
+{
+    Monitor_Signal(object, true);
+}
 } // namespace aotrun

@@ -2,9 +2,9 @@
 // strings (UTF-8 <-> UTF-16, interning) and arrays. Every allocation goes through
 // AllocateObjectStorage/AllocateArray/AllocateString so the header is always complete and
 // finalizers are registered at birth.
-#include "kits/aotrun/Internal/RuntimeData.h"
-#include "kits/aotrun/Internal/GcApi.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/Internal/GcApi.h"
+#include "kits/aotrun/Internal/RuntimeData.h"
 
 #include <cmath>
 #include <cstdio>
@@ -25,7 +25,7 @@ public:
     String* ToString() override;
 };
 
-template<class F>
+template <class F>
 bool Objects_FloatEquals(const void* a, const void* b)
 {
     F x, y;
@@ -42,9 +42,12 @@ bool BoxedValue::Equals(Object* other)
     const void* theirs = static_cast<BoxedValue*>(other)->Value();
     switch (GetClass()->kind)
     {
-    case TypeKind::Single: return Objects_FloatEquals<float>(mine, theirs);
-    case TypeKind::Double: return Objects_FloatEquals<double>(mine, theirs);
-    default: return std::memcmp(mine, theirs, GetClass()->elementSize) == 0;
+    case TypeKind::Single:
+        return Objects_FloatEquals<float>(mine, theirs);
+    case TypeKind::Double:
+        return Objects_FloatEquals<double>(mine, theirs);
+    default:
+        return std::memcmp(mine, theirs, GetClass()->elementSize) == 0;
     }
 }
 
@@ -56,7 +59,7 @@ int32_t BoxedValue::GetHashCode()
         float value;
         std::memcpy(&value, Value(), sizeof(value));
         if (value == 0.0f)
-            return 0;   // +0 and -0 are equal, so they hash alike
+            return 0; // +0 and -0 are equal, so they hash alike
     }
     if (klass->kind == TypeKind::Double)
     {
@@ -77,11 +80,16 @@ String* BoxedValue::ToString()
     const Class* klass = GetClass();
     char text[64];
     const void* v = Value();
-    auto read = [v](auto sample) { decltype(sample) value; std::memcpy(&value, v, sizeof(value)); return value; };
+    auto read = [v](auto sample)
+    {
+        decltype(sample) value;
+        std::memcpy(&value, v, sizeof(value));
+        return value;
+    };
     if (klass->enumBase)
     {
         int64_t value = 0;
-        std::memcpy(&value, v, klass->elementSize);   // little-endian: the low bytes are the value
+        std::memcpy(&value, v, klass->elementSize); // little-endian: the low bytes are the value
         for (const auto& entry : klass->enumValues)
             if (entry.second == value)
                 return StringNew(entry.first.c_str());
@@ -90,25 +98,50 @@ String* BoxedValue::ToString()
     }
     switch (klass->kind)
     {
-    case TypeKind::Boolean: return StringNew(read(bool()) ? "True" : "False");
-    case TypeKind::Char: return StringNewUtf16(static_cast<const char16_t*>(v), 1);
-    case TypeKind::SByte: std::snprintf(text, sizeof(text), "%d", int(read(int8_t()))); break;
-    case TypeKind::Byte: std::snprintf(text, sizeof(text), "%u", unsigned(read(uint8_t()))); break;
-    case TypeKind::Int16: std::snprintf(text, sizeof(text), "%d", int(read(int16_t()))); break;
-    case TypeKind::UInt16: std::snprintf(text, sizeof(text), "%u", unsigned(read(uint16_t()))); break;
-    case TypeKind::Int32: std::snprintf(text, sizeof(text), "%d", read(int32_t())); break;
-    case TypeKind::UInt32: std::snprintf(text, sizeof(text), "%u", read(uint32_t())); break;
-    case TypeKind::Int64: std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(read(int64_t()))); break;
-    case TypeKind::UInt64: std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(read(uint64_t()))); break;
-    case TypeKind::Single: std::snprintf(text, sizeof(text), "%.9g", double(read(float()))); break;
-    case TypeKind::Double: std::snprintf(text, sizeof(text), "%.17g", read(double())); break;
-    case TypeKind::IntPtr: std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(read(intptr_t()))); break;
-    default: return Object::ToString();
+    case TypeKind::Boolean:
+        return StringNew(read(bool()) ? "True" : "False");
+    case TypeKind::Char:
+        return StringNewUtf16(static_cast<const char16_t*>(v), 1);
+    case TypeKind::SByte:
+        std::snprintf(text, sizeof(text), "%d", int(read(int8_t())));
+        break;
+    case TypeKind::Byte:
+        std::snprintf(text, sizeof(text), "%u", unsigned(read(uint8_t())));
+        break;
+    case TypeKind::Int16:
+        std::snprintf(text, sizeof(text), "%d", int(read(int16_t())));
+        break;
+    case TypeKind::UInt16:
+        std::snprintf(text, sizeof(text), "%u", unsigned(read(uint16_t())));
+        break;
+    case TypeKind::Int32:
+        std::snprintf(text, sizeof(text), "%d", read(int32_t()));
+        break;
+    case TypeKind::UInt32:
+        std::snprintf(text, sizeof(text), "%u", read(uint32_t()));
+        break;
+    case TypeKind::Int64:
+        std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(read(int64_t())));
+        break;
+    case TypeKind::UInt64:
+        std::snprintf(text, sizeof(text), "%llu", static_cast<unsigned long long>(read(uint64_t())));
+        break;
+    case TypeKind::Single:
+        std::snprintf(text, sizeof(text), "%.9g", double(read(float())));
+        break;
+    case TypeKind::Double:
+        std::snprintf(text, sizeof(text), "%.17g", read(double()));
+        break;
+    case TypeKind::IntPtr:
+        std::snprintf(text, sizeof(text), "%lld", static_cast<long long>(read(intptr_t())));
+        break;
+    default:
+        return Object::ToString();
     }
     return StringNew(text);
 }
 
-Exception* s_outOfMemory = nullptr;   // created at start-up: raising it must not allocate
+Exception* s_outOfMemory = nullptr; // created at start-up: raising it must not allocate
 
 void* Objects_Allocate(size_t size, bool pointerFree)
 {
@@ -121,7 +154,7 @@ void* Objects_Allocate(size_t size, bool pointerFree)
         throw std::bad_alloc();
     }
     if (pointerFree)
-        std::memset(storage, 0, size);   // atomic blocks are not cleared by the collector
+        std::memset(storage, 0, size); // atomic blocks are not cleared by the collector
     return storage;
 }
 
@@ -148,7 +181,8 @@ size_t Objects_Utf8ToUtf16(const unsigned char* in, size_t count, char16_t* out)
         uint32_t minimum = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
         if (extra == 4 || i + extra >= count + (extra ? 0 : 1))
         {
-            if (out) out[n] = 0xFFFD;
+            if (out)
+                out[n] = 0xFFFD;
             ++n;
             ++i;
             continue;
@@ -157,12 +191,17 @@ size_t Objects_Utf8ToUtf16(const unsigned char* in, size_t count, char16_t* out)
         bool ok = true;
         for (uint32_t k = 1; k <= extra; ++k)
         {
-            if (i + k >= count || (in[i + k] & 0xC0) != 0x80) { ok = false; break; }
+            if (i + k >= count || (in[i + k] & 0xC0) != 0x80)
+            {
+                ok = false;
+                break;
+            }
             cp = (cp << 6) | (in[i + k] & 0x3F);
         }
         if (!ok || (extra && cp < minimum) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         {
-            if (out) out[n] = 0xFFFD;
+            if (out)
+                out[n] = 0xFFFD;
             ++n;
             ++i;
             continue;
@@ -171,12 +210,17 @@ size_t Objects_Utf8ToUtf16(const unsigned char* in, size_t count, char16_t* out)
         if (cp >= 0x10000)
         {
             cp -= 0x10000;
-            if (out) { out[n] = char16_t(0xD800 + (cp >> 10)); out[n + 1] = char16_t(0xDC00 + (cp & 0x3FF)); }
+            if (out)
+            {
+                out[n] = char16_t(0xD800 + (cp >> 10));
+                out[n + 1] = char16_t(0xDC00 + (cp & 0x3FF));
+            }
             n += 2;
         }
         else
         {
-            if (out) out[n] = char16_t(cp);
+            if (out)
+                out[n] = char16_t(cp);
             ++n;
         }
     }
@@ -213,7 +257,8 @@ void SetClassWordIfMissing(Object* object, Class* klass) noexcept
 
 String* AllocateString(int32_t length, bool permanent)
 {
-    size_t size = std::max(sizeof(String), size_t(kStringCharsOffset) + sizeof(char16_t) * (size_t(length) + 1));
+    size_t size =
+        std::max(sizeof(String), size_t(kStringCharsOffset) + sizeof(char16_t) * (size_t(length) + 1));
     void* storage;
     if (permanent)
     {
@@ -294,9 +339,18 @@ String* Object::ToString()
     return text;
 }
 
-bool Object::Equals(Object* other) { return other == this; }
-int32_t Object::GetHashCode() { return ObjectGetIdentityHash(this); }
-TypeObject* Object::GetType() const { return ClassGetTypeObject(GetClass()); }
+bool Object::Equals(Object* other)
+{
+    return other == this;
+}
+int32_t Object::GetHashCode()
+{
+    return ObjectGetIdentityHash(this);
+}
+TypeObject* Object::GetType() const
+{
+    return ClassGetTypeObject(GetClass());
+}
 
 Object* Object::MemberwiseClone() const
 {
@@ -305,7 +359,7 @@ Object* Object::MemberwiseClone() const
     void* storage = Objects_Allocate(size, klass->Has(kClassPointerFree));
     std::memcpy(storage, this, size);
     Object* copy = static_cast<Object*>(storage);
-    ObjectAccess::SyncWord(copy) = reinterpret_cast<uintptr_t>(klass);   // the monitor is not copied
+    ObjectAccess::SyncWord(copy) = reinterpret_cast<uintptr_t>(klass); // the monitor is not copied
     if (klass->Has(kClassHasFinalizer))
         detail::RegisterFinalizer(copy);
     return copy;
@@ -324,9 +378,18 @@ bool IsInstanceOf(const Object* object, const Class* klass) noexcept
     return object && ClassIsSubclassOf(object->GetClass(), klass);
 }
 
-Class* ObjectGetClass(const Object* object) { return object ? object->GetClass() : nullptr; }
-void* ObjectUnbox(Object* boxed) { return reinterpret_cast<char*>(boxed) + kObjectHeaderSize; }
-Object* Box(Class* valueClass, const void* value) { return detail::BoxValue(valueClass, value); }
+Class* ObjectGetClass(const Object* object)
+{
+    return object ? object->GetClass() : nullptr;
+}
+void* ObjectUnbox(Object* boxed)
+{
+    return reinterpret_cast<char*>(boxed) + kObjectHeaderSize;
+}
+Object* Box(Class* valueClass, const void* value)
+{
+    return detail::BoxValue(valueClass, value);
+}
 
 Object* ObjectNew(Class* klass)
 {
@@ -388,7 +451,8 @@ bool String::Equals(Object* other)
     if (!other || other->GetClass() != StaticClass())
         return false;
     const String* that = static_cast<const String*>(other);
-    return that->m_Length == m_Length && std::memcmp(m_Chars, that->m_Chars, sizeof(char16_t) * size_t(m_Length)) == 0;
+    return that->m_Length == m_Length &&
+           std::memcmp(m_Chars, that->m_Chars, sizeof(char16_t) * size_t(m_Length)) == 0;
 }
 
 int32_t String::GetHashCode()
@@ -432,8 +496,14 @@ String* StringIntern(const char* utf8)
     return string;
 }
 
-int32_t StringGetLength(const String* string) { return string ? string->Length() : 0; }
-const char16_t* StringGetChars(const String* string) { return string ? string->Chars() : nullptr; }
+int32_t StringGetLength(const String* string)
+{
+    return string ? string->Length() : 0;
+}
+const char16_t* StringGetChars(const String* string)
+{
+    return string ? string->Chars() : nullptr;
+}
 
 std::string StringToUtf8(const String* string)
 {
@@ -446,10 +516,11 @@ std::string StringToUtf8(const String* string)
     for (int32_t i = 0; i < length; ++i)
     {
         uint32_t cp = units[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00);
         else if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = 0xFFFD;   // a lone surrogate has no UTF-8 form
+            cp = 0xFFFD; // a lone surrogate has no UTF-8 form
         if (cp < 0x80)
             out.push_back(char(cp));
         else if (cp < 0x800)
@@ -489,7 +560,10 @@ ArrayBase* ArrayNew(Class* elementClass, uint32_t, int64_t length)
     }
 }
 
-uint32_t ArrayGetLength(const ArrayBase* array) { return array ? array->Length() : 0; }
+uint32_t ArrayGetLength(const ArrayBase* array)
+{
+    return array ? array->Length() : 0;
+}
 
 void ArraySetRef(ArrayBase* array, uint32_t index, Object* value)
 {

@@ -14,7 +14,7 @@ namespace
 {
 struct RegistryState
 {
-    std::unordered_map<std::string, std::unique_ptr<Image>> images;   // by full and bare name
+    std::unordered_map<std::string, std::unique_ptr<Image>> images; // by full and bare name
     std::vector<Image*> imageList;
     std::vector<Class*> allClasses;
     std::unordered_map<const Class*, bool> known;
@@ -22,7 +22,7 @@ struct RegistryState
 
 RegistryState& Registry()
 {
-    static RegistryState* state = new RegistryState();   // never destroyed: used until exit
+    static RegistryState* state = new RegistryState(); // never destroyed: used until exit
     return *state;
 }
 
@@ -45,7 +45,8 @@ void Registry_FinishClass(Class* klass)
 {
     if (klass->parent && klass->parent->Has(kClassHasFinalizer))
         klass->flags |= kClassHasFinalizer;
-    if (!klass->declaringType && !klass->Has(kClassGenericInstance) && !klass->Has(kClassArray) && klass->image)
+    if (!klass->declaringType && !klass->Has(kClassGenericInstance) && !klass->Has(kClassArray) &&
+        klass->image)
         klass->image->classesByName.emplace(Registry_Key(klass->nameSpace, klass->name), klass);
     if (klass->image)
         klass->image->classes.push_back(klass);
@@ -139,7 +140,7 @@ Class* ClassSlot::RegisterSlow(RegisterFn fn)
     if (Class* klass = ready.load(std::memory_order_acquire))
         return klass;
     if (inProgress)
-        return inProgress;   // this thread is describing the class: its identity is enough
+        return inProgress; // this thread is describing the class: its identity is enough
     inProgress = new Class();
     fn(inProgress);
     Registry_FinishClass(inProgress);
@@ -220,15 +221,42 @@ Method* AddMethod(Class* klass, const MethodDef& def)
     return method;
 }
 
-void SetGenericMethodDefinition(Method* method) { method->isGenericDefinition = true; }
-void AddClassAttribute(Class* klass, Object* attribute) { klass->attributes.push_back(attribute); }
-void AddFieldAttribute(Field* field, Object* attribute) { field->attributes.push_back(attribute); }
-void AddMethodAttribute(Method* method, Object* attribute) { method->attributes.push_back(attribute); }
-void AddInterface(Class* klass, Class* interfaceClass) { klass->interfaces.push_back(interfaceClass); }
-void SetHasFinalizer(Class* klass) { klass->flags |= kClassHasFinalizer; }
-void SetSealed(Class* klass) { klass->flags |= kClassSealed; }
-void SetStaticConstructor(Class* klass, void (*cctor)()) { klass->cctor = cctor; }
-void AddEnumValue(Class* klass, const char* name, int64_t value) { klass->enumValues.emplace_back(name, value); }
+void SetGenericMethodDefinition(Method* method)
+{
+    method->isGenericDefinition = true;
+}
+void AddClassAttribute(Class* klass, Object* attribute)
+{
+    klass->attributes.push_back(attribute);
+}
+void AddFieldAttribute(Field* field, Object* attribute)
+{
+    field->attributes.push_back(attribute);
+}
+void AddMethodAttribute(Method* method, Object* attribute)
+{
+    method->attributes.push_back(attribute);
+}
+void AddInterface(Class* klass, Class* interfaceClass)
+{
+    klass->interfaces.push_back(interfaceClass);
+}
+void SetHasFinalizer(Class* klass)
+{
+    klass->flags |= kClassHasFinalizer;
+}
+void SetSealed(Class* klass)
+{
+    klass->flags |= kClassSealed;
+}
+void SetStaticConstructor(Class* klass, void (*cctor)())
+{
+    klass->cctor = cctor;
+}
+void AddEnumValue(Class* klass, const char* name, int64_t value)
+{
+    klass->enumValues.emplace_back(name, value);
+}
 
 void SetDeclaringType(Class* klass, Class* outer)
 {
@@ -254,7 +282,8 @@ Class* ArrayClassFor(Class* elementClass, void (*typedConstruct)(void*))
     if (existing)
     {
         if (!existing->construct.load())
-            existing->construct.store(typedConstruct, std::memory_order_release);   // first C++ view of this array class
+            existing->construct.store(typedConstruct,
+                                      std::memory_order_release); // first C++ view of this array class
         return existing;
     }
     Class* klass = new Class();
@@ -297,7 +326,10 @@ Class* GenericDefinitionClass(const char* image, const char* nameSpace, const ch
 } // namespace detail
 
 // --- images -----------------------------------------------------------------------------------------
-Image* GetCorlib() { return detail::GetOrCreateImage("mscorlib.dll"); }
+Image* GetCorlib()
+{
+    return detail::GetOrCreateImage("mscorlib.dll");
+}
 
 Image* DomainOpenAssembly(Domain*, const char* name)
 {
@@ -315,8 +347,14 @@ Image* DomainOpenAssembly(Domain*, const char* name)
     return nullptr;
 }
 
-Image* AssemblyGetImage(Image* assembly) { return assembly; }
-const char* ImageGetName(const Image* image) { return image ? image->name.c_str() : nullptr; }
+Image* AssemblyGetImage(Image* assembly)
+{
+    return assembly;
+}
+const char* ImageGetName(const Image* image)
+{
+    return image ? image->name.c_str() : nullptr;
+}
 
 Class* ClassFromName(const Image* image, const char* nameSpace, const char* name)
 {
@@ -328,36 +366,108 @@ Class* ClassFromName(const Image* image, const char* nameSpace, const char* name
 }
 
 // --- classes -----------------------------------------------------------------------------------------
-const char* ClassGetName(const Class* klass) { return klass->name.c_str(); }
-const char* ClassGetNamespace(const Class* klass) { return klass->nameSpace.c_str(); }
-Class* ClassGetParent(const Class* klass) { return klass->parent; }
-Class* ClassGetDeclaringType(const Class* klass) { return klass->declaringType; }
-bool ClassIsEnum(const Class* klass) { return klass->Has(kClassEnum); }
-bool ClassIsValueType(const Class* klass) { return klass->Has(kClassValueType); }
-bool ClassIsAbstract(const Class* klass) { return klass->Has(kClassAbstract); }
-bool ClassIsInterface(const Class* klass) { return klass->Has(kClassInterface); }
-bool ClassIsGenericDefinition(const Class* klass) { return klass->Has(kClassGenericDefinition); }
-bool ClassIsGenericInstance(const Class* klass) { return klass->Has(kClassGenericInstance); }
-bool ClassIsArray(const Class* klass) { return klass->Has(kClassArray); }
-uint32_t ClassGetInstanceSize(const Class* klass) { return klass->instanceSize; }
-uint32_t ClassGetArrayElementSize(const Class* klass) { return klass->elementSize; }
-Image* ClassGetImage(const Class* klass) { return klass->image; }
-const char* ClassGetAssemblyName(const Class* klass) { return klass->image ? klass->image->bareName.c_str() : ""; }
-const TypeRef* ClassGetType(const Class* klass) { return &klass->byValType; }
-Class* ClassFromType(const TypeRef* type) { return type ? type->klass : nullptr; }
-Class* ClassGetEnumBaseType(const Class* klass) { return klass->enumBase; }
-Class* ClassGetElementClass(const Class* klass) { return klass->elementClass; }
-Class* ClassGetGenericDefinition(const Class* klass) { return klass->genericDefinition; }
-uint32_t ClassGetGenericArgumentCount(const Class* klass) { return uint32_t(klass->genericArgs.size()); }
-uint32_t ClassGetInterfaceCount(const Class* klass) { return uint32_t(klass->interfaces.size()); }
-uint32_t ClassGetEnumValueCount(const Class* klass) { return uint32_t(klass->enumValues.size()); }
+const char* ClassGetName(const Class* klass)
+{
+    return klass->name.c_str();
+}
+const char* ClassGetNamespace(const Class* klass)
+{
+    return klass->nameSpace.c_str();
+}
+Class* ClassGetParent(const Class* klass)
+{
+    return klass->parent;
+}
+Class* ClassGetDeclaringType(const Class* klass)
+{
+    return klass->declaringType;
+}
+bool ClassIsEnum(const Class* klass)
+{
+    return klass->Has(kClassEnum);
+}
+bool ClassIsValueType(const Class* klass)
+{
+    return klass->Has(kClassValueType);
+}
+bool ClassIsAbstract(const Class* klass)
+{
+    return klass->Has(kClassAbstract);
+}
+bool ClassIsInterface(const Class* klass)
+{
+    return klass->Has(kClassInterface);
+}
+bool ClassIsGenericDefinition(const Class* klass)
+{
+    return klass->Has(kClassGenericDefinition);
+}
+bool ClassIsGenericInstance(const Class* klass)
+{
+    return klass->Has(kClassGenericInstance);
+}
+bool ClassIsArray(const Class* klass)
+{
+    return klass->Has(kClassArray);
+}
+uint32_t ClassGetInstanceSize(const Class* klass)
+{
+    return klass->instanceSize;
+}
+uint32_t ClassGetArrayElementSize(const Class* klass)
+{
+    return klass->elementSize;
+}
+Image* ClassGetImage(const Class* klass)
+{
+    return klass->image;
+}
+const char* ClassGetAssemblyName(const Class* klass)
+{
+    return klass->image ? klass->image->bareName.c_str() : "";
+}
+const TypeRef* ClassGetType(const Class* klass)
+{
+    return &klass->byValType;
+}
+Class* ClassFromType(const TypeRef* type)
+{
+    return type ? type->klass : nullptr;
+}
+Class* ClassGetEnumBaseType(const Class* klass)
+{
+    return klass->enumBase;
+}
+Class* ClassGetElementClass(const Class* klass)
+{
+    return klass->elementClass;
+}
+Class* ClassGetGenericDefinition(const Class* klass)
+{
+    return klass->genericDefinition;
+}
+uint32_t ClassGetGenericArgumentCount(const Class* klass)
+{
+    return uint32_t(klass->genericArgs.size());
+}
+uint32_t ClassGetInterfaceCount(const Class* klass)
+{
+    return uint32_t(klass->interfaces.size());
+}
+uint32_t ClassGetEnumValueCount(const Class* klass)
+{
+    return uint32_t(klass->enumValues.size());
+}
 
 uint32_t ClassGetFlags(const Class* klass)
 {
     uint32_t flags = klass->declaringType ? kTypeNestedPublic : kTypePublic;
-    if (klass->Has(kClassInterface)) flags |= kTypeInterface;
-    if (klass->Has(kClassAbstract)) flags |= kTypeAbstract;
-    if (klass->Has(kClassSealed)) flags |= kTypeSealed;
+    if (klass->Has(kClassInterface))
+        flags |= kTypeInterface;
+    if (klass->Has(kClassAbstract))
+        flags |= kTypeAbstract;
+    if (klass->Has(kClassSealed))
+        flags |= kTypeSealed;
     return flags;
 }
 
@@ -386,7 +496,8 @@ Class* MakeGenericInstance(const Class* definition, Class* const* args, uint32_t
         return nullptr;
     std::lock_guard<std::recursive_mutex> lock(detail::RegistryMutex());
     for (Class* instance : definition->genericInstances)
-        if (instance->genericArgs.size() == count && std::equal(args, args + count, instance->genericArgs.begin()))
+        if (instance->genericArgs.size() == count &&
+            std::equal(args, args + count, instance->genericArgs.begin()))
             return instance;
     return nullptr;
 }
@@ -420,7 +531,8 @@ bool ClassHasParent(const Class* klass, const Class* base)
     return false;
 }
 
-static Object* Registry_FindAttribute(const std::vector<Object*>& attributes, const Class* attributeClass, uint32_t nth)
+static Object* Registry_FindAttribute(const std::vector<Object*>& attributes, const Class* attributeClass,
+                                      uint32_t nth)
 {
     for (Object* attribute : attributes)
         if (ClassIsSubclassOf(attribute->GetClass(), attributeClass) && nth-- == 0)
@@ -519,16 +631,34 @@ Method* FindMethodInHierarchy(const Class* klass, const char* name, uint32_t fla
 }
 
 // --- methods, fields, types ---------------------------------------------------------------------------
-const char* MethodGetName(const Method* method) { return method->name.c_str(); }
-uint32_t MethodGetParamCount(const Method* method) { return uint32_t(method->params.size()); }
+const char* MethodGetName(const Method* method)
+{
+    return method->name.c_str();
+}
+uint32_t MethodGetParamCount(const Method* method)
+{
+    return uint32_t(method->params.size());
+}
 const TypeRef* MethodGetParam(const Method* method, uint32_t index)
 {
     return index < method->params.size() ? &method->params[index] : nullptr;
 }
-Class* MethodGetClass(const Method* method) { return method->klass; }
-const TypeRef* MethodGetReturnType(const Method* method) { return &method->returnType; }
-bool MethodIsInstance(const Method* method) { return !method->isStatic; }
-bool MethodIsGenericDefinition(const Method* method) { return method->isGenericDefinition; }
+Class* MethodGetClass(const Method* method)
+{
+    return method->klass;
+}
+const TypeRef* MethodGetReturnType(const Method* method)
+{
+    return &method->returnType;
+}
+bool MethodIsInstance(const Method* method)
+{
+    return !method->isStatic;
+}
+bool MethodIsGenericDefinition(const Method* method)
+{
+    return method->isGenericDefinition;
+}
 bool MethodHasAttribute(const Method* method, const Class* attributeClass)
 {
     return Registry_FindAttribute(method->attributes, attributeClass, 0) != nullptr;
@@ -543,18 +673,37 @@ Method* ObjectGetVirtualMethod(const Object* object, Method* method)
         if (c == method->klass)
             return method;
         for (Method* candidate : c->methods)
-            if (!candidate->isStatic && candidate->name == method->name && Registry_SameSignature(candidate, method))
+            if (!candidate->isStatic && candidate->name == method->name &&
+                Registry_SameSignature(candidate, method))
                 return candidate;
     }
     return method;
 }
 
-const char* FieldGetName(const Field* field) { return field->name.c_str(); }
-uint32_t FieldGetFlags(const Field* field) { return field->flags; }
-Class* FieldGetParent(const Field* field) { return field->parent; }
-uint32_t FieldGetOffset(const Field* field) { return field->offset; }
-const TypeRef* FieldGetType(const Field* field) { return &field->type; }
-void* FieldGetStaticAddress(const Field* field) { return field->staticAddress; }
+const char* FieldGetName(const Field* field)
+{
+    return field->name.c_str();
+}
+uint32_t FieldGetFlags(const Field* field)
+{
+    return field->flags;
+}
+Class* FieldGetParent(const Field* field)
+{
+    return field->parent;
+}
+uint32_t FieldGetOffset(const Field* field)
+{
+    return field->offset;
+}
+const TypeRef* FieldGetType(const Field* field)
+{
+    return &field->type;
+}
+void* FieldGetStaticAddress(const Field* field)
+{
+    return field->staticAddress;
+}
 bool FieldHasAttribute(const Field* field, const Class* attributeClass)
 {
     return Registry_FindAttribute(field->attributes, attributeClass, 0) != nullptr;
@@ -564,9 +713,18 @@ Object* FieldGetAttribute(const Field* field, const Class* attributeClass)
     return Registry_FindAttribute(field->attributes, attributeClass, 0);
 }
 
-TypeKind TypeGetKind(const TypeRef* type) { return type->klass->kind; }
-bool TypeIsByRef(const TypeRef* type) { return type->byRef != 0; }
-bool TypeIsOutParameter(const TypeRef* type) { return type->byRef && (type->attributes & kParamOut); }
+TypeKind TypeGetKind(const TypeRef* type)
+{
+    return type->klass->kind;
+}
+bool TypeIsByRef(const TypeRef* type)
+{
+    return type->byRef != 0;
+}
+bool TypeIsOutParameter(const TypeRef* type)
+{
+    return type->byRef && (type->attributes & kParamOut);
+}
 Class* TypeGetClass(const TypeRef* type)
 {
     return type->klass->Has(kClassArray) ? type->klass->elementClass : type->klass;
@@ -587,5 +745,8 @@ char* TypeGetName(const TypeRef* type)
     return text;
 }
 
-void Free(void* text) { std::free(text); }
+void Free(void* text)
+{
+    std::free(text);
+}
 } // namespace aotrun

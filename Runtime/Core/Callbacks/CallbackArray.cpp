@@ -45,8 +45,8 @@ bool CallbackEntries::RegisterEntry(AnyFunction function, void* userData, bool h
             return false;
         }
         const int newCapacity = m_Capacity == 0 ? 8 : m_Capacity * 2;
-        m_Entries = static_cast<Entry*>(ReallocateMemory(m_Entries, sizeof(Entry) * static_cast<size_t>(newCapacity),
-                                                         alignof(Entry), kMemCallbacks));
+        m_Entries = static_cast<Entry*>(ReallocateMemory(
+            m_Entries, sizeof(Entry) * static_cast<size_t>(newCapacity), alignof(Entry), kMemCallbacks));
         m_Capacity = newCapacity;
     }
     m_Entries[m_Count++] = Entry{function, userData, hasUserData};
@@ -67,7 +67,8 @@ bool CallbackEntries::UnregisterEntry(AnyFunction function, void* userData, bool
         m_NeedsCompaction = true;
         return true;
     }
-    std::memmove(m_Entries + index, m_Entries + index + 1, sizeof(Entry) * static_cast<size_t>(m_Count - index - 1));
+    std::memmove(m_Entries + index, m_Entries + index + 1,
+                 sizeof(Entry) * static_cast<size_t>(m_Count - index - 1));
     --m_Count;
     return true;
 }

@@ -10,14 +10,17 @@
 class CallbackEntries
 {
 public:
-    enum { kMaxCallback = 128 };
+    enum
+    {
+        kMaxCallback = 128
+    };
     typedef void (*AnyFunction)();
 
     struct Entry
     {
-        AnyFunction function;   // null for an entry cleared during an invoke
+        AnyFunction function; // null for an entry cleared during an invoke
         void* userData;
-        bool hasUserData;       // the function takes the user data as its first argument
+        bool hasUserData; // the function takes the user data as its first argument
     };
 
     CallbackEntries(const CallbackEntries&) = delete;
@@ -64,11 +67,20 @@ public:
     typedef void (*FunctionTypeWithUserData)(void* userData, Args...);
 
     bool Register(FunctionType function) { return RegisterEntry(Erase(function), nullptr, false); }
-    bool Register(FunctionTypeWithUserData function, void* userData) { return RegisterEntry(Erase(function), userData, true); }
+    bool Register(FunctionTypeWithUserData function, void* userData)
+    {
+        return RegisterEntry(Erase(function), userData, true);
+    }
     bool Unregister(FunctionType function) { return UnregisterEntry(Erase(function), nullptr, false); }
-    bool Unregister(FunctionTypeWithUserData function, void* userData) { return UnregisterEntry(Erase(function), userData, true); }
+    bool Unregister(FunctionTypeWithUserData function, void* userData)
+    {
+        return UnregisterEntry(Erase(function), userData, true);
+    }
     bool IsRegistered(FunctionType function) const { return ContainsEntry(Erase(function), nullptr, false); }
-    bool IsRegistered(FunctionTypeWithUserData function, void* userData) const { return ContainsEntry(Erase(function), userData, true); }
+    bool IsRegistered(FunctionTypeWithUserData function, void* userData) const
+    {
+        return ContainsEntry(Erase(function), userData, true);
+    }
 
     // Entries registered during the call are not called by it.
     void Invoke(Args... args)
@@ -92,7 +104,10 @@ protected:
 
 private:
     template <typename F>
-    static AnyFunction Erase(F function) { return reinterpret_cast<AnyFunction>(function); }
+    static AnyFunction Erase(F function)
+    {
+        return reinterpret_cast<AnyFunction>(function);
+    }
 };
 
 // Fixed array of kMaxCallback entries; registering into a full array logs and adds nothing.

@@ -41,37 +41,44 @@ struct EngineCallbacks
     // 0-4
     CallbackArray beforeGraphicsDeviceCreation;
     CallbackArray graphicsCapabilitiesReady;
-    CallbackArray1<void*> clearScriptTypeCaches;            // registered into, never raised
-    CallbackArray graphicsInitialized;                      // end of player graphics start-up
-    CallbackArray afterScriptAssembliesLoaded;              // also the end of script runtime start-up
+    CallbackArray1<void*> clearScriptTypeCaches; // registered into, never raised
+    CallbackArray graphicsInitialized;           // end of player graphics start-up
+    CallbackArray afterScriptAssembliesLoaded;   // also the end of script runtime start-up
     // 5-12: scenes
-    CallbackArray1<void*> unusedAssetRoots;                 // the collector's marking context
-    CallbackArray1<EngineSceneHandle> sceneUnloaded;        // after the destroy pass of an unload
-    CallbackArray2<EngineSceneHandle, EngineSceneHandle> activeSceneChanged;   // (previous, new)
-    CallbackArray3<EngineSceneHandle, AwakeFromLoadQueue*, int> sceneObjectsLoadedBeforeAwake;  // (scene, queue, load mode)
+    CallbackArray1<void*> unusedAssetRoots;          // the collector's marking context
+    CallbackArray1<EngineSceneHandle> sceneUnloaded; // after the destroy pass of an unload
+    CallbackArray2<EngineSceneHandle, EngineSceneHandle> activeSceneChanged; // (previous, new)
+    CallbackArray3<EngineSceneHandle, AwakeFromLoadQueue*, int>
+        sceneObjectsLoadedBeforeAwake; // (scene, queue, load mode)
     CallbackArray3<EngineSceneHandle, AwakeFromLoadQueue*, int> sceneObjectsAwoken;
     CallbackArray levelLoaded;
-    CallbackArray2<GameObject*, EngineSceneHandle> rootMovedBetweenScenes;      // (object, previous scene)
+    CallbackArray2<GameObject*, EngineSceneHandle> rootMovedBetweenScenes; // (object, previous scene)
     CallbackArray1<GameObject*> renderSceneChanged;
     // 13
     CallbackArray1<ScriptAssetCache*> newScriptAssetCache;
     // 14-16
-    CallbackArray2<EngineSceneHandle, EngineSceneHandle> scenesMerged;          // (source, destination)
-    CallbackArray3<EngineSceneHandle, AsyncOperation*, int> sceneLoadOperationCompleted;  // (scene, operation, load mode)
+    CallbackArray2<EngineSceneHandle, EngineSceneHandle> scenesMerged; // (source, destination)
+    CallbackArray3<EngineSceneHandle, AsyncOperation*, int>
+        sceneLoadOperationCompleted; // (scene, operation, load mode)
     CallbackArray beforeScriptDomainUnload;
     // Rendering
     CallbackArray1<Camera*> cameraPreRender;
     CallbackArray1<Camera*> cameraAfterStandaloneRender;
-    CallbackArray5<void*, const void*, CulledLightList*, UInt32*, int> extraLights;  // (job data, culling results, lights, count, light type)
-    enum { kVisibleRendererTypeCount = 14 };
-    CallbackArray3<const void*, size_t, const void*> visibleRenderers[kVisibleRendererTypeCount];  // (list data, size, camera description)
+    CallbackArray5<void*, const void*, CulledLightList*, UInt32*, int>
+        extraLights; // (job data, culling results, lights, count, light type)
+    enum
+    {
+        kVisibleRendererTypeCount = 14
+    };
+    CallbackArray3<const void*, size_t, const void*>
+        visibleRenderers[kVisibleRendererTypeCount]; // (list data, size, camera description)
     CallbackArray lightingDataChanged;
     CallbackArray lightProbesChanged;
     // Player lifetime
-    CallbackArray playerShutdown;                           // start of player shutdown
-    CallbackArray playerCleanup;                            // clean-up at player shutdown
+    CallbackArray playerShutdown; // start of player shutdown
+    CallbackArray playerCleanup;  // clean-up at player shutdown
     CallbackArray playerQuit;
-    CallbackArray1<bool> pauseChanged;                      // true when pausing
+    CallbackArray1<bool> pauseChanged; // true when pausing
     CallbackArray exitPlayMode;
     CallbackArray endOfRun[2];
     // Subsystem notifications
@@ -83,10 +90,11 @@ struct EngineCallbacks
     CallbackArray particlesBeforeGeometry;
     CallbackArray1<Camera*> particlesCameraLights;
     CallbackArray resetDynamicFontTextures;
-    CallbackArray5<int, UInt64, UInt64, UInt32, int> analyticsSessionState;  // (state, id, elapsed ms, count, reason)
+    CallbackArray5<int, UInt64, UInt64, UInt32, int>
+        analyticsSessionState; // (state, id, elapsed ms, count, reason)
     CallbackArray canvasUpdate;
-    CallbackArray registrationOnly;                         // registered into and removed, never raised
-    LogMessageCallbackArray logMessage;                     // (record, log type)
+    CallbackArray registrationOnly;     // registered into and removed, never raised
+    LogMessageCallbackArray logMessage; // (record, log type)
 };
 
 // The record, created on first call (and never destroyed, so static destructors may still use it).

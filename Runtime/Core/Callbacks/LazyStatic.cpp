@@ -61,7 +61,8 @@ void* LazyStatic::Create(LazyStatic* record, size_t size, LazyStaticConstructFun
     void* object = record->GetObject();
     if (object == nullptr)
     {
-        object = AllocateMemory(size, record->m_Alignment, record->m_Label, kAllocateOptionNone, __FILE__, __LINE__);
+        object = AllocateMemory(size, record->m_Alignment, record->m_Label, kAllocateOptionNone, __FILE__,
+                                __LINE__);
         construct(object);
         std::atomic_ref<void*>(record->m_Object).store(object, std::memory_order_release);
     }

@@ -14,7 +14,10 @@ typedef void (*LazyStaticDestructFunction)(void* object);
 class LazyStatic
 {
 public:
-    enum { kNameSize = 32 };
+    enum
+    {
+        kNameSize = 32
+    };
 
     constexpr LazyStatic(MemLabelId label, UInt32 alignment) : m_Label(label), m_Alignment(alignment) {}
     // Unlinks the registration node, so a record destroyed at exit leaves no dangling list entry.
@@ -38,8 +41,8 @@ public:
     UInt32 m_Alignment;
     char m_AreaName[kNameSize] = {};
     char m_ObjectName[kNameSize] = {};
-    StaticInitNode m_Node;          // user data: this record
-    SInt32 m_SpinLock = 0;          // 0 = free
+    StaticInitNode m_Node; // user data: this record
+    SInt32 m_SpinLock = 0; // 0 = free
 };
 
 template <typename T>

@@ -30,8 +30,8 @@ StaticInitNode** StaticInit_CollectSorted(bool wantRun, size_t* outCount)
     *outCount = count;
     if (count == 0)
         return nullptr;
-    StaticInitNode** nodes =
-        static_cast<StaticInitNode**>(AllocateMemory(sizeof(StaticInitNode*) * count, alignof(StaticInitNode*), kMemTempAlloc));
+    StaticInitNode** nodes = static_cast<StaticInitNode**>(
+        AllocateMemory(sizeof(StaticInitNode*) * count, alignof(StaticInitNode*), kMemTempAlloc));
     size_t index = 0;
     for (StaticInitNode* node = s_staticInitHead; node != nullptr; node = node->next)
     {
@@ -46,8 +46,8 @@ StaticInitNode** StaticInit_CollectSorted(bool wantRun, size_t* outCount)
 }
 } // namespace
 
-StaticInitNode* RegisterStaticInitCallbacks(StaticInitNode* node, StaticInitCallback init, StaticInitCallback cleanup,
-                                            int order, void* userData)
+StaticInitNode* RegisterStaticInitCallbacks(StaticInitNode* node, StaticInitCallback init,
+                                            StaticInitCallback cleanup, int order, void* userData)
 {
     std::lock_guard<std::mutex> lock(s_staticInitMutex);
     node->init = init;
@@ -58,7 +58,7 @@ StaticInitNode* RegisterStaticInitCallbacks(StaticInitNode* node, StaticInitCall
     for (StaticInitNode* linked = s_staticInitHead; linked != nullptr; linked = linked->next)
     {
         if (linked == node)
-            return node;   // linking twice would make the list a cycle
+            return node; // linking twice would make the list a cycle
     }
     node->next = s_staticInitHead;
     s_staticInitHead = node;

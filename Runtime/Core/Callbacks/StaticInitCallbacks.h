@@ -9,8 +9,8 @@ typedef void (*StaticInitCallback)(void* userData);
 
 struct StaticInitNode
 {
-    StaticInitCallback init = nullptr;      // may be null
-    StaticInitCallback cleanup = nullptr;   // may be null
+    StaticInitCallback init = nullptr;    // may be null
+    StaticInitCallback cleanup = nullptr; // may be null
     int order = 0;
     void* userData = nullptr;
     bool hasRun = false;
@@ -19,8 +19,8 @@ struct StaticInitNode
 
 // Stores the values in the node, clears its has-run flag and links it at the head of the list
 // (a node that is already linked is only updated). Cannot fail; returns the node.
-StaticInitNode* RegisterStaticInitCallbacks(StaticInitNode* node, StaticInitCallback init, StaticInitCallback cleanup,
-                                            int order, void* userData);
+StaticInitNode* RegisterStaticInitCallbacks(StaticInitNode* node, StaticInitCallback init,
+                                            StaticInitCallback cleanup, int order, void* userData);
 // Unlinks the node (no callback runs). Every unit that links a node arranges for this at exit.
 // The user data is accepted for callers that pass it and is not used.
 void UnregisterStaticInitCallbacks(StaticInitNode* node, void* userData = nullptr);

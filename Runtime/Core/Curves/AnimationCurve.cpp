@@ -28,15 +28,15 @@ float AnimationCurve_WrapTime(float t, float begin, float end, int mode)
         return t < begin ? begin : end;
     switch (mode)
     {
-        case kCurveWrapRepeat:
-            return begin + AnimationCurve_Repeat(t - begin, length);
-        case kCurveWrapPingPong:
-        {
-            const float u = AnimationCurve_Repeat(t - begin, 2.0f * length);
-            return begin + (length - std::fabs(u - length));
-        }
-        default:
-            return t < begin ? begin : end;
+    case kCurveWrapRepeat:
+        return begin + AnimationCurve_Repeat(t - begin, length);
+    case kCurveWrapPingPong:
+    {
+        const float u = AnimationCurve_Repeat(t - begin, 2.0f * length);
+        return begin + (length - std::fabs(u - length));
+    }
+    default:
+        return t < begin ? begin : end;
     }
 }
 
@@ -228,7 +228,7 @@ T AnimationCurveTpl<T>::Evaluate(float time, Cache* cache) const
         return m_Curve[0].value;
 
     int lo = 0;
-    int hi = count - 1;   // keys[lo].time <= time < keys[hi].time
+    int hi = count - 1; // keys[lo].time <= time < keys[hi].time
     while (hi - lo > 1)
     {
         const int mid = (lo + hi) / 2;

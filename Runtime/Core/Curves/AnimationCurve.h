@@ -12,10 +12,10 @@
 // Values of m_PreInfinity / m_PostInfinity.
 enum CurveWrapMode : SInt32
 {
-    kCurveWrapPingPong = 0,   // back and forth over the key range
-    kCurveWrapRepeat = 1,     // the key range repeats
-    kCurveWrapClamp = 2,      // hold the first/last key value (the default)
-    kCurveWrapDefault = 3,    // no mode of its own: clamps, like every other unknown value
+    kCurveWrapPingPong = 0, // back and forth over the key range
+    kCurveWrapRepeat = 1,   // the key range repeats
+    kCurveWrapClamp = 2,    // hold the first/last key value (the default)
+    kCurveWrapDefault = 3,  // no mode of its own: clamps, like every other unknown value
 };
 
 template <class T>
@@ -68,8 +68,16 @@ public:
 
     int GetPreInfinity() const { return m_PreInfinity; }
     int GetPostInfinity() const { return m_PostInfinity; }
-    void SetPreInfinity(int mode) { m_PreInfinity = mode; InvalidateCache(); }
-    void SetPostInfinity(int mode) { m_PostInfinity = mode; InvalidateCache(); }
+    void SetPreInfinity(int mode)
+    {
+        m_PreInfinity = mode;
+        InvalidateCache();
+    }
+    void SetPostInfinity(int mode)
+    {
+        m_PostInfinity = mode;
+        InvalidateCache();
+    }
     int GetRotationOrder() const { return m_RotationOrder; }
     void SetRotationOrder(int order) { m_RotationOrder = order; }
 
@@ -140,4 +148,3 @@ void InvalidateCurveCache(AnimationCurveTpl<T>& curve)
 // be `in`.
 template <class T>
 void ConvertToUnweightedCurve(const AnimationCurveTpl<T>& in, AnimationCurveTpl<T>* out, float sampleRate);
-

@@ -7,7 +7,7 @@ constexpr float kGradientMinSpan = 0.000001f;
 
 UInt16 Gradient_TimeToUInt16(float t)
 {
-    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f;   // NaN becomes 0
+    t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; // NaN becomes 0
     return static_cast<UInt16>(t * 65535.0f + 0.5f);
 }
 
@@ -172,7 +172,8 @@ void Gradient::BuildColorTable(GradientColorTable* outTable) const
     GradientColorTable& table = *outTable;
     UInt16 keyTimes[2 * kMaxKeys];
     int count = 0;
-    auto addTime = [&](UInt16 t) {
+    auto addTime = [&](UInt16 t)
+    {
         for (int i = 0; i < count; ++i)
             if (keyTimes[i] == t)
                 return;
@@ -185,7 +186,7 @@ void Gradient::BuildColorTable(GradientColorTable* outTable) const
     for (int i = 0; i < alphaCount; ++i)
         addTime(m_AlphaTimes[i]);
     if (count == 0)
-        keyTimes[count++] = 0;   // keeps at least two entries once one is appended
+        keyTimes[count++] = 0; // keeps at least two entries once one is appended
 
     const float lowering = m_Mode != kGradientModeBlend ? 1.0f / 65535.0f : 0.0f;
     for (int i = 0; i < count; ++i)

@@ -8,14 +8,14 @@
 
 struct GradientColorKey
 {
-    ColorRGBAf color;   // alpha ignored
-    float time = 0.0f;  // [0, 1]
+    ColorRGBAf color;  // alpha ignored
+    float time = 0.0f; // [0, 1]
 };
 
 struct GradientAlphaKey
 {
     float alpha = 1.0f;
-    float time = 0.0f;  // [0, 1]
+    float time = 0.0f; // [0, 1]
 };
 
 enum GradientMode : SInt32
@@ -78,7 +78,8 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7"};
+        static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3",
+                                                        "key4", "key5", "key6", "key7"};
         static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
                                                               "ctime4", "ctime5", "ctime6", "ctime7"};
         static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",

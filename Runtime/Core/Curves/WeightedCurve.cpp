@@ -30,13 +30,18 @@ double WeightedCurve_ClampWeight(float w)
 
 // Value (and d value / d time) of one component of the weighted segment lhs -> rhs at `time`.
 template <class T>
-float WeightedCurve_EvaluateComponent(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int c, float time, float* outSlope)
+float WeightedCurve_EvaluateComponent(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, int c, float time,
+                                      float* outSlope)
 {
     const double t0 = lhs.time, t1 = rhs.time, dt = t1 - t0;
     const double v0 = CurveComponent(lhs.value, c), v1 = CurveComponent(rhs.value, c);
     const double m0 = CurveComponent(lhs.outSlope, c), m1 = CurveComponent(rhs.inSlope, c);
-    const double wOut = (lhs.weightedMode & kWeightedModeOut) ? WeightedCurve_ClampWeight(CurveComponent(lhs.outWeight, c)) : kDefaultKeyframeWeight;
-    const double wIn = (rhs.weightedMode & kWeightedModeIn) ? WeightedCurve_ClampWeight(CurveComponent(rhs.inWeight, c)) : kDefaultKeyframeWeight;
+    const double wOut = (lhs.weightedMode & kWeightedModeOut)
+                            ? WeightedCurve_ClampWeight(CurveComponent(lhs.outWeight, c))
+                            : kDefaultKeyframeWeight;
+    const double wIn = (rhs.weightedMode & kWeightedModeIn)
+                           ? WeightedCurve_ClampWeight(CurveComponent(rhs.inWeight, c))
+                           : kDefaultKeyframeWeight;
     const double x1 = t0 + wOut * dt, x2 = t1 - wIn * dt;
     const double y1 = v0 + wOut * dt * m0, y2 = v1 - wIn * dt * m1;
 
@@ -111,7 +116,8 @@ void ConvertToUnweightedCurve(const AnimationCurveTpl<T>& in, AnimationCurveTpl<
             for (int c = 0; c < CurveValueTraits<T>::kComponents; ++c)
             {
                 float slope = 0.0f;
-                CurveComponent(sample.value, c) = WeightedCurve_EvaluateComponent(lhs, rhs, c, sample.time, &slope);
+                CurveComponent(sample.value, c) =
+                    WeightedCurve_EvaluateComponent(lhs, rhs, c, sample.time, &slope);
                 CurveComponent(sample.inSlope, c) = slope;
                 CurveComponent(sample.outSlope, c) = slope;
             }
@@ -124,6 +130,9 @@ void ConvertToUnweightedCurve(const AnimationCurveTpl<T>& in, AnimationCurveTpl<
     out->SetRotationOrder(in.GetRotationOrder());
 }
 
-template void ConvertToUnweightedCurve<float>(const AnimationCurveTpl<float>&, AnimationCurveTpl<float>*, float);
-template void ConvertToUnweightedCurve<Vector3f>(const AnimationCurveTpl<Vector3f>&, AnimationCurveTpl<Vector3f>*, float);
-template void ConvertToUnweightedCurve<Quaternionf>(const AnimationCurveTpl<Quaternionf>&, AnimationCurveTpl<Quaternionf>*, float);
+template void ConvertToUnweightedCurve<float>(const AnimationCurveTpl<float>&, AnimationCurveTpl<float>*,
+                                              float);
+template void ConvertToUnweightedCurve<Vector3f>(const AnimationCurveTpl<Vector3f>&,
+                                                 AnimationCurveTpl<Vector3f>*, float);
+template void ConvertToUnweightedCurve<Quaternionf>(const AnimationCurveTpl<Quaternionf>&,
+                                                    AnimationCurveTpl<Quaternionf>*, float);

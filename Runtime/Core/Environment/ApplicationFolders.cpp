@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 namespace
 {
 struct FolderSettings
@@ -56,7 +55,7 @@ bool Folders_Ensure(const std::string& path)
         return false;
     if (Folders_IsDirectory(path))
         return true;
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1))
+    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1))
     {
         const std::string prefix = slash == std::string::npos ? path : path.substr(0, slash);
         if (!prefix.empty() && ::mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST)
@@ -67,9 +66,11 @@ bool Folders_Ensure(const std::string& path)
     return Folders_IsDirectory(path);
 }
 
-core::string Folders_Answer(const std::string& configured, const char* primaryVariable, const char* homeFallback)
+core::string Folders_Answer(const std::string& configured, const char* primaryVariable,
+                            const char* homeFallback)
 {
-    const std::string path = configured.empty() ? Folders_DefaultRoot(primaryVariable, homeFallback) : configured;
+    const std::string path =
+        configured.empty() ? Folders_DefaultRoot(primaryVariable, homeFallback) : configured;
     if (!Folders_Ensure(path))
         return core::string();
     return core::string(path.c_str(), path.size(), kMemString);

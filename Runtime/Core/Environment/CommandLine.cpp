@@ -28,7 +28,8 @@ int CommandLine_FindSwitch(const char* name)
     for (size_t i = 1; i < arguments.size(); ++i)
     {
         const std::string& argument = arguments[i];
-        if (argument.size() >= 2 && argument[0] == '-' && CompareCaseInsensitive(argument.c_str() + 1, name) == 0)
+        if (argument.size() >= 2 && argument[0] == '-' &&
+            CompareCaseInsensitive(argument.c_str() + 1, name) == 0)
             return static_cast<int>(i);
     }
     return -1;
@@ -50,7 +51,8 @@ bool CommandLine_ParseStackTraceType(const char* text, StackTraceLogType* outTyp
     {
         const char* name;
         StackTraceLogType type;
-    } kTraceTypes[] = {{"None", kStackTraceLogNone}, {"ScriptOnly", kStackTraceLogScriptOnly}, {"Full", kStackTraceLogFull}};
+    } kTraceTypes[] = {
+        {"None", kStackTraceLogNone}, {"ScriptOnly", kStackTraceLogScriptOnly}, {"Full", kStackTraceLogFull}};
     for (const auto& entry : kTraceTypes)
     {
         if (CompareCaseInsensitive(text, entry.name) == 0)
@@ -86,7 +88,8 @@ void ParseCommandLine(int argc, const char* const* argv)
         if (value != nullptr && CommandLine_ParseStackTraceType(value, &type))
             CommandLine_SetAllStackTraceTypes(type);
         else
-            LOG_WARNING("Unknown -stackTraceLogType value '%s' (expected None, ScriptOnly or Full); stack traces stay as they are",
+            LOG_WARNING("Unknown -stackTraceLogType value '%s' (expected None, ScriptOnly or Full); stack "
+                        "traces stay as they are",
                         value ? value : "");
     }
     if (HasCommandLineArgument("forceFullStacktrace"))

@@ -55,7 +55,8 @@ bool SystemInfo_ReadFirstLine(const char* path, char* buffer, size_t size)
     if (!ok)
         return false;
     size_t length = std::strlen(buffer);
-    while (length > 0 && (buffer[length - 1] == '\n' || buffer[length - 1] == '\r' || buffer[length - 1] == ' '))
+    while (length > 0 &&
+           (buffer[length - 1] == '\n' || buffer[length - 1] == '\r' || buffer[length - 1] == ' '))
         buffer[--length] = '\0';
     return length > 0;
 }
@@ -67,8 +68,10 @@ void NewUUIDBytes(UInt8 outBytes[16])
         !SystemInfo_ReadRandomDevice("/dev/random", O_NONBLOCK, outBytes, 16))
     {
         if (!s_uuidFallbackWarned.exchange(true))
-            LOG_WARNING("No random device could be read; UUIDs are derived from the clocks and the process ID");
-        UInt64 state = GetPlatformTicks() ^ (GetSystemTimeTicks() << 1) ^ (static_cast<UInt64>(::getpid()) << 48) ^
+            LOG_WARNING(
+                "No random device could be read; UUIDs are derived from the clocks and the process ID");
+        UInt64 state = GetPlatformTicks() ^ (GetSystemTimeTicks() << 1) ^
+                       (static_cast<UInt64>(::getpid()) << 48) ^
                        (s_uuidFallbackCounter.fetch_add(1) * 0xD6E8FEB86659FD93ull);
         const UInt64 first = SystemInfo_SplitMix(state);
         const UInt64 second = SystemInfo_SplitMix(state);

@@ -33,9 +33,9 @@ std::atomic<ScriptStackTraceCallback> s_scriptStackTraceCallback{nullptr};
 std::atomic<LogForwardHandler> s_logForwardHandler{nullptr};
 std::atomic<LogTrapHook> s_logTrapHook{&LogDefaultTrap};
 std::atomic<ConsoleOutputHook> s_consoleOutputHook{nullptr};
-std::atomic<int> s_stackTraceLogTypes[kLogTypeCount] = {
-    kStackTraceLogScriptOnly, kStackTraceLogScriptOnly, kStackTraceLogScriptOnly,
-    kStackTraceLogScriptOnly, kStackTraceLogScriptOnly};
+std::atomic<int> s_stackTraceLogTypes[kLogTypeCount] = {kStackTraceLogScriptOnly, kStackTraceLogScriptOnly,
+                                                        kStackTraceLogScriptOnly, kStackTraceLogScriptOnly,
+                                                        kStackTraceLogScriptOnly};
 thread_local int s_logForwardDepth = 0;
 
 struct LogOnceKey
@@ -202,7 +202,8 @@ void LogMessage(const LogRecord& input)
             LogTraceText strippedOut{strippedTrace, sizeof(strippedTrace)};
             LogTraceText fullOut{fullTrace, sizeof(fullTrace)};
             int line = record.line;
-            callback(record.message, &strippedOut, &fullOut, record.errorNumber, record.file, &line, record.mode);
+            callback(record.message, &strippedOut, &fullOut, record.errorNumber, record.file, &line,
+                     record.mode);
             record.line = line;
             record.strippedStackTrace = strippedTrace;
             record.stackTrace = fullTrace;
@@ -284,7 +285,8 @@ void PrintConsoleLines(const char* text, int maxLength)
 {
     if (text == nullptr)
         return;
-    const size_t cut = maxLength < 0 ? static_cast<size_t>(kLogDefaultLineCut) : static_cast<size_t>(maxLength);
+    const size_t cut =
+        maxLength < 0 ? static_cast<size_t>(kLogDefaultLineCut) : static_cast<size_t>(maxLength);
     const char* lineStart = text;
     for (;;)
     {

@@ -14,13 +14,13 @@ enum LogMode : int
 {
     kLogModeError = 0x1,
     kLogModeLog = 0x4,
-    kLogModeTrap = 0x10,                 // call the trap hook after logging (0x11 = error + trap)
+    kLogModeTrap = 0x10, // call the trap hook after logging (0x11 = error + trap)
     kLogModeScriptingError = 0x100,
     kLogModeScriptingWarning = 0x200,
     kLogModeScriptingLog = 0x400,
     kLogModeResourceError = 0x800,
-    kLogModeFatal = 0x8000,              // 0x8011: an error after which the process traps
-    kLogModeNoFileAndLine = 0x4000,      // script-originated: no file and line appended to the trace
+    kLogModeFatal = 0x8000,         // 0x8011: an error after which the process traps
+    kLogModeNoFileAndLine = 0x4000, // script-originated: no file and line appended to the trace
     kLogModeException = 0x20000,
     kLogModeNoStackTrace = 0x40000,
     kLogModeAssert = 0x200000,
@@ -49,16 +49,16 @@ enum StackTraceLogType : int
 struct LogRecord
 {
     const char* message = "";
-    const char* strippedStackTrace = "";  // short stack trace
-    const char* stackTrace = "";          // full stack trace
+    const char* strippedStackTrace = ""; // short stack trace
+    const char* stackTrace = "";         // full stack trace
     int errorNumber = 0;
     const char* file = "";
     int line = 0;
     int mode = 0;
-    SInt32 instanceID = 0;                // context object, 0 = none
+    SInt32 instanceID = 0; // context object, 0 = none
     int identifier = 0;
-    bool forward = true;                  // forward to the engine's log callbacks
-    const char* auxiliaryText = "";       // e.g. the class name of a script exception
+    bool forward = true;            // forward to the engine's log callbacks
+    const char* auxiliaryText = ""; // e.g. the class name of a script exception
 };
 
 // Logs one record. Every call logs; it always returns to the caller (unless the trap hook stops
@@ -83,12 +83,13 @@ void ClearLogMessageOnceHistory();
 struct LogTraceText
 {
     char* data;
-    size_t capacity;   // bytes including the terminator
+    size_t capacity; // bytes including the terminator
     void Assign(const char* text);
 };
 
-typedef void (*ScriptStackTraceCallback)(const char* message, LogTraceText* outStrippedTrace, LogTraceText* outFullTrace,
-                                         int errorNumber, const char* file, int* line, int mode);
+typedef void (*ScriptStackTraceCallback)(const char* message, LogTraceText* outStrippedTrace,
+                                         LogTraceText* outFullTrace, int errorNumber, const char* file,
+                                         int* line, int mode);
 // Installs the one script stack-trace callback, or removes it with null.
 void SetScriptStackTraceCallback(ScriptStackTraceCallback callback);
 void SetStackTraceLogType(LogType type, StackTraceLogType traceType);
@@ -125,13 +126,15 @@ void ConsolePrintPlain(const char* utf8Text);
 #define LOG_ERROR(...) LogMessageFormat(kLogModeError, __FILE__, __LINE__, 0, __VA_ARGS__)
 #define LOG_WARNING(...) LogMessageFormat(kLogModeScriptingWarning, __FILE__, __LINE__, 0, __VA_ARGS__)
 #define LOG_INFO(...) LogMessageFormat(kLogModeLog, __FILE__, __LINE__, 0, __VA_ARGS__)
-#define LOG_ERROR_OBJECT(instanceID, ...) LogMessageFormat(kLogModeError, __FILE__, __LINE__, (instanceID), __VA_ARGS__)
+#define LOG_ERROR_OBJECT(instanceID, ...)                                                                    \
+    LogMessageFormat(kLogModeError, __FILE__, __LINE__, (instanceID), __VA_ARGS__)
 
 // Programmer errors: checked once at the public entry point; stays on in development builds.
 // A failed assert logs an assert record with the expression and continues.
-#define ENGINE_ASSERT(expr)                                                                              \
-    do                                                                                                    \
-    {                                                                                                     \
-        if (!(expr))                                                                                      \
-            LogMessageFormat(kLogModeAssert, __FILE__, __LINE__, 0, "Assertion failed on expression: '%s'", #expr); \
+#define ENGINE_ASSERT(expr)                                                                                  \
+    do                                                                                                       \
+    {                                                                                                        \
+        if (!(expr))                                                                                         \
+            LogMessageFormat(kLogModeAssert, __FILE__, __LINE__, 0, "Assertion failed on expression: '%s'",  \
+                             #expr);                                                                         \
     } while (0)

@@ -37,7 +37,8 @@ bool ScopedLogCapture::Offer(const LogRecord& record)
     if (s_topCapture == nullptr)
         return false;
     std::lock_guard<std::mutex> stateLock(s_topCapture->m_State->mutex);
-    s_topCapture->m_State->records.push_back({record.message ? record.message : "", record.mode, record.instanceID});
+    s_topCapture->m_State->records.push_back(
+        {record.message ? record.message : "", record.mode, record.instanceID});
     return true;
 }
 

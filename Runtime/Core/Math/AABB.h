@@ -10,7 +10,7 @@ class AABB
 {
 public:
     Vector3f m_Center;
-    Vector3f m_Extent;   // half size, >= 0 for a valid box
+    Vector3f m_Extent; // half size, >= 0 for a valid box
 
     constexpr AABB() = default;
     constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}

@@ -14,7 +14,9 @@ struct ColorRGBAf
     float a = 0.0f;
 
     constexpr ColorRGBAf() = default;
-    constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA)
+    {
+    }
 
     float& operator[](int i) { return (&r)[i]; }
     const float& operator[](int i) const { return (&r)[i]; }
@@ -31,7 +33,10 @@ struct ColorRGBAf
 };
 static_assert(sizeof(ColorRGBAf) == 16);
 
-constexpr bool operator==(const ColorRGBAf& x, const ColorRGBAf& y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+constexpr bool operator==(const ColorRGBAf& x, const ColorRGBAf& y)
+{
+    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+}
 
 struct ColorRGBA32
 {
@@ -68,12 +73,16 @@ struct ColorRGBA32
 };
 static_assert(sizeof(ColorRGBA32) == 4);
 
-constexpr bool operator==(const ColorRGBA32& x, const ColorRGBA32& y) { return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a; }
+constexpr bool operator==(const ColorRGBA32& x, const ColorRGBA32& y)
+{
+    return x.r == y.r && x.g == y.g && x.b == y.b && x.a == y.a;
+}
 
 inline ColorRGBA32 ColorRGBA32::FromColorRGBAf(const ColorRGBAf& c)
 {
-    auto toByte = [](float v) {
-        v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;   // also maps NaN to 0
+    auto toByte = [](float v)
+    {
+        v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; // also maps NaN to 0
         return static_cast<UInt8>(v * 255.0f + 0.5f);
     };
     return ColorRGBA32(toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a));

@@ -8,15 +8,15 @@ namespace
 struct HtmlColorName
 {
     const char* name;
-    UInt32 rgba;   // 0xRRGGBBAA
+    UInt32 rgba; // 0xRRGGBBAA
 };
 
 const HtmlColorName kHtmlColorNames[] = {
-    {"red", 0xff0000ff},       {"cyan", 0x00ffffff},    {"blue", 0x0000ffff},   {"darkblue", 0x0000a0ff},
-    {"lightblue", 0xadd8e6ff}, {"purple", 0x800080ff},  {"yellow", 0xffff00ff}, {"lime", 0x00ff00ff},
-    {"fuchsia", 0xff00ffff},   {"white", 0xffffffff},   {"silver", 0xc0c0c0ff}, {"grey", 0x808080ff},
-    {"black", 0x000000ff},     {"orange", 0xffa500ff},  {"brown", 0xa52a2aff}, {"maroon", 0x800000ff},
-    {"green", 0x008000ff},     {"olive", 0x808000ff},   {"navy", 0x000080ff},   {"teal", 0x008080ff},
+    {"red", 0xff0000ff},       {"cyan", 0x00ffffff},    {"blue", 0x0000ffff},        {"darkblue", 0x0000a0ff},
+    {"lightblue", 0xadd8e6ff}, {"purple", 0x800080ff},  {"yellow", 0xffff00ff},      {"lime", 0x00ff00ff},
+    {"fuchsia", 0xff00ffff},   {"white", 0xffffffff},   {"silver", 0xc0c0c0ff},      {"grey", 0x808080ff},
+    {"black", 0x000000ff},     {"orange", 0xffa500ff},  {"brown", 0xa52a2aff},       {"maroon", 0x800000ff},
+    {"green", 0x008000ff},     {"olive", 0x808000ff},   {"navy", 0x000080ff},        {"teal", 0x008080ff},
     {"aqua", 0x00ffffff},      {"magenta", 0xff00ffff}, {"transparent", 0x00000000},
 };
 
@@ -33,8 +33,8 @@ int ColorUtility_HexDigit(char c)
 
 ColorRGBA32 ColorUtility_FromRGBA(UInt32 rgba)
 {
-    return ColorRGBA32(static_cast<UInt8>(rgba >> 24), static_cast<UInt8>(rgba >> 16), static_cast<UInt8>(rgba >> 8),
-                       static_cast<UInt8>(rgba));
+    return ColorRGBA32(static_cast<UInt8>(rgba >> 24), static_cast<UInt8>(rgba >> 16),
+                       static_cast<UInt8>(rgba >> 8), static_cast<UInt8>(rgba));
 }
 } // namespace
 
@@ -47,8 +47,10 @@ ColorRGBAf ColorFromTemperature(float kelvin)
     if (t > 15000.0)
         t = 15000.0;
     const double t2 = t * t;
-    const double u = (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t2) / (1.0 + 8.42420235e-4 * t + 7.08145163e-7 * t2);
-    const double v = (0.317398726 + 4.22806245e-5 * t + 4.20481691e-8 * t2) / (1.0 - 2.89741816e-5 * t + 1.61456053e-7 * t2);
+    const double u = (0.860117757 + 1.54118254e-4 * t + 1.28641212e-7 * t2) /
+                     (1.0 + 8.42420235e-4 * t + 7.08145163e-7 * t2);
+    const double v = (0.317398726 + 4.22806245e-5 * t + 4.20481691e-8 * t2) /
+                     (1.0 - 2.89741816e-5 * t + 1.61456053e-7 * t2);
     // CIE 1960 (u, v) to CIE 1931 (x, y), then XYZ with Y = 1.
     const double d = 2.0 * u - 8.0 * v + 4.0;
     const double x = 3.0 * u / d;
@@ -102,7 +104,8 @@ bool ParseHtmlColor(const char* text, ColorRGBA32* outColor)
     const bool isShort = digitCount <= 4;
     const size_t channelCount = isShort ? digitCount : digitCount / 2;
     for (size_t c = 0; c < channelCount; ++c)
-        channels[c] = isShort ? static_cast<UInt8>(digits[c] * 17) : static_cast<UInt8>(digits[2 * c] * 16 + digits[2 * c + 1]);
+        channels[c] = isShort ? static_cast<UInt8>(digits[c] * 17)
+                              : static_cast<UInt8>(digits[2 * c] * 16 + digits[2 * c + 1]);
     *outColor = ColorRGBA32(channels[0], channels[1], channels[2], channels[3]);
     return true;
 }

@@ -31,7 +31,8 @@ int Frustum_ClipPolygon(const Vertex* in, int count, Vertex* out, int capacity, 
     return outCount;
 }
 
-const int kFrustumFaceCorners[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+const int kFrustumFaceCorners[6][4] = {{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                       {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
 } // namespace
 
 void CalculateProjectedConvexBounds(const Vector3f* vertices, const int* faceVertexCounts, int faceCount,
@@ -45,8 +46,10 @@ void CalculateProjectedConvexBounds(const Vector3f* vertices, const int* faceVer
     Vector4f bufferA[kFrustumMaxClipVertices];
     Vector4f bufferB[kFrustumMaxClipVertices];
     // Clips bufferA[0..count) and adds what is left to the bounds.
-    auto addPiece = [&](int count) {
-        int clipped = Frustum_ClipPolygon(bufferA, count, bufferB, kFrustumMaxClipVertices, [](const Vector4f& v) { return v.w; });
+    auto addPiece = [&](int count)
+    {
+        int clipped = Frustum_ClipPolygon(bufferA, count, bufferB, kFrustumMaxClipVertices,
+                                          [](const Vector4f& v) { return v.w; });
         clipped = Frustum_ClipPolygon(bufferB, clipped, bufferA, kFrustumMaxClipVertices,
                                       [](const Vector4f& v) { return v.z + v.w; });
         for (int i = 0; i < clipped; ++i)
@@ -82,7 +85,8 @@ void CalculateProjectedConvexBounds(const Vector3f* vertices, const int* faceVer
     *outBounds = bounds;
 }
 
-void CalculateSpotLightCorners(const Matrix4x4f& lightToWorld, Vector3f* outCorners, float range, float cotangent)
+void CalculateSpotLightCorners(const Matrix4x4f& lightToWorld, Vector3f* outCorners, float range,
+                               float cotangent)
 {
     const Vector3f apex = lightToWorld.GetPosition();
     const float side = range / cotangent;
@@ -104,9 +108,10 @@ void ExtractFrustumCorners(const Matrix4x4f& clipToWorld, Vector3f* outCorners)
         {
             const Vector4f clip(kSigns[i][0], kSigns[i][1], face == 0 ? -1.0f : 1.0f, 1.0f);
             const Vector4f world = clipToWorld.MultiplyVector4(clip);
-            outCorners[face * 4 + i] = std::fabs(world.w) <= 1e-7f
-                                           ? Vector3f::kZero
-                                           : Vector3f(world.x / world.w, world.y / world.w, world.z / world.w);
+            outCorners[face * 4 + i] =
+                std::fabs(world.w) <= 1e-7f
+                    ? Vector3f::kZero
+                    : Vector3f(world.x / world.w, world.y / world.w, world.z / world.w);
         }
 }
 
@@ -115,7 +120,8 @@ void GetFrustumCorners(const Matrix4x4f& clipToWorld, Vector3f* outCorners)
     ExtractFrustumCorners(clipToWorld, outCorners);
 }
 
-void GetFrustumSliceCorners(const Vector3f* corners, float startFraction, float endFraction, Vector3f* outSliceCorners)
+void GetFrustumSliceCorners(const Vector3f* corners, float startFraction, float endFraction,
+                            Vector3f* outSliceCorners)
 {
     for (int i = 0; i < 4; ++i)
     {
@@ -188,7 +194,7 @@ int ClipFrustumSliceToBounds(const Vector3f* sliceCorners, const MinMaxAABB& bou
         }
         const float length = Magnitude(normal);
         if (!(length > 0.0f))
-            continue;   // a collapsed face bounds nothing
+            continue; // a collapsed face bounds nothing
         Plane plane(normal / length, 0.0f);
         plane.distance = -Dot(plane.normal, a);
         if (plane.GetDistanceToPoint(centroid) < 0.0f)
@@ -197,7 +203,8 @@ int ClipFrustumSliceToBounds(const Vector3f* sliceCorners, const MinMaxAABB& bou
     }
     for (int corner = 0; corner < 8 && outCount < kMaxFrustumSliceClipPoints; ++corner)
     {
-        const Vector3f p((corner & 1) ? bounds.m_Max.x : bounds.m_Min.x, (corner & 2) ? bounds.m_Max.y : bounds.m_Min.y,
+        const Vector3f p((corner & 1) ? bounds.m_Max.x : bounds.m_Min.x,
+                         (corner & 2) ? bounds.m_Max.y : bounds.m_Min.y,
                          (corner & 4) ? bounds.m_Max.z : bounds.m_Min.z);
         bool inside = true;
         for (int i = 0; i < planeCount && inside; ++i)

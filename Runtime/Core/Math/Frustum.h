@@ -17,7 +17,8 @@ void CalculateProjectedConvexBounds(const Vector3f* vertices, const int* faceVer
 // outCorners[0] is the apex (the matrix translation); then the four far corners at
 // apex + range * axis2 +- (range / cotangent) * axis0 +- (range / cotangent) * axis1 in the order
 // (-,-), (+,-), (+,+), (-,+) of the two side axes.
-void CalculateSpotLightCorners(const Matrix4x4f& lightToWorld, Vector3f* outCorners, float range, float cotangent);
+void CalculateSpotLightCorners(const Matrix4x4f& lightToWorld, Vector3f* outCorners, float range,
+                               float cotangent);
 
 // World corners of the clip cube through the inverse view-projection, each divided by its w; a
 // corner with |w| <= 1e-7 becomes the zero vector. Two names for one operation.
@@ -26,7 +27,8 @@ void GetFrustumCorners(const Matrix4x4f& clipToWorld, Vector3f* outCorners);
 
 // The part of the frustum between two fractions (0 = near, 1 = far) of its depth, measured along
 // each of the four edges.
-void GetFrustumSliceCorners(const Vector3f* corners, float startFraction, float endFraction, Vector3f* outSliceCorners);
+void GetFrustumSliceCorners(const Vector3f* corners, float startFraction, float endFraction,
+                            Vector3f* outSliceCorners);
 // A bounding sphere of the eight slice corners: their centroid and the largest distance to it.
 Sphere GetFrustumSliceSphere(const Vector3f* sliceCorners);
 

@@ -18,7 +18,7 @@ constexpr HalfConversionTable Half_BuildTable()
         const int unbiased = e - 127;
         UInt32 entry;
         if (e == 0 || unbiased < -25)
-            entry = Half_MakeEntry(0, 24);   // zero, float subnormals, below half the smallest half
+            entry = Half_MakeEntry(0, 24); // zero, float subnormals, below half the smallest half
         else if (unbiased < -14)
         {
             // Half subnormal: value * 2^25 = (1.m) * 2^(unbiased + 25); the implicit bit lands at
@@ -29,7 +29,7 @@ constexpr HalfConversionTable Half_BuildTable()
         else if (unbiased <= 15)
             entry = Half_MakeEntry(static_cast<UInt32>(unbiased + 15) << 11, 12);
         else
-            entry = Half_MakeEntry(0x7C00u << 1, 24);   // overflow and infinity
+            entry = Half_MakeEntry(0x7C00u << 1, 24); // overflow and infinity
         table.entries[e] = entry;
     }
     return table;

@@ -46,7 +46,8 @@ bool AABBIntersectsPlaneGroups(const AABB& box, const PlaneGroup* groups, int co
         for (int k = 0; k < 4; ++k)
         {
             const float dist = g.nx[k] * c.x + g.ny[k] * c.y + g.nz[k] * c.z + g.d[k];
-            const float reach = std::fabs(g.nx[k]) * e.x + std::fabs(g.ny[k]) * e.y + std::fabs(g.nz[k]) * e.z;
+            const float reach =
+                std::fabs(g.nx[k]) * e.x + std::fabs(g.ny[k]) * e.y + std::fabs(g.nz[k]) * e.z;
             outside |= dist + reach < 0.0f;
         }
         if (outside)
@@ -80,8 +81,8 @@ bool SphereIntersectsBox(const AABB& box, const Sphere& sphere)
     return IntersectSphereAABB(sphere, box);
 }
 
-bool SphereIntersectsTransformedBox(const Matrix4x4f& localToWorld, const AABB& localBox, UInt32 transformFlags,
-                                    const Sphere& sphere)
+bool SphereIntersectsTransformedBox(const Matrix4x4f& localToWorld, const AABB& localBox,
+                                    UInt32 transformFlags, const Sphere& sphere)
 {
     const Vector3f boxCenter = localToWorld.MultiplyPoint3(localBox.m_Center);
     const Vector3f axes[3] = {localToWorld.GetAxisX(), localToWorld.GetAxisY(), localToWorld.GetAxisZ()};
@@ -107,7 +108,8 @@ bool SphereIntersectsTransformedBox(const Matrix4x4f& localToWorld, const AABB& 
     const Vector3f offset = sphere.center - boxCenter;
     const float invSqrScale = 1.0f / (scale * scale);
     Sphere local;
-    local.center = localBox.m_Center + Vector3f(Dot(offset, axes[0]), Dot(offset, axes[1]), Dot(offset, axes[2])) * invSqrScale;
+    local.center = localBox.m_Center +
+                   Vector3f(Dot(offset, axes[0]), Dot(offset, axes[1]), Dot(offset, axes[2])) * invSqrScale;
     local.radius = sphere.radius / scale;
     return IntersectSphereAABB(local, localBox);
 }
@@ -122,7 +124,8 @@ bool IntersectRayPlane(const Ray& ray, const Plane& plane, float* outT)
     return t > 0.0f;
 }
 
-bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float* outT)
+bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                          float* outT)
 {
     // Moller-Trumbore.
     const Vector3f edge1 = b - a;

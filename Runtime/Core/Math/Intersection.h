@@ -16,7 +16,7 @@ struct Sphere
 struct Ray
 {
     Vector3f origin;
-    Vector3f direction;   // unit length
+    Vector3f direction; // unit length
 };
 
 // False as soon as the box lies fully behind one plane (n.c + d + |n|.e < 0); true for count <= 0.
@@ -36,13 +36,14 @@ bool SphereIntersectsBox(const AABB& box, const Sphere& sphere);
 // Transform flag bit 1 (kNonUniformScaleTransform) marks a non-uniformly scaled matrix: the box is
 // tested as an oriented box. Otherwise the sphere is brought into the box's space using the
 // matrix's uniform scale.
-bool SphereIntersectsTransformedBox(const Matrix4x4f& localToWorld, const AABB& localBox, UInt32 transformFlags,
-                                    const Sphere& sphere);
+bool SphereIntersectsTransformedBox(const Matrix4x4f& localToWorld, const AABB& localBox,
+                                    UInt32 transformFlags, const Sphere& sphere);
 
 // No hit when |direction . normal| <= 1e-6; t = -(n.o + d) / (direction . n); a hit when t > 0.
 bool IntersectRayPlane(const Ray& ray, const Plane& plane, float* outT);
 // Two-sided ray-triangle test; a hit needs t >= 0. Degenerate triangles never hit.
-bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c, float* outT = nullptr);
+bool IntersectRayTriangle(const Ray& ray, const Vector3f& a, const Vector3f& b, const Vector3f& c,
+                          float* outT = nullptr);
 
 // Minus the most negative n.p + d over the planes; 0 when the point is in front of or on all.
 float CalculatePointOutsidePlanesDistance(const Vector3f& point, const Plane* planes, int count);

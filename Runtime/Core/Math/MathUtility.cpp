@@ -32,7 +32,7 @@ float MathUtility_CosTurn(float t)
 
 void SinCos(float angle, float* outSin, float* outCos)
 {
-    const float t = angle * 0.15915494f;   // 1 / (2 pi)
+    const float t = angle * 0.15915494f; // 1 / (2 pi)
     *outCos = MathUtility_CosTurn(t);
     *outSin = MathUtility_CosTurn(t - 0.25f);
 }

@@ -11,9 +11,9 @@
 
 namespace
 {
-constexpr float kSvdGamma = 5.8284273f;      // 3 + 2 sqrt(2): |tan| limit of the approximate rotation
-constexpr float kSvdSinPi8 = 0.38268343f;    // sin(pi/8)
-constexpr float kSvdCosPi8 = 0.9238795f;     // cos(pi/8)
+constexpr float kSvdGamma = 5.8284273f;   // 3 + 2 sqrt(2): |tan| limit of the approximate rotation
+constexpr float kSvdSinPi8 = 0.38268343f; // sin(pi/8)
+constexpr float kSvdCosPi8 = 0.9238795f;  // cos(pi/8)
 constexpr int kSvdJacobiSweeps = 5;
 constexpr float kSvdSingularValueEpsilon = 1e-6f;
 

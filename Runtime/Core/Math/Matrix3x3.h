@@ -21,7 +21,12 @@ public:
     float& operator()(int row, int column) { return m_Data[3 * column + row]; }
     float operator()(int row, int column) const { return m_Data[3 * column + row]; }
     Vector3f GetColumn(int c) const { return Vector3f(m_Data[3 * c], m_Data[3 * c + 1], m_Data[3 * c + 2]); }
-    void SetColumn(int c, const Vector3f& v) { m_Data[3 * c] = v.x; m_Data[3 * c + 1] = v.y; m_Data[3 * c + 2] = v.z; }
+    void SetColumn(int c, const Vector3f& v)
+    {
+        m_Data[3 * c] = v.x;
+        m_Data[3 * c + 1] = v.y;
+        m_Data[3 * c + 2] = v.z;
+    }
     Vector3f GetRow(int r) const { return Vector3f(m_Data[r], m_Data[3 + r], m_Data[6 + r]); }
 
     Matrix3x3f& SetIdentity();

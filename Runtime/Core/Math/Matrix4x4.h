@@ -9,9 +9,9 @@ class Matrix3x3f;
 // ComputeTransformType results.
 enum TransformType : UInt32
 {
-    kNoScaleTransform = 0,           // axis lengths all 1 (within the tolerance)
-    kUniformScaleTransform = 1,      // equal axis lengths (ratio below 1 + tolerance), not 1
-    kNonUniformScaleTransform = 2,   // anything else, including a zero axis
+    kNoScaleTransform = 0,         // axis lengths all 1 (within the tolerance)
+    kUniformScaleTransform = 1,    // equal axis lengths (ratio below 1 + tolerance), not 1
+    kNonUniformScaleTransform = 2, // anything else, including a zero axis
 };
 
 class Matrix4x4f
@@ -21,8 +21,8 @@ public:
 
     Matrix4x4f() { SetIdentity(); }
     // Sixteen values in memory (column-major) order.
-    constexpr Matrix4x4f(float e0, float e1, float e2, float e3, float e4, float e5, float e6, float e7, float e8,
-                         float e9, float e10, float e11, float e12, float e13, float e14, float e15)
+    constexpr Matrix4x4f(float e0, float e1, float e2, float e3, float e4, float e5, float e6, float e7,
+                         float e8, float e9, float e10, float e11, float e12, float e13, float e14, float e15)
         : m_Data{e0, e1, e2, e3, e4, e5, e6, e7, e8, e9, e10, e11, e12, e13, e14, e15}
     {
     }
@@ -39,7 +39,12 @@ public:
     Vector3f GetAxisY() const { return Vector3f(m_Data[4], m_Data[5], m_Data[6]); }
     Vector3f GetAxisZ() const { return Vector3f(m_Data[8], m_Data[9], m_Data[10]); }
     Vector3f GetPosition() const { return Vector3f(m_Data[12], m_Data[13], m_Data[14]); }
-    void SetPosition(const Vector3f& p) { m_Data[12] = p.x; m_Data[13] = p.y; m_Data[14] = p.z; }
+    void SetPosition(const Vector3f& p)
+    {
+        m_Data[12] = p.x;
+        m_Data[13] = p.y;
+        m_Data[14] = p.z;
+    }
 
     Matrix4x4f& SetIdentity();
     Matrix4x4f& SetZero();
@@ -65,7 +70,7 @@ public:
     bool IsPerspective() const;
 
     Matrix4x4f& Transpose();
-    Matrix4x4f& operator*=(const Matrix4x4f& other);   // this = this * other
+    Matrix4x4f& operator*=(const Matrix4x4f& other); // this = this * other
 
     Vector3f MultiplyPoint3(const Vector3f& p) const;  // affine: w taken as 1, result not divided
     Vector3f MultiplyVector3(const Vector3f& v) const; // upper 3x3 only

@@ -10,8 +10,8 @@ namespace
 {
 // Axis application order (first, second, third) for each rotation order; the matrix of the
 // rotation is R_third * R_second * R_first.
-constexpr int kQuaternion_OrderAxes[kRotationOrderCount][3] = {
-    {0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
+constexpr int kQuaternion_OrderAxes[kRotationOrderCount][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0},
+                                                               {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};
 
 // Polynomial arctangent for |x| <= 1 (absolute error about 1e-7 rad), the basis of the vectorised
 // form: no table, no library call, the same operations in every lane.
@@ -22,7 +22,8 @@ float Quaternion_AtanUnit(float x)
                 x2 * (-0.3332985605f +
                       x2 * (0.1994653599f +
                             x2 * (-0.1390853351f +
-                                  x2 * (0.0964200441f + x2 * (-0.0559098861f + x2 * (0.0218612288f - 0.0040540580f * x2)))))));
+                                  x2 * (0.0964200441f + x2 * (-0.0559098861f +
+                                                              x2 * (0.0218612288f - 0.0040540580f * x2)))))));
 }
 
 float Quaternion_PolyAtan2(float y, float x)
@@ -72,8 +73,8 @@ Vector3f Quaternion_EulerFromMatrix(const Matrix3x3f& m, int order)
 
 bool CompareApproximately(const Quaternionf& a, const Quaternionf& b, float epsilon)
 {
-    return std::fabs(a.x - b.x) <= epsilon && std::fabs(a.y - b.y) <= epsilon && std::fabs(a.z - b.z) <= epsilon &&
-           std::fabs(a.w - b.w) <= epsilon;
+    return std::fabs(a.x - b.x) <= epsilon && std::fabs(a.y - b.y) <= epsilon &&
+           std::fabs(a.z - b.z) <= epsilon && std::fabs(a.w - b.w) <= epsilon;
 }
 
 Quaternionf NormalizeSafe(const Quaternionf& q)

@@ -11,11 +11,17 @@ struct Rectf
     float height = 0.0f;
 
     constexpr Rectf() = default;
-    constexpr Rectf(float inX, float inY, float inWidth, float inHeight) : x(inX), y(inY), width(inWidth), height(inHeight) {}
+    constexpr Rectf(float inX, float inY, float inWidth, float inHeight)
+        : x(inX), y(inY), width(inWidth), height(inHeight)
+    {
+    }
 
     constexpr float GetXMax() const { return x + width; }
     constexpr float GetYMax() const { return y + height; }
-    constexpr bool Contains(const Vector2f& p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    constexpr bool Contains(const Vector2f& p) const
+    {
+        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+    }
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -29,4 +35,7 @@ struct Rectf
 };
 static_assert(sizeof(Rectf) == 16);
 
-constexpr bool operator==(const Rectf& a, const Rectf& b) { return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height; }
+constexpr bool operator==(const Rectf& a, const Rectf& b)
+{
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}

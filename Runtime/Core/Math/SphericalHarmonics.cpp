@@ -3,11 +3,11 @@
 
 namespace
 {
-constexpr float kShDirectionalNormalization = 2.956793f;   // 16 pi / 17
+constexpr float kShDirectionalNormalization = 2.956793f; // 16 pi / 17
 constexpr float kShBand0 = 0.2820948f;
 constexpr float kShBand1 = 0.48860252f;
 constexpr float kShBand2 = 1.0925485f;
-constexpr float kShBand20 = 0.9461747f;                     // Y20 = 0.9461747 (z^2 - 1/3)
+constexpr float kShBand20 = 0.9461747f; // Y20 = 0.9461747 (z^2 - 1/3)
 constexpr float kShBand22 = 0.54627424f;
 constexpr float kShConvolution[3] = {1.0f, 2.0f / 3.0f, 0.25f};
 } // namespace

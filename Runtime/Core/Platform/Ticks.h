@@ -14,6 +14,9 @@ UInt64 TicksToNanoseconds(UInt64 ticks);
 // Wall clock as 100-ns ticks since year 1: seconds * 10^7 + microseconds * 10 + 621355968000000000.
 UInt64 GetSystemTimeTicks();
 // Same clock under the name the analytics and crash-report code use.
-inline UInt64 GetWallClockTicks() { return GetSystemTimeTicks(); }
+inline UInt64 GetWallClockTicks()
+{
+    return GetSystemTimeTicks();
+}
 // Seconds of the monotonic clock; convenience for timing code.
 double GetTimeSinceStartup();

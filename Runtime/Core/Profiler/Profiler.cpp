@@ -16,20 +16,23 @@
 namespace
 {
 const char* const kProfilerCategoryNames[kProfilerCategoryCount] = {
-    "Render", "Scripts", "UI", "Physics", "Physics2D", "Animation", "Audio", "Video", "Particles", "Lighting",
-    "Network", "Loading", "FileIO", "Memory", "GarbageCollection", "Jobs", "Threads", "PlayerLoop", "Input", "Text",
-    "Camera", "Culling", "Shadows", "Timeline", "Analytics", "Profiler", "Wait", "Internal", "Other"};
+    "Render",    "Scripts", "UI",         "Physics",   "Physics2D",
+    "Animation", "Audio",   "Video",      "Particles", "Lighting",
+    "Network",   "Loading", "FileIO",     "Memory",    "GarbageCollection",
+    "Jobs",      "Threads", "PlayerLoop", "Input",     "Text",
+    "Camera",    "Culling", "Shadows",    "Timeline",  "Analytics",
+    "Profiler",  "Wait",    "Internal",   "Other"};
 
 struct ProfilerEventNode
 {
-    ProfilerMarkerEventCallback callback;   // null once unlinked during an emit
+    ProfilerMarkerEventCallback callback; // null once unlinked during an emit
     void* userData;
     ProfilerEventNode* next;
 };
 
 struct ProfilerMarkerRecord
 {
-    ProfilerMarkerDesc desc;                // first: the public pointer is this record
+    ProfilerMarkerDesc desc; // first: the public pointer is this record
     ProfilerEventNode* chain = nullptr;
     std::string name;
 };
@@ -158,9 +161,9 @@ const ProfilerMarkerDesc* ProfilerCreateMarker(const char* name, UInt16 category
         return &found->second->desc;
     ProfilerMarkerRecord* record = KOVRA_NEW(ProfilerMarkerRecord, kMemProfiler)();
     record->name = name;
-    record->desc = ProfilerMarkerDesc{record->name.c_str(),
-                                      categoryId < kProfilerCategoryCount ? categoryId : UInt16(kProfilerCategoryCount - 1),
-                                      flags};
+    record->desc = ProfilerMarkerDesc{
+        record->name.c_str(),
+        categoryId < kProfilerCategoryCount ? categoryId : UInt16(kProfilerCategoryCount - 1), flags};
     state->markersByName.emplace(record->name, record);
     // A copy: a callback may add or remove marker-created callbacks.
     const auto callbacks = state->markerCallbacks;
@@ -204,7 +207,8 @@ void ProfilerFrameBoundary()
         callback.function(callback.userData);
 }
 
-void ProfilerCallbackRegistry::AddCategoryCreatedCallback(ProfilerCategoryCreatedCallback callback, void* userData)
+void ProfilerCallbackRegistry::AddCategoryCreatedCallback(ProfilerCategoryCreatedCallback callback,
+                                                          void* userData)
 {
     ProfilerState* state = Profiler_Get();
     if (state == nullptr || callback == nullptr)
@@ -216,7 +220,8 @@ void ProfilerCallbackRegistry::AddCategoryCreatedCallback(ProfilerCategoryCreate
         callback(&category, userData);
 }
 
-void ProfilerCallbackRegistry::RemoveCategoryCreatedCallback(ProfilerCategoryCreatedCallback callback, void* userData)
+void ProfilerCallbackRegistry::RemoveCategoryCreatedCallback(ProfilerCategoryCreatedCallback callback,
+                                                             void* userData)
 {
     if (ProfilerState* state = Profiler_Get())
     {
@@ -225,7 +230,8 @@ void ProfilerCallbackRegistry::RemoveCategoryCreatedCallback(ProfilerCategoryCre
     }
 }
 
-void ProfilerCallbackRegistry::AddMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData)
+void ProfilerCallbackRegistry::AddMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback,
+                                                        void* userData)
 {
     ProfilerState* state = Profiler_Get();
     if (state == nullptr || callback == nullptr)
@@ -234,7 +240,8 @@ void ProfilerCallbackRegistry::AddMarkerCreatedCallback(ProfilerMarkerCreatedCal
     Profiler_AddUnique(state->markerCallbacks, callback, userData);
 }
 
-void ProfilerCallbackRegistry::RemoveMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData)
+void ProfilerCallbackRegistry::RemoveMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback,
+                                                           void* userData)
 {
     if (ProfilerState* state = Profiler_Get())
     {

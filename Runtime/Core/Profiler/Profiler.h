@@ -5,17 +5,20 @@
 #pragma once
 #include "Runtime/Core/Platform/PlatformTypes.h"
 
-enum { kProfilerCategoryCount = 29 };
+enum
+{
+    kProfilerCategoryCount = 29
+};
 
 struct ProfilerCategoryDesc
 {
-    UInt16 id;            // 0 .. kProfilerCategoryCount - 1
+    UInt16 id; // 0 .. kProfilerCategoryCount - 1
     const char* name;
 };
 
 struct ProfilerMarkerDesc
 {
-    const char* name;     // owned by the profiler
+    const char* name; // owned by the profiler
     UInt16 categoryId;
     UInt16 flags;
 };

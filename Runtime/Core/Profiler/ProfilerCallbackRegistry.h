@@ -8,8 +8,8 @@
 
 typedef void (*ProfilerCategoryCreatedCallback)(const ProfilerCategoryDesc* category, void* userData);
 typedef void (*ProfilerMarkerCreatedCallback)(const ProfilerMarkerDesc* marker, void* userData);
-typedef void (*ProfilerMarkerEventCallback)(const ProfilerMarkerDesc* marker, UInt16 eventType, UInt16 eventDataCount,
-                                            const void* eventData, void* userData);
+typedef void (*ProfilerMarkerEventCallback)(const ProfilerMarkerDesc* marker, UInt16 eventType,
+                                            UInt16 eventDataCount, const void* eventData, void* userData);
 typedef void (*ProfilerFrameCallback)(void* userData);
 
 class ProfilerCallbackRegistry
@@ -22,11 +22,11 @@ public:
     static void AddMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData);
     static void RemoveMarkerCreatedCallback(ProfilerMarkerCreatedCallback callback, void* userData);
     // Pushes a node {callback, user data, next} at the head of the marker's event chain.
-    static void PushMarkerEventCallback(const ProfilerMarkerDesc* marker, ProfilerMarkerEventCallback callback,
-                                        void* userData);
+    static void PushMarkerEventCallback(const ProfilerMarkerDesc* marker,
+                                        ProfilerMarkerEventCallback callback, void* userData);
     // Unlinks the node; once this returns the callback is not called again for that marker.
-    static void UnlinkMarkerEventCallback(const ProfilerMarkerDesc* marker, ProfilerMarkerEventCallback callback,
-                                          void* userData);
+    static void UnlinkMarkerEventCallback(const ProfilerMarkerDesc* marker,
+                                          ProfilerMarkerEventCallback callback, void* userData);
     static void AddFrameCallback(ProfilerFrameCallback callback, void* userData);
     static void RemoveFrameCallback(ProfilerFrameCallback callback, void* userData);
 };

@@ -48,7 +48,11 @@ class ArrayList : public Object
 {
     AOTRUN_CLASS(ArrayList, Object)
     ArrayList() : m_List(New<List<Object*>>()) {}
-    int32_t Add(Object* value) { m_List->Add(value); return m_List->get_Count() - 1; }
+    int32_t Add(Object* value)
+    {
+        m_List->Add(value);
+        return m_List->get_Count() - 1;
+    }
     Object* get_Item(int32_t index) { return m_List->get_Item(index); }
     void set_Item(int32_t index, Object* value) { m_List->set_Item(index, value); }
     int32_t get_Count() const { return m_List->get_Count(); }

@@ -6,15 +6,20 @@
 
 namespace aotrun
 {
-enum class DateTimeKind : int32_t { Unspecified = 0, Utc = 1, Local = 2 };
+enum class DateTimeKind : int32_t
+{
+    Unspecified = 0,
+    Utc = 1,
+    Local = 2
+};
 
 struct DateTime
 {
     AOTRUN_CLASS(DateTime, void)
     static constexpr int64_t kTicksPerSecond = 10000000;
-    static constexpr int64_t kUnixEpochTicks = 621355968000000000;   // 1970-01-01 in ticks
+    static constexpr int64_t kUnixEpochTicks = 621355968000000000; // 1970-01-01 in ticks
 
-    uint64_t m_DateData = 0;   // low 62 bits ticks, top 2 bits kind
+    uint64_t m_DateData = 0; // low 62 bits ticks, top 2 bits kind
 
     static DateTime FromTicks(int64_t ticks, DateTimeKind kind)
     {

@@ -11,9 +11,9 @@ namespace aotrun
 class Delegate : public Object
 {
     AOTRUN_CLASS(Delegate, Object)
-    Object* m_Target = nullptr;        // receiver of an instance method; null for static
-    Method* m_Method = nullptr;        // set when created from a registered script method
-    void* m_Native = nullptr;          // C++ entry (a thunk of the delegate's signature)
+    Object* m_Target = nullptr; // receiver of an instance method; null for static
+    Method* m_Method = nullptr; // set when created from a registered script method
+    void* m_Native = nullptr;   // C++ entry (a thunk of the delegate's signature)
     bool Equals(Object* other) override;
     int32_t GetHashCode() override;
 };
@@ -21,7 +21,7 @@ class Delegate : public Object
 class MulticastDelegate : public Delegate
 {
     AOTRUN_CLASS(MulticastDelegate, Delegate)
-    Array<MulticastDelegate*>* m_InvocationList = nullptr;   // null: this delegate alone
+    Array<MulticastDelegate*>* m_InvocationList = nullptr; // null: this delegate alone
 
     static MulticastDelegate* Combine(MulticastDelegate* a, MulticastDelegate* b);
     static MulticastDelegate* Remove(MulticastDelegate* source, MulticastDelegate* value);
@@ -36,7 +36,7 @@ Object* InvokeMethodDirect(const Method* method, Object* target, void** args);
 
 namespace detail
 {
-template<class T>
+template <class T>
 void* PackArg(T& value)
 {
     if constexpr (std::is_pointer_v<T> && HasStaticClass<std::remove_cv_t<std::remove_pointer_t<T>>>)
@@ -45,7 +45,7 @@ void* PackArg(T& value)
         return const_cast<void*>(static_cast<const void*>(&value));
 }
 
-template<class R>
+template <class R>
 R ResultFromObject(Object* result)
 {
     if constexpr (std::is_pointer_v<R>)
@@ -55,11 +55,13 @@ R ResultFromObject(Object* result)
 }
 } // namespace detail
 
-template<class Sig> class DelegateOf;
+template <class Sig>
+class DelegateOf;
 
 // Typed invocation over MulticastDelegate. Script delegate types derive from DelegateOf<Sig>
-// without adding fields: class OnHit : public DelegateOf<void(int)> { AOTRUN_CLASS(OnHit, MulticastDelegate) };
-template<class R, class... A>
+// without adding fields: class OnHit : public DelegateOf<void(int)> { AOTRUN_CLASS(OnHit, MulticastDelegate)
+// };
+template <class R, class... A>
 class DelegateOf<R(A...)> : public MulticastDelegate
 {
 public:
@@ -75,12 +77,12 @@ public:
         return static_cast<DelegateOf*>((*m_InvocationList)[count - 1])->InvokeSingle(args...);
     }
 
-    template<auto MemFn, class T>
+    template <auto MemFn, class T>
     static R MemberThunk(Object* target, A... args)
     {
         return (detail::ObjectTo<T>(target)->*MemFn)(args...);
     }
-    template<auto Fn>
+    template <auto Fn>
     static R StaticThunk(Object*, A... args)
     {
         return Fn(args...);
@@ -100,7 +102,7 @@ private:
     }
 };
 
-template<class D, auto MemFn, class T>
+template <class D, auto MemFn, class T>
 D* MakeDelegate(T* target)
 {
     D* d = New<D>();
@@ -109,7 +111,7 @@ D* MakeDelegate(T* target)
     return d;
 }
 
-template<class D, auto Fn>
+template <class D, auto Fn>
 D* MakeDelegateStatic()
 {
     D* d = New<D>();
@@ -117,7 +119,7 @@ D* MakeDelegateStatic()
     return d;
 }
 
-template<class D>
+template <class D>
 D* MakeDelegateFromMethod(Method* method, Object* target)
 {
     D* d = New<D>();
@@ -128,11 +130,11 @@ D* MakeDelegateFromMethod(Method* method, Object* target)
 
 // A delegate-typed event field: add and remove are atomic compare-exchange loops, so handlers
 // may subscribe from any thread.
-template<class D>
+template <class D>
 class Event
 {
 public:
-    static Class* StaticClass() { return D::StaticClass(); }   // reflection sees a field of type D
+    static Class* StaticClass() { return D::StaticClass(); } // reflection sees a field of type D
 
     void Add(D* handler)
     {
@@ -140,7 +142,8 @@ public:
         for (;;)
         {
             D* combined = static_cast<D*>(MulticastDelegate::Combine(current, handler));
-            if (__atomic_compare_exchange_n(&m_Delegate, &current, combined, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            if (__atomic_compare_exchange_n(&m_Delegate, &current, combined, false, __ATOMIC_ACQ_REL,
+                                            __ATOMIC_ACQUIRE))
                 return;
         }
     }
@@ -150,7 +153,8 @@ public:
         for (;;)
         {
             D* remaining = static_cast<D*>(MulticastDelegate::Remove(current, handler));
-            if (__atomic_compare_exchange_n(&m_Delegate, &current, remaining, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
+            if (__atomic_compare_exchange_n(&m_Delegate, &current, remaining, false, __ATOMIC_ACQ_REL,
+                                            __ATOMIC_ACQUIRE))
                 return;
         }
     }

@@ -7,7 +7,7 @@
 namespace aotrun
 {
 // Separate chaining over index arrays; removed entries go to a free list.
-template<class K, class V>
+template <class K, class V>
 class Dictionary : public Object
 {
 public:
@@ -83,7 +83,7 @@ public:
         ++m_Version;
     }
     // Visits live entries in insertion-slot order: f(key, value).
-    template<class F>
+    template <class F>
     void ForEach(F&& f)
     {
         for (int32_t i = 0; i < m_Count; ++i)
@@ -91,9 +91,9 @@ public:
                 f(m_Keys->Data()[i], m_Values->Data()[i]);
     }
 
-    Array<int32_t>* m_Buckets = nullptr;   // 1-based entry index per bucket, 0 = empty
+    Array<int32_t>* m_Buckets = nullptr; // 1-based entry index per bucket, 0 = empty
     Array<int32_t>* m_Next = nullptr;
-    Array<int32_t>* m_Hashes = nullptr;    // -1 marks a free entry
+    Array<int32_t>* m_Hashes = nullptr; // -1 marks a free entry
     Array<K>* m_Keys = nullptr;
     Array<V>* m_Values = nullptr;
     int32_t m_Count = 0;
@@ -110,7 +110,8 @@ private:
         if (!m_Buckets)
             return -1;
         int32_t hash = detail::KeyHash(key) & 0x7FFFFFFF;
-        for (int32_t i = m_Buckets->Data()[hash % int32_t(m_Buckets->Length())] - 1; i >= 0; i = m_Next->Data()[i])
+        for (int32_t i = m_Buckets->Data()[hash % int32_t(m_Buckets->Length())] - 1; i >= 0;
+             i = m_Next->Data()[i])
             if (m_Hashes->Data()[i] == hash && detail::KeyEquals(m_Keys->Data()[i], key))
                 return i;
         return -1;
@@ -162,7 +163,7 @@ private:
             values->Data()[i] = m_Values->Data()[i];
             if (hashes->Data()[i] < 0)
             {
-                next->Data()[i] = m_Next->Data()[i];   // keeps the free list intact
+                next->Data()[i] = m_Next->Data()[i]; // keeps the free list intact
                 continue;
             }
             int32_t bucket = hashes->Data()[i] % capacity;
@@ -175,7 +176,10 @@ private:
         m_Keys = keys;
         m_Values = values;
     }
-    static void RegisterSelf(Class* klass) { detail::DefineGenericInstance<Dictionary, K, V>(klass, detail::DictionaryDefinition()); }
+    static void RegisterSelf(Class* klass)
+    {
+        detail::DefineGenericInstance<Dictionary, K, V>(klass, detail::DictionaryDefinition());
+    }
     static inline detail::ClassSlot s_aotrunSlot;
 };
 } // namespace aotrun

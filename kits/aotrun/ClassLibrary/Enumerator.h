@@ -60,13 +60,29 @@ public:
         Generator get_return_object();
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
-        std::suspend_always yield_value(std::nullptr_t) noexcept { current = nullptr; return {}; }
-        template<class T>
-        std::suspend_always yield_value(T* value) noexcept { current = detail::ToObject(value); return {}; }
-        std::suspend_always yield_value(const Generator& nested) noexcept { current = nested.ToEnumerator(); return {}; }
-        template<class T>
-            requires(!std::is_pointer_v<T> && !std::is_same_v<T, Generator> && !std::is_null_pointer_v<T>)
-        std::suspend_always yield_value(const T& value) { current = BoxOf(value); return {}; }
+        std::suspend_always yield_value(std::nullptr_t) noexcept
+        {
+            current = nullptr;
+            return {};
+        }
+        template <class T>
+        std::suspend_always yield_value(T* value) noexcept
+        {
+            current = detail::ToObject(value);
+            return {};
+        }
+        std::suspend_always yield_value(const Generator& nested) noexcept
+        {
+            current = nested.ToEnumerator();
+            return {};
+        }
+        template <class T>
+        requires(!std::is_pointer_v<T> && !std::is_same_v<T, Generator> &&
+                 !std::is_null_pointer_v<T>) std::suspend_always yield_value(const T& value)
+        {
+            current = BoxOf(value);
+            return {};
+        }
         void return_void() noexcept {}
         void unhandled_exception() noexcept { error = std::current_exception(); }
     };
@@ -88,16 +104,26 @@ class GeneratorEnumerator final : public Object, public IEnumerator
     void Reset() override;
     void Finalize() override;
 
-    void* m_Frame = nullptr;   // the coroutine frame; this reference keeps it alive
+    void* m_Frame = nullptr; // the coroutine frame; this reference keeps it alive
     bool m_Finished = false;
     bool m_Running = false;
 };
 
-inline Object* Generator::ToEnumerator() const { return m_Enumerator; }
-inline IEnumerator* Generator::AsEnumerator() const { return m_Enumerator; }
+inline Object* Generator::ToEnumerator() const
+{
+    return m_Enumerator;
+}
+inline IEnumerator* Generator::AsEnumerator() const
+{
+    return m_Enumerator;
+}
 
 namespace detail
 {
-template<> struct ExternalClass<Generator> { static Class* Get() { return IEnumerator::StaticClass(); } };
-}
+template <>
+struct ExternalClass<Generator>
+{
+    static Class* Get() { return IEnumerator::StaticClass(); }
+};
+} // namespace detail
 } // namespace aotrun

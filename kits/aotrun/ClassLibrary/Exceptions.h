@@ -7,11 +7,11 @@
 
 namespace aotrun
 {
-#define AOTRUN_DETAIL_EXCEPTION(Type, Base) \
-    class Type : public Base \
-    { \
-        AOTRUN_CLASS(Type, Base) \
-        using Base::Base; \
+#define AOTRUN_DETAIL_EXCEPTION(Type, Base)                                                                  \
+    class Type : public Base                                                                                 \
+    {                                                                                                        \
+        AOTRUN_CLASS(Type, Base)                                                                             \
+        using Base::Base;                                                                                    \
     };
 
 AOTRUN_DETAIL_EXCEPTION(SystemException, Exception)
@@ -38,7 +38,9 @@ class ArgumentException : public SystemException
     AOTRUN_CLASS(ArgumentException, SystemException)
     using SystemException::SystemException;
     ArgumentException() = default;
-    ArgumentException(String* message, String* paramName) : SystemException(message), m_ParamName(paramName) {}
+    ArgumentException(String* message, String* paramName) : SystemException(message), m_ParamName(paramName)
+    {
+    }
     String* m_ParamName = nullptr;
 };
 AOTRUN_DETAIL_EXCEPTION(ArgumentNullException, ArgumentException)

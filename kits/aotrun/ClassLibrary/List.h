@@ -16,7 +16,7 @@ Class* DictionaryDefinition();
 [[noreturn]] void RaiseDuplicateKey();
 [[noreturn]] void RaiseNullKey();
 
-template<class K>
+template <class K>
 int32_t KeyHash(const K& key)
 {
     if constexpr (std::is_pointer_v<K>)
@@ -29,7 +29,7 @@ int32_t KeyHash(const K& key)
         return BoxOf(key)->GetHashCode();
 }
 
-template<class K>
+template <class K>
 bool KeyEquals(const K& a, const K& b)
 {
     if constexpr (std::is_pointer_v<K>)
@@ -41,7 +41,7 @@ bool KeyEquals(const K& a, const K& b)
 }
 } // namespace detail
 
-template<class T>
+template <class T>
 class List : public Object
 {
 public:
@@ -113,7 +113,7 @@ public:
         T* data = m_Items->Data();
         for (int32_t i = index; i + 1 < m_Size; ++i)
             data[i] = data[i + 1];
-        data[--m_Size] = T();   // drop the reference so the collector can reclaim it
+        data[--m_Size] = T(); // drop the reference so the collector can reclaim it
         ++m_Version;
     }
     int32_t IndexOf(const T& value) const
@@ -162,7 +162,10 @@ private:
             bigger->Data()[i] = m_Items->Data()[i];
         m_Items = bigger;
     }
-    static void RegisterSelf(Class* klass) { detail::DefineGenericInstance<List, T>(klass, detail::ListDefinition()); }
+    static void RegisterSelf(Class* klass)
+    {
+        detail::DefineGenericInstance<List, T>(klass, detail::ListDefinition());
+    }
     static inline detail::ClassSlot s_aotrunSlot;
 };
 } // namespace aotrun

@@ -8,7 +8,7 @@
 
 namespace aotrun::detail
 {
-template<class T>
+template <class T>
 constexpr DeclKind DeclKindOf()
 {
     if constexpr (std::is_base_of_v<Object, T>)
@@ -19,10 +19,16 @@ constexpr DeclKind DeclKindOf()
         return DeclKind::Struct;
 }
 
-template<class T> struct IsOut : std::false_type {};
-template<class T> struct IsOut<Out<T>> : std::true_type {};
+template <class T>
+struct IsOut : std::false_type
+{
+};
+template <class T>
+struct IsOut<Out<T>> : std::true_type
+{
+};
 
-template<class P>
+template <class P>
 TypeRef ParamTypeOf()
 {
     if constexpr (IsOut<std::remove_cvref_t<P>>::value)
@@ -33,21 +39,21 @@ TypeRef ParamTypeOf()
     else if constexpr (std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>)
         return TypeRef{ClassOf<std::remove_reference_t<P>>(), 1, 0};
     else if constexpr (std::is_array_v<P>)
-        return TypeRef{ClassOf<std::remove_all_extents_t<P>>(), 0, 0};   // fixed buffer: its element type
+        return TypeRef{ClassOf<std::remove_all_extents_t<P>>(), 0, 0}; // fixed buffer: its element type
     else
         return TypeRef{ClassOf<std::remove_cvref_t<P>>(), 0, 0};
 }
 
-template<class T>
+template <class T>
 T* ObjectTo(Object* object)
 {
     if constexpr (std::is_base_of_v<Object, T>)
         return static_cast<T*>(object);
     else
-        return dynamic_cast<T*>(object);   // an interface: a cross-cast from the object
+        return dynamic_cast<T*>(object); // an interface: a cross-cast from the object
 }
 
-template<class T>
+template <class T>
 Object* ToObject(T* pointer)
 {
     if constexpr (std::is_base_of_v<Object, T>)
@@ -58,7 +64,7 @@ Object* ToObject(T* pointer)
 
 // Reads one argument from the invoker's argument array: values and structs by address, objects
 // as the pointer itself, by-ref and out arguments as the address of the caller's variable.
-template<class P>
+template <class P>
 struct ArgReader
 {
     using V = std::remove_cvref_t<P>;
@@ -77,7 +83,7 @@ struct ArgReader
 
 Object* BoxValue(Class* klass, const void* value);
 
-template<class R>
+template <class R>
 Object* ReturnToObject(R&& result)
 {
     using V = std::remove_cvref_t<R>;
@@ -92,25 +98,55 @@ Object* ReturnToObject(R&& result)
     }
 }
 
-template<class R>
+template <class R>
 TypeRef ReturnTypeOf()
 {
     return TypeRef{ClassOf<std::remove_cvref_t<R>>(), 0, 0};
 }
 
-template<class F> struct FnTraits;
-template<class C, class R, class... A> struct FnTraits<R (C::*)(A...)>
-{ using Owner = C; using Ret = R; static constexpr bool kStatic = false; static constexpr size_t kArity = sizeof...(A); template<template<class...> class L> using Params = L<A...>; };
-template<class C, class R, class... A> struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)> {};
-template<class C, class R, class... A> struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)> {};
-template<class C, class R, class... A> struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)> {};
-template<class R, class... A> struct FnTraits<R (*)(A...)>
-{ using Owner = void; using Ret = R; static constexpr bool kStatic = true; static constexpr size_t kArity = sizeof...(A); template<template<class...> class L> using Params = L<A...>; };
-template<class R, class... A> struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)> {};
-
-template<class... A> struct ParamList
+template <class F>
+struct FnTraits;
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...)>
 {
-    template<auto Fn, class Owner, size_t... I>
+    using Owner = C;
+    using Ret = R;
+    static constexpr bool kStatic = false;
+    static constexpr size_t kArity = sizeof...(A);
+    template <template <class...> class L>
+    using Params = L<A...>;
+};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...) const> : FnTraits<R (C::*)(A...)>
+{
+};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...) noexcept> : FnTraits<R (C::*)(A...)>
+{
+};
+template <class C, class R, class... A>
+struct FnTraits<R (C::*)(A...) const noexcept> : FnTraits<R (C::*)(A...)>
+{
+};
+template <class R, class... A>
+struct FnTraits<R (*)(A...)>
+{
+    using Owner = void;
+    using Ret = R;
+    static constexpr bool kStatic = true;
+    static constexpr size_t kArity = sizeof...(A);
+    template <template <class...> class L>
+    using Params = L<A...>;
+};
+template <class R, class... A>
+struct FnTraits<R (*)(A...) noexcept> : FnTraits<R (*)(A...)>
+{
+};
+
+template <class... A>
+struct ParamList
+{
+    template <auto Fn, class Owner, size_t... I>
     static Object* Call(void* self, void** args, std::index_sequence<I...>)
     {
         using R = typename FnTraits<decltype(Fn)>::Ret;
@@ -145,11 +181,12 @@ template<class... A> struct ParamList
     }
 };
 
-template<auto Fn>
+template <auto Fn>
 Object* InvokeThunk(void* self, void** args)
 {
     using Traits = FnTraits<decltype(Fn)>;
     using List = typename Traits::template Params<ParamList>;
-    return List::template Call<Fn, typename Traits::Owner>(self, args, std::make_index_sequence<Traits::kArity>{});
+    return List::template Call<Fn, typename Traits::Owner>(self, args,
+                                                           std::make_index_sequence<Traits::kArity>{});
 }
 } // namespace aotrun::detail

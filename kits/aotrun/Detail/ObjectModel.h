@@ -26,7 +26,8 @@ class String;
 class ArrayBase;
 class Exception;
 class TypeObject;
-template<class T> class ClassBuilder;
+template <class T>
+class ClassBuilder;
 
 inline constexpr uint32_t kObjectHeaderSize = 16;
 inline constexpr uint32_t kArrayBoundsOffset = 16;
@@ -42,11 +43,11 @@ namespace detail
 // never collected, so a plain thread_local is safe here.
 inline thread_local Class* t_constructingClass = nullptr;
 
-void* AllocateObjectStorage(Class* klass);      // zeroed; raises OutOfMemoryException
+void* AllocateObjectStorage(Class* klass); // zeroed; raises OutOfMemoryException
 [[noreturn]] void RaiseIndexOutOfRange(int64_t index, uint32_t length);
 [[noreturn]] void RaiseNullReference();
 void SetClassWordIfMissing(Object* object, Class* klass) noexcept;
-}
+} // namespace detail
 
 // The root of every script reference type. Script virtual methods are C++ virtual functions; the
 // C++ destructor never runs (objects die by collection), so script objects own nothing that needs
@@ -98,7 +99,7 @@ class String : public Object
 public:
     int32_t Length() const noexcept { return m_Length; }
     const char16_t* Chars() const noexcept { return m_Chars; }
-    char16_t* MutableChars() noexcept { return m_Chars; }   // only while building a new string
+    char16_t* MutableChars() noexcept { return m_Chars; } // only while building a new string
 
     String* ToString() override { return this; }
     bool Equals(Object* other) override;
@@ -137,7 +138,7 @@ static_assert(sizeof(ArrayBase) == kArrayDataOffset, "array elements start at +3
 
 // Typed view of an array of T (T is a primitive, a value type, or a pointer to a script class).
 // Indexing is bounds-checked and raises IndexOutOfRangeException, as script code expects.
-template<class T>
+template <class T>
 class Array : public ArrayBase
 {
 public:
@@ -161,7 +162,10 @@ class Exception : public Object
 {
 public:
     Exception() = default;
-    explicit Exception(String* message, Exception* inner = nullptr) : m_Message(message), m_InnerException(inner) {}
+    explicit Exception(String* message, Exception* inner = nullptr)
+        : m_Message(message), m_InnerException(inner)
+    {
+    }
     virtual String* get_Message() { return m_Message; }
 
     String* m_Message = nullptr;
@@ -186,7 +190,8 @@ public:
     ~ScriptException();
 
     Exception* Get() const noexcept { return *m_Root; }
-    template<class E> E* As() const;   // the exception when it is an E (or derived), else null
+    template <class E>
+    E* As() const; // the exception when it is an E (or derived), else null
 
 private:
     Exception** m_Root;
@@ -197,7 +202,7 @@ private:
 [[noreturn]] void Raise(Exception* exception, std::source_location where = std::source_location::current());
 
 // Creates a script object of T: allocation in collected memory, then T's C++ constructor.
-template<class T, class... Args>
+template <class T, class... Args>
 T* New(Args&&... args)
 {
     Class* klass = T::StaticClass();
@@ -212,7 +217,7 @@ T* New(Args&&... args)
 
 // Same, in memory that is never collected (attributes, type objects, interned literals).
 void* AllocatePermanentObjectStorage(Class* klass);
-template<class T, class... Args>
+template <class T, class... Args>
 T* NewPermanent(Args&&... args)
 {
     Class* klass = T::StaticClass();
@@ -225,7 +230,7 @@ T* NewPermanent(Args&&... args)
 
 bool IsInstanceOf(const Object* object, const Class* klass) noexcept;
 
-template<class E>
+template <class E>
 E* ScriptException::As() const
 {
     Exception* e = Get();
@@ -233,9 +238,9 @@ E* ScriptException::As() const
 }
 
 // Casts with the script semantics: null stays null, a wrong class raises InvalidCastException.
-template<class T>
+template <class T>
 T* Cast(Object* object);
-template<class T>
+template <class T>
 T* TryCast(Object* object) noexcept
 {
     return IsInstanceOf(object, T::StaticClass()) ? static_cast<T*>(object) : nullptr;

@@ -26,7 +26,7 @@ enum ClassInternalFlags : uint32_t
     kClassSealed = 1u << 6,
     kClassHasFinalizer = 1u << 7,
     kClassArray = 1u << 8,
-    kClassPointerFree = 1u << 9,   // instances hold no references: allocated atomic (not scanned)
+    kClassPointerFree = 1u << 9, // instances hold no references: allocated atomic (not scanned)
     kClassPrimitive = 1u << 10,
 };
 
@@ -58,9 +58,9 @@ public:
 class Image
 {
 public:
-    std::string name;       // "mscorlib.dll"
-    std::string bareName;   // "mscorlib"
-    std::unordered_map<std::string, Class*> classesByName;   // "Namespace\0Name", top-level only
+    std::string name;                                      // "mscorlib.dll"
+    std::string bareName;                                  // "mscorlib"
+    std::unordered_map<std::string, Class*> classesByName; // "Namespace\0Name", top-level only
     std::vector<Class*> classes;
 };
 
@@ -83,18 +83,19 @@ public:
     std::vector<Class*> nested;
     uint32_t flags = 0;
     TypeKind kind = TypeKind::Class;
-    uint32_t instanceSize = 0;   // bytes of an instance; value types: header + value
-    uint32_t elementSize = 8;    // bytes one element takes in an array
+    uint32_t instanceSize = 0; // bytes of an instance; value types: header + value
+    uint32_t elementSize = 8;  // bytes one element takes in an array
     std::vector<Field*> fields;
     std::vector<Method*> methods;
     std::vector<Object*> attributes;
-    std::atomic<void (*)(void*)> construct{nullptr};   // C++ default constructor; array classes: the typed view's
+    std::atomic<void (*)(void*)> construct{
+        nullptr}; // C++ default constructor; array classes: the typed view's
 
-    Class* elementClass = nullptr;   // arrays
-    std::atomic<Class*> arrayClass{nullptr};   // the rank-1 array of this class, once made
+    Class* elementClass = nullptr;           // arrays
+    std::atomic<Class*> arrayClass{nullptr}; // the rank-1 array of this class, once made
     Class* genericDefinition = nullptr;
     std::vector<Class*> genericArgs;
-    std::vector<Class*> genericInstances;   // on a definition
+    std::vector<Class*> genericInstances; // on a definition
     Class* enumBase = nullptr;
     std::vector<std::pair<std::string, int64_t>> enumValues;
 
@@ -102,9 +103,9 @@ public:
     std::atomic<TypeObject*> typeObject{nullptr};
 
     void (*cctor)() = nullptr;
-    std::atomic<int> cctorState{0};   // 0 not run, 1 running, 2 done, 3 failed
+    std::atomic<int> cctorState{0}; // 0 not run, 1 running, 2 done, 3 failed
     std::thread::id cctorThread;
-    GCHandle cctorError = kNoGCHandle;   // the failure, kept by a strong handle (records are not scanned)
+    GCHandle cctorError = kNoGCHandle; // the failure, kept by a strong handle (records are not scanned)
 
     bool Has(uint32_t flag) const { return (flags & flag) != 0; }
 };
@@ -113,15 +114,15 @@ namespace detail
 {
 std::recursive_mutex& RegistryMutex();
 Image* GetOrCreateImage(const char* name);
-bool IsRegisteredClass(const Class* klass);   // for the liveness walk's object test
-std::vector<Class*> AllClasses();            // snapshot, for the walk over statics
+bool IsRegisteredClass(const Class* klass); // for the liveness walk's object test
+std::vector<Class*> AllClasses();           // snapshot, for the walk over statics
 void InitOutOfMemory();
-void EnsureCollector();                       // GC_INIT once, from the first allocation
-void RegisterClassLibrary();                  // touches every class-library class
+void EnsureCollector();      // GC_INIT once, from the first allocation
+void RegisterClassLibrary(); // touches every class-library class
 String* AllocateString(int32_t length, bool permanent);
 void CaptureStackTrace(Exception* exception, const std::source_location& where);
-Exception* ExceptionFromCurrent() noexcept;   // inside a catch block: the script exception
-void* CheckedReceiver(const Method* method, Object* receiver);   // `this` for the invoker, or raises
+Exception* ExceptionFromCurrent() noexcept;                    // inside a catch block: the script exception
+void* CheckedReceiver(const Method* method, Object* receiver); // `this` for the invoker, or raises
 void RegisterFinalizer(Object* object);
 
 // The script frames on this thread, for stack traces. Plain pointers to method records, which

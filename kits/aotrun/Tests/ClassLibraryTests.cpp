@@ -1,9 +1,9 @@
 // The class library: strings (UTF-8 <-> UTF-16, interning), arrays, List<T> written the way the
 // engine writes it, Dictionary against a reference model, Hashtable/ArrayList, boxing equality,
 // delegates and events, monitors, static constructors and DateTime.
-#include "kits/aotrun/Tests/TestClasses.h"
 #include "kits/aotrun/ClassLibrary/DateTime.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/Tests/TestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace testgame
 {
 namespace
 {
-template<class E, class F>
+template <class E, class F>
 std::string RaisedClass(F&& body)
 {
     try
@@ -29,7 +29,8 @@ std::string RaisedClass(F&& body)
     }
     catch (const aotrun::ScriptException& e)
     {
-        return e.As<E>() ? aotrun::ClassGetName(e.Get()->GetClass()) : std::string("wrong class: ") + aotrun::ClassGetName(e.Get()->GetClass());
+        return e.As<E>() ? aotrun::ClassGetName(e.Get()->GetClass())
+                         : std::string("wrong class: ") + aotrun::ClassGetName(e.Get()->GetClass());
     }
     return "nothing raised";
 }
@@ -37,17 +38,32 @@ std::string RaisedClass(F&& body)
 
 TEST(AotrunStrings, Utf8AndUtf16RoundTrip)
 {
-    struct TextCase { const char* utf8; std::u16string utf16; const char* back; };
+    struct TextCase
+    {
+        const char* utf8;
+        std::u16string utf16;
+        const char* back;
+    };
     const TextCase cases[] = {
         {"", u"", ""},
         {"plain", u"plain", "plain"},
         {"caf\xC3\xA9", u"caf\u00E9", "caf\xC3\xA9"},
-        {"\xE2\x82\xAC" "5", u"\u20AC" "5", "\xE2\x82\xAC" "5"},
-        {"\xF0\x9F\x98\x80", u"\U0001F600", "\xF0\x9F\x98\x80"},          // surrogate pair
-        {"a\xFF" "b", u"a\uFFFD" "b", "a\xEF\xBF\xBD" "b"},                // invalid byte
-        {"\xC3", u"\uFFFD", "\xEF\xBF\xBD"},                                // truncated sequence
-        {"\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // overlong form
-        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},   // encoded surrogate
+        {"\xE2\x82\xAC"
+         "5",
+         u"\u20AC"
+         "5",
+         "\xE2\x82\xAC"
+         "5"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600", "\xF0\x9F\x98\x80"}, // surrogate pair
+        {"a\xFF"
+         "b",
+         u"a\uFFFD"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},                                                                           // invalid byte
+        {"\xC3", u"\uFFFD", "\xEF\xBF\xBD"},                                             // truncated sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD"},                       // overlong form
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // encoded surrogate
     };
     for (const TextCase& c : cases)
     {
@@ -82,10 +98,13 @@ TEST(AotrunArrays, BoundsLengthAndElementAddress)
     auto* values = Array<int32_t>::New(4);
     (*values)[3] = 9;
     EXPECT_EQ(*static_cast<int32_t*>(aotrun::ArrayElementAddress(values, 4, 3)), 9);
-    EXPECT_EQ(RaisedClass<aotrun::IndexOutOfRangeException>([&] { (*values)[4] = 1; }), "IndexOutOfRangeException");
-    EXPECT_EQ(RaisedClass<aotrun::IndexOutOfRangeException>([&] { (*values)[-1] = 1; }), "IndexOutOfRangeException");
+    EXPECT_EQ(RaisedClass<aotrun::IndexOutOfRangeException>([&] { (*values)[4] = 1; }),
+              "IndexOutOfRangeException");
+    EXPECT_EQ(RaisedClass<aotrun::IndexOutOfRangeException>([&] { (*values)[-1] = 1; }),
+              "IndexOutOfRangeException");
     EXPECT_EQ(RaisedClass<aotrun::OverflowException>([] { Array<int32_t>::New(-1); }), "OverflowException");
-    EXPECT_EQ(RaisedClass<aotrun::OverflowException>([] { Array<int32_t>::New(int64_t(1) << 31); }), "OverflowException");
+    EXPECT_EQ(RaisedClass<aotrun::OverflowException>([] { Array<int32_t>::New(int64_t(1) << 31); }),
+              "OverflowException");
     EXPECT_EQ(aotrun::ArrayNew(aotrun::ClassOf<int32_t>(), 4, -1), nullptr);
 
     aotrun::ArrayBase* actors = aotrun::ArrayNew(Actor::StaticClass(), 8, 3);
@@ -96,7 +115,9 @@ TEST(AotrunArrays, BoundsLengthAndElementAddress)
     EXPECT_EQ((*static_cast<Array<Actor*>*>(actors))[2], actor);
     aotrun::ArrayBase* vectors = aotrun::ArrayNew(Vec2::StaticClass(), 8, 2);
     EXPECT_EQ(aotrun::ArrayGetLength(vectors), 2u);
-    EXPECT_EQ(static_cast<char*>(aotrun::ArrayElementAddress(vectors, 8, 1)) - reinterpret_cast<char*>(vectors), 40);
+    EXPECT_EQ(static_cast<char*>(aotrun::ArrayElementAddress(vectors, 8, 1)) -
+                  reinterpret_cast<char*>(vectors),
+              40);
 }
 
 TEST(AotrunCollections, ListSeesWhatTheEngineWritesDirectly)
@@ -120,7 +141,8 @@ TEST(AotrunCollections, ListSeesWhatTheEngineWritesDirectly)
     EXPECT_EQ(list->get_Item(0), -1.0f);
     EXPECT_EQ(list->get_Item(5), 100.0f);
     EXPECT_EQ(list->IndexOf(4.5f), 3);
-    EXPECT_EQ(RaisedClass<aotrun::ArgumentOutOfRangeException>([&] { list->get_Item(6); }), "ArgumentOutOfRangeException");
+    EXPECT_EQ(RaisedClass<aotrun::ArgumentOutOfRangeException>([&] { list->get_Item(6); }),
+              "ArgumentOutOfRangeException");
     for (int i = 0; i < 100; ++i)
         list->Add(float(i));
     EXPECT_EQ(list->get_Count(), 106);
@@ -137,7 +159,7 @@ TEST(AotrunCollections, DictionaryMatchesAReferenceModel)
     for (int step = 0; step < 4000; ++step)
     {
         std::string key = "k" + std::to_string(random() % 300);
-        String* scriptKey = aotrun::StringNew(key.c_str());   // a new string each time: equality by content
+        String* scriptKey = aotrun::StringNew(key.c_str()); // a new string each time: equality by content
         switch (random() % 4)
         {
         case 0:
@@ -150,7 +172,8 @@ TEST(AotrunCollections, DictionaryMatchesAReferenceModel)
         case 2:
         {
             bool present = model.count(key) != 0;
-            std::string raised = RaisedClass<aotrun::ArgumentException>([&] { dictionary->Add(scriptKey, step); });
+            std::string raised =
+                RaisedClass<aotrun::ArgumentException>([&] { dictionary->Add(scriptKey, step); });
             EXPECT_EQ(raised, present ? "ArgumentException" : "nothing raised");
             if (!present)
                 model[key] = step;
@@ -164,18 +187,22 @@ TEST(AotrunCollections, DictionaryMatchesAReferenceModel)
             if (found)
                 EXPECT_EQ(value, model[key]);
             else
-                EXPECT_EQ(RaisedClass<aotrun::KeyNotFoundException>([&] { dictionary->get_Item(scriptKey); }), "KeyNotFoundException");
+                EXPECT_EQ(RaisedClass<aotrun::KeyNotFoundException>([&] { dictionary->get_Item(scriptKey); }),
+                          "KeyNotFoundException");
         }
         }
         ASSERT_EQ(dictionary->get_Count(), int32_t(model.size()));
     }
     size_t visited = 0;
-    dictionary->ForEach([&](String* key, int32_t value) {
-        ++visited;
-        EXPECT_EQ(model.at(aotrun::StringToUtf8(key)), value);
-    });
+    dictionary->ForEach(
+        [&](String* key, int32_t value)
+        {
+            ++visited;
+            EXPECT_EQ(model.at(aotrun::StringToUtf8(key)), value);
+        });
     EXPECT_EQ(visited, model.size());
-    EXPECT_EQ(RaisedClass<aotrun::ArgumentNullException>([&] { dictionary->ContainsKey(nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(RaisedClass<aotrun::ArgumentNullException>([&] { dictionary->ContainsKey(nullptr); }),
+              "ArgumentNullException");
 }
 
 TEST(AotrunCollections, HashtableAndArrayList)
@@ -184,8 +211,9 @@ TEST(AotrunCollections, HashtableAndArrayList)
     table->set_Item(aotrun::StringNew("a"), aotrun::BoxOf<int32_t>(1));
     table->set_Item(aotrun::BoxOf<int32_t>(7), aotrun::StringNew("seven"));
     EXPECT_EQ(aotrun::Unbox<int32_t>(table->get_Item(aotrun::Str("a"))), 1);
-    EXPECT_EQ(aotrun::StringToUtf8(static_cast<String*>(table->get_Item(aotrun::BoxOf<int32_t>(7)))), "seven");
-    EXPECT_EQ(table->get_Item(aotrun::Str("missing")), nullptr);   // no exception for a missing key
+    EXPECT_EQ(aotrun::StringToUtf8(static_cast<String*>(table->get_Item(aotrun::BoxOf<int32_t>(7)))),
+              "seven");
+    EXPECT_EQ(table->get_Item(aotrun::Str("missing")), nullptr); // no exception for a missing key
     EXPECT_EQ(table->get_Count(), 2);
 
     auto* list = aotrun::New<aotrun::ArrayList>();
@@ -197,10 +225,15 @@ TEST(AotrunCollections, HashtableAndArrayList)
 
 TEST(AotrunBoxing, ExactTypeEqualityAndHash)
 {
-    struct BoxCase { Object* a; Object* b; bool equal; };
+    struct BoxCase
+    {
+        Object* a;
+        Object* b;
+        bool equal;
+    };
     const BoxCase cases[] = {
         {aotrun::BoxOf<int32_t>(5), aotrun::BoxOf<int32_t>(5), true},
-        {aotrun::BoxOf<int32_t>(5), aotrun::BoxOf<int64_t>(5), false},     // exact type
+        {aotrun::BoxOf<int32_t>(5), aotrun::BoxOf<int64_t>(5), false}, // exact type
         {aotrun::BoxOf<float>(0.0f), aotrun::BoxOf<float>(-0.0f), true},
         {aotrun::BoxOf<float>(std::nanf("")), aotrun::BoxOf<float>(std::nanf("")), true},
         {aotrun::BoxOf<Vec2>(Vec2{1, 2}), aotrun::BoxOf<Vec2>(Vec2{1, 2}), true},
@@ -218,8 +251,11 @@ TEST(AotrunBoxing, ExactTypeEqualityAndHash)
     EXPECT_EQ(aotrun::StringToUtf8(aotrun::BoxOf<Team>(Team::Blue)->ToString()), "Blue");
     EXPECT_EQ(aotrun::StringToUtf8(aotrun::BoxOf<int32_t>(-12)->ToString()), "-12");
     EXPECT_EQ(aotrun::StringToUtf8(aotrun::BoxOf<bool>(true)->ToString()), "True");
-    EXPECT_EQ(RaisedClass<aotrun::InvalidCastException>([] { aotrun::Unbox<float>(aotrun::BoxOf<int32_t>(1)); }), "InvalidCastException");
-    EXPECT_EQ(RaisedClass<aotrun::InvalidCastException>([] { aotrun::Cast<Player>(aotrun::New<Actor>()); }), "InvalidCastException");
+    EXPECT_EQ(
+        RaisedClass<aotrun::InvalidCastException>([] { aotrun::Unbox<float>(aotrun::BoxOf<int32_t>(1)); }),
+        "InvalidCastException");
+    EXPECT_EQ(RaisedClass<aotrun::InvalidCastException>([] { aotrun::Cast<Player>(aotrun::New<Actor>()); }),
+              "InvalidCastException");
     EXPECT_EQ(aotrun::TryCast<Actor>(aotrun::New<Player>())->GetClass(), Player::StaticClass());
 }
 
@@ -230,16 +266,20 @@ TEST(AotrunDelegates, CombineInvokeRemoveAndEvents)
     second->m_Step = 10;
     OnValue* a = aotrun::MakeDelegate<OnValue, &Counter::Add>(first);
     OnValue* b = aotrun::MakeDelegate<OnValue, &Counter::Add>(second);
-    OnValue* viaMethod = aotrun::MakeDelegateFromMethod<OnValue>(aotrun::FindMethod(Counter::StaticClass(), "Add", 1, 0), first);
-    auto* all = static_cast<OnValue*>(aotrun::MulticastDelegate::Combine(aotrun::MulticastDelegate::Combine(a, b), viaMethod));
+    OnValue* viaMethod = aotrun::MakeDelegateFromMethod<OnValue>(
+        aotrun::FindMethod(Counter::StaticClass(), "Add", 1, 0), first);
+    auto* all = static_cast<OnValue*>(
+        aotrun::MulticastDelegate::Combine(aotrun::MulticastDelegate::Combine(a, b), viaMethod));
     EXPECT_EQ(all->GetInvocationList()->Length(), 3u);
-    EXPECT_EQ(all->Invoke(2), 4);   // in order; the last result wins (first: 2, second: 20, first again: 4)
+    EXPECT_EQ(all->Invoke(2), 4); // in order; the last result wins (first: 2, second: 20, first again: 4)
     EXPECT_EQ(first->m_Total, 4);
     EXPECT_EQ(second->m_Total, 20);
 
     // Remove takes out the last occurrence.
-    auto* twice = static_cast<OnValue*>(aotrun::MulticastDelegate::Combine(aotrun::MulticastDelegate::Combine(a, b), a));
-    auto* removed = static_cast<OnValue*>(aotrun::MulticastDelegate::Remove(twice, aotrun::MakeDelegate<OnValue, &Counter::Add>(first)));
+    auto* twice = static_cast<OnValue*>(
+        aotrun::MulticastDelegate::Combine(aotrun::MulticastDelegate::Combine(a, b), a));
+    auto* removed = static_cast<OnValue*>(
+        aotrun::MulticastDelegate::Remove(twice, aotrun::MakeDelegate<OnValue, &Counter::Add>(first)));
     Array<aotrun::MulticastDelegate*>* left = removed->GetInvocationList();
     ASSERT_EQ(left->Length(), 2u);
     EXPECT_EQ((*left)[0]->m_Target, first);
@@ -251,9 +291,10 @@ TEST(AotrunDelegates, CombineInvokeRemoveAndEvents)
     auto* twoScripted = static_cast<OnValue*>(aotrun::MulticastDelegate::Combine(viaMethod, viaMethod));
     int32_t three = 3;
     void* invokeArgs[] = {&three};
-    EXPECT_EQ(aotrun::Unbox<int32_t>(twoScripted->DynamicInvoke(invokeArgs)), 10);   // 4 + 3 + 3
+    EXPECT_EQ(aotrun::Unbox<int32_t>(twoScripted->DynamicInvoke(invokeArgs)), 10); // 4 + 3 + 3
     EXPECT_EQ(first->m_Total, 10);
-    EXPECT_EQ(RaisedClass<aotrun::NotSupportedException>([&] { a->DynamicInvoke(invokeArgs); }), "NotSupportedException");
+    EXPECT_EQ(RaisedClass<aotrun::NotSupportedException>([&] { a->DynamicInvoke(invokeArgs); }),
+              "NotSupportedException");
 
     aotrun::Event<OnValue> changed;
     changed.Add(a);
@@ -269,56 +310,66 @@ TEST(AotrunThreads, MonitorsExcludeWaitAndPulse)
     Counter* shared = aotrun::New<Counter>();
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
-        workers.emplace_back([shared] {
-            aotrun::ThreadAttach(aotrun::GetDomain());
-            for (int i = 0; i < 5000; ++i)
+        workers.emplace_back(
+            [shared]
             {
-                aotrun::MonitorScope lock(shared);
-                aotrun::MonitorScope nested(shared);   // re-entrant for the owner
-                int32_t value = shared->m_Total;
-                shared->m_Total = value + 1;
-            }
-        });
+                aotrun::ThreadAttach(aotrun::GetDomain());
+                for (int i = 0; i < 5000; ++i)
+                {
+                    aotrun::MonitorScope lock(shared);
+                    aotrun::MonitorScope nested(shared); // re-entrant for the owner
+                    int32_t value = shared->m_Total;
+                    shared->m_Total = value + 1;
+                }
+            });
     for (std::thread& worker : workers)
         worker.join();
     EXPECT_EQ(shared->m_Total, 20000);
-    EXPECT_EQ(shared->GetClass(), Counter::StaticClass());   // still right with a monitor inflated
+    EXPECT_EQ(shared->GetClass(), Counter::StaticClass()); // still right with a monitor inflated
 
     // Wait/Pulse hand-over: the waiter only proceeds once pulsed.
     std::atomic<int> stage{0};
-    std::thread waiter([&] {
-        aotrun::ThreadAttach(aotrun::GetDomain());
-        aotrun::MonitorScope lock(shared);
-        stage = 1;
-        while (stage != 2)
-            aotrun::MonitorWait(shared);
-        stage = 3;
-    });
+    std::thread waiter(
+        [&]
+        {
+            aotrun::ThreadAttach(aotrun::GetDomain());
+            aotrun::MonitorScope lock(shared);
+            stage = 1;
+            while (stage != 2)
+                aotrun::MonitorWait(shared);
+            stage = 3;
+        });
     while (stage != 1)
         std::this_thread::yield();
     {
         aotrun::MonitorScope lock(shared);
-        EXPECT_EQ(stage.load(), 1);   // the waiter released the monitor inside Wait
+        EXPECT_EQ(stage.load(), 1); // the waiter released the monitor inside Wait
         stage = 2;
         aotrun::MonitorPulse(shared);
     }
     waiter.join();
     EXPECT_EQ(stage.load(), 3);
-    EXPECT_EQ(RaisedClass<aotrun::SynchronizationLockException>([&] { aotrun::MonitorWait(shared, 10); }), "SynchronizationLockException");
+    EXPECT_EQ(RaisedClass<aotrun::SynchronizationLockException>([&] { aotrun::MonitorWait(shared, 10); }),
+              "SynchronizationLockException");
 }
 
 TEST(AotrunThreads, MonitorMisuseRaises)
 {
     Counter* target = aotrun::New<Counter>();
-    EXPECT_EQ(RaisedClass<aotrun::SynchronizationLockException>([&] { aotrun::MonitorExit(target); }), "SynchronizationLockException");
-    EXPECT_EQ(RaisedClass<aotrun::SynchronizationLockException>([&] { aotrun::MonitorPulse(target); }), "SynchronizationLockException");
-    EXPECT_EQ(RaisedClass<aotrun::NullReferenceException>([] { aotrun::MonitorEnter(nullptr); }), "NullReferenceException");
-    String* text = aotrun::StringNew("locked text");   // pointer-free object
+    EXPECT_EQ(RaisedClass<aotrun::SynchronizationLockException>([&] { aotrun::MonitorExit(target); }),
+              "SynchronizationLockException");
+    EXPECT_EQ(RaisedClass<aotrun::SynchronizationLockException>([&] { aotrun::MonitorPulse(target); }),
+              "SynchronizationLockException");
+    EXPECT_EQ(RaisedClass<aotrun::NullReferenceException>([] { aotrun::MonitorEnter(nullptr); }),
+              "NullReferenceException");
+    String* text = aotrun::StringNew("locked text"); // pointer-free object
     EXPECT_TRUE(aotrun::MonitorTryEnter(text));
-    std::thread other([&] {
-        aotrun::ThreadAttach(aotrun::GetDomain());
-        EXPECT_FALSE(aotrun::MonitorTryEnter(text));
-    });
+    std::thread other(
+        [&]
+        {
+            aotrun::ThreadAttach(aotrun::GetDomain());
+            EXPECT_FALSE(aotrun::MonitorTryEnter(text));
+        });
     other.join();
     aotrun::MonitorExit(text);
     EXPECT_EQ(text->GetClass(), String::StaticClass());
@@ -328,10 +379,12 @@ TEST(AotrunThreads, StaticConstructorsRunOnceAndFailuresRaiseEachTime)
 {
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t)
-        threads.emplace_back([] {
-            aotrun::ThreadAttach(aotrun::GetDomain());
-            aotrun::EnsureClassConstructed<Configured>();
-        });
+        threads.emplace_back(
+            []
+            {
+                aotrun::ThreadAttach(aotrun::GetDomain());
+                aotrun::EnsureClassConstructed<Configured>();
+            });
     for (std::thread& thread : threads)
         thread.join();
     aotrun::EnsureClassConstructed<Configured>();
@@ -347,7 +400,8 @@ TEST(AotrunThreads, StaticConstructorsRunOnceAndFailuresRaiseEachTime)
         {
             auto* error = e.As<aotrun::TypeInitializationException>();
             ASSERT_NE(error, nullptr);
-            EXPECT_EQ(aotrun::StringToUtf8(error->m_Message), "The type initializer for 'TestGame.Misconfigured' threw an exception.");
+            EXPECT_EQ(aotrun::StringToUtf8(error->m_Message),
+                      "The type initializer for 'TestGame.Misconfigured' threw an exception.");
             ASSERT_NE(error->m_InnerException, nullptr);
             EXPECT_EQ(aotrun::StringToUtf8(error->m_InnerException->m_Message), "no configuration");
         }
@@ -363,7 +417,8 @@ TEST(AotrunDateTime, UtcTicksFollowTheSystemClock)
     clock_gettime(CLOCK_REALTIME, &clock);
     int64_t after = int64_t(clock.tv_sec);
     EXPECT_EQ(now.get_Kind(), aotrun::DateTimeKind::Utc);
-    int64_t seconds = (now.get_Ticks() - aotrun::DateTime::kUnixEpochTicks) / aotrun::DateTime::kTicksPerSecond;
+    int64_t seconds =
+        (now.get_Ticks() - aotrun::DateTime::kUnixEpochTicks) / aotrun::DateTime::kTicksPerSecond;
     EXPECT_GE(seconds, before);
     EXPECT_LE(seconds, after);
     EXPECT_EQ(aotrun::DateTime::get_Now().get_Kind(), aotrun::DateTimeKind::Local);

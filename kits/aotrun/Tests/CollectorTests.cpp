@@ -2,8 +2,8 @@
 // suspended coroutine frames, attached threads' stacks), finalizers calling native code, the
 // liveness walk, and a lifecycle run with a collection at every safe point. Garbage is churned
 // after each collection so that a wrongly freed object would be overwritten and fail its checksum.
-#include "kits/aotrun/Tests/TestClasses.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/Tests/TestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +121,7 @@ TEST(AotrunCollector, WeakHandlesReadNullAfterCollectionStrongHandlesKeepObjectA
     }
     for (aotrun::GCHandle h : strong)
         aotrun::GCHandleFree(h);
-    aotrun::GCHandleFree(strong[0]);   // a second free is ignored
+    aotrun::GCHandleFree(strong[0]); // a second free is ignored
     for (aotrun::GCHandle h : weak)
         aotrun::GCHandleFree(h);
     EXPECT_EQ(aotrun::GCHandleGetTarget(strong[0]), nullptr);
@@ -140,12 +140,14 @@ TEST(AotrunCollector, ObjectsReachableOnlyFromStaticsArraysAndCoroutineFramesSur
         CollectAndChurn();
         aotrun::Object* enumerator = aotrun::GCHandleGetTarget(routine);
         aotrun::Exception* error = nullptr;
-        aotrun::Object* more = aotrun::Invoke(aotrun::ObjectGetVirtualMethod(enumerator, moveNext), enumerator, nullptr, &error);
+        aotrun::Object* more =
+            aotrun::Invoke(aotrun::ObjectGetVirtualMethod(enumerator, moveNext), enumerator, nullptr, &error);
         ASSERT_EQ(error, nullptr) << aotrun::StringToUtf8(error ? error->m_Message : nullptr);
         EXPECT_EQ(aotrun::Unbox<bool>(more), step <= 5);
         if (step <= 5)
         {
-            auto* current = static_cast<Payload*>(dynamic_cast<aotrun::IEnumerator*>(enumerator)->get_Current());
+            auto* current =
+                static_cast<Payload*>(dynamic_cast<aotrun::IEnumerator*>(enumerator)->get_Current());
             ASSERT_NE(current, nullptr);
             EXPECT_TRUE(current->Intact(step));
         }
@@ -164,7 +166,8 @@ TEST(AotrunCollector, ObjectsReachableOnlyFromStaticsArraysAndCoroutineFramesSur
 
 TEST(AotrunCollector, FinalizersCallNativeCodeOnTheFinalizerThread)
 {
-    aotrun::RegisterInternalCall("TestGame.NativeHandle::Internal_Release", reinterpret_cast<const void*>(&ReleaseNative));
+    aotrun::RegisterInternalCall("TestGame.NativeHandle::Internal_Release",
+                                 reinterpret_cast<const void*>(&ReleaseNative));
     MakeNativeHandles(0, 200, false);
     MakeNativeHandles(1000, 50, true);
     for (int round = 0; round < 3; ++round)
@@ -198,11 +201,14 @@ __attribute__((noinline)) void MakeFaultyHandles(int count)
 
 TEST(AotrunCollector, ExceptionInAFinalizerIsReportedAndFinalizationGoesOn)
 {
-    aotrun::SetUnhandledExceptionHandler([](aotrun::Exception* e) {
-        if (aotrun::StringToUtf8(e->m_Message) == "release failed")
-            ++s_unhandledCount;
-    });
-    aotrun::RegisterInternalCall("TestGame.NativeHandle::Internal_Release", reinterpret_cast<const void*>(&ReleaseNative));
+    aotrun::SetUnhandledExceptionHandler(
+        [](aotrun::Exception* e)
+        {
+            if (aotrun::StringToUtf8(e->m_Message) == "release failed")
+                ++s_unhandledCount;
+        });
+    aotrun::RegisterInternalCall("TestGame.NativeHandle::Internal_Release",
+                                 reinterpret_cast<const void*>(&ReleaseNative));
     MakeFaultyHandles(50);
     MakeNativeHandles(2000, 50, false);
     for (int round = 0; round < 3; ++round)
@@ -216,7 +222,7 @@ TEST(AotrunCollector, ExceptionInAFinalizerIsReportedAndFinalizationGoesOn)
     int released = 0;
     for (int32_t id : s_released)
         released += (id >= 2000 && id < 2050) ? 1 : 0;
-    EXPECT_GE(released, 45);   // finalizers queued after the faulty ones still ran
+    EXPECT_GE(released, 45); // finalizers queued after the faulty ones still ran
 }
 
 TEST(AotrunCollector, LivenessWalkReportsReachableObjectsOfTheFilterClass)
@@ -245,7 +251,8 @@ TEST(AotrunCollector, LivenessWalkReportsReachableObjectsOfTheFilterClass)
     Actor* stranger = aotrun::New<Actor>();
     auto state = aotrun::LivenessBegin(
         Actor::StaticClass(), 2,
-        [](aotrun::Object** objects, uint32_t count, void*) {
+        [](aotrun::Object** objects, uint32_t count, void*)
+        {
             EXPECT_LE(count, 2u);
             s_report->batches += 1;
             s_report->objects.insert(objects, objects + count);
@@ -264,7 +271,8 @@ TEST(AotrunCollector, LivenessWalkReportsReachableObjectsOfTheFilterClass)
     report = Report();
     state = aotrun::LivenessBegin(
         Payload::StaticClass(), 100,
-        [](aotrun::Object** objects, uint32_t count, void*) { s_report->objects.insert(objects, objects + count); },
+        [](aotrun::Object** objects, uint32_t count, void*)
+        { s_report->objects.insert(objects, objects + count); },
         nullptr, nullptr, nullptr);
     aotrun::LivenessFromStatics(state);
     aotrun::LivenessEnd(state);
@@ -283,30 +291,32 @@ TEST(AotrunCollector, AttachedThreadStacksAreScanned)
     bool intact = false;
     bool attachedBefore = true;
     int32_t workerId = 0;
-    std::thread worker([&] {
-        attachedBefore = aotrun::ThreadIsAttached();
-        aotrun::ThreadAttach(aotrun::GetDomain());
-        workerId = aotrun::ThreadGetManagedId();
-        Payload* head = nullptr;
-        for (int i = 0; i < 300; ++i)
+    std::thread worker(
+        [&]
         {
-            Payload* node = aotrun::New<Payload>(i);
-            node->m_Next = head;
-            head = node;
-        }
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            phase = 1;
-            cv.notify_all();
-            cv.wait(lock, [&] { return phase == 2; });
-        }
-        bool ok = true;
-        int expectedValue = 299;
-        for (Payload* node = head; node; node = node->m_Next)
-            ok = ok && node->Intact(expectedValue--);
-        std::lock_guard<std::mutex> lock(mutex);
-        intact = ok && expectedValue == -1;
-    });
+            attachedBefore = aotrun::ThreadIsAttached();
+            aotrun::ThreadAttach(aotrun::GetDomain());
+            workerId = aotrun::ThreadGetManagedId();
+            Payload* head = nullptr;
+            for (int i = 0; i < 300; ++i)
+            {
+                Payload* node = aotrun::New<Payload>(i);
+                node->m_Next = head;
+                head = node;
+            }
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                phase = 1;
+                cv.notify_all();
+                cv.wait(lock, [&] { return phase == 2; });
+            }
+            bool ok = true;
+            int expectedValue = 299;
+            for (Payload* node = head; node; node = node->m_Next)
+                ok = ok && node->Intact(expectedValue--);
+            std::lock_guard<std::mutex> lock(mutex);
+            intact = ok && expectedValue == -1;
+        });
     {
         std::unique_lock<std::mutex> lock(mutex);
         cv.wait(lock, [&] { return phase == 1; });
@@ -321,7 +331,7 @@ TEST(AotrunCollector, AttachedThreadStacksAreScanned)
     EXPECT_FALSE(attachedBefore);
     EXPECT_TRUE(intact);
     EXPECT_NE(workerId, aotrun::ThreadGetManagedId());
-    CollectAndChurn();   // the exited thread left the collector's list
+    CollectAndChurn(); // the exited thread left the collector's list
 }
 
 namespace
@@ -360,7 +370,8 @@ namespace
 {
 std::string RunLifecycle(bool stress)
 {
-    auto safePoint = [stress] {
+    auto safePoint = [stress]
+    {
         if (stress)
             CollectAndChurn();
     };
@@ -393,9 +404,11 @@ std::string RunLifecycle(bool stress)
 
     int32_t steps = 4;
     void* patrolArgs[] = {&steps};
-    aotrun::Object* routine = aotrun::Invoke(aotrun::FindMethod(Player::StaticClass(), "Patrol", 1, 0), player, patrolArgs, &error);
+    aotrun::Object* routine =
+        aotrun::Invoke(aotrun::FindMethod(Player::StaticClass(), "Patrol", 1, 0), player, patrolArgs, &error);
     aotrun::GCHandle routineHandle = aotrun::GCHandleNew(routine, true);
-    aotrun::Method* moveNext = aotrun::ObjectGetVirtualMethod(routine, aotrun::FindMethod(aotrun::IEnumerator::StaticClass(), "MoveNext", 0, 0));
+    aotrun::Method* moveNext = aotrun::ObjectGetVirtualMethod(
+        routine, aotrun::FindMethod(aotrun::IEnumerator::StaticClass(), "MoveNext", 0, 0));
     routine = nullptr;
     for (;;)
     {
@@ -403,7 +416,9 @@ std::string RunLifecycle(bool stress)
         aotrun::Object* enumerator = aotrun::GCHandleGetTarget(routineHandle);
         if (!aotrun::Unbox<bool>(aotrun::Invoke(moveNext, enumerator, nullptr, &error)))
             break;
-        log += aotrun::StringToUtf8(dynamic_cast<aotrun::IEnumerator*>(enumerator)->get_Current()->ToString()) + ",";
+        log +=
+            aotrun::StringToUtf8(dynamic_cast<aotrun::IEnumerator*>(enumerator)->get_Current()->ToString()) +
+            ",";
     }
     log += "health=" + std::to_string(player->m_Health) + ";";
 
@@ -418,7 +433,8 @@ std::string RunLifecycle(bool stress)
     void* args[] = {aotrun::Str("boom")};
     aotrun::Invoke(aotrun::FindMethod(Player::StaticClass(), "Explode", 1, 0), player, args, &error);
     safePoint();
-    log += std::string(aotrun::ClassGetName(error->GetClass())) + ":" + aotrun::StringToUtf8(error->m_Message);
+    log +=
+        std::string(aotrun::ClassGetName(error->GetClass())) + ":" + aotrun::StringToUtf8(error->m_Message);
     aotrun::GCHandleFree(routineHandle);
     aotrun::GCHandleFree(playerHandle);
     return log;

@@ -1,8 +1,8 @@
 // The invoke boundary: every argument kind the backend passes, boxed results, value-type
 // receivers, the converting invoke, object creation with and without the script constructor,
 // and script exceptions coming back through the out-parameter with class, message and trace.
-#include "kits/aotrun/Tests/TestClasses.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/Tests/TestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,9 @@ aotrun::Method* PlayerMethod(const char* name)
 
 std::string ClassNameOf(aotrun::Object* object)
 {
-    return object ? std::string(aotrun::ClassGetNamespace(object->GetClass())) + "." + aotrun::ClassGetName(object->GetClass()) : "null";
+    return object ? std::string(aotrun::ClassGetNamespace(object->GetClass())) + "." +
+                        aotrun::ClassGetName(object->GetClass())
+                  : "null";
 }
 } // namespace
 
@@ -78,7 +80,8 @@ TEST(AotrunInvoke, OutAndRefArgumentsAndBoxedResults)
     // A value-type method: the receiver is the boxed value, `this` is its data at +16.
     Vec2 other{2, 3};
     void* dotArgs[] = {&other};
-    aotrun::Object* dot = aotrun::Invoke(aotrun::FindMethod(Vec2::StaticClass(), "Dot", 1, 0), vec, dotArgs, &error);
+    aotrun::Object* dot =
+        aotrun::Invoke(aotrun::FindMethod(Vec2::StaticClass(), "Dot", 1, 0), vec, dotArgs, &error);
     ASSERT_EQ(error, nullptr);
     EXPECT_EQ(aotrun::Unbox<float>(dot), 1 * 2 + -2 * 3);
 }
@@ -106,16 +109,18 @@ TEST(AotrunInvoke, ObjectCreationWithAndWithoutScriptConstructor)
 {
     Object* plain = aotrun::ObjectNew(Player::StaticClass());
     ASSERT_NE(plain, nullptr);
-    EXPECT_EQ(static_cast<Player*>(plain)->m_Health, 100);   // C++ field initialisers only
+    EXPECT_EQ(static_cast<Player*>(plain)->m_Health, 100); // C++ field initialisers only
     aotrun::Exception* error = nullptr;
     Object* constructed = aotrun::ObjectNewWithCtor(Player::StaticClass(), &error);
     ASSERT_EQ(error, nullptr);
-    EXPECT_EQ(static_cast<Player*>(constructed)->m_Health, 500);   // then the ".ctor"
+    EXPECT_EQ(static_cast<Player*>(constructed)->m_Health, 500); // then the ".ctor"
 
     // Creation never raises: classes that cannot be instantiated give null.
     EXPECT_EQ(aotrun::ObjectNew(IDamageable::StaticClass()), nullptr);
     EXPECT_EQ(aotrun::ObjectNew(String::StaticClass()), nullptr);
-    EXPECT_EQ(aotrun::ObjectNew(aotrun::ClassFromName(aotrun::GetCorlib(), "System.Collections.Generic", "List`1")), nullptr);
+    EXPECT_EQ(
+        aotrun::ObjectNew(aotrun::ClassFromName(aotrun::GetCorlib(), "System.Collections.Generic", "List`1")),
+        nullptr);
     EXPECT_EQ(aotrun::ObjectNew(nullptr), nullptr);
     Object* boxedVec = aotrun::ObjectNew(Vec2::StaticClass());
     ASSERT_NE(boxedVec, nullptr);
@@ -133,18 +138,29 @@ TEST(AotrunInvoke, ScriptExceptionComesBackWithClassMessageAndTrace)
     EXPECT_EQ(aotrun::StringToUtf8(aotrun::ExceptionGetMessage(error)), "out of fuel");
     EXPECT_EQ(aotrun::StringToUtf8(static_cast<aotrun::ArgumentException*>(error)->m_ParamName), "reason");
     std::string trace = aotrun::StringToUtf8(aotrun::ExceptionGetStackTrace(error));
-    EXPECT_NE(trace.find("at testgame.Player.Explode (aotrun::String*) [0x00000] in "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("at testgame.Player.Explode (aotrun::String*) [0x00000] in "), std::string::npos)
+        << trace;
     EXPECT_NE(trace.find("TestClasses.cpp:"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("at TestGame.Player.Explode (System.String) [0x00000] in <filename unknown>:0"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("at TestGame.Player.Explode (System.String) [0x00000] in <filename unknown>:0"),
+              std::string::npos)
+        << trace;
 }
 
 TEST(AotrunInvoke, FailuresThatAreNotScriptExceptionsStillComeBackAsExceptions)
 {
-    struct FailureCase { const char* method; bool withReceiver; const char* expectedClass; const char* message; };
+    struct FailureCase
+    {
+        const char* method;
+        bool withReceiver;
+        const char* expectedClass;
+        const char* message;
+    };
     const FailureCase cases[] = {
         {"ThrowNative", false, "System.Exception", "native failure"},
-        {"Score", false, "System.NullReferenceException", "Object reference not set to an instance of an object."},
-        {"TakeDamage", true, "System.InvalidCastException", "The receiver is not an instance of the method's class."},
+        {"Score", false, "System.NullReferenceException",
+         "Object reference not set to an instance of an object."},
+        {"TakeDamage", true, "System.InvalidCastException",
+         "The receiver is not an instance of the method's class."},
     };
     for (const FailureCase& c : cases)
     {
@@ -153,7 +169,9 @@ TEST(AotrunInvoke, FailuresThatAreNotScriptExceptionsStillComeBackAsExceptions)
         int32_t amount = 1;
         void* args[] = {&amount};
         // A Counter is no Player: invoking a Player method on it must not run.
-        EXPECT_EQ(aotrun::Invoke(PlayerMethod(c.method), c.withReceiver ? aotrun::New<Counter>() : nullptr, args, &error), nullptr);
+        EXPECT_EQ(aotrun::Invoke(PlayerMethod(c.method), c.withReceiver ? aotrun::New<Counter>() : nullptr,
+                                 args, &error),
+                  nullptr);
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(ClassNameOf(error), c.expectedClass);
         EXPECT_EQ(aotrun::StringToUtf8(error->m_Message), c.message);
@@ -166,21 +184,29 @@ TEST(AotrunInvoke, ExceptionInsideCoroutineComesOutOfMoveNext)
     aotrun::Exception* error = nullptr;
     aotrun::Object* enumerator = aotrun::Invoke(PlayerMethod("Failing"), player, nullptr, &error);
     ASSERT_NE(enumerator, nullptr);
-    aotrun::Method* moveNext = aotrun::ObjectGetVirtualMethod(enumerator, aotrun::FindMethod(aotrun::IEnumerator::StaticClass(), "MoveNext", 0, 0));
+    aotrun::Method* moveNext = aotrun::ObjectGetVirtualMethod(
+        enumerator, aotrun::FindMethod(aotrun::IEnumerator::StaticClass(), "MoveNext", 0, 0));
     EXPECT_TRUE(aotrun::Unbox<bool>(aotrun::Invoke(moveNext, enumerator, nullptr, &error)));
     EXPECT_EQ(error, nullptr);
     EXPECT_EQ(aotrun::Invoke(moveNext, enumerator, nullptr, &error), nullptr);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(ClassNameOf(error), "System.InvalidOperationException");
     EXPECT_EQ(aotrun::StringToUtf8(error->m_Message), "patrol failed");
-    EXPECT_NE(aotrun::StringToUtf8(error->m_StackTrace).find("GeneratorEnumerator.MoveNext"), std::string::npos);
+    EXPECT_NE(aotrun::StringToUtf8(error->m_StackTrace).find("GeneratorEnumerator.MoveNext"),
+              std::string::npos);
     // Finished: further steps report the end instead of resuming a dead body.
     EXPECT_FALSE(aotrun::Unbox<bool>(aotrun::Invoke(moveNext, enumerator, nullptr, &error)));
 }
 
 TEST(AotrunInvoke, ExceptionsCreatedByName)
 {
-    struct NameCase { const char* image; const char* ns; const char* name; bool exists; };
+    struct NameCase
+    {
+        const char* image;
+        const char* ns;
+        const char* name;
+        bool exists;
+    };
     const NameCase cases[] = {
         {nullptr, "System", "ArgumentException", true},
         {nullptr, "System", "ArgumentNullException", true},
@@ -190,7 +216,7 @@ TEST(AotrunInvoke, ExceptionsCreatedByName)
         {nullptr, "System", "MissingMethodException", true},
         {nullptr, "System", "OverflowException", true},
         {"KovraEngine.CoreModule.dll", "KovraEngine", "KovraException", true},
-        {nullptr, "System", "String", false},          // not an exception class
+        {nullptr, "System", "String", false}, // not an exception class
         {nullptr, "System", "NoSuchException", false},
     };
     for (const NameCase& c : cases)
@@ -205,9 +231,11 @@ TEST(AotrunInvoke, ExceptionsCreatedByName)
         }
     }
     std::string longMessage(9000, 'x');
-    aotrun::Exception* truncated = aotrun::CreateException(nullptr, "System", "ArgumentException", longMessage.c_str());
+    aotrun::Exception* truncated =
+        aotrun::CreateException(nullptr, "System", "ArgumentException", longMessage.c_str());
     EXPECT_EQ(aotrun::StringGetLength(truncated->m_Message), 5119);
-    auto* kovra = static_cast<aotrun::KovraException*>(aotrun::CreateException("KovraEngine.CoreModule.dll", "KovraEngine", "KovraException", nullptr));
+    auto* kovra = static_cast<aotrun::KovraException*>(
+        aotrun::CreateException("KovraEngine.CoreModule.dll", "KovraEngine", "KovraException", nullptr));
     EXPECT_EQ(uint32_t(kovra->m_HResult), 0x80004003u);
     auto* nullArg = static_cast<aotrun::ArgumentException*>(aotrun::CreateArgumentNullException("target"));
     EXPECT_EQ(aotrun::StringToUtf8(nullArg->m_ParamName), "target");
@@ -218,7 +246,11 @@ TEST(AotrunInvoke, InternalCallsResolveByFullNameThenByNameBeforeParameters)
     static int s_short = 1, s_full = 2;
     aotrun::RegisterInternalCall("TestGame.Probe::Get", &s_short);
     aotrun::RegisterInternalCall("TestGame.Probe::Get(System.Int32)", &s_full);
-    struct ResolveCase { const char* signature; const void* expected; };
+    struct ResolveCase
+    {
+        const char* signature;
+        const void* expected;
+    };
     const ResolveCase cases[] = {
         {"TestGame.Probe::Get(System.Int32)", &s_full},
         {"TestGame.Probe::Get(System.Single)", &s_short},

@@ -1,8 +1,8 @@
 // Reflection exactness: what the registry reports for the test classes must match what the C++
 // declares (offsets measured on live objects and with offsetof for value types), plus lookups by
 // name, nested and generic classes, method search, virtual/interface resolution and Type objects.
-#include "kits/aotrun/Tests/TestClasses.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/Tests/TestClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace testgame
 {
 namespace
 {
-template<class T, class M>
+template <class T, class M>
 uint32_t MeasuredOffset(T* object, M* member)
 {
     return uint32_t(reinterpret_cast<char*>(member) - reinterpret_cast<char*>(object));
@@ -49,10 +49,18 @@ TEST(AotrunRegistry, HeaderAndContractOffsets)
     EXPECT_EQ(MeasuredOffset(list, &list->m_Items), 16u);
     EXPECT_EQ(MeasuredOffset(list, &list->m_Size), 24u);
     EXPECT_EQ(MeasuredOffset(list, &list->m_Version), 28u);
-    EXPECT_EQ(*reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(text) + aotrun::kStringLengthOffset), 3);
-    EXPECT_EQ(reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(text) + aotrun::kStringCharsOffset)[1], u'b');
-    EXPECT_EQ(reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(text) + aotrun::kStringCharsOffset)[3], u'\0');
-    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(array) + aotrun::kArrayLengthOffset), 3u);
+    EXPECT_EQ(
+        *reinterpret_cast<const int32_t*>(reinterpret_cast<const char*>(text) + aotrun::kStringLengthOffset),
+        3);
+    EXPECT_EQ(reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(text) +
+                                                aotrun::kStringCharsOffset)[1],
+              u'b');
+    EXPECT_EQ(reinterpret_cast<const char16_t*>(reinterpret_cast<const char*>(text) +
+                                                aotrun::kStringCharsOffset)[3],
+              u'\0');
+    EXPECT_EQ(
+        *reinterpret_cast<const uint32_t*>(reinterpret_cast<const char*>(array) + aotrun::kArrayLengthOffset),
+        3u);
     EXPECT_EQ(static_cast<void*>(array->Data()), reinterpret_cast<char*>(array) + aotrun::kArrayDataOffset);
     EXPECT_EQ(player->GetClass(), Player::StaticClass());
     EXPECT_EQ(list->GetClass(), List<int32_t>::StaticClass());
@@ -66,22 +74,37 @@ TEST(AotrunRegistry, FieldsMatchTheCppDeclaration)
     Pair<double>* pair = aotrun::New<Pair<double>>();
     using aotrun::TypeKind;
     const FieldCase cases[] = {
-        {EngineObject::StaticClass(), "m_CachedPtr", MeasuredOffset(p, &p->m_CachedPtr), TypeKind::IntPtr, aotrun::ClassOf<void*>(), aotrun::kFieldPrivate},
-        {Actor::StaticClass(), "m_Name", MeasuredOffset(p, &p->m_Name), TypeKind::String, String::StaticClass(), aotrun::kFieldPublic},
-        {Actor::StaticClass(), "m_Health", MeasuredOffset(p, &p->m_Health), TypeKind::Int32, aotrun::ClassOf<int32_t>(), aotrun::kFieldPrivate},
-        {Actor::StaticClass(), "m_Position", MeasuredOffset(p, &p->m_Position), TypeKind::ValueType, Vec2::StaticClass(), aotrun::kFieldPublic},
-        {Player::StaticClass(), "m_Inventory", MeasuredOffset(p, &p->m_Inventory), TypeKind::SzArray, Array<int32_t>::StaticClass(), aotrun::kFieldPublic},
-        {Player::StaticClass(), "m_Friends", MeasuredOffset(p, &p->m_Friends), TypeKind::GenericInstance, List<Actor*>::StaticClass(), aotrun::kFieldPublic},
-        {Player::StaticClass(), "m_Team", MeasuredOffset(p, &p->m_Team), TypeKind::ValueType, aotrun::ClassOf<Team>(), aotrun::kFieldPublic},
-        {Player::StaticClass(), "m_Stats", MeasuredOffset(p, &p->m_Stats), TypeKind::Class, Player::Stats::StaticClass(), aotrun::kFieldPublic},
-        {Player::StaticClass(), "m_Secret", MeasuredOffset(p, &p->m_Secret), TypeKind::Double, aotrun::ClassOf<double>(), aotrun::kFieldPrivate},
-        {Player::Stats::StaticClass(), "m_Level", MeasuredOffset(stats, &stats->m_Level), TypeKind::Int32, aotrun::ClassOf<int32_t>(), aotrun::kFieldPublic},
-        {List<Actor*>::StaticClass(), "items", MeasuredOffset(friends, &friends->m_Items), TypeKind::SzArray, Array<Actor*>::StaticClass(), aotrun::kFieldPrivate},
-        {List<Actor*>::StaticClass(), "size", MeasuredOffset(friends, &friends->m_Size), TypeKind::Int32, aotrun::ClassOf<int32_t>(), aotrun::kFieldPrivate},
-        {Pair<double>::StaticClass(), "second", MeasuredOffset(pair, &pair->m_Second), TypeKind::Double, aotrun::ClassOf<double>(), aotrun::kFieldPublic},
+        {EngineObject::StaticClass(), "m_CachedPtr", MeasuredOffset(p, &p->m_CachedPtr), TypeKind::IntPtr,
+         aotrun::ClassOf<void*>(), aotrun::kFieldPrivate},
+        {Actor::StaticClass(), "m_Name", MeasuredOffset(p, &p->m_Name), TypeKind::String,
+         String::StaticClass(), aotrun::kFieldPublic},
+        {Actor::StaticClass(), "m_Health", MeasuredOffset(p, &p->m_Health), TypeKind::Int32,
+         aotrun::ClassOf<int32_t>(), aotrun::kFieldPrivate},
+        {Actor::StaticClass(), "m_Position", MeasuredOffset(p, &p->m_Position), TypeKind::ValueType,
+         Vec2::StaticClass(), aotrun::kFieldPublic},
+        {Player::StaticClass(), "m_Inventory", MeasuredOffset(p, &p->m_Inventory), TypeKind::SzArray,
+         Array<int32_t>::StaticClass(), aotrun::kFieldPublic},
+        {Player::StaticClass(), "m_Friends", MeasuredOffset(p, &p->m_Friends), TypeKind::GenericInstance,
+         List<Actor*>::StaticClass(), aotrun::kFieldPublic},
+        {Player::StaticClass(), "m_Team", MeasuredOffset(p, &p->m_Team), TypeKind::ValueType,
+         aotrun::ClassOf<Team>(), aotrun::kFieldPublic},
+        {Player::StaticClass(), "m_Stats", MeasuredOffset(p, &p->m_Stats), TypeKind::Class,
+         Player::Stats::StaticClass(), aotrun::kFieldPublic},
+        {Player::StaticClass(), "m_Secret", MeasuredOffset(p, &p->m_Secret), TypeKind::Double,
+         aotrun::ClassOf<double>(), aotrun::kFieldPrivate},
+        {Player::Stats::StaticClass(), "m_Level", MeasuredOffset(stats, &stats->m_Level), TypeKind::Int32,
+         aotrun::ClassOf<int32_t>(), aotrun::kFieldPublic},
+        {List<Actor*>::StaticClass(), "items", MeasuredOffset(friends, &friends->m_Items), TypeKind::SzArray,
+         Array<Actor*>::StaticClass(), aotrun::kFieldPrivate},
+        {List<Actor*>::StaticClass(), "size", MeasuredOffset(friends, &friends->m_Size), TypeKind::Int32,
+         aotrun::ClassOf<int32_t>(), aotrun::kFieldPrivate},
+        {Pair<double>::StaticClass(), "second", MeasuredOffset(pair, &pair->m_Second), TypeKind::Double,
+         aotrun::ClassOf<double>(), aotrun::kFieldPublic},
         // Value-type field offsets count the 16-byte header of the boxed form.
-        {Vec2::StaticClass(), "x", uint32_t(offsetof(Vec2, x)) + 16, TypeKind::Single, aotrun::ClassOf<float>(), aotrun::kFieldPublic},
-        {Vec2::StaticClass(), "y", uint32_t(offsetof(Vec2, y)) + 16, TypeKind::Single, aotrun::ClassOf<float>(), aotrun::kFieldPublic},
+        {Vec2::StaticClass(), "x", uint32_t(offsetof(Vec2, x)) + 16, TypeKind::Single,
+         aotrun::ClassOf<float>(), aotrun::kFieldPublic},
+        {Vec2::StaticClass(), "y", uint32_t(offsetof(Vec2, y)) + 16, TypeKind::Single,
+         aotrun::ClassOf<float>(), aotrun::kFieldPublic},
     };
     for (const FieldCase& c : cases)
     {
@@ -109,14 +132,17 @@ TEST(AotrunRegistry, FieldsMatchTheCppDeclaration)
     EXPECT_EQ(aotrun::ClassGetInstanceSize(Vec2::StaticClass()), sizeof(Vec2) + 16);
     EXPECT_EQ(aotrun::ClassGetArrayElementSize(Vec2::StaticClass()), sizeof(Vec2));
     EXPECT_EQ(aotrun::ClassGetArrayElementSize(Player::StaticClass()), 8u);
-    EXPECT_EQ(aotrun::TypeGetClass(aotrun::FieldGetType(aotrun::ClassGetField(Player::StaticClass(), "m_Inventory"))), aotrun::ClassOf<int32_t>());
+    EXPECT_EQ(aotrun::TypeGetClass(
+                  aotrun::FieldGetType(aotrun::ClassGetField(Player::StaticClass(), "m_Inventory"))),
+              aotrun::ClassOf<int32_t>());
 }
 
 TEST(AotrunRegistry, MethodsAndParametersInDeclarationOrder)
 {
     uint32_t count = 0;
     aotrun::Method* const* methods = aotrun::ClassGetMethods(Player::StaticClass(), &count);
-    const char* names[] = {".ctor", "Score", "TakeDamage", "Explode", "Describe12", "MakeActor", "MakeVec", "IsEven", "ThrowNative", "Patrol", "Failing"};
+    const char* names[] = {".ctor",   "Score",  "TakeDamage",  "Explode", "Describe12", "MakeActor",
+                           "MakeVec", "IsEven", "ThrowNative", "Patrol",  "Failing"};
     ASSERT_EQ(count, std::size(names));
     for (uint32_t i = 0; i < count; ++i)
         EXPECT_STREQ(aotrun::MethodGetName(methods[i]), names[i]);
@@ -149,7 +175,8 @@ TEST(AotrunRegistry, AttributesAreDeclaredPerItem)
     aotrun::Field* name = aotrun::ClassGetField(Player::StaticClass(), "m_Name");
     EXPECT_TRUE(aotrun::FieldHasAttribute(health, SerializeField::StaticClass()));
     EXPECT_FALSE(aotrun::FieldHasAttribute(name, SerializeField::StaticClass()));
-    auto* renamed = static_cast<FormerlySerializedAs*>(aotrun::FieldGetAttribute(name, FormerlySerializedAs::StaticClass()));
+    auto* renamed = static_cast<FormerlySerializedAs*>(
+        aotrun::FieldGetAttribute(name, FormerlySerializedAs::StaticClass()));
     ASSERT_NE(renamed, nullptr);
     EXPECT_EQ(aotrun::StringToUtf8(renamed->m_OldName), "name");
 }
@@ -164,7 +191,13 @@ TEST(AotrunRegistry, LookupByNameImagesNestedAndGenerics)
     EXPECT_STREQ(aotrun::ImageGetName(test), "Assembly-Test.dll");
     EXPECT_EQ(aotrun::DomainOpenAssembly(aotrun::GetDomain(), "Missing.dll"), nullptr);
 
-    struct NameCase { aotrun::Image* image; const char* ns; const char* name; aotrun::Class* expected; };
+    struct NameCase
+    {
+        aotrun::Image* image;
+        const char* ns;
+        const char* name;
+        aotrun::Class* expected;
+    };
     aotrun::Image* core = aotrun::DomainOpenAssembly(aotrun::GetDomain(), "KovraEngine.CoreModule.dll");
     const NameCase cases[] = {
         {corlib, "System", "Object", Object::StaticClass()},
@@ -175,11 +208,12 @@ TEST(AotrunRegistry, LookupByNameImagesNestedAndGenerics)
         {corlib, "System.Collections", "IEnumerator", aotrun::IEnumerator::StaticClass()},
         {corlib, "System.Collections", "Hashtable", aotrun::Hashtable::StaticClass()},
         {corlib, "System.Collections", "IList", aotrun::IList::StaticClass()},
-        {corlib, "System.Runtime.CompilerServices", "FixedBufferAttribute", aotrun::FixedBufferAttribute::StaticClass()},
+        {corlib, "System.Runtime.CompilerServices", "FixedBufferAttribute",
+         aotrun::FixedBufferAttribute::StaticClass()},
         {core, "KovraEngine", "KovraException", aotrun::KovraException::StaticClass()},
         {core, "KovraEngine", "Object", EngineObject::StaticClass()},
         {test, "TestGame", "Player", Player::StaticClass()},
-        {test, "TestGame", "Stats", nullptr},   // nested: reached through the declaring class only
+        {test, "TestGame", "Stats", nullptr}, // nested: reached through the declaring class only
         {test, "TestGame", "Nope", nullptr},
         {corlib, "TestGame", "Player", nullptr},
     };
@@ -194,7 +228,8 @@ TEST(AotrunRegistry, LookupByNameImagesNestedAndGenerics)
     ASSERT_EQ(nestedCount, 1u);
     EXPECT_EQ(nested[0], Player::Stats::StaticClass());
     EXPECT_EQ(aotrun::ClassGetDeclaringType(Player::Stats::StaticClass()), Player::StaticClass());
-    EXPECT_EQ(aotrun::ClassGetFlags(Player::Stats::StaticClass()) & aotrun::kTypeNestedPublic, uint32_t(aotrun::kTypeNestedPublic));
+    EXPECT_EQ(aotrun::ClassGetFlags(Player::Stats::StaticClass()) & aotrun::kTypeNestedPublic,
+              uint32_t(aotrun::kTypeNestedPublic));
 
     aotrun::Class* listDef = aotrun::ClassFromName(corlib, "System.Collections.Generic", "List`1");
     ASSERT_NE(listDef, nullptr);
@@ -207,10 +242,12 @@ TEST(AotrunRegistry, LookupByNameImagesNestedAndGenerics)
     aotrun::Class* unused[] = {aotrun::Hashtable::StaticClass()};
     EXPECT_EQ(aotrun::MakeGenericInstance(listDef, unused, 1), nullptr);
     EXPECT_STREQ(aotrun::ClassGetName(listOfActor), "List`1");
-    EXPECT_EQ(TypeName(aotrun::ClassGetType(listOfActor)), "System.Collections.Generic.List`1<TestGame.Actor>");
+    EXPECT_EQ(TypeName(aotrun::ClassGetType(listOfActor)),
+              "System.Collections.Generic.List`1<TestGame.Actor>");
     EXPECT_NE(aotrun::ClassFromName(corlib, "System.Collections.Generic", "Dictionary`2"), nullptr);
     EXPECT_NE(aotrun::ClassFromName(test, "TestGame", "Pair`1"), nullptr);
-    EXPECT_EQ(aotrun::ClassGetGenericDefinition(Pair<double>::StaticClass()), aotrun::ClassFromName(test, "TestGame", "Pair`1"));
+    EXPECT_EQ(aotrun::ClassGetGenericDefinition(Pair<double>::StaticClass()),
+              aotrun::ClassFromName(test, "TestGame", "Pair`1"));
 }
 
 TEST(AotrunRegistry, ClassPredicatesAndHierarchy)
@@ -234,7 +271,8 @@ TEST(AotrunRegistry, ClassPredicatesAndHierarchy)
     EXPECT_TRUE(aotrun::ClassHasParent(Player::StaticClass(), EngineObject::StaticClass()));
     EXPECT_TRUE(aotrun::ClassIsSubclassOf(Player::StaticClass(), Player::StaticClass()));
     EXPECT_FALSE(aotrun::ClassIsSubclassOf(Actor::StaticClass(), Player::StaticClass()));
-    EXPECT_EQ(aotrun::ClassGetParent(aotrun::ArgumentNullException::StaticClass()), aotrun::ArgumentException::StaticClass());
+    EXPECT_EQ(aotrun::ClassGetParent(aotrun::ArgumentNullException::StaticClass()),
+              aotrun::ArgumentException::StaticClass());
     EXPECT_EQ(aotrun::ClassGetParent(Object::StaticClass()), nullptr);
     EXPECT_EQ(aotrun::TypeGetKind(aotrun::ClassGetType(Object::StaticClass())), aotrun::TypeKind::Object);
     EXPECT_TRUE(aotrun::ClassIsArray(Array<Vec2>::StaticClass()));
@@ -245,17 +283,23 @@ TEST(AotrunRegistry, ClassPredicatesAndHierarchy)
 TEST(AotrunRegistry, MethodSearchFlags)
 {
     aotrun::Class* player = Player::StaticClass();
-    struct SearchCase { const char* name; int32_t count; uint32_t flags; aotrun::Class* owner; };
+    struct SearchCase
+    {
+        const char* name;
+        int32_t count;
+        uint32_t flags;
+        aotrun::Class* owner;
+    };
     const SearchCase cases[] = {
         {"Score", -1, 0, player},
-        {"SetName", -1, 0, Actor::StaticClass()},          // found on a base class
+        {"SetName", -1, 0, Actor::StaticClass()}, // found on a base class
         {"SetName", -1, aotrun::kSearchThisClassOnly, nullptr},
         {"IsEven", 1, aotrun::kSearchInstanceOnly, nullptr},
         {"IsEven", 1, aotrun::kSearchStaticOnly, player},
         {"Score", 0, aotrun::kSearchNoParameters, player},
-        {"Explode", 0, 0, nullptr},                          // wrong parameter count
+        {"Explode", 0, 0, nullptr}, // wrong parameter count
         {"ToString", -1, 0, Object::StaticClass()},
-        {"score", -1, 0, nullptr},                           // names compare byte-wise
+        {"score", -1, 0, nullptr}, // names compare byte-wise
     };
     for (const SearchCase& c : cases)
     {
@@ -269,7 +313,8 @@ TEST(AotrunRegistry, VirtualAndInterfaceResolution)
 {
     Player* player = aotrun::New<Player>();
     aotrun::Method* actorScore = aotrun::FindMethod(Actor::StaticClass(), "Score", 0, 0);
-    aotrun::Method* playerScore = aotrun::FindMethod(Player::StaticClass(), "Score", 0, aotrun::kSearchThisClassOnly);
+    aotrun::Method* playerScore =
+        aotrun::FindMethod(Player::StaticClass(), "Score", 0, aotrun::kSearchThisClassOnly);
     EXPECT_EQ(aotrun::ObjectGetVirtualMethod(player, actorScore), playerScore);
     EXPECT_EQ(aotrun::ObjectGetVirtualMethod(aotrun::New<Actor>(), actorScore), actorScore);
 
@@ -280,14 +325,17 @@ TEST(AotrunRegistry, VirtualAndInterfaceResolution)
     // A coroutine's MoveNext/get_Current resolve to the enumerator's overrides.
     aotrun::Object* enumerator = player->Patrol(2).ToEnumerator();
     aotrun::Method* moveNext = aotrun::FindMethod(aotrun::IEnumerator::StaticClass(), "MoveNext", 0, 0);
-    EXPECT_EQ(aotrun::MethodGetClass(aotrun::ObjectGetVirtualMethod(enumerator, moveNext)), aotrun::GeneratorEnumerator::StaticClass());
+    EXPECT_EQ(aotrun::MethodGetClass(aotrun::ObjectGetVirtualMethod(enumerator, moveNext)),
+              aotrun::GeneratorEnumerator::StaticClass());
     EXPECT_TRUE(aotrun::IsInstanceOf(enumerator, aotrun::IEnumerator::StaticClass()));
 }
 
 TEST(AotrunRegistry, TypeObjectsRoundTrip)
 {
-    aotrun::Class* classes[] = {Player::StaticClass(), Vec2::StaticClass(), aotrun::ClassOf<Team>(), String::StaticClass(),
-                                Array<int32_t>::StaticClass(), List<Actor*>::StaticClass(), IDamageable::StaticClass()};
+    aotrun::Class* classes[] = {Player::StaticClass(),         Vec2::StaticClass(),
+                                aotrun::ClassOf<Team>(),       String::StaticClass(),
+                                Array<int32_t>::StaticClass(), List<Actor*>::StaticClass(),
+                                IDamageable::StaticClass()};
     for (aotrun::Class* klass : classes)
     {
         SCOPED_TRACE(aotrun::ClassGetName(klass));
@@ -300,6 +348,7 @@ TEST(AotrunRegistry, TypeObjectsRoundTrip)
     EXPECT_EQ(aotrun::ClassFromTypeObject(nullptr), nullptr);
     EXPECT_EQ(aotrun::ClassFromTypeObject(aotrun::New<Player>()), nullptr);
     EXPECT_EQ(aotrun::New<Player>()->GetType(), aotrun::ClassGetTypeObject(Player::StaticClass()));
-    EXPECT_EQ(aotrun::StringToUtf8(aotrun::ClassGetTypeObject(Array<int32_t>::StaticClass())->ToString()), "System.Int32[]");
+    EXPECT_EQ(aotrun::StringToUtf8(aotrun::ClassGetTypeObject(Array<int32_t>::StaticClass())->ToString()),
+              "System.Int32[]");
 }
 } // namespace testgame

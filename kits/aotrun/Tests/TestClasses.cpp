@@ -90,13 +90,14 @@ void Player::Explode(String* reason)
     aotrun::Raise(aotrun::New<aotrun::ArgumentException>(reason, aotrun::Str("reason")));
 }
 
-String* Player::Describe12(bool b, int32_t i, float f, double d, String* s, Object* o, Vec2 v, Array<int32_t>* a,
-                           Team t, int64_t l, void* p, uint64_t u)
+String* Player::Describe12(bool b, int32_t i, float f, double d, String* s, Object* o, Vec2 v,
+                           Array<int32_t>* a, Team t, int64_t l, void* p, uint64_t u)
 {
     char text[512];
-    std::snprintf(text, sizeof(text), "%d|%d|%.2f|%.3f|%s|%s|%.1f,%.1f|%u|%d|%lld|%p|%llu", b ? 1 : 0, i, double(f), d,
-                  aotrun::StringToUtf8(s).c_str(), o ? aotrun::ClassGetName(o->GetClass()) : "null", double(v.x),
-                  double(v.y), a ? a->Length() : 0u, int(t), static_cast<long long>(l), p,
+    std::snprintf(text, sizeof(text), "%d|%d|%.2f|%.3f|%s|%s|%.1f,%.1f|%u|%d|%lld|%p|%llu", b ? 1 : 0, i,
+                  double(f), d, aotrun::StringToUtf8(s).c_str(),
+                  o ? aotrun::ClassGetName(o->GetClass()) : "null", double(v.x), double(v.y),
+                  a ? a->Length() : 0u, int(t), static_cast<long long>(l), p,
                   static_cast<unsigned long long>(u));
     return aotrun::StringNew(text);
 }
@@ -152,11 +153,15 @@ void NativeHandle::Finalize()
 {
     using ReleaseFn = void (*)(int32_t);
     static std::atomic<const void*> s_release{nullptr};
-    aotrun::ResolveInternalCallCached<ReleaseFn>(s_release, "TestGame.NativeHandle::Internal_Release(System.Int32)")(m_NativeId);
+    aotrun::ResolveInternalCallCached<ReleaseFn>(
+        s_release, "TestGame.NativeHandle::Internal_Release(System.Int32)")(m_NativeId);
 }
 
 AOTRUN_REGISTER_CLASS(FaultyHandle, kTestAssembly, "TestGame", "FaultyHandle")
-void FaultyHandle::Describe(aotrun::ClassBuilder<FaultyHandle>& builder) { builder.Finalizer(); }
+void FaultyHandle::Describe(aotrun::ClassBuilder<FaultyHandle>& builder)
+{
+    builder.Finalizer();
+}
 void FaultyHandle::Finalize()
 {
     aotrun::RaiseByName("System", "InvalidOperationException", "release failed");
@@ -174,15 +179,21 @@ void Counter::Describe(aotrun::ClassBuilder<Counter>& builder)
 
 std::atomic<int> Configured::s_Runs{0};
 AOTRUN_REGISTER_CLASS(Configured, kTestAssembly, "TestGame", "Configured")
-void Configured::Describe(aotrun::ClassBuilder<Configured>& builder) { builder.StaticConstructor(&Configured::StaticCtor); }
+void Configured::Describe(aotrun::ClassBuilder<Configured>& builder)
+{
+    builder.StaticConstructor(&Configured::StaticCtor);
+}
 void Configured::StaticCtor()
 {
     ++s_Runs;
-    aotrun::EnsureClassConstructed<Configured>();   // re-entry from the running thread returns at once
+    aotrun::EnsureClassConstructed<Configured>(); // re-entry from the running thread returns at once
 }
 
 AOTRUN_REGISTER_CLASS(Misconfigured, kTestAssembly, "TestGame", "Misconfigured")
-void Misconfigured::Describe(aotrun::ClassBuilder<Misconfigured>& builder) { builder.StaticConstructor(&Misconfigured::StaticCtor); }
+void Misconfigured::Describe(aotrun::ClassBuilder<Misconfigured>& builder)
+{
+    builder.StaticConstructor(&Misconfigured::StaticCtor);
+}
 void Misconfigured::StaticCtor()
 {
     aotrun::RaiseByName("System", "InvalidOperationException", "no configuration");

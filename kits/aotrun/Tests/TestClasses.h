@@ -9,7 +9,11 @@
 
 namespace testgame
 {
-enum class Team : int32_t { Red = 1, Blue = 2 };
+enum class Team : int32_t
+{
+    Red = 1,
+    Blue = 2
+};
 }
 AOTRUN_ENUM(testgame::Team)
 
@@ -85,7 +89,11 @@ class Player : public Actor, public IDamageable
     static List<Player*>* s_Registry;
 
     int32_t Score() override { return m_Health * 2; }
-    int32_t TakeDamage(int32_t amount) override { m_Health -= amount; return m_Health; }
+    int32_t TakeDamage(int32_t amount) override
+    {
+        m_Health -= amount;
+        return m_Health;
+    }
     void Explode(String* reason);
     static String* Describe12(bool b, int32_t i, float f, double d, String* s, Object* o, Vec2 v,
                               Array<int32_t>* a, Team t, int64_t l, void* p, uint64_t u);
@@ -99,7 +107,7 @@ class Player : public Actor, public IDamageable
 };
 
 // A generic script class ("Pair`1" in the test assembly).
-template<class T>
+template <class T>
 class Pair : public Object
 {
 public:
@@ -118,7 +126,7 @@ private:
     static inline aotrun::detail::ClassSlot s_aotrunSlot;
 };
 aotrun::Class* PairDefinition();
-template<class T>
+template <class T>
 void Pair<T>::RegisterSelf(aotrun::Class* klass)
 {
     aotrun::detail::DefineGenericInstance<Pair, T>(klass, PairDefinition());
@@ -162,7 +170,11 @@ class Counter : public Object
     AOTRUN_CLASS(Counter, Object)
     int32_t m_Total = 0;
     int32_t m_Step = 1;
-    int32_t Add(int32_t value) { m_Total += value * m_Step; return m_Total; }
+    int32_t Add(int32_t value)
+    {
+        m_Total += value * m_Step;
+        return m_Total;
+    }
 };
 
 // Static constructors: one that counts its runs, one that fails.

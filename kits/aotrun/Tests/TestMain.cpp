@@ -10,5 +10,6 @@ class AotrunEnvironment : public ::testing::Environment
 public:
     void SetUp() override { ASSERT_TRUE(aotrun::Initialize()); }
 };
-::testing::Environment* const s_aotrunEnvironment = ::testing::AddGlobalTestEnvironment(new AotrunEnvironment());
+::testing::Environment* const s_aotrunEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AotrunEnvironment());
 } // namespace

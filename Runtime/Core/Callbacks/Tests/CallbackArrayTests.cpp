@@ -188,7 +188,7 @@ TEST(CallbackArray, RegisteringPastTheLimitLogsAndAddsNothing)
     EXPECT_EQ(array.GetCount(), CallbackEntries::kMaxCallback);
     EXPECT_FALSE(array.IsRegistered(&PlainA));
     const std::vector<CapturedLogRecord> records = capture.Records();
-    ASSERT_EQ(records.size(), 2u);  // one message per refused registration
+    ASSERT_EQ(records.size(), 2u); // one message per refused registration
     EXPECT_EQ(records[0].message, "Callback registration failed. Increase kMaxCallback.");
     EXPECT_EQ(LogTypeFromMode(records[0].mode), kLogTypeError);
 

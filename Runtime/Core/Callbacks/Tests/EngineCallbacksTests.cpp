@@ -21,9 +21,7 @@ void OnLogMessage(const LogRecord& record, LogType type)
     s_logged.emplace_back(record.message, type);
 }
 
-void IgnoreLogMessage(const LogRecord&, LogType)
-{
-}
+void IgnoreLogMessage(const LogRecord&, LogType) {}
 
 void CountLogMessage(void* userData, const LogRecord&, LogType)
 {
@@ -72,10 +70,12 @@ TEST(EngineCallbacks, LogMessageListServesManyLoggingThreads)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
     {
-        threads.emplace_back([] {
-            for (int i = 0; i < kLogsPerThread; ++i)
-                LOG_INFO("worker log %d", i);
-        });
+        threads.emplace_back(
+            []
+            {
+                for (int i = 0; i < kLogsPerThread; ++i)
+                    LOG_INFO("worker log %d", i);
+            });
     }
     // Registration changes on this thread while the workers invoke the list.
     for (int i = 0; i < 200; ++i)
@@ -95,7 +95,8 @@ TEST(EngineCallbacks, ArraysOtherCodeIndexesSitAtTheirPositions)
     const char* base = reinterpret_cast<const char*>(&callbacks);
     // Every array has the same size whatever its argument types.
     static_assert(sizeof(CallbackArray) == sizeof(CallbackArray1<void*>));
-    static_assert(sizeof(CallbackArray) == sizeof(CallbackArray5<void*, const void*, CulledLightList*, UInt32*, int>));
+    static_assert(sizeof(CallbackArray) ==
+                  sizeof(CallbackArray5<void*, const void*, CulledLightList*, UInt32*, int>));
     EXPECT_EQ(reinterpret_cast<const char*>(&callbacks.clearScriptTypeCaches) - base,
               static_cast<std::ptrdiff_t>(2 * sizeof(CallbackArray)));
     EXPECT_EQ(reinterpret_cast<const char*>(&callbacks.newScriptAssetCache) - base,

@@ -42,28 +42,30 @@ TEST(StaticInitCallbacks, RunsByOrderThenAddressOnceAndCleansUpInReverse)
     for (int i : registrationOrder)
     {
         StaticInitNode* returned = RegisterStaticInitCallbacks(&nodes[i], hasInit[i] ? &RecordInit : nullptr,
-                                                               hasCleanup[i] ? &RecordCleanup : nullptr, orders[i],
-                                                               const_cast<char*>(names[i]));
+                                                               hasCleanup[i] ? &RecordCleanup : nullptr,
+                                                               orders[i], const_cast<char*>(names[i]));
         EXPECT_EQ(returned, &nodes[i]);
     }
 
     s_staticEvents.clear();
     RunStaticInitCallbacks();
-    EXPECT_EQ(s_staticEvents, (std::vector<std::string>{"init n1", "init n0", "init n2", "init n5", "init n3"}));
+    EXPECT_EQ(s_staticEvents,
+              (std::vector<std::string>{"init n1", "init n0", "init n2", "init n5", "init n3"}));
 
     // A second run calls nothing; a node linked later is run by the next call only.
     s_staticEvents.clear();
     RunStaticInitCallbacks();
     EXPECT_TRUE(s_staticEvents.empty());
-    RegisterStaticInitCallbacks(&nodes[6], &RecordInit, &RecordCleanup, orders[6], const_cast<char*>(names[6]));
+    RegisterStaticInitCallbacks(&nodes[6], &RecordInit, &RecordCleanup, orders[6],
+                                const_cast<char*>(names[6]));
     RunStaticInitCallbacks();
     EXPECT_EQ(s_staticEvents, (std::vector<std::string>{"init late"}));
 
     // Clean-up: every node that ran (n4 has no init but was part of the run), reverse order.
     s_staticEvents.clear();
     RunStaticCleanupCallbacks();
-    EXPECT_EQ(s_staticEvents,
-              (std::vector<std::string>{"cleanup n3", "cleanup n5", "cleanup n0", "cleanup n4", "cleanup n1", "cleanup late"}));
+    EXPECT_EQ(s_staticEvents, (std::vector<std::string>{"cleanup n3", "cleanup n5", "cleanup n0",
+                                                        "cleanup n4", "cleanup n1", "cleanup late"}));
     s_staticEvents.clear();
     RunStaticCleanupCallbacks();
     EXPECT_TRUE(s_staticEvents.empty());
@@ -126,11 +128,13 @@ TEST(LazyStatic, CreateRacingFromManyThreadsConstructsOnce)
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
         {
-            threads.emplace_back([&, t] {
-                start.arrive_and_wait();
-                seen[t] = LazyStatic::Create(&record, sizeof(RaceObject), &ConstructRaceObject);
-                valueSeen[t] = static_cast<RaceObject*>(seen[t])->value;
-            });
+            threads.emplace_back(
+                [&, t]
+                {
+                    start.arrive_and_wait();
+                    seen[t] = LazyStatic::Create(&record, sizeof(RaceObject), &ConstructRaceObject);
+                    valueSeen[t] = static_cast<RaceObject*>(seen[t])->value;
+                });
         }
         for (std::thread& thread : threads)
             thread.join();
@@ -139,12 +143,13 @@ TEST(LazyStatic, CreateRacingFromManyThreadsConstructsOnce)
         for (int t = 0; t < kThreads; ++t)
         {
             EXPECT_EQ(seen[t], seen[0]);
-            EXPECT_EQ(valueSeen[t], 1234);  // never a half-built object
+            EXPECT_EQ(valueSeen[t], 1234); // never a half-built object
         }
         EXPECT_EQ(record.GetObject(), seen[0]);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(seen[0]) % 64, 0u);
         EXPECT_EQ(GetAllocatedLabel(seen[0]), kMemDefault);
-        EXPECT_EQ(GetMemoryLabelStats(kMemDefault).allocatedBytes, bytesBefore + static_cast<SInt64>(sizeof(RaceObject)));
+        EXPECT_EQ(GetMemoryLabelStats(kMemDefault).allocatedBytes,
+                  bytesBefore + static_cast<SInt64>(sizeof(RaceObject)));
 
         LazyStatic::Destroy(&record, &DestructRaceObject);
         LazyStatic::Destroy(&record, &DestructRaceObject);
@@ -201,18 +206,18 @@ TEST(LazyStatic, TypedObjectFollowsTheStaticListAndUnlinksOnDestruction)
     {
         LazyStaticObject<Widget> widget(kMemManager, "Managers", "Widget");
         EXPECT_FALSE(widget.IsCreated());
-        RunStaticInitCallbacks();   // the init callback creates it
+        RunStaticInitCallbacks(); // the init callback creates it
         EXPECT_TRUE(widget.IsCreated());
         EXPECT_EQ(s_widgetConstructions, 1);
         EXPECT_EQ(widget->payload, 5);
         EXPECT_EQ(GetAllocatedLabel(&widget.Get()), kMemManager);
         EXPECT_EQ(s_widgetConstructions, 1);
 
-        RunStaticCleanupCallbacks();   // destroyed and freed, pointer cleared
+        RunStaticCleanupCallbacks(); // destroyed and freed, pointer cleared
         EXPECT_EQ(s_widgetDestructions, 1);
         EXPECT_FALSE(widget.IsCreated());
 
-        widget.Get();                  // first use after clean-up creates it again
+        widget.Get(); // first use after clean-up creates it again
         EXPECT_EQ(s_widgetConstructions, 2);
         RunStaticInitCallbacks();
         EXPECT_EQ(s_widgetConstructions, 2);

@@ -69,7 +69,7 @@ TEST(AnimationCurve, EvaluatesHermiteSegmentsAndEnds)
 
 TEST(AnimationCurve, WrapModesOutsideTheKeys)
 {
-    AnimationCurve reference = MakeCurve();   // range [0, 3]
+    AnimationCurve reference = MakeCurve(); // range [0, 3]
     struct Case
     {
         int pre;
@@ -80,7 +80,7 @@ TEST(AnimationCurve, WrapModesOutsideTheKeys)
     const Case cases[] = {
         {kCurveWrapClamp, kCurveWrapClamp, -5.0f, 0.0f},
         {kCurveWrapClamp, kCurveWrapClamp, 8.0f, 3.0f},
-        {kCurveWrapDefault, 17, 8.0f, 3.0f},              // unknown modes clamp
+        {kCurveWrapDefault, 17, 8.0f, 3.0f}, // unknown modes clamp
         {kCurveWrapRepeat, kCurveWrapRepeat, 4.0f, 1.0f},
         {kCurveWrapRepeat, kCurveWrapRepeat, -0.5f, 2.5f},
         {kCurveWrapRepeat, kCurveWrapRepeat, 7.25f, 1.25f},
@@ -163,7 +163,7 @@ TEST(AnimationCurve, EvaluateWithoutCacheWritesTheCurvesCache)
 TEST(AnimationCurve, AddKeyEraseScaleAndFiniteKeys)
 {
     AnimationCurve curve = MakeCurve();
-    EXPECT_EQ(curve.AddKey(Keyframe(1.0f, 9.0f)), -1);   // duplicate time
+    EXPECT_EQ(curve.AddKey(Keyframe(1.0f, 9.0f)), -1); // duplicate time
     EXPECT_EQ(curve.GetKeyCount(), 3);
     EXPECT_EQ(curve.GetKey(1).value, 3.0f);
     EXPECT_EQ(curve.AddKey(Keyframe(-1.0f, 0.0f)), 0);
@@ -180,7 +180,7 @@ TEST(AnimationCurve, AddKeyEraseScaleAndFiniteKeys)
     curve.ScaleTime(2.0f);
     EXPECT_EQ(curve.GetKey(2).time, 6.0f);
     EXPECT_EQ(curve.GetKey(1).inSlope, -0.5f);
-    EXPECT_NEAR(curve.Evaluate(1.0f), before, 1e-5f);   // same shape, stretched
+    EXPECT_NEAR(curve.Evaluate(1.0f), before, 1e-5f); // same shape, stretched
     EXPECT_EQ(curve.GetRange(), Vector2f(0.0f, 6.0f));
     EXPECT_EQ(GetCurveRange(AnimationCurve()), Vector2f(0.0f, 0.0f));
 
@@ -239,7 +239,7 @@ TEST(AnimationCurve, WeightedKeysConvertToMatchingUnweightedCurve)
     AnimationCurve plain;
     ConvertToUnweightedCurve(weighted, &plain, 60.0f);
     EXPECT_FALSE(HasWeightedKeys(plain));
-    EXPECT_EQ(plain.GetKeyCount(), 3 + 59);   // 59 samples inside the weighted segment, none in the plain one
+    EXPECT_EQ(plain.GetKeyCount(), 3 + 59); // 59 samples inside the weighted segment, none in the plain one
     EXPECT_EQ(plain.GetKey(plain.GetKeyCount() - 1).time, 2.0f);
 
     // Reference: the weighted segment as a Bezier curve in (time, value), sampled densely by its

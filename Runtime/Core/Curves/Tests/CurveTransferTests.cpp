@@ -11,11 +11,20 @@ TEST(CurveTransfer, AnimationCurveFieldsAndCacheInvalidationOnRead)
     curve.AddKey(Keyframe(0.0f, 1.0f));
     RecordingWriteTransfer write;
     write.Transfer(curve, "c");
-    const std::vector<std::string> expected = {
-        "c.version 2",         "c.m_Curve size 1",          "c.m_Curve.data.version 3", "c.m_Curve.data.time",
-        "c.m_Curve.data.value", "c.m_Curve.data.inSlope",   "c.m_Curve.data.outSlope",  "c.m_Curve.data.weightedMode",
-        "c.m_Curve.data.inWeight", "c.m_Curve.data.outWeight", "c.align",               "c.m_PreInfinity",
-        "c.m_PostInfinity",    "c.m_RotationOrder"};
+    const std::vector<std::string> expected = {"c.version 2",
+                                               "c.m_Curve size 1",
+                                               "c.m_Curve.data.version 3",
+                                               "c.m_Curve.data.time",
+                                               "c.m_Curve.data.value",
+                                               "c.m_Curve.data.inSlope",
+                                               "c.m_Curve.data.outSlope",
+                                               "c.m_Curve.data.weightedMode",
+                                               "c.m_Curve.data.inWeight",
+                                               "c.m_Curve.data.outWeight",
+                                               "c.align",
+                                               "c.m_PreInfinity",
+                                               "c.m_PostInfinity",
+                                               "c.m_RotationOrder"};
     EXPECT_EQ(write.Names(), expected);
 
     // Read two keys into a curve whose cache is warm: the cache must be dropped.
@@ -25,7 +34,8 @@ TEST(CurveTransfer, AnimationCurveFieldsAndCacheInvalidationOnRead)
     target.Evaluate(0.5f);
     ASSERT_TRUE(target.GetCache().IsValid());
     RecordingReadTransfer read;
-    read.input = {2, /*key 0*/ 0, 10, 0, 0, 0, 0.25, 0.25, /*key 1*/ 1, 20, 0, 0, 0, 0.25, 0.25, /*modes*/ 1, 0, 5};
+    read.input = {2,  /*key 0*/ 0, 10, 0, 0,    0,    0.25,        0.25, /*key 1*/ 1,
+                  20, 0,           0,  0, 0.25, 0.25, /*modes*/ 1, 0,    5};
     read.Transfer(target, "c");
     EXPECT_FALSE(target.GetCache().IsValid());
     EXPECT_EQ(target.GetKey(1).value, 20.0f);

@@ -40,14 +40,14 @@ TEST(Gradient, EnforceMinimumKeysCopiesOnlyTheirOwnChannels)
     EXPECT_EQ(g.GetColorTime(1), 65535);
     EXPECT_EQ(g.GetKey(1).r, 0.2f);
     EXPECT_EQ(g.GetKey(1).b, 0.6f);
-    EXPECT_EQ(g.GetKey(1).a, 0.3f);   // alpha key 1 untouched by the colour completion
+    EXPECT_EQ(g.GetKey(1).a, 0.3f); // alpha key 1 untouched by the colour completion
     EXPECT_EQ(g.GetNumAlphaKeys(), 3);
 
     const GradientAlphaKey oneAlpha[1] = {{0.25f, 0.7f}};
     g.SetAlphaKeys(oneAlpha, 1);
     EXPECT_EQ(g.GetNumAlphaKeys(), 2);
     EXPECT_EQ(g.GetKey(1).a, 0.25f);
-    EXPECT_EQ(g.GetKey(1).g, 0.4f);   // colour of key 1 untouched by the alpha completion
+    EXPECT_EQ(g.GetKey(1).g, 0.4f); // colour of key 1 untouched by the alpha completion
     EXPECT_EQ(g.GetAlphaTime(1), 65535);
     EXPECT_EQ(g.Evaluate(0.5f), ColorRGBAf(0.2f, 0.4f, 0.6f, 0.25f));
 }
@@ -79,7 +79,8 @@ TEST(Gradient, BlendAndFixedEvaluation)
 TEST(Gradient, ColorTableMergesTimesAndPadsWithOne)
 {
     Gradient g;
-    const GradientColorKey colors[3] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.5f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    const GradientColorKey colors[3] = {
+        {ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.5f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
     const GradientAlphaKey alphas[3] = {{1.0f, 0.0f}, {0.0f, 0.25f}, {1.0f, 0.5f}};
     g.SetColorKeys(colors, 3);
     g.SetAlphaKeys(alphas, 3);
@@ -96,7 +97,7 @@ TEST(Gradient, ColorTableMergesTimesAndPadsWithOne)
         EXPECT_EQ(table.times[i], 1.0f) << i;
     EXPECT_EQ(table.inverseSpans[0], 0.0f);
     EXPECT_NEAR(table.inverseSpans[1], 4.0f, 1e-3f);
-    EXPECT_NEAR(table.inverseSpans[4], 1e6f, 1.0f);   // zero span counts as 1e-6
+    EXPECT_NEAR(table.inverseSpans[4], 1e6f, 1.0f); // zero span counts as 1e-6
     EXPECT_EQ(table.colors[1], g.EvaluatePacked(table.times[1]));
     EXPECT_EQ(table.colors[3], ColorRGBA32(0, 0, 255, 255));
 
@@ -108,7 +109,7 @@ TEST(Gradient, ColorTableMergesTimesAndPadsWithOne)
     // Fixed mode lowers each time by 1/65535, so the step lands just before the key.
     g.SetMode(kGradientModeFixed);
     g.BuildColorTable(&table);
-    EXPECT_NEAR(table.times[1], (g.GetAlphaTime(1) - 1) / 65535.0f, 1e-7f);   // 0.25 is stored as 16384
+    EXPECT_NEAR(table.times[1], (g.GetAlphaTime(1) - 1) / 65535.0f, 1e-7f); // 0.25 is stored as 16384
     EXPECT_EQ(table.times[table.count - 1], 1.0f);
 }
 
@@ -127,7 +128,7 @@ TEST(Gradient, ColorTableWithSixteenDistinctTimesAppendsNothing)
     GradientColorTable table;
     g.BuildColorTable(&table);
     EXPECT_EQ(table.count, 16u);
-    EXPECT_EQ(table.times[15], 1.0f);   // 15/16 raised to 1.0
+    EXPECT_EQ(table.times[15], 1.0f); // 15/16 raised to 1.0
     EXPECT_NEAR(table.times[14], 14.0f / 16.0f, 1e-4f);
 
     // Two keys at time 0 only (both groups): one entry plus the appended 1.0.

@@ -51,10 +51,10 @@ TEST(CommandLine, SwitchTable)
         {{"player", "-automated"}, false, false, false},
         {{"player", "-runTests"}, false, false, false},
         {{"player", "-runeditortests"}, false, false, false},
-        {{"player", "batchmode"}, true, false, false},     // no dash: a plain argument
-        {{"player", "--batchmode"}, true, false, false},   // two dashes: another name
-        {{"player", "-batchmodeX"}, true, false, false},   // whole-argument match only
-        {{"-batchmode"}, true, false, false},              // the program name is never a switch
+        {{"player", "batchmode"}, true, false, false},   // no dash: a plain argument
+        {{"player", "--batchmode"}, true, false, false}, // two dashes: another name
+        {{"player", "-batchmodeX"}, true, false, false}, // whole-argument match only
+        {{"-batchmode"}, true, false, false},            // the program name is never a switch
         {{}, true, false, false},
     };
     for (const SwitchCase& c : cases)

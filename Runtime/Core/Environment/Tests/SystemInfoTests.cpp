@@ -99,10 +99,10 @@ TEST(ApplicationFolders, ConfiguredDefaultAndUnavailableFolders)
     struct FolderCase
     {
         const char* name;
-        std::string configured;       // "" = default root
-        const char* xdgValue;         // null = unset
-        const char* homeValue;        // null = unset
-        std::string expected;         // "" = unavailable
+        std::string configured; // "" = default root
+        const char* xdgValue;   // null = unset
+        const char* homeValue;  // null = unset
+        std::string expected;   // "" = unavailable
     };
     const std::string home = root + "/home";
     const std::string xdg = root + "/xdg";

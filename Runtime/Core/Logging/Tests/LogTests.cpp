@@ -346,7 +346,7 @@ TEST_F(LogTest, TrapBitCallsTheTrapHookAfterLogging)
         EXPECT_EQ(s_trapCount, c.traps);
         if (c.traps)
         {
-            EXPECT_EQ(s_capturedAtTrap, 1u);  // the record was logged before the trap
+            EXPECT_EQ(s_capturedAtTrap, 1u); // the record was logged before the trap
         }
         s_activeCapture = nullptr;
     }
@@ -367,8 +367,8 @@ TEST_F(LogTest, MemoryModuleMessagesBecomeLogRecords)
 {
     ScopedLogCapture capture;
     SetLogForwardHandler(&RecordForward);
-    MemoryLogFormat(kMemoryLogError, "Pool.cpp", 12, "requested larger amount than block size! requested: %d, blocksize: %d",
-                    64, 32);
+    MemoryLogFormat(kMemoryLogError, "Pool.cpp", 12,
+                    "requested larger amount than block size! requested: %d, blocksize: %d", 64, 32);
     MemoryLogFormat(kMemoryLogWarning, "Pool.cpp", 13, "a warning");
     const std::vector<CapturedLogRecord> records = capture.Records();
     ASSERT_EQ(records.size(), 2u);

@@ -16,8 +16,8 @@ void UnitCubePlanes(Plane* planes)
     {
         Vector3f n;
         n[axis] = 1.0f;
-        planes[2 * axis] = Plane(n, 1.0f);        // x >= -1
-        planes[2 * axis + 1] = Plane(-n, 1.0f);   // x <= 1
+        planes[2 * axis] = Plane(n, 1.0f);      // x >= -1
+        planes[2 * axis + 1] = Plane(-n, 1.0f); // x <= 1
     }
 }
 } // namespace
@@ -33,8 +33,8 @@ TEST(AABBIntersectsPlanes, BehindOnePlaneIsOutside)
     };
     const Case cases[] = {
         {AABB(Vector3f(0, 0, 0), Vector3f(0.1f, 0.1f, 0.1f)), true},
-        {AABB(Vector3f(1.5f, 0, 0), Vector3f(0.6f, 0.1f, 0.1f)), true},   // straddles x = 1
-        {AABB(Vector3f(1.5f, 0, 0), Vector3f(0.5f, 0.1f, 0.1f)), true},   // touches x = 1
+        {AABB(Vector3f(1.5f, 0, 0), Vector3f(0.6f, 0.1f, 0.1f)), true}, // straddles x = 1
+        {AABB(Vector3f(1.5f, 0, 0), Vector3f(0.5f, 0.1f, 0.1f)), true}, // touches x = 1
         {AABB(Vector3f(1.5f, 0, 0), Vector3f(0.4f, 0.1f, 0.1f)), false},
         {AABB(Vector3f(0, -3, 0), Vector3f(1, 1, 1)), false},
     };
@@ -70,7 +70,8 @@ TEST(PlaneGroups, PaddingAndAgreementWithPerPlaneTests)
     EXPECT_EQ(groups[0].nz[2], planes[2].normal.z);
     for (int i = 0; i < 500; ++i)
     {
-        const AABB box(Vector3f(u(rng), u(rng), u(rng)) * 3.0f, Vector3f(std::fabs(u(rng)), std::fabs(u(rng)), std::fabs(u(rng))));
+        const AABB box(Vector3f(u(rng), u(rng), u(rng)) * 3.0f,
+                       Vector3f(std::fabs(u(rng)), std::fabs(u(rng)), std::fabs(u(rng))));
         EXPECT_EQ(AABBIntersectsPlaneGroups(box, groups, 8), AABBIntersectsPlanes(box, planes, 5));
         Sphere sphere;
         sphere.center = box.m_Center;
@@ -85,7 +86,7 @@ TEST(PlaneGroups, PaddingAndAgreementWithPerPlaneTests)
 TEST(AABBRelations, WithinOverlapAndIntersection)
 {
     const AABB big(Vector3f(0, 0, 0), Vector3f(2, 2, 2));
-    EXPECT_TRUE(AABBLiesWithin(AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1)), big));   // touching faces
+    EXPECT_TRUE(AABBLiesWithin(AABB(Vector3f(1, 1, 1), Vector3f(1, 1, 1)), big)); // touching faces
     EXPECT_FALSE(AABBLiesWithin(AABB(Vector3f(1, 1, 1.01f), Vector3f(1, 1, 1)), big));
     EXPECT_FALSE(AABBLiesWithin(big, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1))));
 
@@ -113,9 +114,9 @@ TEST(SphereBox, StrictDistanceTestAndSquaredDistance)
     EXPECT_FLOAT_EQ(SqrDistanceToAABB(Vector3f(4, 4, 1), box.m_Center, box.m_Extent), 4.0f + 1.0f + 0.0f);
     EXPECT_FLOAT_EQ(SqrDistanceToAABB(Vector3f(-2, 1, -4), box.m_Center, box.m_Extent), 4.0f + 0.0f + 4.0f);
     Sphere s;
-    s.center = Vector3f(3, 1, 1);   // distance 1 from the face x = 2
+    s.center = Vector3f(3, 1, 1); // distance 1 from the face x = 2
     s.radius = 1.0f;
-    EXPECT_FALSE(IntersectSphereAABB(s, box));   // touching is not intersecting
+    EXPECT_FALSE(IntersectSphereAABB(s, box)); // touching is not intersecting
     EXPECT_FALSE(SphereIntersectsBox(box, s));
     s.radius = 1.001f;
     EXPECT_TRUE(IntersectSphereAABB(s, box));
@@ -151,7 +152,8 @@ TEST(SphereIntersectsTransformedBox, MatchesLocalSpaceTest)
                 Sphere ls;
                 ls.center = inverse.MultiplyPoint3(s.center);
                 ls.radius = s.radius / scale.x;
-                const float margin = SqrDistanceToAABB(ls.center, local.m_Center, local.m_Extent) - ls.radius * ls.radius;
+                const float margin =
+                    SqrDistanceToAABB(ls.center, local.m_Center, local.m_Extent) - ls.radius * ls.radius;
                 if (std::fabs(margin) > 1e-4f)
                 {
                     EXPECT_EQ(result, IntersectSphereAABB(ls, local));
@@ -198,7 +200,8 @@ TEST(TransformAABB, CentreExtentAndCornerFormsAgree)
     // The result contains every transformed corner and is tight on each axis.
     for (int c = 0; c < 8; ++c)
     {
-        const Vector3f local((c & 1) ? box.GetMax().x : box.GetMin().x, (c & 2) ? box.GetMax().y : box.GetMin().y,
+        const Vector3f local((c & 1) ? box.GetMax().x : box.GetMin().x,
+                             (c & 2) ? box.GetMax().y : box.GetMin().y,
                              (c & 4) ? box.GetMax().z : box.GetMin().z);
         const Vector3f p = m.MultiplyPoint3(local);
         for (int k = 0; k < 3; ++k)
@@ -211,7 +214,7 @@ TEST(TransformAABB, CentreExtentAndCornerFormsAgree)
 
 TEST(IntersectRayPlane, ParallelBehindAndHit)
 {
-    const Plane ground(Vector3f(0, 1, 0), 2.0f);   // y = -2
+    const Plane ground(Vector3f(0, 1, 0), 2.0f); // y = -2
     struct Case
     {
         Ray ray;
@@ -220,10 +223,10 @@ TEST(IntersectRayPlane, ParallelBehindAndHit)
     };
     const Case cases[] = {
         {{Vector3f(0, 3, 0), Vector3f(0, -1, 0)}, true, 5.0f},
-        {{Vector3f(0, 3, 0), Vector3f(0, 1, 0)}, false, -5.0f},          // plane behind the origin
-        {{Vector3f(0, 3, 0), Vector3f(1, 0, 0)}, false, 0.0f},           // parallel
-        {{Vector3f(0, 3, 0), Normalize(Vector3f(1, -1e-7f, 0))}, false, 0.0f},   // |d.n| <= 1e-6
-        {{Vector3f(0, -2, 0), Vector3f(0, -1, 0)}, false, 0.0f},         // on the plane: t = 0
+        {{Vector3f(0, 3, 0), Vector3f(0, 1, 0)}, false, -5.0f},                // plane behind the origin
+        {{Vector3f(0, 3, 0), Vector3f(1, 0, 0)}, false, 0.0f},                 // parallel
+        {{Vector3f(0, 3, 0), Normalize(Vector3f(1, -1e-7f, 0))}, false, 0.0f}, // |d.n| <= 1e-6
+        {{Vector3f(0, -2, 0), Vector3f(0, -1, 0)}, false, 0.0f},               // on the plane: t = 0
     };
     for (const Case& c : cases)
     {
@@ -247,10 +250,10 @@ TEST(IntersectRayTriangle, HitsInsideFromBothSides)
     };
     const Case cases[] = {
         {Vector3f(0.5f, 0.5f, 3), Vector3f(0, 0, -1), true},
-        {Vector3f(0.5f, 0.5f, -3), Vector3f(0, 0, 1), true},    // back face
-        {Vector3f(1.5f, 1.5f, 3), Vector3f(0, 0, -1), false},   // outside the hypotenuse
-        {Vector3f(0.5f, 0.5f, 3), Vector3f(0, 0, 1), false},    // pointing away
-        {Vector3f(0.5f, 0.5f, 3), Vector3f(1, 0, 0), false},    // parallel
+        {Vector3f(0.5f, 0.5f, -3), Vector3f(0, 0, 1), true},  // back face
+        {Vector3f(1.5f, 1.5f, 3), Vector3f(0, 0, -1), false}, // outside the hypotenuse
+        {Vector3f(0.5f, 0.5f, 3), Vector3f(0, 0, 1), false},  // pointing away
+        {Vector3f(0.5f, 0.5f, 3), Vector3f(1, 0, 0), false},  // parallel
     };
     for (const Case& k : cases)
     {

@@ -21,17 +21,17 @@ TEST(ParseHtmlColor, NamesAndHexForms)
         {"lightblue", true, ColorRGBA32(0xad, 0xd8, 0xe6, 255)},
         {"orange", true, ColorRGBA32(0xff, 0xa5, 0, 255)},
         {"grey", true, ColorRGBA32(0x80, 0x80, 0x80, 255)},
-        {"transparent", true, ColorRGBA32(0, 0, 0, 0)},   // a name longer than 9 characters
+        {"transparent", true, ColorRGBA32(0, 0, 0, 0)}, // a name longer than 9 characters
         {"#abc", true, ColorRGBA32(0xaa, 0xbb, 0xcc, 255)},
         {"#abcd", true, ColorRGBA32(0xaa, 0xbb, 0xcc, 0xdd)},
         {"#12A4eF", true, ColorRGBA32(0x12, 0xa4, 0xef, 255)},
         {"#12345678", true, ColorRGBA32(0x12, 0x34, 0x56, 0x78)},
-        {"#123456789", false, white},   // more than 9 characters
-        {"#12345", false, white},       // 5 digits
+        {"#123456789", false, white}, // more than 9 characters
+        {"#12345", false, white},     // 5 digits
         {"#", false, white},
-        {"#12g", false, white},         // bad hex digit
+        {"#12g", false, white}, // bad hex digit
         {"#1234567G", false, white},
-        {"Red", false, white},          // names are lower case
+        {"Red", false, white}, // names are lower case
         {"gray", false, white},
         {"", false, white},
         {"red ", false, white},
@@ -58,7 +58,8 @@ TEST(ColorRGBA32, PackedValueIsMemoryOrderAndRoundsFromFloat)
     d.SetPacked(c.GetPacked());
     EXPECT_EQ(d, c);
     // 1.2 -> 255, -0.3 -> 0, 0.998 -> 254, 0.5 -> 128.
-    EXPECT_EQ(ColorRGBA32::FromColorRGBAf(ColorRGBAf(1.2f, -0.3f, 0.998f, 0.5f)), ColorRGBA32(255, 0, 254, 128));
+    EXPECT_EQ(ColorRGBA32::FromColorRGBAf(ColorRGBAf(1.2f, -0.3f, 0.998f, 0.5f)),
+              ColorRGBA32(255, 0, 254, 128));
 }
 
 TEST(ColorFromTemperature, FollowsThePlanckianLocus)

@@ -23,8 +23,9 @@ TEST(FrustumCorners, NearFaceFirstInFixedOrder)
     ASSERT_TRUE(Matrix4x4f::InvertGeneral(MakeProjection(), &clipToWorld));
     Vector3f corners[8];
     ExtractFrustumCorners(clipToWorld, corners);
-    const Vector3f expected[8] = {Vector3f(-1, -1, -1),  Vector3f(1, -1, -1),  Vector3f(1, 1, -1),  Vector3f(-1, 1, -1),
-                                  Vector3f(-10, -10, -10), Vector3f(10, -10, -10), Vector3f(10, 10, -10), Vector3f(-10, 10, -10)};
+    const Vector3f expected[8] = {Vector3f(-1, -1, -1),  Vector3f(1, -1, -1),     Vector3f(1, 1, -1),
+                                  Vector3f(-1, 1, -1),   Vector3f(-10, -10, -10), Vector3f(10, -10, -10),
+                                  Vector3f(10, 10, -10), Vector3f(-10, 10, -10)};
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(CompareApproximately(corners[i], expected[i], 1e-4f)) << i;
     Vector3f same[8];
@@ -34,7 +35,7 @@ TEST(FrustumCorners, NearFaceFirstInFixedOrder)
 
     // A matrix whose w vanishes on the near face gives zero vectors there.
     Matrix4x4f degenerate = Matrix4x4f::kIdentity;
-    degenerate(3, 2) = 1.0f;   // w = z + 1: zero at z = -1
+    degenerate(3, 2) = 1.0f; // w = z + 1: zero at z = -1
     ExtractFrustumCorners(degenerate, corners);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(corners[i], Vector3f::kZero);
@@ -90,14 +91,16 @@ TEST(FrustumSlices, CornersSphereAndClipToBounds)
     const MinMaxAABB inner(Vector3f(-1, -1, -7), Vector3f(1, 1, -6));
     const int innerCount = ClipFrustumSliceToBounds(slice, inner, points);
     EXPECT_EQ(innerCount, 8);
-    EXPECT_EQ(ClipFrustumSliceToBounds(slice, MinMaxAABB(Vector3f(50, 50, 50), Vector3f(60, 60, 60)), points), 0);
+    EXPECT_EQ(ClipFrustumSliceToBounds(slice, MinMaxAABB(Vector3f(50, 50, 50), Vector3f(60, 60, 60)), points),
+              0);
 }
 
 TEST(CalculateProjectedConvexBounds, ClipsAgainstNearPlaneAndReportsEmpty)
 {
     const Matrix4x4f proj = MakeProjection();
     // A square facing the camera at depth 5, and the same square crossing the near plane.
-    const Vector3f square[4] = {Vector3f(-1, -1, -5), Vector3f(1, -1, -5), Vector3f(1, 1, -5), Vector3f(-1, 1, -5)};
+    const Vector3f square[4] = {Vector3f(-1, -1, -5), Vector3f(1, -1, -5), Vector3f(1, 1, -5),
+                                Vector3f(-1, 1, -5)};
     const int counts[1] = {4};
     MinMaxAABB bounds;
     CalculateProjectedConvexBounds(square, counts, 1, proj, &bounds);
@@ -107,10 +110,11 @@ TEST(CalculateProjectedConvexBounds, ClipsAgainstNearPlaneAndReportsEmpty)
     ASSERT_TRUE(proj.PerspectiveMultiplyPoint3(square[0], &expectedZ));
     EXPECT_NEAR(bounds.m_Min.z, expectedZ.z, 1e-5f);
 
-    const Vector3f crossing[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, -4), Vector3f(-1, 0, -4)};
+    const Vector3f crossing[4] = {Vector3f(-1, 0, 0), Vector3f(1, 0, 0), Vector3f(1, 0, -4),
+                                  Vector3f(-1, 0, -4)};
     CalculateProjectedConvexBounds(crossing, counts, 1, proj, &bounds);
-    EXPECT_NEAR(bounds.m_Min.z, -1.0f, 1e-5f);   // clipped exactly at the near plane
-    EXPECT_NEAR(bounds.m_Max.x, 1.0f, 1e-5f);    // x = 1 at depth 1
+    EXPECT_NEAR(bounds.m_Min.z, -1.0f, 1e-5f); // clipped exactly at the near plane
+    EXPECT_NEAR(bounds.m_Max.x, 1.0f, 1e-5f);  // x = 1 at depth 1
 
     // A face with many vertices (a 100-gon disk of radius 1 at depth 5) keeps all of them.
     Vector3f disk[100];
@@ -127,7 +131,8 @@ TEST(CalculateProjectedConvexBounds, ClipsAgainstNearPlaneAndReportsEmpty)
     EXPECT_NEAR(bounds.m_Max.y, 0.2f, 1e-5f);
 
     // Entirely behind the camera: nothing left.
-    const Vector3f behind[4] = {Vector3f(-1, -1, 5), Vector3f(1, -1, 5), Vector3f(1, 1, 5), Vector3f(-1, 1, 5)};
+    const Vector3f behind[4] = {Vector3f(-1, -1, 5), Vector3f(1, -1, 5), Vector3f(1, 1, 5),
+                                Vector3f(-1, 1, 5)};
     CalculateProjectedConvexBounds(behind, counts, 1, proj, &bounds);
     EXPECT_EQ(bounds.m_Min, Vector3f::kInfinity);
     EXPECT_EQ(bounds.m_Max, -Vector3f::kInfinity);
@@ -138,9 +143,9 @@ TEST(CalculateSpotLightCorners, ApexThenFarCornersInOrder)
     Matrix4x4f light;
     light.SetTR(Vector3f(1, 2, 3), Quaternionf::Identity());
     Vector3f corners[5];
-    CalculateSpotLightCorners(light, corners, 10.0f, 2.0f);   // half size 10 / 2 = 5
-    const Vector3f expected[5] = {Vector3f(1, 2, 3), Vector3f(-4, -3, 13), Vector3f(6, -3, 13), Vector3f(6, 7, 13),
-                                  Vector3f(-4, 7, 13)};
+    CalculateSpotLightCorners(light, corners, 10.0f, 2.0f); // half size 10 / 2 = 5
+    const Vector3f expected[5] = {Vector3f(1, 2, 3), Vector3f(-4, -3, 13), Vector3f(6, -3, 13),
+                                  Vector3f(6, 7, 13), Vector3f(-4, 7, 13)};
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(CompareApproximately(corners[i], expected[i], 1e-5f)) << i;
 }

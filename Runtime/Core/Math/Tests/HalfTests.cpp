@@ -22,19 +22,19 @@ UInt16 ReferenceFloatToHalf(float value)
     std::memcpy(&bits, &value, sizeof(bits));
     const UInt16 sign = static_cast<UInt16>((bits >> 16) & 0x8000u);
     if (std::isnan(value))
-        return static_cast<UInt16>(sign | 0x7E00u);   // compared as "is NaN" below
+        return static_cast<UInt16>(sign | 0x7E00u); // compared as "is NaN" below
     const double x = std::fabs(static_cast<double>(value));
-    if (x >= 65520.0)   // 65504 + half an ulp (16): ties away round to infinity
+    if (x >= 65520.0) // 65504 + half an ulp (16): ties away round to infinity
         return static_cast<UInt16>(sign | 0x7C00u);
     if (x < std::ldexp(1.0, -14))
     {
-        const double k = std::floor(std::ldexp(x, 24) + 0.5);   // subnormal steps of 2^-24
+        const double k = std::floor(std::ldexp(x, 24) + 0.5); // subnormal steps of 2^-24
         return static_cast<UInt16>(sign | static_cast<UInt16>(k));
     }
     int e;
-    std::frexp(x, &e);   // x = f * 2^e, f in [0.5, 1)
+    std::frexp(x, &e); // x = f * 2^e, f in [0.5, 1)
     const int exponent = e - 1;
-    const double k = std::floor(std::ldexp(x, 10 - exponent) + 0.5);   // in [1024, 2048]
+    const double k = std::floor(std::ldexp(x, 10 - exponent) + 0.5); // in [1024, 2048]
     return static_cast<UInt16>(sign | (((exponent + 15) << 10) + (static_cast<int>(k) - 1024)));
 }
 
@@ -49,13 +49,16 @@ TEST(FloatToHalf, MatchesReferenceRoundingOverSampledFloats)
     // Every 251st bit pattern (17 million floats over all exponents, both signs) plus the
     // neighbourhood of every exponent boundary.
     int mismatches = 0;
-    auto check = [&](UInt32 bits) {
+    auto check = [&](UInt32 bits)
+    {
         const float f = BitsToFloat(bits);
         const UInt16 expected = ReferenceFloatToHalf(f);
         const UInt16 actual = FloatToHalf(f);
-        const bool ok = std::isnan(f) ? IsHalfNaN(actual) && (actual & 0x8000u) == (expected & 0x8000u) : actual == expected;
+        const bool ok = std::isnan(f) ? IsHalfNaN(actual) && (actual & 0x8000u) == (expected & 0x8000u)
+                                      : actual == expected;
         if (!ok && ++mismatches <= 5)
-            ADD_FAILURE() << "bits 0x" << std::hex << bits << " expected 0x" << expected << " got 0x" << actual;
+            ADD_FAILURE() << "bits 0x" << std::hex << bits << " expected 0x" << expected << " got 0x"
+                          << actual;
     };
     for (UInt64 bits = 0; bits <= 0xFFFFFFFFull; bits += 251)
         check(static_cast<UInt32>(bits));
@@ -80,9 +83,9 @@ TEST(FloatToHalf, EdgeValues)
         {-0.0f, 0x8000},
         {1.0f, 0x3C00},
         {-2.0f, 0xC000},
-        {65504.0f, 0x7BFF},                        // largest half
-        {65519.99f, 0x7BFF},                       // just below the rounding point
-        {65520.0f, 0x7C00},                        // tie: away from zero, to infinity
+        {65504.0f, 0x7BFF},  // largest half
+        {65519.99f, 0x7BFF}, // just below the rounding point
+        {65520.0f, 0x7C00},  // tie: away from zero, to infinity
         {1e10f, 0x7C00},
         {-INFINITY, 0xFC00},
         {std::ldexp(1.0f, -24), 0x0001},           // smallest subnormal

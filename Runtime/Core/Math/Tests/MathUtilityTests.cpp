@@ -38,10 +38,10 @@ TEST(NormalizeRobust, TinyHugeAndZeroVectors)
     };
     const Case cases[] = {
         {Vector3f(3, 0, 4), 1e-5f, Vector3f(0.6f, 0, 0.8f), 0.2f},
-        {Vector3f(3e30f, 0, 4e30f), 1e-5f, Vector3f(0.6f, 0, 0.8f), 0.2e-30f},   // squares would overflow
-        {Vector3f(3e-20f, 4e-20f, 0), 0.0f, Vector3f(0.6f, 0.8f, 0), 0.2e20f},   // squares would underflow
-        {Vector3f(1e-6f, 2, 1e-6f), 1e-5f, Vector3f(0, 1, 0), 0.5f},             // components <= eps dropped
-        {Vector3f(1e-6f, -1e-6f, 0), 1e-5f, Vector3f(0, 1, 0), 0.0f},            // zero after dropping
+        {Vector3f(3e30f, 0, 4e30f), 1e-5f, Vector3f(0.6f, 0, 0.8f), 0.2e-30f}, // squares would overflow
+        {Vector3f(3e-20f, 4e-20f, 0), 0.0f, Vector3f(0.6f, 0.8f, 0), 0.2e20f}, // squares would underflow
+        {Vector3f(1e-6f, 2, 1e-6f), 1e-5f, Vector3f(0, 1, 0), 0.5f},           // components <= eps dropped
+        {Vector3f(1e-6f, -1e-6f, 0), 1e-5f, Vector3f(0, 1, 0), 0.0f},          // zero after dropping
         {Vector3f(0, 0, 0), 0.0f, Vector3f(0, 1, 0), 0.0f},
     };
     for (const Case& c : cases)
@@ -57,7 +57,8 @@ TEST(NormalizeRobust, TinyHugeAndZeroVectors)
 TEST(SafeNormalizeWithInverseLength, GuardsZero)
 {
     float inverse = -1.0f;
-    EXPECT_TRUE(CompareApproximately(SafeNormalizeWithInverseLength(Vector3f(0, -2, 0), &inverse), Vector3f(0, -1, 0), 0.0f));
+    EXPECT_TRUE(CompareApproximately(SafeNormalizeWithInverseLength(Vector3f(0, -2, 0), &inverse),
+                                     Vector3f(0, -1, 0), 0.0f));
     EXPECT_EQ(inverse, 0.5f);
     EXPECT_EQ(SafeNormalizeWithInverseLength(Vector3f(1e-16f, 0, 0), &inverse), Vector3f::kZero);
     EXPECT_EQ(inverse, 0.0f);
@@ -96,9 +97,18 @@ TEST(NextPowerOfTwo, Table)
         UInt32 v;
         UInt32 expected;
     };
-    const Case cases[] = {{0, 0},         {1, 1},          {2, 2},          {3, 4},        {4, 4}, {5, 8},
-                          {1023, 1024},   {1024, 1024},    {1025, 2048},    {0x40000001u, 0x80000000u},
-                          {0x80000000u, 0x80000000u},      {0x80000001u, 0}};
+    const Case cases[] = {{0, 0},
+                          {1, 1},
+                          {2, 2},
+                          {3, 4},
+                          {4, 4},
+                          {5, 8},
+                          {1023, 1024},
+                          {1024, 1024},
+                          {1025, 2048},
+                          {0x40000001u, 0x80000000u},
+                          {0x80000000u, 0x80000000u},
+                          {0x80000001u, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(NextPowerOfTwo(c.v), c.expected) << c.v;
 }

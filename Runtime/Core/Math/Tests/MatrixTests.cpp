@@ -90,7 +90,7 @@ TEST(Matrix4x4, ProjectionsMapTheirVolumeToTheClipCube)
 
     Matrix4x4f persp;
     persp.SetPerspective(90.0f, 2.0f, 1.0f, 100.0f);
-    ASSERT_TRUE(persp.PerspectiveMultiplyPoint3(Vector3f(2, 1, -1), &p));   // near top-right corner
+    ASSERT_TRUE(persp.PerspectiveMultiplyPoint3(Vector3f(2, 1, -1), &p)); // near top-right corner
     EXPECT_TRUE(CompareApproximately(p, Vector3f(1, 1, -1), 1e-5f));
     ASSERT_TRUE(persp.PerspectiveMultiplyPoint3(Vector3f(0, 0, -100), &p));
     EXPECT_NEAR(p.z, 1.0f, 1e-5f);
@@ -138,7 +138,7 @@ TEST(Matrix4x4, InvertGeneralInvertsAndLeavesOutputUntouchedWhenSingular)
     EXPECT_TRUE(Matrix4x4f::CompareApproximately(proj * projInverse, Matrix4x4f::kIdentity, 1e-4f));
 
     const Matrix4x4f singulars[] = {
-        MakeMatrix({1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 1, 1, 0, 0, 1}),   // row 1 = 2 * row 0
+        MakeMatrix({1, 2, 3, 4, 2, 4, 6, 8, 0, 1, 0, 1, 1, 0, 0, 1}), // row 1 = 2 * row 0
         Matrix4x4f().SetZero(),
         MakeMatrix({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
     };
@@ -198,7 +198,7 @@ TEST(Matrix4x4, ComputeTransformTypeAndLossyScale)
         {Vector3f(1, 1, 1), kNoScaleTransform},
         {Vector3f(1.00001f, 0.99999f, 1), kNoScaleTransform},
         {Vector3f(2, 2, 2), kUniformScaleTransform},
-        {Vector3f(-2, -2, -2), kUniformScaleTransform},   // a mirror is not a negative scale type
+        {Vector3f(-2, -2, -2), kUniformScaleTransform}, // a mirror is not a negative scale type
         {Vector3f(2, 2, 2.1f), kNonUniformScaleTransform},
         {Vector3f(0, 0, 0), kNonUniformScaleTransform},
         {Vector3f(1, 1, 0), kNonUniformScaleTransform},
@@ -223,7 +223,7 @@ TEST(Matrix3x3, PseudoInverseInvertsRegularMatrices)
     const Vector4f columns[][3] = {
         {Vector4f(2, 0, 0, 9), Vector4f(0, 3, 0, 9), Vector4f(0, 0, 4, 9)},
         {Vector4f(1, 2, 0, 0), Vector4f(-1, 0.5f, 3, 0), Vector4f(0.2f, 1, 1, 0)},
-        {Vector4f(0, 1, 0, 0), Vector4f(1, 0, 0, 0), Vector4f(0, 0, -1, 0)},   // mirror
+        {Vector4f(0, 1, 0, 0), Vector4f(1, 0, 0, 0), Vector4f(0, 0, -1, 0)}, // mirror
         {Vector4f(1e-3f, 0, 0, 0), Vector4f(0, 5, 1, 0), Vector4f(0, -1, 5, 0)},
     };
     for (const auto& c : columns)
@@ -244,10 +244,10 @@ TEST(Matrix3x3, PseudoInverseInvertsRegularMatrices)
 TEST(Matrix3x3, PseudoInverseOfSingularMatricesIsFiniteMoorePenrose)
 {
     const Vector3f cases[][3] = {
-        {Vector3f(1, 2, 3), Vector3f(2, 4, 6), Vector3f(0, 1, 1)},    // rank 2
-        {Vector3f(1, 1, 0), Vector3f(2, 2, 0), Vector3f(-1, -1, 0)},  // rank 1
+        {Vector3f(1, 2, 3), Vector3f(2, 4, 6), Vector3f(0, 1, 1)},   // rank 2
+        {Vector3f(1, 1, 0), Vector3f(2, 2, 0), Vector3f(-1, -1, 0)}, // rank 1
         {Vector3f(0, 0, 0), Vector3f(0, 0, 0), Vector3f(0, 0, 0)},   // zero
-        {Vector3f(3, 0, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 0)},    // flat scale
+        {Vector3f(3, 0, 0), Vector3f(0, 2, 0), Vector3f(0, 0, 0)},   // flat scale
     };
     for (const auto& c : cases)
     {

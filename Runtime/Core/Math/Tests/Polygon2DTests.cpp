@@ -12,7 +12,7 @@ TEST(Polygon2D, SetPathCreatesFirstPathOrRefusesOutOfRange)
     Polygon2D polygon;
     {
         ScopedLogCapture capture;
-        EXPECT_TRUE(polygon.SetPath(0, square, 4));   // index 0 on an empty polygon
+        EXPECT_TRUE(polygon.SetPath(0, square, 4)); // index 0 on an empty polygon
         EXPECT_EQ(capture.Count(), 0u);
     }
     ASSERT_EQ(polygon.GetPathCount(), 1u);

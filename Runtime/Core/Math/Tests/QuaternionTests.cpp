@@ -49,7 +49,8 @@ TEST(Quaternion, MatrixAndVectorRotationAgree)
     // Inverse undoes, and products compose right to left.
     EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(Inverse(q), RotateVectorByQuat(q, v)), v, 1e-5f));
     const Quaternionf r = AxisQuat(1, 0.7f);
-    EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(q * r, v), RotateVectorByQuat(q, RotateVectorByQuat(r, v)), 1e-5f));
+    EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(q * r, v),
+                                     RotateVectorByQuat(q, RotateVectorByQuat(r, v)), 1e-5f));
     // Inverse of a non-unit quaternion.
     const Quaternionf s = q * 3.0f;
     EXPECT_TRUE(CompareApproximately(s * Inverse(s), Quaternionf::Identity(), 1e-5f));
@@ -58,8 +59,8 @@ TEST(Quaternion, MatrixAndVectorRotationAgree)
 TEST(Quaternion, NormalizeSafeFallsBackToIdentity)
 {
     EXPECT_EQ(NormalizeSafe(Quaternionf(0, 0, 0, 0)), Quaternionf::Identity());
-    EXPECT_EQ(NormalizeSafe(Quaternionf(1e-16f, 0, 0, 0)), Quaternionf::Identity());   // |q|^2 = 1e-32
-    const Quaternionf small = NormalizeSafe(Quaternionf(1e-14f, 0, 0, 0));             // |q|^2 = 1e-28
+    EXPECT_EQ(NormalizeSafe(Quaternionf(1e-16f, 0, 0, 0)), Quaternionf::Identity()); // |q|^2 = 1e-32
+    const Quaternionf small = NormalizeSafe(Quaternionf(1e-14f, 0, 0, 0));           // |q|^2 = 1e-28
     EXPECT_NEAR(small.x, 1.0f, 1e-6f);
     EXPECT_NEAR(SqrMagnitude(NormalizeSafe(Quaternionf(1, 2, 3, 4))), 1.0f, 1e-6f);
 }
@@ -73,13 +74,11 @@ TEST(Quaternion, LookRotationBuildsFrameOrFailsWithOutputUnchanged)
         bool ok;
     };
     const Case cases[] = {
-        {Vector3f(0, 0, 1), Vector3f(0, 1, 0), true},
-        {Vector3f(3, 0, 0), Vector3f(0, 1, 0), true},
-        {Vector3f(1, 1, 1), Vector3f(0, 0, 1), true},
-        {Vector3f(0, 0, 0), Vector3f(0, 1, 0), false},
-        {Vector3f(0, 9e-6f, 0), Vector3f(1, 0, 0), false},     // |forward| < 1e-5
-        {Vector3f(0, 2, 0), Vector3f(0, 1, 0), false},         // parallel to up
-        {Vector3f(0, 1, 0), Vector3f(5e-6f, 1, 0), false},     // |up x forward| < 1e-5
+        {Vector3f(0, 0, 1), Vector3f(0, 1, 0), true},      {Vector3f(3, 0, 0), Vector3f(0, 1, 0), true},
+        {Vector3f(1, 1, 1), Vector3f(0, 0, 1), true},      {Vector3f(0, 0, 0), Vector3f(0, 1, 0), false},
+        {Vector3f(0, 9e-6f, 0), Vector3f(1, 0, 0), false}, // |forward| < 1e-5
+        {Vector3f(0, 2, 0), Vector3f(0, 1, 0), false},     // parallel to up
+        {Vector3f(0, 1, 0), Vector3f(5e-6f, 1, 0), false}, // |up x forward| < 1e-5
         {Vector3f(0, 1, 0), Vector3f(2e-5f, 1, 0), true},
     };
     for (const Case& c : cases)
@@ -93,7 +92,8 @@ TEST(Quaternion, LookRotationBuildsFrameOrFailsWithOutputUnchanged)
             EXPECT_EQ(q, sentinel);
             continue;
         }
-        EXPECT_TRUE(CompareApproximately(RotateVectorByQuat(q, Vector3f(0, 0, 1)), Normalize(c.forward), 1e-5f));
+        EXPECT_TRUE(
+            CompareApproximately(RotateVectorByQuat(q, Vector3f(0, 0, 1)), Normalize(c.forward), 1e-5f));
         // The rotated y axis lies in the plane of up and forward, on up's side.
         const Vector3f y = RotateVectorByQuat(q, Vector3f(0, 1, 0));
         EXPECT_NEAR(Dot(y, Normalize(Cross(c.up, c.forward))), 0.0f, 1e-5f);
@@ -133,12 +133,13 @@ TEST(Quaternion, SlerpSwitchesToNormalisedLerpAtDot095)
 
 TEST(QuaternionEuler, EveryOrderRecoversItsAngles)
 {
-    const Vector3f angleSets[] = {Vector3f(0.3f, -0.6f, 1.2f), Vector3f(-2.5f, 0.2f, 0.1f), Vector3f(1.0f, 1.4f, -3.0f),
-                                  Vector3f(0, 0, 0)};
+    const Vector3f angleSets[] = {Vector3f(0.3f, -0.6f, 1.2f), Vector3f(-2.5f, 0.2f, 0.1f),
+                                  Vector3f(1.0f, 1.4f, -3.0f), Vector3f(0, 0, 0)};
     for (int order = 0; order < kRotationOrderCount; ++order)
         for (const Vector3f& e : angleSets)
         {
-            SCOPED_TRACE(testing::Message() << "order " << order << " angles " << e.x << "," << e.y << "," << e.z);
+            SCOPED_TRACE(testing::Message()
+                         << "order " << order << " angles " << e.x << "," << e.y << "," << e.z);
             const Quaternionf q = ComposeEuler(e, order);
             const Vector3f exact = QuaternionToEuler(q, order);
             EXPECT_TRUE(SameRotation(ComposeEuler(exact, order), q, 1e-5f));

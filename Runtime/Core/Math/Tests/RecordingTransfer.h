@@ -26,7 +26,7 @@ public:
     static constexpr bool IsReading() { return kReading; }
 
     std::vector<std::string> log;
-    std::vector<double> input;   // reader: values consumed in field order (array sizes included)
+    std::vector<double> input; // reader: values consumed in field order (array sizes included)
     size_t inputIndex = 0;
 
     void SetVersion(int version) { log.push_back(m_Prefix + "version " + std::to_string(version)); }

@@ -30,20 +30,21 @@ TEST(MathTransfer, FieldNamesOrderAndFlags)
     EXPECT_EQ(WrittenNames(ColorRGBAf()), (Names{"v.flags 0x200000", "v.r", "v.g", "v.b", "v.a"}));
     EXPECT_EQ(WrittenNames(ColorRGBA32()), (Names{"v.version 2", "v.rgba"}));
     EXPECT_EQ(WrittenNames(Rectf()), (Names{"v.version 2", "v.x", "v.y", "v.width", "v.height"}));
-    EXPECT_EQ(WrittenNames(AABB()), (Names{"v.m_Center.flags 0x200000", "v.m_Center.x", "v.m_Center.y", "v.m_Center.z",
-                                           "v.m_Extent.flags 0x200000", "v.m_Extent.x", "v.m_Extent.y", "v.m_Extent.z"}));
+    EXPECT_EQ(WrittenNames(AABB()),
+              (Names{"v.m_Center.flags 0x200000", "v.m_Center.x", "v.m_Center.y", "v.m_Center.z",
+                     "v.m_Extent.flags 0x200000", "v.m_Extent.x", "v.m_Extent.y", "v.m_Extent.z"}));
 }
 
 TEST(MathTransfer, MatrixIsWrittenRowByRow)
 {
     Matrix4x4f m;
     for (int i = 0; i < 16; ++i)
-        m.m_Data[i] = static_cast<float>(i);   // element (r, c) = 4c + r
+        m.m_Data[i] = static_cast<float>(i); // element (r, c) = 4c + r
     RecordingWriteTransfer transfer;
     transfer.Transfer(m, "m");
     ASSERT_EQ(transfer.log.size(), 16u);
     EXPECT_EQ(transfer.log[0], "m.e00=0");
-    EXPECT_EQ(transfer.log[1], "m.e01=4");    // row 0, column 1
+    EXPECT_EQ(transfer.log[1], "m.e01=4"); // row 0, column 1
     EXPECT_EQ(transfer.log[4], "m.e10=1");
     EXPECT_EQ(transfer.log[15], "m.e33=15");
 }
@@ -58,7 +59,7 @@ TEST(MathTransfer, ReadsStoreValues)
     EXPECT_EQ(c, ColorRGBA32(0x11, 0x22, 0x33, 0x44));
 
     RecordingReadTransfer pathRead;
-    pathRead.input = {2, 1, 5, 6, 2, 7, 8, 9, 10};   // two paths: {(5,6)}, {(7,8), (9,10)}
+    pathRead.input = {2, 1, 5, 6, 2, 7, 8, 9, 10}; // two paths: {(5,6)}, {(7,8), (9,10)}
     Polygon2D polygon;
     pathRead.Transfer(polygon, "p");
     ASSERT_EQ(polygon.GetPathCount(), 2u);

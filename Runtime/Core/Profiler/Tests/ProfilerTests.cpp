@@ -23,7 +23,8 @@ void OnMarker(const ProfilerMarkerDesc* marker, void*)
 {
     s_events.push_back(std::string("marker ") + marker->name);
 }
-void OnEvent(const ProfilerMarkerDesc* marker, UInt16 eventType, UInt16 count, const void* data, void* userData)
+void OnEvent(const ProfilerMarkerDesc* marker, UInt16 eventType, UInt16 count, const void* data,
+             void* userData)
 {
     s_events.push_back(std::string(static_cast<const char*>(userData)) + " " + marker->name + " " +
                        std::to_string(eventType) + " " + std::to_string(count) + " " +
@@ -32,7 +33,8 @@ void OnEvent(const ProfilerMarkerDesc* marker, UInt16 eventType, UInt16 count, c
 const ProfilerMarkerDesc* s_unlinkMarker = nullptr;
 char s_firstName[] = "first";
 char s_secondName[] = "second";
-void UnlinkEveryone(const ProfilerMarkerDesc* marker, UInt16 eventType, UInt16 count, const void* data, void* userData)
+void UnlinkEveryone(const ProfilerMarkerDesc* marker, UInt16 eventType, UInt16 count, const void* data,
+                    void* userData)
 {
     OnEvent(marker, eventType, count, data, userData);
     ProfilerCallbackRegistry::UnlinkMarkerEventCallback(s_unlinkMarker, &UnlinkEveryone, s_secondName);
@@ -114,7 +116,7 @@ TEST_F(ProfilerTest, MarkerCreatedCallbacksSeeNewMarkersOnce)
     const ProfilerMarkerDesc* early = ProfilerCreateMarker("Early", 0, 0);
     ProfilerCallbackRegistry::AddMarkerCreatedCallback(&OnMarker, nullptr);
     const ProfilerMarkerDesc* physics = ProfilerCreateMarker("Physics.Step", 3, 7);
-    EXPECT_EQ(ProfilerCreateMarker("Physics.Step", 3, 7), physics);   // same marker, no second call
+    EXPECT_EQ(ProfilerCreateMarker("Physics.Step", 3, 7), physics); // same marker, no second call
     EXPECT_EQ(ProfilerCreateMarker("Early", 0, 0), early);
     const ProfilerMarkerDesc* odd = ProfilerCreateMarker("Odd", 500, 0);
     ProfilerCallbackRegistry::RemoveMarkerCreatedCallback(&OnMarker, nullptr);
@@ -136,12 +138,12 @@ TEST_F(ProfilerTest, EventChainRunsNewestFirstAndSurvivesUnlinkFromInside)
     ProfilerCallbackRegistry::PushMarkerEventCallback(marker, &OnEvent, s_firstName);
     ProfilerCallbackRegistry::PushMarkerEventCallback(marker, &OnEvent, s_secondName);
     ProfilerEmitMarkerEvent(marker, 0, 1, &payload);
-    ProfilerEmitMarkerEvent(other, 1, 1, &payload);   // other marker: empty chain
+    ProfilerEmitMarkerEvent(other, 1, 1, &payload); // other marker: empty chain
     EXPECT_EQ(s_events, (std::vector<std::string>{"second Render 0 1 42", "first Render 0 1 42"}));
 
     s_events.clear();
     ProfilerCallbackRegistry::UnlinkMarkerEventCallback(marker, &OnEvent, s_firstName);
-    ProfilerCallbackRegistry::UnlinkMarkerEventCallback(marker, &OnEvent, s_firstName);   // already gone
+    ProfilerCallbackRegistry::UnlinkMarkerEventCallback(marker, &OnEvent, s_firstName); // already gone
     ProfilerEmitMarkerEvent(marker, 1, 1, &payload);
     EXPECT_EQ(s_events, (std::vector<std::string>{"second Render 1 1 42"}));
 
@@ -163,13 +165,15 @@ TEST_F(ProfilerTest, UnlinkedCallbackIsNeverCalledAfterUnlinkReturns)
     const ProfilerMarkerDesc* marker = ProfilerCreateMarker("Busy", 0, 0);
     std::atomic<bool> stop{false};
     std::atomic<int> emitted{0};
-    std::thread emitter([&] {
-        while (!stop.load())
+    std::thread emitter(
+        [&]
         {
-            ProfilerEmitMarkerEvent(marker, 0, 0, nullptr);
-            emitted.fetch_add(1);
-        }
-    });
+            while (!stop.load())
+            {
+                ProfilerEmitMarkerEvent(marker, 0, 0, nullptr);
+                emitted.fetch_add(1);
+            }
+        });
     for (int round = 0; round < 50; ++round)
     {
         std::atomic<int> calls{0};
