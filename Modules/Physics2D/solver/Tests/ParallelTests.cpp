@@ -1,0 +1,235 @@
+// The job-parallel step on 1, 2 and 8 workers: with consistency sorting the contacts are created
+// in the same order and the simulation is bit-identical for every worker count; batching follows
+// the cost threshold; bullets, sleeping and sensors keep working. Run under ThreadSanitizer too.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "Modules/Physics2D/solver/Tests/SolverTestUtils.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+
+namespace physics2d
+{
+namespace
+{
+const float kDt = 1.0f / 60.0f;
+
+class ParallelStep : public testing::Test
+{
+protected:
+    void SetUp() override { m_saved = b2_jobOptions; }
+    void TearDown() override
+    {
+        b2_jobOptions = m_saved;
+        DestroyJobQueue();
+    }
+    void UseWorkers(int workers, bool sorting, int costThreshold = 100)
+    {
+        DestroyJobQueue();
+        CreateJobQueue(workers);
+        b2JobOptions options;
+        options.useMultithreading = workers >= 0;
+        options.useConsistencySorting = sorting;
+        // Small per-job counts so a test-sized world is split into many jobs.
+        options.m_NewContactsPerJob = 4;
+        options.m_CollideContactsPerJob = 8;
+        options.m_ClearFlagsPerJob = 8;
+        options.m_ClearBodyForcesPerJob = 8;
+        options.m_SyncDiscreteFixturesPerJob = 4;
+        options.m_SyncContinuousFixturesPerJob = 2;
+        options.m_FindNearestContactsPerJob = 2;
+        options.m_UpdateTriggerContactsPerJob = 4;
+        options.m_IslandSolverBodiesPerJob = 4;
+        options.m_IslandSolverContactsPerJob = 4;
+        options.m_IslandSolverCostThreshold = costThreshold;
+        b2_jobOptions = options;
+    }
+    b2JobOptions m_saved;
+};
+
+// Mixed circles and boxes dropped on a ground with a sensor band across the pile.
+void ParallelTests_BuildPile(b2World& world)
+{
+    TestMakeGround(world, 30.0f);
+    b2BodyDef sd;
+    sd.position.Set(0.0f, 2.0f);
+    b2Body* sensorBody = world.CreateBody(&sd);
+    b2PolygonShape band;
+    band.SetAsBox(20.0f, 0.5f);
+    b2FixtureDef sfd;
+    sfd.shape = &band;
+    sfd.isSensor = true;
+    sensorBody->CreateFixture(&sfd);
+    for (int i = 0; i < 120; ++i)
+    {
+        b2Vec2 p(-10.0f + (float)(i % 20) * 1.05f, 1.0f + (float)(i / 20) * 1.1f);
+        if ((i * 7) % 3 == 0)
+            TestMakeCircle(world, p, 0.45f);
+        else
+            TestMakeBox(world, p, 0.45f);
+    }
+}
+
+struct Snapshot
+{
+    std::vector<float> state;
+    std::vector<const void*> contactOrder;
+};
+
+Snapshot ParallelTests_Snap(b2World& world, int steps)
+{
+    Snapshot snap;
+    for (int i = 0; i < steps; ++i)
+        world.Step(kDt, 8, 3);
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+    {
+        snap.state.push_back(b->GetPosition().x);
+        snap.state.push_back(b->GetPosition().y);
+        snap.state.push_back(b->GetAngle());
+        snap.state.push_back(b->GetLinearVelocity().x);
+    }
+    for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+    {
+        snap.contactOrder.push_back(c->GetFixtureA());
+        snap.contactOrder.push_back(c->GetFixtureB());
+    }
+    return snap;
+}
+
+TEST_F(ParallelStep, ConsistencySortingMakesWorkerCountIrrelevant)
+{
+    std::vector<Snapshot> snaps;
+    std::vector<std::vector<int>> fixtureOrders;
+    for (int workers : {1, 2, 8})
+    {
+        SCOPED_TRACE(workers);
+        UseWorkers(workers, true);
+        b2World world(b2Vec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false); // the sleep decision is taken per job range
+        ParallelTests_BuildPile(world);
+        Snapshot snap = ParallelTests_Snap(world, 90);
+        // Fixtures are recreated per world: compare the creation order by body order instead.
+        std::vector<const void*> bodyOrder;
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+            bodyOrder.push_back(b->GetFixtureList());
+        std::vector<int> order;
+        for (const void* f : snap.contactOrder)
+        {
+            for (size_t i = 0; i < bodyOrder.size(); ++i)
+                if (bodyOrder[i] == f)
+                    order.push_back((int)i);
+        }
+        EXPECT_GT(world.GetContactCount(), 100);
+        fixtureOrders.push_back(order);
+        snaps.push_back(snap);
+    }
+    for (size_t i = 1; i < snaps.size(); ++i)
+    {
+        EXPECT_EQ(fixtureOrders[i], fixtureOrders[0]) << "contact creation order differs";
+        EXPECT_EQ(snaps[i].state, snaps[0].state) << "simulation differs";
+    }
+}
+
+TEST_F(ParallelStep, OneIslandPerBatchMatchesTheSerialStep)
+{
+    std::vector<float> serialState;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass == 0)
+        {
+            UseWorkers(0, true);
+            b2_jobOptions.useMultithreading = false;
+        }
+        else
+        {
+            UseWorkers(4, true, 1);
+        }
+        b2World world(b2Vec2(0.0f, -10.0f));
+        world.SetAllowSleeping(false);
+        ParallelTests_BuildPile(world);
+        Snapshot snap = ParallelTests_Snap(world, 60);
+        if (pass == 0)
+        {
+            serialState = snap.state;
+            continue;
+        }
+        ASSERT_EQ(snap.state.size(), serialState.size());
+        for (size_t i = 0; i < serialState.size(); ++i)
+            EXPECT_NEAR(snap.state[i], serialState[i], 1e-3f) << i;
+    }
+}
+
+TEST_F(ParallelStep, BatchesFollowTheCostThreshold)
+{
+    struct Case
+    {
+        int threshold;
+        bool oneBatch;
+    };
+    const Case cases[] = {{1000000, true}, {1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.threshold);
+        UseWorkers(2, false, c.threshold);
+        b2World world(b2Vec2(0.0f, -10.0f));
+        TestMakeGround(world);
+        for (int i = 0; i < 10; ++i)
+            TestMakeBox(world, b2Vec2(-18.0f + 4.0f * i, 0.5f)); // ten separate islands on one ground
+        world.Step(kDt, 8, 3);
+        world.Step(kDt, 8, 3);
+        EXPECT_EQ(world.m_lastBatchCount, c.oneBatch ? 1 : 10);
+        // The shared static ground is in every batch and never moves.
+        EXPECT_EQ(world.GetStaticBodies()[0]->GetPosition().y, -0.5f);
+    }
+}
+
+TEST_F(ParallelStep, PileSleepsAndBulletsStopWithEightWorkers)
+{
+    UseWorkers(8, true);
+    {
+        b2World world(b2Vec2(0.0f, -10.0f));
+        dynamic_array<b2Body*> boxes(kMemTempAlloc);
+        TestMakePyramid(world, 12, &boxes);
+        int steps = 0;
+        while (TestCountAwake(world) > 0 && steps < 1200)
+        {
+            world.Step(kDt, 8, 3);
+            ++steps;
+        }
+        EXPECT_EQ(TestCountAwake(world), 0);
+        EXPECT_NEAR(boxes.back()->GetPosition().x, 0.0f, 0.05f);
+    }
+    {
+        b2World world(b2Vec2(0.0f, 0.0f));
+        TestMakeBox(world, b2Vec2(10.0f, 0.0f), 0.05f, b2_staticBody);
+        for (int i = 0; i < 20; ++i) // enough bullets to split the minimum search over jobs
+        {
+            b2BodyDef bd;
+            bd.type = b2_dynamicBody;
+            bd.bullet = true;
+            bd.position.Set(0.0f, -5.0f + 0.5f * i);
+            bd.linearVelocity.Set(300.0f, 0.0f);
+            b2Body* shot = world.CreateBody(&bd);
+            b2CircleShape circle;
+            circle.m_radius = 0.1f;
+            b2FixtureDef fd;
+            fd.shape = &circle;
+            fd.density = 1.0f;
+            shot->CreateFixture(&fd);
+        }
+        b2BodyDef wd;
+        wd.position.Set(10.0f, 0.0f);
+        b2Body* wall = world.CreateBody(&wd);
+        b2PolygonShape wallShape;
+        wallShape.SetAsBox(0.05f, 6.0f);
+        b2FixtureDef wfd;
+        wfd.shape = &wallShape;
+        wall->CreateFixture(&wfd);
+        for (int i = 0; i < 30; ++i)
+            world.Step(kDt, 8, 3);
+        for (b2Body* b : world.GetNonStaticBodies())
+            EXPECT_LT(b->GetPosition().x, 10.0f);
+    }
+}
+} // namespace
+} // namespace physics2d

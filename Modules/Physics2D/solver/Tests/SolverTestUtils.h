@@ -1,0 +1,80 @@
+// Small scene builders shared by the solver tests.
+#pragma once
+#include "Modules/Physics2D/solver/b2Contact.h"
+#include "Modules/Physics2D/solver/b2Joint.h"
+#include "Modules/Physics2D/solver/b2World.h"
+
+namespace physics2d
+{
+inline b2Body* TestMakeGround(b2World& world, float halfWidth = 40.0f, float y = 0.0f)
+{
+    b2BodyDef bd;
+    bd.position.Set(0.0f, y - 0.5f);
+    b2Body* ground = world.CreateBody(&bd);
+    b2PolygonShape box;
+    box.SetAsBox(halfWidth, 0.5f);
+    b2FixtureDef fd;
+    fd.shape = &box;
+    ground->CreateFixture(&fd);
+    return ground;
+}
+
+inline b2Body* TestMakeBox(b2World& world, b2Vec2 position, float halfExtent = 0.5f,
+                           b2BodyType type = b2_dynamicBody, float density = 1.0f)
+{
+    b2BodyDef bd;
+    bd.type = type;
+    bd.position = position;
+    b2Body* body = world.CreateBody(&bd);
+    b2PolygonShape box;
+    box.SetAsBox(halfExtent, halfExtent);
+    b2FixtureDef fd;
+    fd.shape = &box;
+    fd.density = density;
+    fd.friction = 0.6f;
+    body->CreateFixture(&fd);
+    return body;
+}
+
+inline b2Body* TestMakeCircle(b2World& world, b2Vec2 position, float radius, b2BodyType type = b2_dynamicBody)
+{
+    b2BodyDef bd;
+    bd.type = type;
+    bd.position = position;
+    b2Body* body = world.CreateBody(&bd);
+    b2CircleShape circle;
+    circle.m_radius = radius;
+    b2FixtureDef fd;
+    fd.shape = &circle;
+    fd.density = 1.0f;
+    body->CreateFixture(&fd);
+    return body;
+}
+
+// A pyramid of unit boxes with the given base on a wide ground; returns the boxes.
+inline void TestMakePyramid(b2World& world, int base, dynamic_array<b2Body*>* outBoxes)
+{
+    TestMakeGround(world, 60.0f);
+    const float h = 0.5f;
+    for (int row = 0; row < base; ++row)
+    {
+        int count = base - row;
+        float y = h + row * (2.0f * h);
+        float x0 = -count * h + h;
+        for (int i = 0; i < count; ++i)
+        {
+            b2Body* b = TestMakeBox(world, b2Vec2(x0 + i * 2.0f * h, y), h);
+            if (outBoxes)
+                outBoxes->push_back(b);
+        }
+    }
+}
+
+inline int TestCountAwake(b2World& world)
+{
+    int awake = 0;
+    for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+        awake += (b->GetType() != b2_staticBody && b->IsAwake()) ? 1 : 0;
+    return awake;
+}
+} // namespace physics2d

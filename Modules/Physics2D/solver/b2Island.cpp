@@ -1,0 +1,311 @@
+// Island solve (discrete step and time-of-impact sub-step) and its post-solve reports.
+#include "Modules/Physics2D/solver/b2Island.h"
+
+#include "Modules/Physics2D/solver/b2Body.h"
+#include "Modules/Physics2D/solver/b2Contact.h"
+#include "Modules/Physics2D/solver/b2ContactSolver.h"
+#include "Modules/Physics2D/solver/b2Joint.h"
+#include "Modules/Physics2D/solver/b2StackAllocator.h"
+#include "Modules/Physics2D/solver/b2WorldCallbacks.h"
+#include "Runtime/Core/Logging/Log.h"
+
+namespace physics2d
+{
+namespace
+{
+// A body whose state went non-finite (a NaN written straight into its fields, an infinite force)
+// would spread NaN through its island and into the broad-phase tree. It is stopped and, when its
+// pose itself is broken, moved to the origin; reported once per body.
+void Island_SanitizeBody(b2Body* b)
+{
+    bool poseValid = b->m_sweep.c.IsValid() && b2IsValid(b->m_sweep.a);
+    bool motionValid = b->m_linearVelocity.IsValid() && b2IsValid(b->m_angularVelocity) &&
+                       b->m_force.IsValid() && b2IsValid(b->m_torque);
+    if (poseValid && motionValid)
+        return;
+    if (!b->m_reportedInvalid)
+    {
+        LOG_WARNING("2D body has a non-finite %s; its motion was stopped%s",
+                    poseValid ? "velocity or force" : "pose",
+                    poseValid ? "" : " and it was moved to the origin");
+        b->m_reportedInvalid = true;
+    }
+    b->m_linearVelocity.SetZero();
+    b->m_angularVelocity = 0.0f;
+    b->m_force.SetZero();
+    b->m_torque = 0.0f;
+    if (!poseValid)
+    {
+        b->m_sweep.c = b->m_sweep.localCenter;
+        b->m_sweep.a = 0.0f;
+        b->m_sweep.c0 = b->m_sweep.c;
+        b->m_sweep.a0 = 0.0f;
+        b->SynchronizeTransform();
+    }
+}
+} // namespace
+
+b2Island::b2Island(int bodyCapacity, int contactCapacity, int jointCapacity, b2StackAllocator* allocator,
+                   b2ContactListener* listener, b2World* world)
+{
+    m_bodyCapacity = bodyCapacity;
+    m_contactCapacity = contactCapacity;
+    m_jointCapacity = jointCapacity;
+    m_bodyCount = 0;
+    m_contactCount = 0;
+    m_jointCount = 0;
+    m_allocator = allocator;
+    m_listener = listener;
+    m_world = world;
+    m_bodies = (b2Body**)m_allocator->Allocate(bodyCapacity * (int)sizeof(b2Body*));
+    m_contacts = (b2Contact**)m_allocator->Allocate(contactCapacity * (int)sizeof(b2Contact*));
+    m_joints = (b2Joint**)m_allocator->Allocate(jointCapacity * (int)sizeof(b2Joint*));
+    m_velocities = (b2Velocity*)m_allocator->Allocate(bodyCapacity * (int)sizeof(b2Velocity));
+    m_positions = (b2Position*)m_allocator->Allocate(bodyCapacity * (int)sizeof(b2Position));
+}
+
+b2Island::~b2Island()
+{
+    m_allocator->Free(m_positions);
+    m_allocator->Free(m_velocities);
+    m_allocator->Free(m_joints);
+    m_allocator->Free(m_contacts);
+    m_allocator->Free(m_bodies);
+}
+
+void b2Island::Add(b2Body* body)
+{
+    body->m_islandIndex = m_bodyCount;
+    m_bodies[m_bodyCount++] = body;
+}
+
+void b2Island::PrepareIndices()
+{
+    for (int i = 0; i < m_contactCount; ++i)
+    {
+        b2Contact* c = m_contacts[i];
+        c->m_islandIndexA = c->m_fixtureA->m_body->m_islandIndex;
+        c->m_islandIndexB = c->m_fixtureB->m_body->m_islandIndex;
+    }
+    for (int i = 0; i < m_jointCount; ++i)
+    {
+        b2Joint* j = m_joints[i];
+        j->m_islandIndexA = j->m_bodyA->m_islandIndex;
+        j->m_islandIndexB = j->m_bodyB->m_islandIndex;
+    }
+    for (int i = 0; i < m_bodyCount; ++i)
+        m_bodies[i]->m_islandIndex = -1;
+}
+
+void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep)
+{
+    float h = step.dt;
+    for (int i = 0; i < m_bodyCount; ++i)
+    {
+        b2Body* b = m_bodies[i];
+        if (b->m_type != b2_staticBody)
+            Island_SanitizeBody(b);
+        b2Vec2 c = b->m_sweep.c;
+        float a = b->m_sweep.a;
+        b2Vec2 v = b->m_linearVelocity;
+        float w = b->m_angularVelocity;
+        b->m_sweep.c0 = b->m_sweep.c;
+        b->m_sweep.a0 = b->m_sweep.a;
+        if (b->m_type == b2_dynamicBody)
+        {
+            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+            w += h * b->m_invI * b->m_torque;
+            v *= 1.0f / (1.0f + h * b->m_linearDamping);
+            w *= 1.0f / (1.0f + h * b->m_angularDamping);
+        }
+        m_positions[i].c = c;
+        m_positions[i].a = a;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+    }
+
+    b2SolverData solverData;
+    solverData.step = step;
+    solverData.positions = m_positions;
+    solverData.velocities = m_velocities;
+
+    b2ContactSolverDef contactSolverDef;
+    contactSolverDef.step = step;
+    contactSolverDef.contacts = m_contacts;
+    contactSolverDef.count = m_contactCount;
+    contactSolverDef.positions = m_positions;
+    contactSolverDef.velocities = m_velocities;
+    contactSolverDef.allocator = m_allocator;
+    b2ContactSolver contactSolver(&contactSolverDef);
+    contactSolver.InitializeVelocityConstraints();
+    if (step.warmStarting)
+        contactSolver.WarmStart();
+    for (int i = 0; i < m_jointCount; ++i)
+        m_joints[i]->InitVelocityConstraints(solverData);
+
+    for (int i = 0; i < step.velocityIterations; ++i)
+    {
+        for (int j = 0; j < m_jointCount; ++j)
+            m_joints[j]->SolveVelocityConstraints(solverData);
+        contactSolver.SolveVelocityConstraints();
+    }
+    contactSolver.StoreImpulses();
+
+    for (int i = 0; i < m_bodyCount; ++i)
+    {
+        b2Vec2 v = m_velocities[i].v;
+        float w = m_velocities[i].w;
+        b2ClampVelocity(&v, &w, h);
+        m_positions[i].c += h * v;
+        m_positions[i].a += h * w;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+    }
+
+    bool positionSolved = false;
+    for (int i = 0; i < step.positionIterations; ++i)
+    {
+        bool contactsOkay = contactSolver.SolvePositionConstraints();
+        bool jointsOkay = true;
+        for (int j = 0; j < m_jointCount; ++j)
+        {
+            bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
+            jointsOkay = jointsOkay && jointOkay;
+        }
+        if (contactsOkay && jointsOkay)
+        {
+            positionSolved = true;
+            break;
+        }
+    }
+
+    for (int i = 0; i < m_bodyCount; ++i)
+    {
+        b2Body* body = m_bodies[i];
+        if (body->m_type == b2_staticBody)
+            continue;
+        body->m_sweep.c = m_positions[i].c;
+        body->m_sweep.a = m_positions[i].a;
+        body->m_linearVelocity = m_velocities[i].v;
+        body->m_angularVelocity = m_velocities[i].w;
+        body->SynchronizeTransform();
+    }
+
+    Report(contactSolver.m_velocityConstraints);
+
+    if (allowSleep)
+    {
+        float minSleepTime = b2_maxFloat;
+        const float linTolSqr = b2_linearSleepTolerance * b2_linearSleepTolerance;
+        const float angTolSqr = b2_angularSleepTolerance * b2_angularSleepTolerance;
+        for (int i = 0; i < m_bodyCount; ++i)
+        {
+            b2Body* b = m_bodies[i];
+            if (b->m_type == b2_staticBody)
+                continue;
+            if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 ||
+                b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
+                b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
+            {
+                b->m_sleepTime = 0.0f;
+                minSleepTime = 0.0f;
+            }
+            else
+            {
+                b->m_sleepTime += h;
+                minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
+            }
+        }
+        if (m_bodyCount > 0 && minSleepTime >= b2_timeToSleep && positionSolved)
+        {
+            for (int i = 0; i < m_bodyCount; ++i)
+                m_bodies[i]->SetAwake(false);
+        }
+    }
+}
+
+void b2Island::SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB)
+{
+    for (int i = 0; i < m_bodyCount; ++i)
+    {
+        b2Body* b = m_bodies[i];
+        m_positions[i].c = b->m_sweep.c;
+        m_positions[i].a = b->m_sweep.a;
+        m_velocities[i].v = b->m_linearVelocity;
+        m_velocities[i].w = b->m_angularVelocity;
+    }
+
+    b2ContactSolverDef contactSolverDef;
+    contactSolverDef.contacts = m_contacts;
+    contactSolverDef.count = m_contactCount;
+    contactSolverDef.allocator = m_allocator;
+    contactSolverDef.step = subStep;
+    contactSolverDef.positions = m_positions;
+    contactSolverDef.velocities = m_velocities;
+    b2ContactSolver contactSolver(&contactSolverDef);
+
+    for (int i = 0; i < subStep.positionIterations; ++i)
+    {
+        if (contactSolver.SolveTOIPositionConstraints(toiIndexA, toiIndexB))
+            break;
+    }
+
+    // Leap the two bodies to the new safe state.
+    m_bodies[toiIndexA]->m_sweep.c0 = m_positions[toiIndexA].c;
+    m_bodies[toiIndexA]->m_sweep.a0 = m_positions[toiIndexA].a;
+    m_bodies[toiIndexB]->m_sweep.c0 = m_positions[toiIndexB].c;
+    m_bodies[toiIndexB]->m_sweep.a0 = m_positions[toiIndexB].a;
+
+    contactSolver.InitializeVelocityConstraints();
+    for (int i = 0; i < subStep.velocityIterations; ++i)
+        contactSolver.SolveVelocityConstraints();
+
+    if (b2_jobOptions.useMultithreading && m_bodyCount > b2_jobOptions.m_IslandSolverBodiesPerJob)
+    {
+        IntegratePositionsParallel(subStep);
+        Report(contactSolver.m_velocityConstraints);
+        return;
+    }
+    float h = subStep.dt;
+    for (int i = 0; i < m_bodyCount; ++i)
+    {
+        b2Vec2 c = m_positions[i].c;
+        float a = m_positions[i].a;
+        b2Vec2 v = m_velocities[i].v;
+        float w = m_velocities[i].w;
+        b2ClampVelocity(&v, &w, h);
+        c += h * v;
+        a += h * w;
+        m_positions[i].c = c;
+        m_positions[i].a = a;
+        m_velocities[i].v = v;
+        m_velocities[i].w = w;
+        b2Body* body = m_bodies[i];
+        body->m_sweep.c = c;
+        body->m_sweep.a = a;
+        body->m_linearVelocity = v;
+        body->m_angularVelocity = w;
+        body->SynchronizeTransform();
+    }
+    Report(contactSolver.m_velocityConstraints);
+}
+
+void b2Island::Report(const b2ContactVelocityConstraint* constraints)
+{
+    if (m_listener == nullptr)
+        return;
+    for (int i = 0; i < m_contactCount; ++i)
+    {
+        b2Contact* c = m_contacts[i];
+        const b2ContactVelocityConstraint* vc = constraints + i;
+        b2ContactImpulse impulse;
+        impulse.count = vc->pointCount;
+        for (int j = 0; j < vc->pointCount; ++j)
+        {
+            impulse.normalImpulses[j] = vc->points[j].normalImpulse;
+            impulse.tangentImpulses[j] = vc->points[j].tangentImpulse;
+        }
+        m_listener->PostSolve(c, &impulse);
+    }
+}
+} // namespace physics2d

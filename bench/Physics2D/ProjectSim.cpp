@@ -1,0 +1,122 @@
+// The project's solver behind the benchmark's Sim interface. Its solver settings are aligned with
+// the peer's compile-time constants so both do the same work per step.
+#include <vector>
+
+#include "Modules/Physics2D/solver/b2Contact.h"
+#include "Modules/Physics2D/solver/b2Joint.h"
+#include "Modules/Physics2D/solver/b2World.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "bench/Physics2D/SceneDescription.h"
+
+namespace physics2d
+{
+namespace
+{
+using physics2dbench::BodyDesc;
+using physics2dbench::RevoluteDesc;
+using physics2dbench::SceneDesc;
+using physics2dbench::ShapeKind;
+using physics2dbench::Sim;
+using physics2dbench::SimStats;
+
+void ProjectSim_AlignSettings(int workers)
+{
+    b2SolverSettings settings;
+    settings.maxTranslationSpeed = 2.0f;      // per step, as the peer's constant
+    settings.maxRotationSpeedDegrees = 90.0f; // 0.5 pi per step
+    settings.jobOptions.useMultithreading = workers >= 0;
+    b2ApplySolverSettings(settings);
+}
+
+class ProjectSim final : public Sim
+{
+public:
+    ProjectSim(const SceneDesc& scene, int workers) : m_scene(scene), m_world(b2Vec2(0.0f, scene.gravityY))
+    {
+        if (workers >= 0)
+            CreateJobQueue(workers);
+        m_workers = workers;
+        ProjectSim_AlignSettings(workers);
+        for (const BodyDesc& d : scene.bodies)
+        {
+            b2BodyDef bd;
+            bd.type = d.isStatic ? b2_staticBody : b2_dynamicBody;
+            bd.position.Set(d.x, d.y);
+            bd.angle = d.angle;
+            bd.linearVelocity.Set(d.vx, d.vy);
+            bd.bullet = d.bullet;
+            b2Body* body = m_world.CreateBody(&bd);
+            b2PolygonShape box;
+            b2CircleShape circle;
+            b2FixtureDef fd;
+            if (d.shape == ShapeKind::Box)
+            {
+                box.SetAsBox(d.hx, d.hy);
+                fd.shape = &box;
+            }
+            else
+            {
+                circle.m_radius = d.hx;
+                fd.shape = &circle;
+            }
+            fd.density = d.density;
+            fd.friction = d.friction;
+            fd.restitution = d.restitution;
+            body->CreateFixture(&fd);
+            m_bodies.push_back(body);
+        }
+        for (const RevoluteDesc& j : scene.joints)
+        {
+            b2RevoluteJointDef jd;
+            jd.Initialize(m_bodies[j.bodyA], m_bodies[j.bodyB], b2Vec2(j.anchorX, j.anchorY));
+            m_world.CreateJoint(&jd);
+        }
+    }
+    ~ProjectSim() override
+    {
+        if (m_workers >= 0)
+            DestroyJobQueue();
+        b2ApplySolverSettings(b2SolverSettings());
+    }
+    void Step() override { m_world.Step(m_scene.dt, m_scene.velocityIterations, m_scene.positionIterations); }
+    SimStats Stats() override
+    {
+        SimStats stats;
+        stats.contacts = m_world.GetContactCount();
+        for (b2Body* b : m_bodies)
+            stats.awakeBodies += (b->GetType() != b2_staticBody && b->IsAwake()) ? 1 : 0;
+        return stats;
+    }
+    void Kick(int index, float vx, float vy) override
+    {
+        m_bodies[index]->SetAwake(true);
+        m_bodies[index]->SetLinearVelocity(b2Vec2(vx, vy));
+    }
+    void Position(int index, float* x, float* y, float* angle) override
+    {
+        *x = m_bodies[index]->GetPosition().x;
+        *y = m_bodies[index]->GetPosition().y;
+        *angle = m_bodies[index]->GetAngle();
+    }
+
+private:
+    SceneDesc m_scene;
+    b2World m_world;
+    std::vector<b2Body*> m_bodies;
+    int m_workers = -1;
+};
+} // namespace
+
+std::unique_ptr<Sim> MakeProjectSimImpl(const SceneDesc& scene, int workers)
+{
+    return std::make_unique<ProjectSim>(scene, workers);
+}
+} // namespace physics2d
+
+namespace physics2dbench
+{
+std::unique_ptr<Sim> MakeProjectSim(const SceneDesc& scene, int workers)
+{
+    return physics2d::MakeProjectSimImpl(scene, workers);
+}
+} // namespace physics2dbench

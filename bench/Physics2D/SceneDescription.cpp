@@ -1,0 +1,184 @@
+// The benchmark scenes, from fixed formulas and a fixed-seed generator.
+#include "bench/Physics2D/SceneDescription.h"
+
+namespace physics2dbench
+{
+namespace
+{
+BodyDesc Scene_Static(float x, float y, float hx, float hy)
+{
+    BodyDesc b;
+    b.isStatic = true;
+    b.x = x;
+    b.y = y;
+    b.hx = hx;
+    b.hy = hy;
+    return b;
+}
+
+// Small linear congruential generator: same sequence on every platform.
+struct SceneRandom
+{
+    unsigned state = 12345u;
+    float Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return (float)((state >> 8) & 0xFFFFFF) / (float)0x1000000;
+    }
+};
+} // namespace
+
+SceneDesc MakePyramid(int base)
+{
+    SceneDesc scene;
+    scene.name = "Pyramid" + std::to_string(base);
+    scene.bodies.push_back(Scene_Static(0.0f, -0.5f, 100.0f, 0.5f));
+    for (int row = 0; row < base; ++row)
+    {
+        int count = base - row;
+        for (int i = 0; i < count; ++i)
+        {
+            BodyDesc b;
+            b.x = -count * 0.5f + 0.5f + i * 1.0f;
+            b.y = 0.5f + row * 1.0f;
+            scene.bodies.push_back(b);
+        }
+    }
+    return scene;
+}
+
+SceneDesc MakeMixedContainer(int count)
+{
+    SceneDesc scene;
+    scene.name = "Mixed" + std::to_string(count);
+    int columns = count >= 8000 ? 100 : 50;
+    float width = columns * 1.1f;
+    scene.bodies.push_back(Scene_Static(0.0f, -0.5f, width * 0.5f + 1.0f, 0.5f));
+    scene.bodies.push_back(Scene_Static(-width * 0.5f - 0.5f, 40.0f, 0.5f, 40.0f));
+    scene.bodies.push_back(Scene_Static(width * 0.5f + 0.5f, 40.0f, 0.5f, 40.0f));
+    SceneRandom rng;
+    for (int i = 0; i < count; ++i)
+    {
+        BodyDesc b;
+        b.x = -width * 0.5f + 0.55f + (i % columns) * 1.1f + 0.1f * (rng.Next() - 0.5f);
+        b.y = 0.6f + (i / columns) * 1.1f;
+        b.angle = rng.Next() * 3.0f;
+        if (i % 2)
+        {
+            b.shape = ShapeKind::Circle;
+            b.hx = 0.3f + 0.2f * rng.Next();
+        }
+        else
+        {
+            b.hx = 0.25f + 0.2f * rng.Next();
+            b.hy = 0.25f + 0.2f * rng.Next();
+        }
+        scene.bodies.push_back(b);
+    }
+    return scene;
+}
+
+SceneDesc MakeManySleeping(int count)
+{
+    SceneDesc scene;
+    scene.name = "Sleeping" + std::to_string(count);
+    scene.disturbEverySteps = 60; // 1 % of the boxes kicked once a second
+    scene.disturbStride = 100;
+    int columns = 100;
+    for (int i = 0; i < count; ++i)
+    {
+        float x = (i % columns) * 3.0f;
+        float y = (i / columns) * 3.0f;
+        scene.bodies.push_back(Scene_Static(x, y - 0.25f, 1.0f, 0.25f));
+        BodyDesc b;
+        b.x = x;
+        b.y = y + 0.5f;
+        scene.bodies.push_back(b);
+    }
+    return scene;
+}
+
+SceneDesc MakeRevoluteChain(int links)
+{
+    SceneDesc scene;
+    scene.name = "Chain" + std::to_string(links);
+    scene.bodies.push_back(Scene_Static(0.0f, 40.0f, 0.5f, 0.5f));
+    for (int i = 0; i < links; ++i)
+    {
+        BodyDesc b;
+        b.x = 0.5f + i * 1.0f;
+        b.y = 40.0f;
+        b.hx = 0.5f;
+        b.hy = 0.125f;
+        b.density = 20.0f;
+        b.friction = 0.2f;
+        scene.bodies.push_back(b);
+        scene.joints.push_back(RevoluteDesc{i, i + 1, (float)i, 40.0f});
+    }
+    return scene;
+}
+
+SceneDesc MakeBulletsAgainstWall(int count)
+{
+    SceneDesc scene;
+    scene.name = "Bullets" + std::to_string(count);
+    scene.gravityY = 0.0f;
+    scene.continuous = true;
+    scene.bodies.push_back(Scene_Static(30.0f, 0.0f, 0.05f, 60.0f));
+    for (int i = 0; i < count; ++i)
+    {
+        BodyDesc b;
+        b.bullet = true;
+        b.x = -5.0f - (i % 10) * 2.0f;
+        b.y = -50.0f + (i / 10) * 5.0f + (i % 10) * 0.3f;
+        b.vx = 150.0f + 10.0f * (i % 7);
+        b.vy = (float)((i % 5) - 2);
+        b.hx = 0.1f;
+        b.hy = 0.1f;
+        scene.bodies.push_back(b);
+    }
+    return scene;
+}
+
+SceneDesc MakeFallingBox()
+{
+    SceneDesc scene;
+    scene.name = "FallingBox";
+    scene.bodies.push_back(Scene_Static(0.0f, -0.5f, 20.0f, 0.5f));
+    BodyDesc b;
+    b.x = 0.0f;
+    b.y = 4.0f;
+    b.angle = 0.3f;
+    scene.bodies.push_back(b);
+    return scene;
+}
+
+SceneDesc MakeBoxStack(int count)
+{
+    SceneDesc scene;
+    scene.name = "Stack" + std::to_string(count);
+    scene.bodies.push_back(Scene_Static(0.0f, -0.5f, 20.0f, 0.5f));
+    for (int i = 0; i < count; ++i)
+    {
+        BodyDesc b;
+        b.y = 0.5f + i * 1.0f;
+        scene.bodies.push_back(b);
+    }
+    return scene;
+}
+
+void DisturbIfDue(const SceneDesc& scene, Sim& sim, int step)
+{
+    if (scene.disturbEverySteps <= 0 || step % scene.disturbEverySteps != 0)
+        return;
+    int round = step / scene.disturbEverySteps;
+    int offset = round % scene.disturbStride;
+    for (size_t i = 0; i < scene.bodies.size(); ++i)
+    {
+        if (scene.bodies[i].isStatic)
+            continue;
+        if ((int)(i / 2) % scene.disturbStride == offset)
+            sim.Kick((int)i, 0.0f, 3.0f);
+    }
+}
+} // namespace physics2dbench
