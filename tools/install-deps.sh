@@ -13,7 +13,7 @@ packages=(
   # script runtime kit (garbage collector)
   libgc-dev
   # compression and archives
-  zlib1g-dev liblz4-dev
+  zlib1g-dev liblz4-dev lz4 lzma-dev
   # benchmark peers only
   libbox2d-dev
 )

@@ -28,6 +28,9 @@ struct JobGraphState
     LockFreeStack freeGroups;
     LockFreeStack freeLinks;
     Mutex chunkMutex; // growth of the pools
+    // Every chunk ever taken, linked through its first word. The pools' stacks hold tagged
+    // pointers, so without this list the chunks would look unreferenced to leak checkers.
+    void* chunks = nullptr; // chunkMutex
     alignas(64) std::atomic<UInt32> epoch{0};
     alignas(64) std::atomic<int> sleepers{0};
 };
@@ -48,7 +51,11 @@ void* JobGraph_PopOrGrow(LockFreeStack& pool, size_t size, int count, void (*con
     MutexLockGuard guard(graph.chunkMutex);
     if (void* record = pool.Pop())
         return record;
-    char* chunk = static_cast<char*>(AllocateMemory(size * size_t(count), 64, kMemJobs));
+    const size_t kChunkHeader = 64; // keeps the records 64-byte aligned
+    char* block = static_cast<char*>(AllocateMemory(kChunkHeader + size * size_t(count), 64, kMemJobs));
+    *reinterpret_cast<void**>(block) = graph.chunks;
+    graph.chunks = block;
+    char* chunk = block + kChunkHeader;
     for (int i = 0; i < count; ++i)
         construct(chunk + size_t(i) * size);
     for (int i = 1; i < count; ++i)

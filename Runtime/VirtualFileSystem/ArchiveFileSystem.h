@@ -1,0 +1,110 @@
+// ArchiveFileSystem: a read-only file-system handler that serves the files inside mounted archives
+// under ordinary paths. The data folder's instance mounts "data.kovra3d"; bundle loading adds the
+// readers of loaded bundles. A node's key is its reader's mount prefix followed by its path; the
+// reader mounted last serves a key several readers supply. Open files (ArchiveReadFile) read
+// through the archive's storage reader without taking the file system's lock, so threads can read
+// different files of one archive at once.
+#pragma once
+#include <map>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Files/FileAccessorHandler.h"
+#include "Runtime/Core/Files/IFile.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+
+class ArchiveStorageReader;
+
+class ArchiveReadFile final : public IFile
+{
+public:
+    ArchiveReadFile(ArchiveStorageReader* reader, const ArchiveNode& node); // takes a reference
+    ~ArchiveReadFile() override;
+    bool IsOpen() const override { return m_Reader != nullptr; }
+    bool Close() override;
+    bool ReadAt(UInt64 position, UInt64 size, void* buffer, UInt64* outCount) override;
+    bool Read(UInt64 size, void* buffer, UInt64* outCount) override;
+    bool WriteAt(UInt64, UInt64, const void*, UInt64* outCount) override;
+    bool Write(UInt64, const void*, UInt64* outCount) override;
+    bool Seek(SInt64 offset, FileOrigin origin) override;
+    UInt64 GetPosition() const override { return m_Position; }
+    bool SetLength(UInt64) override { return false; }
+    UInt64 GetSize() const override { return UInt64(m_Size); }
+    bool Flush() override { return true; }
+
+private:
+    ArchiveStorageReader* m_Reader;
+    SInt64 m_Offset;
+    SInt64 m_Size;
+    UInt64 m_Position;
+};
+
+class ArchiveFileSystem final : public FileAccessorHandler
+{
+public:
+    ArchiveFileSystem(MemLabelId label, const char* mountPoint);
+    ~ArchiveFileSystem() override;
+
+    // Opens and mounts the archive at path (prefix null means ""); false when it cannot be read
+    // or is mounted already.
+    bool MountArchive(const char* archivePath, const char* prefix);
+    bool AddReader(ArchiveStorageReader* reader);
+    bool RemoveReader(ArchiveStorageReader* reader);
+    bool HasMountedReaders();
+    // Caller holds GetLock(). Null when no node has the path.
+    const ArchiveNode* FindNode(const char* path, ArchiveStorageReader** outReader);
+    Mutex& GetLock() { return m_Lock; }
+    const core::string& GetMountPoint() const { return m_MountPoint; }
+
+    bool Open(FileEntry& entry, FileOpenMode mode, UInt32 flags) override;
+    bool SetLength(FileEntry&, UInt64) override { return false; }
+    UInt64 GetFileSize(FileEntry& entry) override;
+    bool CanHandlePath(const char* path) override;
+    bool ToAbsolutePath(const char* path, core::string* outPath) override;
+    bool IsAbsolutePath(const char* path) override;
+    const char* GetHandlerName() const override { return "Archive"; }
+    bool GetParentDirectory(const char* path, core::string* outParent) override;
+    bool GetLastPathComponent(const char* path, core::string* outComponent) override;
+    bool IsDirectory(FileEntry& entry) override;
+    bool ReservedSlot21(FileEntry&) override { return false; }
+    bool IsSymLink(FileEntry&) override { return false; }
+    FileTime GetLastModified(FileEntry&) override { return 0; }
+    bool Lock(FileEntry&, UInt32) override { return false; }
+    bool IsLocked(FileEntry&) override { return false; }
+    bool SetFileFlags(FileEntry&, UInt32, UInt32) override { return false; }
+    bool Touch(FileEntry&) override { return false; }
+    bool CreateDirectory(FileEntry&) override { return false; }
+    bool Delete(FileEntry&, bool) override { return false; }
+    bool DeleteRecursive(FileEntry&) override { return false; }
+    bool GetRealPath(FileEntry&, core::string*) override { return false; }
+    bool LockFile(FileEntry&, UInt32) override { return false; }
+    bool Copy(FileEntry&, FileEntry&) override { return false; }
+    core::string ReservedSlot37(FileEntry&) override { return core::string(); }
+    core::string ReservedSlot38(FileEntry&) override { return core::string(); }
+    bool GetRealFileLocation(FileEntry& entry, core::string* outPath, UInt64* outOffset,
+                             UInt64* outSize) override;
+    bool Enumerate(const char* path, FileEnumerationList& outList, bool recursive, void* unused,
+                   UInt32 flags) override;
+    bool SetLastModified(FileEntry&, FileTime) override { return false; }
+    bool IsAccessible(FileEntry& entry) override;
+
+private:
+    struct KeyLess
+    {
+        bool operator()(const core::string& a, const core::string& b) const;
+    };
+    struct NodeRef
+    {
+        ArchiveStorageReader* reader;
+        const ArchiveNode* node;
+    };
+    core::string ToArchiveRelativePath(const char* path);
+    void AddReaderNodes(ArchiveStorageReader* reader);
+
+    core::string m_MountPoint;
+    MemLabelId m_Label;
+    dynamic_array<ArchiveStorageReader*> m_Readers;
+    std::map<core::string, ArchiveStorageReader*, KeyLess> m_OwnedArchives;
+    std::map<core::string, NodeRef, KeyLess> m_Nodes;
+    Mutex m_Lock;
+};
