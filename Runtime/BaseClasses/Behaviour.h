@@ -6,17 +6,38 @@
 #include "Runtime/BaseClasses/Component.h"
 
 class Behaviour;
+struct BehaviourListNode;
 
-// A behaviour's link in one update-manager list: {prev, next, owner}. Unlinked: prev and next null.
+// The dense copy of one manager list that a pass walks: node pointers in list order, null where a node
+// left since the array was last compacted. Owned by the manager's bucket (its address never moves).
+struct BehaviourRunArray
+{
+    BehaviourListNode** nodes = nullptr;
+    UInt32 size = 0;
+    UInt32 capacity = 0;
+    UInt32 holes = 0;
+};
+
+// A behaviour's link in one update-manager list: {prev, next, owner}, plus its slot in the manager's
+// run array. Unlinked: prev and next null, no run array.
 struct BehaviourListNode
 {
     BehaviourListNode* prev = nullptr;
     BehaviourListNode* next = nullptr;
     Behaviour* owner = nullptr;
+    BehaviourRunArray* runArray = nullptr;
+    UInt32 runIndex = 0;
 
     bool IsInList() const { return next != nullptr; }
     void RemoveFromList()
     {
+        if (runArray != nullptr)
+        {
+            // Leaves a hole so that a pass in progress skips this node instead of reading it.
+            runArray->nodes[runIndex] = nullptr;
+            ++runArray->holes;
+            runArray = nullptr;
+        }
         if (next == nullptr)
             return;
         prev->next = next;

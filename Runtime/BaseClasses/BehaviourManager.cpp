@@ -26,10 +26,37 @@ void BehaviourList_Clear(BehaviourListNode& sentinel)
     {
         BehaviourListNode* next = n->next;
         n->prev = n->next = nullptr;
+        n->runArray = nullptr;
         n = next;
     }
     BehaviourList_InitSentinel(sentinel);
 }
+} // namespace
+
+void BaseBehaviourManager::AppendToRunArray(BehaviourRunArray& run, BehaviourListNode& node)
+{
+    if (run.size == run.capacity)
+    {
+        run.capacity = run.capacity == 0 ? 64 : run.capacity * 2;
+        run.nodes = static_cast<BehaviourListNode**>(
+            ReallocateMemory(run.nodes, run.capacity * sizeof(BehaviourListNode*), 16, kMemBehaviour));
+    }
+    node.runArray = &run;
+    node.runIndex = run.size;
+    run.nodes[run.size++] = &node;
+}
+
+void BaseBehaviourManager::CompactRunArray(BehaviourRunArray& run)
+{
+    UInt32 out = 0;
+    for (UInt32 k = 0; k < run.size; ++k)
+        if (BehaviourListNode* node = run.nodes[k])
+        {
+            node->runIndex = out;
+            run.nodes[out++] = node;
+        }
+    run.size = out;
+    run.holes = 0;
 }
 
 BaseBehaviourManager::BaseBehaviourManager() = default;
@@ -40,6 +67,7 @@ BaseBehaviourManager::~BaseBehaviourManager()
     {
         BehaviourList_Clear(m_Buckets[i]->list);
         BehaviourList_Clear(m_Buckets[i]->pending);
+        FreeMemory(m_Buckets[i]->run.nodes, kMemBehaviour);
         KOVRA_DELETE(m_Buckets[i], kMemBehaviour);
     }
     FreeMemory(m_Buckets, kMemBehaviour);
@@ -55,7 +83,8 @@ BaseBehaviourManager::Bucket* BaseBehaviourManager::FindOrCreateBucket(int order
     if (m_BucketCount == m_BucketCapacity)
     {
         m_BucketCapacity = m_BucketCapacity == 0 ? 8 : m_BucketCapacity * 2;
-        m_Buckets = static_cast<Bucket**>(ReallocateMemory(m_Buckets, m_BucketCapacity * sizeof(Bucket*), 16, kMemBehaviour));
+        m_Buckets = static_cast<Bucket**>(
+            ReallocateMemory(m_Buckets, m_BucketCapacity * sizeof(Bucket*), 16, kMemBehaviour));
     }
     for (size_t i = m_BucketCount; i > at; --i)
         m_Buckets[i] = m_Buckets[i - 1];
@@ -89,6 +118,9 @@ void BaseBehaviourManager::IntegrateLists()
         Bucket& b = *m_Buckets[i];
         if (b.pending.next == &b.pending)
             continue;
+        // The pending nodes join the run array in list order, then the list itself.
+        for (BehaviourListNode* n = b.pending.next; n != &b.pending; n = n->next)
+            AppendToRunArray(b.run, *n);
         // Splice the whole pending chain onto the end of the list.
         BehaviourListNode* first = b.pending.next;
         BehaviourListNode* last = b.pending.prev;

@@ -1,8 +1,11 @@
 // The behaviour update managers. A manager keeps one bucket per execution order, each an intrusive
 // list of behaviour nodes plus a pending list: additions wait on the pending list until the next pass
-// starts, and a pass walks buckets in ascending order. The walk detaches a bucket's list onto the
-// iterator and returns nodes to the list one by one, so a behaviour may remove itself or any other
-// during the pass (for instance by being destroyed) without a node being skipped or run twice.
+// starts, and a pass walks buckets in ascending order. Each list is mirrored by a dense run array in
+// the same order, which the pass walks (a pointer array lets the processor fetch scattered behaviours
+// ahead; chasing the list's links does not, which cost 5-6x per behaviour on BM_BehaviourManager100k).
+// A node that leaves nulls its slot, so a behaviour may remove itself or any other during the pass
+// (for instance by being destroyed) without a node being skipped or run twice, and nodes added during
+// the pass wait for the next one.
 #pragma once
 #include "Runtime/BaseClasses/Behaviour.h"
 
@@ -32,9 +35,12 @@ private:
     struct Bucket
     {
         int order;
-        BehaviourListNode list;      // sentinel of a circular list
-        BehaviourListNode pending;   // sentinel
+        BehaviourListNode list;    // sentinel of a circular list
+        BehaviourListNode pending; // sentinel
+        BehaviourRunArray run;     // list order; compacted between passes
     };
+    static void AppendToRunArray(BehaviourRunArray& run, BehaviourListNode& node);
+    static void CompactRunArray(BehaviourRunArray& run);
     Bucket* FindOrCreateBucket(int order);
     Bucket* FindBucketAfter(int order, bool inclusive) const;
     // Inlined into each manager's pass so the per-behaviour call is the behaviour's own virtual call,
@@ -42,7 +48,7 @@ private:
     template <class F>
     static void RunBucket(Bucket& bucket, F& f);
 
-    Bucket** m_Buckets = nullptr;   // sorted by order; buckets are heap records so sentinels never move
+    Bucket** m_Buckets = nullptr; // sorted by order; buckets are heap records so sentinels never move
     size_t m_BucketCount = 0;
     size_t m_BucketCapacity = 0;
 };
@@ -60,34 +66,24 @@ void BaseBehaviourManager::CommonUpdate(F&& f)
     }
 }
 
-// The iterator owns the not-yet-visited nodes; each node goes back onto the bucket's list just
-// before it runs. A node unlinked meanwhile (removed or destroyed) is simply no longer reachable.
+// Walks the run array up to the size it had when the pass reached the bucket: slots are read by index
+// each time (an integration from inside a pass may grow the array), and a null slot is a node that
+// left. The lookahead only prefetches; it dereferences nothing.
 template <class F>
 void BaseBehaviourManager::RunBucket(Bucket& bucket, F& f)
 {
-    if (bucket.list.next == &bucket.list)
-        return;
-    BehaviourListNode iterator;
-    iterator.next = bucket.list.next;
-    iterator.prev = bucket.list.prev;
-    iterator.next->prev = &iterator;
-    iterator.prev->next = &iterator;
-    bucket.list.prev = bucket.list.next = &bucket.list;
-    while (iterator.next != &iterator)
+    if (bucket.run.holes * 4 > bucket.run.size)
+        CompactRunArray(bucket.run);
+    const UInt32 end = bucket.run.size;
+    constexpr UInt32 kAhead = 8;
+    for (UInt32 k = 0; k < end; ++k)
     {
-        BehaviourListNode* node = iterator.next;
-        BehaviourListNode* following = node->next;
-        iterator.next = following;
-        following->prev = &iterator;
-        // Behaviours are scattered over the heap, and each costs two misses (its list node, then its
-        // object header for the virtual call). Pipeline them: the node after next and the next
-        // behaviour's header start loading while this one runs. Only hints: the values are not used.
-        __builtin_prefetch(following->next);
-        __builtin_prefetch(following->owner);
-        node->prev = bucket.list.prev;
-        node->next = &bucket.list;
-        bucket.list.prev->next = node;
-        bucket.list.prev = node;
+        if (k + kAhead < end)
+            if (BehaviourListNode* ahead = bucket.run.nodes[k + kAhead])
+                __builtin_prefetch(ahead);
+        BehaviourListNode* node = bucket.run.nodes[k];
+        if (node == nullptr)
+            continue;
         f(node->owner);
     }
 }

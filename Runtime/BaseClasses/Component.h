@@ -8,7 +8,7 @@
 // Deactivation kinds.
 enum DeactivateOperation : int
 {
-    kDeactivateGameObject = 0,      // the game object was deactivated or left the active scene
+    kDeactivateGameObject = 0,       // the game object was deactivated or left the active scene
     kDeactivateDestroyComponent = 1, // this component is being destroyed
     kDeactivateDestroyGameObject = 2 // the whole game object goes away
 };
@@ -39,11 +39,17 @@ public:
 
     GameObject* GetGameObjectPtr() const { return m_GameObject; }
     GameObject& GetGameObject() const { return *m_GameObject; }
-    Transform* GetTransformPtr() const { return m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr; }
+    Transform* GetTransformPtr() const
+    {
+        return m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
+    }
     bool IsActive() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
 
     template <class T>
-    T* QueryComponent() const { return m_GameObject != nullptr ? m_GameObject->QueryComponent<T>() : nullptr; }
+    T* QueryComponent() const
+    {
+        return m_GameObject != nullptr ? m_GameObject->QueryComponent<T>() : nullptr;
+    }
 
     // Forwards to the game object; nothing happens without one.
     void SendMessageAny(const EngineMessage& message, MessageData& data);
@@ -64,9 +70,9 @@ public:
 
 private:
     friend class ::GameObject;
-    GameObject* m_GameObject = nullptr;   // owned by the game object's list; cleared on removal
+    GameObject* m_GameObject = nullptr; // owned by the game object's list; cleared on removal
 };
-}
+} // namespace Kovra
 
 template <class TransferFunction>
 void GameObject::Transfer(TransferFunction& transfer)
@@ -76,7 +82,9 @@ void GameObject::Transfer(TransferFunction& transfer)
     for (const ComponentPair& pair : m_Component)
         components.push_back(PPtr<Kovra::Component>(pair.component));
     transfer.Transfer(components, "m_Component", 0);
-    if (transfer.IsReading())
+    // Object copies (option 0x4000) build the clone's component list themselves; rewiring it here
+    // would take the source's components away from the source.
+    if (transfer.IsReading() && (transfer.GetFlags() & 0x4000) == 0)
     {
         m_Component.clear();
         for (const PPtr<Kovra::Component>& ref : components)

@@ -38,10 +38,12 @@ void GameObjectUtility_Fail(core::string* outError, const core::string& text, SI
         *outError = text;
 }
 
-bool GameObjectUtility_HasComponentDerivedFrom(const GameObject& go, const TypeDescriptor* type, const Kovra::Component* except)
+bool GameObjectUtility_HasComponentDerivedFrom(const GameObject& go, const TypeDescriptor* type,
+                                               const Kovra::Component* except)
 {
     for (int i = 0; i < go.GetComponentCount(); ++i)
-        if (go.GetComponentPtrAtIndex(i) != except && go.GetComponentTypeIndexAtIndex(i) - type->runtimeTypeIndex < type->descendantCount)
+        if (go.GetComponentPtrAtIndex(i) != except &&
+            go.GetComponentTypeIndexAtIndex(i) - type->runtimeTypeIndex < type->descendantCount)
             return true;
     return false;
 }
@@ -114,23 +116,39 @@ void GameObjectUtility_DestroyGameObjectHierarchy(GameObject* go)
         DestroyObjectCore(g);
     }
 }
-}
+} // namespace
 
 // --- creation ------------------------------------------------------------------------------------
 
-GameObject* CreateGameObjectWithHideFlags(const char* name, bool isActive, UInt32 hideFlags, const char* componentName, ...)
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool isActive, UInt32 hideFlags,
+                                          const char* componentName, ...)
 {
-    GameObject* go = static_cast<GameObject*>(Object::CreateInstanceOfType(GameObject::GetTypeStatic(), kMemBaseObject));
+    GameObject* go =
+        static_cast<GameObject*>(Object::CreateInstanceOfType(GameObject::GetTypeStatic(), kMemBaseObject));
     go->ResetToDefaults();
     go->SetName(name);
     go->SetHideFlags(hideFlags);
     go->SetActive(isActive);
-    AddComponent(*go, Transform::GetTypeStatic());
+    // A Transform subclass in the list (a RectTransform) takes the Transform's place: a game object
+    // has exactly one transform, and it is always the first component.
+    const TypeDescriptor* transformType = Transform::GetTypeStatic();
     va_list args;
     va_start(args, componentName);
     for (const char* c = componentName; c != nullptr; c = va_arg(args, const char*))
-        if (std::strcmp(c, "Transform") != 0)
+    {
+        const TypeDescriptor* type = FindNativeTypeByName(std::strncmp(c, "Kovra.", 6) == 0 ? c + 6 : c);
+        if (type != nullptr && type->IsDerivedFrom(Transform::GetTypeStatic()))
+            transformType = type;
+    }
+    va_end(args);
+    AddComponent(*go, transformType);
+    va_start(args, componentName);
+    for (const char* c = componentName; c != nullptr; c = va_arg(args, const char*))
+    {
+        const TypeDescriptor* type = FindNativeTypeByName(std::strncmp(c, "Kovra.", 6) == 0 ? c + 6 : c);
+        if (type == nullptr || !type->IsDerivedFrom(Transform::GetTypeStatic()))
             AddComponentByClassName(*go, c);
+    }
     va_end(args);
     go->AwakeWithMode(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return go;
@@ -165,7 +183,8 @@ const dynamic_array<const TypeDescriptor*>& FindRequiredComponentTypes(const Typ
                 continue;
             for (UInt32 k = 0; k < pair.component->descendantCount; ++k)
             {
-                dynamic_array<const TypeDescriptor*>& list = state.byType[pair.component->runtimeTypeIndex + k];
+                dynamic_array<const TypeDescriptor*>& list =
+                    state.byType[pair.component->runtimeTypeIndex + k];
                 bool present = false;
                 for (const TypeDescriptor* t : list)
                     present = present || t == pair.required;
@@ -185,34 +204,45 @@ Kovra::Component* AddComponent(GameObject& go, const TypeDescriptor* type, core:
     TypeRegistry::Finalize();
     if (type == nullptr || !type->IsRegistered())
     {
-        GameObjectUtility_Fail(outError, Format("Can't add component because class '%s' doesn't exist!",
-                                                type != nullptr ? type->className : "<null>"), go.GetInstanceID());
+        GameObjectUtility_Fail(outError,
+                               Format("Can't add component because class '%s' doesn't exist!",
+                                      type != nullptr ? type->className : "<null>"),
+                               go.GetInstanceID());
         return nullptr;
     }
     if (!type->IsDerivedFrom(Kovra::Component::GetTypeStatic()))
     {
-        GameObjectUtility_Fail(outError, Format("Can't add component because '%s' is not derived from Component.", type->className),
-                               go.GetInstanceID());
+        GameObjectUtility_Fail(
+            outError,
+            Format("Can't add component because '%s' is not derived from Component.", type->className),
+            go.GetInstanceID());
         return nullptr;
     }
     if (type->factory == nullptr)
     {
-        GameObjectUtility_Fail(outError, Format("Can't add component '%s' to %s because it is an abstract class.",
-                                                type->className, go.GetName()), go.GetInstanceID());
+        GameObjectUtility_Fail(outError,
+                               Format("Can't add component '%s' to %s because it is an abstract class.",
+                                      type->className, go.GetName()),
+                               go.GetInstanceID());
         return nullptr;
     }
     // A game object has exactly one Transform, and it is always the first component.
     const bool isTransform = type->IsDerivedFrom(Transform::GetTypeStatic());
     if (isTransform && go.GetTransformPtr() != nullptr)
     {
-        GameObjectUtility_Fail(outError, Format("Can't add component '%s' to %s because such a component is already added to the game object!",
-                                                type->className, go.GetName()), go.GetInstanceID());
+        GameObjectUtility_Fail(outError,
+                               Format("Can't add component '%s' to %s because such a component is already "
+                                      "added to the game object!",
+                                      type->className, go.GetName()),
+                               go.GetInstanceID());
         return nullptr;
     }
     if (!isTransform && go.GetTransformPtr() == nullptr)
     {
-        GameObjectUtility_Fail(outError, Format("Can't add component '%s' to %s because it has no Transform.",
-                                                type->className, go.GetName()), go.GetInstanceID());
+        GameObjectUtility_Fail(outError,
+                               Format("Can't add component '%s' to %s because it has no Transform.",
+                                      type->className, go.GetName()),
+                               go.GetInstanceID());
         return nullptr;
     }
     // Check every required class can be produced before changing anything.
@@ -221,23 +251,29 @@ Kovra::Component* AddComponent(GameObject& go, const TypeDescriptor* type, core:
     {
         if (!GameObjectUtility_HasComponentDerivedFrom(go, r, nullptr) && r->factory == nullptr)
         {
-            GameObjectUtility_Fail(outError, Format("Can't add component '%s' to %s because it requires '%s', which cannot be created.",
-                                                    type->className, go.GetName(), r->className), go.GetInstanceID());
+            GameObjectUtility_Fail(
+                outError,
+                Format("Can't add component '%s' to %s because it requires '%s', which cannot be created.",
+                       type->className, go.GetName(), r->className),
+                go.GetInstanceID());
             return nullptr;
         }
     }
     for (const TypeDescriptor* r : required)
-        if (!GameObjectUtility_HasComponentDerivedFrom(go, r, nullptr) && AddComponent(go, r, outError) == nullptr)
+        if (!GameObjectUtility_HasComponentDerivedFrom(go, r, nullptr) &&
+            AddComponent(go, r, outError) == nullptr)
             return nullptr;
 
-    Kovra::Component* component = static_cast<Kovra::Component*>(Object::CreateInstanceOfType(type, kMemBaseObject));
+    Kovra::Component* component =
+        static_cast<Kovra::Component*>(Object::CreateInstanceOfType(type, kMemBaseObject));
     component->ResetToDefaults();
     go.AddComponentInternal(component);
     const SInt32 id = component->GetInstanceID();
-    component->AwakeWithMode(go.IsActive() ? (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)
-                                           : kDefaultAwakeFromLoad);
+    component->AwakeWithMode(go.IsActive()
+                                 ? (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)
+                                 : kDefaultAwakeFromLoad);
     if (Object::IDToPointer(id) != component)
-        return nullptr;   // destroyed by its own awake
+        return nullptr; // destroyed by its own awake
     MessageData data(type, reinterpret_cast<intptr_t>(component));
     go.SendMessageAny(kDidAddComponent, data);
     if (component->GetGameObjectPtr() == &go)
@@ -253,7 +289,9 @@ Kovra::Component* AddComponentByClassName(GameObject& go, const char* className,
     const TypeDescriptor* type = FindNativeTypeByName(name);
     if (type == nullptr)
     {
-        GameObjectUtility_Fail(outError, Format("Can't add component because class '%s' doesn't exist!", name), go.GetInstanceID());
+        GameObjectUtility_Fail(outError,
+                               Format("Can't add component because class '%s' doesn't exist!", name),
+                               go.GetInstanceID());
         return nullptr;
     }
     return AddComponent(go, type, outError);
@@ -267,8 +305,9 @@ bool RemoveComponentAtIndex(GameObject& go, int index, core::string* outError)
     const TypeDescriptor* type = component->GetRuntimeType();
     if (index == 0 && go.GetTransformPtr() == component)
     {
-        GameObjectUtility_Fail(outError, Format("Can't remove %s because %s depends on it", type->className, "GameObject"),
-                               go.GetInstanceID());
+        GameObjectUtility_Fail(
+            outError, Format("Can't remove %s because %s depends on it", type->className, "GameObject"),
+            go.GetInstanceID());
         return false;
     }
     // Refused when another component needs a class that only this component provides.
@@ -281,8 +320,10 @@ bool RemoveComponentAtIndex(GameObject& go, int index, core::string* outError)
         {
             if (component->Is(r) && !GameObjectUtility_HasComponentDerivedFrom(go, r, component))
             {
-                GameObjectUtility_Fail(outError, Format("Can't remove %s because %s depends on it", type->className,
-                                                        other->GetRuntimeType()->className), go.GetInstanceID());
+                GameObjectUtility_Fail(outError,
+                                       Format("Can't remove %s because %s depends on it", type->className,
+                                              other->GetRuntimeType()->className),
+                                       go.GetInstanceID());
                 return false;
             }
         }
@@ -303,16 +344,19 @@ bool CanDestroyObject(Object* object)
     // A transform goes only with its game object.
     if (object->Is<Transform>() && static_cast<Transform*>(object)->GetGameObjectPtr() != nullptr)
     {
-        LOG_ERROR_OBJECT(object->GetInstanceID(), "Destroying the transform component of a game object is not allowed.");
+        LOG_ERROR_OBJECT(object->GetInstanceID(),
+                         "Destroying the transform component of a game object is not allowed.");
         return false;
     }
     // While a game object runs its deactivation its component list is being walked.
     const GameObject* go = object->Is<GameObject>() ? static_cast<GameObject*>(object)
-                           : object->Is<Kovra::Component>() ? static_cast<Kovra::Component*>(object)->GetGameObjectPtr()
-                                                            : nullptr;
+                           : object->Is<Kovra::Component>()
+                               ? static_cast<Kovra::Component*>(object)->GetGameObjectPtr()
+                               : nullptr;
     if (go != nullptr && go->IsDeactivating())
     {
-        LOG_ERROR_OBJECT(object->GetInstanceID(), "Destroying object \"%s\" is not allowed at this time.", object->GetName());
+        LOG_ERROR_OBJECT(object->GetInstanceID(), "Destroying object \"%s\" is not allowed at this time.",
+                         object->GetName());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 
@@ -13,6 +14,8 @@ KOVRA_IMPLEMENT_OBJECT(Transform, 4);
 
 namespace
 {
+const TransformSceneHooks* s_transformSceneHooks = nullptr;
+
 void Transform_InitSlot(TransformHierarchy& h, UInt32 i, Transform* t)
 {
     h.localPositions[i] = Vector3f::kZero;
@@ -27,9 +30,10 @@ void Transform_InitSlot(TransformHierarchy& h, UInt32 i, Transform* t)
     h.transformTypes[i] = kNoScaleTransform;
     h.mainTransforms[i] = t;
 }
-}
+} // namespace
 
-Transform::Transform(MemLabelId label, ObjectCreationMode mode) : Kovra::Component(label, mode), m_Children(kMemTransform)
+Transform::Transform(MemLabelId label, ObjectCreationMode mode)
+    : Kovra::Component(label, mode), m_Children(kMemTransform)
 {
     m_TransformData.hierarchy = CreateTransformHierarchy(1);
     m_TransformData.index = 0;
@@ -37,8 +41,32 @@ Transform::Transform(MemLabelId label, ObjectCreationMode mode) : Kovra::Compone
     Transform_InitSlot(*m_TransformData.hierarchy, 0, this);
 }
 
+void SetTransformSceneHooks(const TransformSceneHooks* hooks)
+{
+    s_transformSceneHooks = hooks;
+}
+
+SceneRecord* Transform::GetOwningScene() const
+{
+    if (m_SceneLink.scene != nullptr)
+        return m_SceneLink.scene;
+    const Transform* root = this;
+    while (root->m_Father != nullptr)
+        root = root->m_Father;
+    return root->m_SceneLink.scene;
+}
+
+void Transform::LeaveSceneRootList()
+{
+    if (m_SceneLink.scene != nullptr && s_transformSceneHooks != nullptr &&
+        s_transformSceneHooks->removeRootTransform != nullptr)
+        s_transformSceneHooks->removeRootTransform(*this);
+}
+
 Transform::~Transform()
 {
+    // Every destruction path passes here: a root list must not keep a freed transform.
+    LeaveSceneRootList();
     // Normal destruction releases trees through ReleaseTreeHierarchy; a lone transform owns its own.
     if (m_TransformData.hierarchy != nullptr)
     {
@@ -51,13 +79,13 @@ void Transform::CleanupBeforeDestroy()
 {
     Super::CleanupBeforeDestroy();
     if (m_TransformData.hierarchy == nullptr)
-        return;   // released together with its tree
+        return; // released together with its tree
     while (!m_Children.empty())
     {
         Transform* child = m_Children.back();
         child->SetParent(nullptr, true);
         if (!m_Children.empty() && m_Children.back() == child)
-            m_Children.pop_back();   // a receiver refused or destroyed it; do not loop forever
+            m_Children.pop_back(); // a receiver refused or destroyed it; do not loop forever
     }
     DetachForDestroy();
 }
@@ -145,7 +173,8 @@ void Transform::RebuildHierarchyFromHere()
     for (UInt32 k = count; k-- > 0;)
     {
         Transform* father = order[k]->m_Father;
-        const SInt32 parentIndex = father != nullptr ? static_cast<SInt32>(father->m_TransformData.index) : -1;
+        const SInt32 parentIndex =
+            father != nullptr ? static_cast<SInt32>(father->m_TransformData.index) : -1;
         h->parentIndices[k] = k == 0 ? -1 : parentIndex;
         if (k != 0)
             h->subtreeSizes[parentIndex] += h->subtreeSizes[k];
@@ -157,7 +186,8 @@ void Transform::MarkSelf(UInt64 systems)
 {
     TransformChangeDispatch& d = GetTransformChangeDispatch();
     const UInt64 poseSystems = d.GetPositionSystems() | d.GetRotationSystems() | d.GetScaleSystems();
-    MarkTransformChanged(*m_TransformData.hierarchy, m_TransformData.index, systems | poseSystems, poseSystems);
+    MarkTransformChanged(*m_TransformData.hierarchy, m_TransformData.index, systems | poseSystems,
+                         poseSystems);
 }
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
@@ -167,7 +197,8 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     if (newParent != nullptr && newParent->IsChildOf(*this))
     {
         LOG_ERROR_OBJECT(GetInstanceID(),
-                         "Cannot make '%s' a child of '%s': the new parent is the transform itself or one of its children.",
+                         "Cannot make '%s' a child of '%s': the new parent is the transform itself or one of "
+                         "its children.",
                          GetName(), newParent->GetName());
         return false;
     }
@@ -175,7 +206,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     MessageData none;
     SendMessageToHierarchy(kBeforeTransformParentChanged, none);
     if (Object::IDToPointer(selfID) != this)
-        return false;   // destroyed by a receiver
+        return false; // destroyed by a receiver
 
     GameObject* go = GetGameObjectPtr();
     const bool wasActive = go != nullptr && go->IsActive();
@@ -186,6 +217,8 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
 
     // Both old hierarchies are superseded by the rebuilds below: every transform they held lands in
     // the old root's tree or the new root's tree.
+    SceneRecord* oldScene = GetOwningScene();
+    const bool wasRoot = m_Father == nullptr;
     TransformHierarchy* oldSelf = m_TransformData.hierarchy;
     TransformHierarchy* oldTarget = newParent != nullptr ? newParent->m_TransformData.hierarchy : nullptr;
     Transform* oldFather = m_Father;
@@ -216,6 +249,18 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     if (worldPositionStays)
         SetWorldPoseInHierarchy(m_TransformData, worldPosition, worldRotation, worldScale);
     MarkSelf(GetTransformChangeDispatch().GetAnySystems());
+
+    // Root lists: a root that got a parent leaves its list; a child that became a root joins the list
+    // of the scene it belonged to. A subtree that now hangs in another scene is reported.
+    if (wasRoot && newParent != nullptr)
+        LeaveSceneRootList();
+    else if (!wasRoot && newParent == nullptr && oldScene != nullptr && s_transformSceneHooks != nullptr &&
+             s_transformSceneHooks->addRootTransform != nullptr)
+        s_transformSceneHooks->addRootTransform(oldScene, *this);
+    SceneRecord* newScene = GetOwningScene();
+    if (newScene != oldScene && go != nullptr && s_transformSceneHooks != nullptr &&
+        s_transformSceneHooks->transformSceneChanged != nullptr)
+        s_transformSceneHooks->transformSceneChanged(*go, newScene, oldScene);
 
     // Structural notifications: the moved subtree got a new parent, both parents new children.
     dynamic_array<Transform*> moved(kMemTempAlloc);
@@ -272,7 +317,8 @@ void Transform::SetSiblingIndex(int index)
     TransformHierarchy* old = m_TransformData.hierarchy;
     GetRoot()->RebuildHierarchyFromHere();
     DestroyTransformHierarchy(old);
-    const UInt64 siblingSystems = GetTransformChangeDispatch().GetSystemsInterestedIn(kTransformChangeSiblingOrder);
+    const UInt64 siblingSystems =
+        GetTransformChangeDispatch().GetSystemsInterestedIn(kTransformChangeSiblingOrder);
     MarkTransformChanged(*m_TransformData.hierarchy, m_TransformData.index, siblingSystems, 0);
     Transform* father = m_Father;
     GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
@@ -366,12 +412,57 @@ void Transform::DetachForDestroy()
     }
 }
 
+void Transform::LinkChildForCopyInternal(Transform& child)
+{
+    ENGINE_ASSERT(child.m_Father == nullptr && !IsChildOf(child));
+    child.m_Father = this;
+    m_Children.push_back(&child);
+}
+
+void Transform::RebuildTreeAfterCopyInternal()
+{
+    ENGINE_ASSERT(m_Father == nullptr);
+    dynamic_array<Transform*> tree(kMemTempAlloc);
+    CollectSubtree(tree);
+    // Every cloned transform still owns its own one-transform hierarchy, and the tree it joined
+    // shares one: release each distinct one once.
+    core::hash_set<TransformHierarchy*> distinct(kMemTempAlloc);
+    dynamic_array<TransformHierarchy*> old(kMemTempAlloc);
+    for (Transform* t : tree)
+        if (distinct.insert(t->m_TransformData.hierarchy).second)
+            old.push_back(t->m_TransformData.hierarchy);
+    RebuildHierarchyFromHere();
+    for (TransformHierarchy* h : old)
+        DestroyTransformHierarchy(h);
+}
+
+void Transform::CopyWorldPoseFromInternal(const Transform& source)
+{
+    Vector4f worldScale[3];
+    source.GetWorldScaleColumns(worldScale);
+    SetWorldPoseInHierarchy(m_TransformData, source.GetPosition(), source.GetRotation(), worldScale);
+}
+
+void Transform::NotifyChildrenChangedInternal()
+{
+    Transform* self = this;
+    const SInt32 selfID = GetInstanceID();
+    GetTransformHierarchyChangeDispatch().DispatchSelf(&self, 1, kHierarchyChildrenChanged);
+    if (Object::IDToPointer(selfID) == this && GetGameObjectPtr() != nullptr)
+    {
+        MessageData none;
+        GetGameObjectPtr()->SendMessageAny(kTransformChildrenChanged, none);
+    }
+}
+
 void Transform::ReleaseTreeHierarchy()
 {
     ENGINE_ASSERT(m_Father == nullptr);
+    LeaveSceneRootList();
     dynamic_array<Transform*> subtree(kMemTempAlloc);
     CollectSubtree(subtree);
-    GetTransformHierarchyChangeDispatch().DispatchSelf(subtree.data(), subtree.size(), kHierarchyWillBeDestroyed);
+    GetTransformHierarchyChangeDispatch().DispatchSelf(subtree.data(), subtree.size(),
+                                                       kHierarchyWillBeDestroyed);
     TransformHierarchy* h = m_TransformData.hierarchy;
     for (Transform* t : subtree)
     {
@@ -483,8 +574,9 @@ Vector3f Transform::GetLossyScale() const
 Matrix4x4f Transform::GetLocalToWorldMatrix() const
 {
     const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
-    return Matrix4x4f(w.axes[0].x, w.axes[0].y, w.axes[0].z, 0.0f, w.axes[1].x, w.axes[1].y, w.axes[1].z, 0.0f,
-                      w.axes[2].x, w.axes[2].y, w.axes[2].z, 0.0f, w.position.x, w.position.y, w.position.z, 1.0f);
+    return Matrix4x4f(w.axes[0].x, w.axes[0].y, w.axes[0].z, 0.0f, w.axes[1].x, w.axes[1].y, w.axes[1].z,
+                      0.0f, w.axes[2].x, w.axes[2].y, w.axes[2].z, 0.0f, w.position.x, w.position.y,
+                      w.position.z, 1.0f);
 }
 
 Matrix4x4f Transform::GetWorldToLocalMatrix() const

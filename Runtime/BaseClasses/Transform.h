@@ -9,6 +9,29 @@
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 
+class SceneRecord;
+
+// A root transform's links in its scene's root list. The scene records own the list and keep these
+// links through TransformSceneHooks; the hierarchy only reads them.
+struct TransformSceneLink
+{
+    Transform* prev = nullptr;
+    Transform* next = nullptr;
+    SceneRecord* scene = nullptr; // null: in no root list
+};
+
+// Installed by the scene management: the hierarchy reports transforms that stop or start being roots,
+// and roots that move to another scene by re-parenting. Any entry may be null.
+struct TransformSceneHooks
+{
+    // Appends a transform that is in no root list to the scene's list and sets its scene.
+    void (*addRootTransform)(SceneRecord* scene, Transform& transform);
+    // Unlinks the transform from its root list and clears its scene.
+    void (*removeRootTransform)(Transform& transform);
+    void (*transformSceneChanged)(GameObject& gameObject, SceneRecord* newScene, SceneRecord* oldScene);
+};
+void SetTransformSceneHooks(const TransformSceneHooks* hooks);
+
 class Transform : public Kovra::Component
 {
     KOVRA_DECLARE_OBJECT(Transform, Kovra::Component)
@@ -38,6 +61,11 @@ public:
     void SetAsLastSibling() { SetSiblingIndex(2147483647); }
     // "a/b", ".." for the parent, a leading "/" starts from the root; depth capped at 2000 steps.
     Transform* FindRelativeTransformWithPath(const char* path) const;
+
+    // The scene of the root list this transform is in, else that of its tree's root (null: none).
+    SceneRecord* GetOwningScene() const;
+    TransformSceneLink& GetSceneLink() { return m_SceneLink; }
+    const TransformSceneLink& GetSceneLink() const { return m_SceneLink; }
 
     // --- local pose ---
     Vector3f GetLocalPosition() const;
@@ -71,9 +99,9 @@ public:
 
     Vector3f TransformPoint(const Vector3f& p) const;
     Vector3f InverseTransformPoint(const Vector3f& p) const;
-    Vector3f TransformDirection(const Vector3f& d) const;   // rotation only
-    Vector3f DirectionToLocal(const Vector3f& d) const;     // inverse rotation only
-    Vector3f TransformVector(const Vector3f& v) const;      // rotation and scale
+    Vector3f TransformDirection(const Vector3f& d) const; // rotation only
+    Vector3f DirectionToLocal(const Vector3f& d) const;   // inverse rotation only
+    Vector3f TransformVector(const Vector3f& v) const;    // rotation and scale
     // Moves the transform so that localPoint (in its own space) lands on worldPosition.
     void MoveLocalPointTo(const Vector3f& localPoint, const Vector3f& worldPosition);
 
@@ -83,6 +111,16 @@ public:
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // Object-copy support. LinkChildForCopyInternal appends child (a root) to the children without
+    // messages, activation or pose changes; RebuildTreeAfterCopyInternal (on the tree's root) then
+    // builds the tree's hierarchy and releases the ones it replaces. CopyWorldPoseFromInternal gives
+    // this transform source's world pose; NotifyChildrenChangedInternal tells systems and receivers
+    // that this transform's children changed.
+    void LinkChildForCopyInternal(Transform& child);
+    void RebuildTreeAfterCopyInternal();
+    void CopyWorldPoseFromInternal(const Transform& source);
+    void NotifyChildrenChangedInternal();
 
     // Destroy support: detaches this subtree from its parent without changing world poses.
     void DetachForDestroy();
@@ -95,6 +133,7 @@ private:
     // world-pose write takes.
     void GetWorldScaleColumns(Vector4f* outColumns) const;
     void MarkSelf(UInt64 systems);
+    void LeaveSceneRootList();
     // Builds a fresh hierarchy for the tree rooted here and points every transform of it there.
     void RebuildHierarchyFromHere();
     void CollectSubtree(dynamic_array<Transform*>& out);
@@ -102,6 +141,7 @@ private:
     Transform* m_Father = nullptr;
     dynamic_array<Transform*> m_Children;
     TransformAccess m_TransformData;
+    TransformSceneLink m_SceneLink;
 };
 
 template <class TransferFunction>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 
 namespace
@@ -24,17 +25,18 @@ float TransformHierarchy_SafeInverse(float s)
 {
     return std::fabs(s) < 1e-9f ? 0.0f : 1.0f / s;
 }
-}
+} // namespace
 
 TransformHierarchy* CreateTransformHierarchy(UInt32 capacity)
 {
     // One block: header, then each array 16-byte aligned.
     size_t offset = TransformHierarchy_AlignUp(sizeof(TransformHierarchy));
     const size_t n = capacity;
-    const size_t sizes[] = {n * sizeof(Vector3f),  n * sizeof(Quaternionf), n * sizeof(Vector3f), n * sizeof(SInt32),
-                            n * sizeof(UInt32),    n * sizeof(SInt32),      n * sizeof(UInt64),   n * sizeof(UInt64),
-                            n * sizeof(UInt32),    n * sizeof(UInt8),       n * sizeof(Transform*),
-                            n * sizeof(TransformWorldPose), n * sizeof(UInt8)};
+    const size_t sizes[] = {n * sizeof(Vector3f), n * sizeof(Quaternionf), n * sizeof(Vector3f),
+                            n * sizeof(SInt32),   n * sizeof(UInt32),      n * sizeof(SInt32),
+                            n * sizeof(UInt64),   n * sizeof(UInt64),      n * sizeof(UInt32),
+                            n * sizeof(UInt8),    n * sizeof(Transform*),  n * sizeof(TransformWorldPose),
+                            n * sizeof(UInt8)};
     constexpr int kArrayCount = sizeof(sizes) / sizeof(sizes[0]);
     size_t offsets[kArrayCount];
     for (int i = 0; i < kArrayCount; ++i)
@@ -61,6 +63,7 @@ TransformHierarchy* CreateTransformHierarchy(UInt32 capacity)
     h->worldPoseDirty = reinterpret_cast<UInt8*>(block + offsets[12]);
     // Everything starts stale: the first read of each transform computes it.
     std::memset(h->worldPoseDirty, 1, n);
+    h->cleanWorldPoses = 0;
     h->combinedChanged = 0;
     h->dispatchQueueIndex = -1;
     dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
@@ -138,8 +141,8 @@ void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt
     }
 }
 
-bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& position, const Quaternionf& rotation,
-                            const Vector3f& scale, UInt64 extraChangeBits)
+bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& position,
+                            const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits)
 {
     const Quaternionf q = NormalizeRotationForHierarchy(rotation);
     const bool positionChanged = h.localPositions[i] != position;
@@ -177,9 +180,17 @@ bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& pos
 void InvalidateWorldPoseCache(TransformHierarchy& h, UInt32 index)
 {
     // A dirty transform already has a dirty subtree (see the invariant on worldPoseDirty).
-    if (h.worldPoseDirty[index] != 0)
+    if (h.cleanWorldPoses == 0 || h.worldPoseDirty[index] != 0)
         return;
-    std::memset(h.worldPoseDirty + index, 1, h.subtreeSizes[index]);
+    UInt8* dirty = h.worldPoseDirty + index;
+    const UInt32 n = h.subtreeSizes[index];
+    UInt32 cleaned = 0;
+    for (UInt32 k = 0; k < n; ++k)
+    {
+        cleaned += dirty[k] == 0 ? 1u : 0u;
+        dirty[k] = 1;
+    }
+    h.cleanWorldPoses -= cleaned;
 }
 
 namespace
@@ -221,8 +232,9 @@ void TransformHierarchy_ComputeWorldPose(const TransformHierarchy& h, UInt32 i)
         w.mirrorFlips = p.mirrorFlips ^ GetMirrorFlipsForScale(s);
     }
     h.worldPoseDirty[i] = 0;
+    ++h.cleanWorldPoses;
 }
-}
+} // namespace
 
 const TransformWorldPose& GetWorldPoseInHierarchy(const TransformHierarchy& h, UInt32 index)
 {
@@ -272,7 +284,8 @@ UInt32 GetMirrorFlipsForScale(const Vector3f& s)
 
 Quaternionf ApplyMirrorFlips(const Quaternionf& q, UInt32 flips)
 {
-    return Quaternionf((flips & 1) != 0 ? -q.x : q.x, (flips & 2) != 0 ? -q.y : q.y, (flips & 4) != 0 ? -q.z : q.z, q.w);
+    return Quaternionf((flips & 1) != 0 ? -q.x : q.x, (flips & 2) != 0 ? -q.y : q.y,
+                       (flips & 4) != 0 ? -q.z : q.z, q.w);
 }
 
 namespace
@@ -297,7 +310,10 @@ public:
     }
     UInt32 Count() const { return m_Count; }
     // k = 0 is the root.
-    UInt32 FromRoot(UInt32 k) const { return m_Spill.empty() ? m_Inline[m_Count - 1 - k] : m_Spill[m_Count - 1 - k]; }
+    UInt32 FromRoot(UInt32 k) const
+    {
+        return m_Spill.empty() ? m_Inline[m_Count - 1 - k] : m_Spill[m_Count - 1 - k];
+    }
 
 private:
     static constexpr UInt32 kInline = 64;
@@ -310,15 +326,17 @@ Vector3f TransformHierarchy_InversePointStep(const TransformHierarchy& h, UInt32
 {
     const Vector3f local = RotateVectorByQuat(Conjugate(h.localRotations[j]), p - h.localPositions[j]);
     const Vector3f& s = h.localScales[j];
-    return Vector3f(local.x * TransformHierarchy_SafeInverse(s.x), local.y * TransformHierarchy_SafeInverse(s.y),
+    return Vector3f(local.x * TransformHierarchy_SafeInverse(s.x),
+                    local.y * TransformHierarchy_SafeInverse(s.y),
                     local.z * TransformHierarchy_SafeInverse(s.z));
 }
 
-Quaternionf TransformHierarchy_InverseRotationStep(const TransformHierarchy& h, UInt32 j, const Quaternionf& q)
+Quaternionf TransformHierarchy_InverseRotationStep(const TransformHierarchy& h, UInt32 j,
+                                                   const Quaternionf& q)
 {
     return ApplyMirrorFlips(Conjugate(h.localRotations[j]) * q, GetMirrorFlipsForScale(h.localScales[j]));
 }
-}
+} // namespace
 
 Vector3f InverseTransformPointInHierarchy(const TransformHierarchy& h, UInt32 index, const Vector3f& p)
 {
@@ -337,7 +355,8 @@ void InverseTransformRotationInHierarchy(TransformAccess access, Quaternionf& ro
         rotation = TransformHierarchy_InverseRotationStep(h, path.FromRoot(k), rotation);
 }
 
-void InverseTransformPositionAndRotationInHierarchy(TransformAccess access, Vector3f& position, Quaternionf& rotation)
+void InverseTransformPositionAndRotationInHierarchy(TransformAccess access, Vector3f& position,
+                                                    Quaternionf& rotation)
 {
     const TransformHierarchy& h = *access.hierarchy;
     const TransformHierarchy_RootPath path(h, access.index);
@@ -367,25 +386,28 @@ TransformHierarchy_Block TransformHierarchy_RotationBlock(const Quaternionf& q)
     return b;
 }
 
-TransformHierarchy_Block TransformHierarchy_Multiply(const TransformHierarchy_Block& a, const TransformHierarchy_Block& b)
+TransformHierarchy_Block TransformHierarchy_Multiply(const TransformHierarchy_Block& a,
+                                                     const TransformHierarchy_Block& b)
 {
     TransformHierarchy_Block r;
     for (int k = 0; k < 3; ++k)
         r.c[k] = a.Apply(b.c[k]);
     return r;
 }
-}
+} // namespace
 
 bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, const Quaternionf& rotation,
                              const Vector4f* worldScaleColumns)
 {
+    ENGINE_ASSERT(worldScaleColumns != nullptr);
     TransformHierarchy& h = *access.hierarchy;
     const UInt32 i = access.index;
     const SInt32 parent = h.parentIndices[i];
     Vector3f localPosition = position;
     Quaternionf localRotation = rotation;
     if (parent >= 0)
-        InverseTransformPositionAndRotationInHierarchy(TransformAccess{&h, static_cast<UInt32>(parent)}, localPosition, localRotation);
+        InverseTransformPositionAndRotationInHierarchy(TransformAccess{&h, static_cast<UInt32>(parent)},
+                                                       localPosition, localRotation);
     localRotation = NormalizeRotationForHierarchy(localRotation);
 
     // Scale: W = R(rotation) * M, brought into the parent's frame by the inverse of the parent's
@@ -421,14 +443,17 @@ bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, c
     const bool hasDescendants = h.subtreeSizes[i] > 1;
     if (positionChanged || rotationChanged)
     {
-        const UInt64 m = (positionChanged ? dispatch.GetPositionSystems() : 0) | (rotationChanged ? dispatch.GetRotationSystems() : 0);
+        const UInt64 m = (positionChanged ? dispatch.GetPositionSystems() : 0) |
+                         (rotationChanged ? dispatch.GetRotationSystems() : 0);
         const UInt64 d = hasDescendants ? m | (rotationChanged ? dispatch.GetPositionSystems() : 0) : 0;
         MarkTransformChanged(h, i, m, d);
     }
     if (scaleChanged)
     {
         h.transformTypes[i] = ComputeTransformTypeFromScale(localScale);
-        const UInt64 d = hasDescendants ? dispatch.GetScaleSystems() | dispatch.GetPositionSystems() | dispatch.GetRotationSystems() : 0;
+        const UInt64 d = hasDescendants ? dispatch.GetScaleSystems() | dispatch.GetPositionSystems() |
+                                              dispatch.GetRotationSystems()
+                                        : 0;
         MarkTransformChanged(h, i, dispatch.GetScaleSystems(), d);
     }
     return true;

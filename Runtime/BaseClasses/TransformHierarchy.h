@@ -42,15 +42,18 @@ struct TransformHierarchy
 {
     UInt32 capacity;
     UInt32 count;
+    // Transforms whose cached world pose is valid. Kept beside the arrays' pointers, which every write
+    // reads anyway: while it is 0 a write skips the dirty array (a write-only workload never touches it).
+    mutable UInt32 cleanWorldPoses;
     Vector3f* localPositions;
     Quaternionf* localRotations;
     Vector3f* localScales;
-    SInt32* parentIndices;        // -1 for the root
-    UInt32* subtreeSizes;         // the transform itself included
-    SInt32* nextIndices;          // depth-first successor, -1 at the end
+    SInt32* parentIndices; // -1 for the root
+    UInt32* subtreeSizes;  // the transform itself included
+    SInt32* nextIndices;   // depth-first successor, -1 at the end
     UInt64* changedSystems;
     UInt64* interestedSystems;
-    UInt32* hierarchyInterest;    // one bit per hierarchy-change system
+    UInt32* hierarchyInterest; // one bit per hierarchy-change system
     UInt8* transformTypes;
     Transform** mainTransforms;
     // World-pose cache. Invariant: a dirty transform has only dirty descendants (a read cleans a
@@ -59,9 +62,9 @@ struct TransformHierarchy
     // InvalidateWorldPoseCache.
     TransformWorldPose* worldPoses;
     UInt8* worldPoseDirty;
-    UInt64 combinedChanged;       // OR of every changed word
-    SInt32 dispatchQueueIndex;    // position in the change dispatch's queue, -1 when not queued
-    SInt32 registryIndex;         // position in the list of live hierarchies
+    UInt64 combinedChanged;    // OR of every changed word
+    SInt32 dispatchQueueIndex; // position in the change dispatch's queue, -1 when not queued
+    SInt32 registryIndex;      // position in the list of live hierarchies
 };
 
 TransformHierarchy* CreateTransformHierarchy(UInt32 capacity);
@@ -88,8 +91,8 @@ Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q);
 void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt64 descendantMask);
 
 // Writes a local pose; true when anything changed. extraChangeBits are added to the transform's mark.
-bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3f& position, const Quaternionf& rotation,
-                            const Vector3f& scale, UInt64 extraChangeBits);
+bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3f& position,
+                            const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits);
 
 // Marks the cached world pose of transform index and its descendants stale.
 void InvalidateWorldPoseCache(TransformHierarchy& h, UInt32 index);
@@ -109,7 +112,8 @@ Quaternionf ApplyMirrorFlips(const Quaternionf& q, UInt32 flips);
 // mirror flips of each removed scale). No allocation for depths up to 64.
 Vector3f InverseTransformPointInHierarchy(const TransformHierarchy& h, UInt32 index, const Vector3f& p);
 void InverseTransformRotationInHierarchy(TransformAccess access, Quaternionf& rotation);
-void InverseTransformPositionAndRotationInHierarchy(TransformAccess access, Vector3f& position, Quaternionf& rotation);
+void InverseTransformPositionAndRotationInHierarchy(TransformAccess access, Vector3f& position,
+                                                    Quaternionf& rotation);
 
 // Writes a world pose: position and rotation are converted through the parent, and the local scale is
 // solved so that the world rotation-scale block becomes R(rotation) * worldScale, worldScale being

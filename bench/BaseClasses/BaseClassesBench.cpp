@@ -1,6 +1,7 @@
 // Object-model benchmarks, each next to its plain baseline: world positions of a 10k-node tree after
 // moving the root (vs flat matrices), collecting 1% changed transforms out of 100k (vs scanning a
-// flat dirty array), one frame of 100k behaviours (vs a loop over function pointers), and 1M
+// flat dirty array), one frame of 100k behaviours (vs a loop over function pointers, and vs virtual
+// calls on 100k scattered heap objects), and 1M
 // instance-ID lookups (vs std::unordered_map).
 #include <benchmark/benchmark.h>
 
@@ -21,7 +22,10 @@ class BenchBehaviour : public Behaviour
 {
     KOVRA_DECLARE_OBJECT(BenchBehaviour, Behaviour)
 public:
-    BenchBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) { m_Node.owner = this; }
+    BenchBehaviour(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode)
+    {
+        m_Node.owner = this;
+    }
     ~BenchBehaviour() override { m_Node.RemoveFromList(); }
     void Update() override { ++s_benchCounter; }
     void AddToManager() override { GetBehaviourManager().AddBehaviour(m_Node, 0); }
@@ -30,7 +34,7 @@ public:
 private:
     BehaviourListNode m_Node;
 };
-}
+} // namespace
 KOVRA_IMPLEMENT_OBJECT(BenchBehaviour, -1);
 namespace
 {
@@ -47,15 +51,15 @@ GameObject* MakeTree(int n, std::vector<Transform*>& outTransforms)
     {
         gos.push_back(CreateGameObject("n"));
         Transform* t = gos.back()->GetTransformPtr();
-        t->SetLocalTRS(Vector3f(float(i % 7), 1.0f, 0.5f), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.01f * float(i % 13)),
-                       Vector3f::kOne);
+        t->SetLocalTRS(Vector3f(float(i % 7), 1.0f, 0.5f),
+                       AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.01f * float(i % 13)), Vector3f::kOne);
         if (i > 0)
             t->SetParent(gos[(i - 1) / 4]->GetTransformPtr(), false);
         outTransforms.push_back(t);
     }
     return gos[0];
 }
-}
+} // namespace
 
 static void BM_TransformMoveRootReadWorld10k(benchmark::State& state)
 {
@@ -83,8 +87,8 @@ static void BM_FlatMatricesMoveRootReadWorld10k(benchmark::State& state)
     std::vector<int> parent(n);
     for (int i = 0; i < n; ++i)
     {
-        local[i].SetTRS(Vector3f(float(i % 7), 1.0f, 0.5f), AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.01f * float(i % 13)),
-                        Vector3f::kOne);
+        local[i].SetTRS(Vector3f(float(i % 7), 1.0f, 0.5f),
+                        AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.01f * float(i % 13)), Vector3f::kOne);
         parent[i] = i == 0 ? -1 : (i - 1) / 4;
     }
     float x = 0.0f;
@@ -93,7 +97,7 @@ static void BM_FlatMatricesMoveRootReadWorld10k(benchmark::State& state)
         x += 1.0f;
         local[0].Get(0, 3) = x;
         world[0] = local[0];
-        for (int i = 1; i < n; ++i)   // parents come first, so one forward pass suffices
+        for (int i = 1; i < n; ++i) // parents come first, so one forward pass suffices
             MultiplyMatrices4x4(&world[parent[i]], &local[i], &world[i]);
         float sum = 0.0f;
         for (int i = 0; i < n; ++i)
@@ -131,7 +135,7 @@ static void BM_ChangeDispatch100kOnePercent(benchmark::State& state)
     for (auto _ : state)
     {
         x += 1.0f;
-        for (int i = 0; i < 1000; ++i)   // 1%, spread over the trees
+        for (int i = 0; i < 1000; ++i) // 1%, spread over the trees
         {
             all[(cursor * 7919) % all.size()]->SetLocalPosition(Vector3f(x, 0, 0));
             ++cursor;
@@ -197,7 +201,10 @@ static void BM_BehaviourManager100k(benchmark::State& state)
 }
 BENCHMARK(BM_BehaviourManager100k);
 
-static void BenchPlainUpdate(int* counter) { ++*counter; }
+static void BenchPlainUpdate(int* counter)
+{
+    ++*counter;
+}
 
 static void BM_FunctionPointerLoop100k(benchmark::State& state)
 {
@@ -212,6 +219,54 @@ static void BM_FunctionPointerLoop100k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_FunctionPointerLoop100k);
+
+namespace
+{
+// The same number of calls through a virtual function on heap objects allocated among others of
+// similar size (as behaviours sit among their game objects and transforms): the cost of touching
+// scattered objects at all, which any per-object update pays, with no list in between.
+struct BenchScatteredObject
+{
+    virtual ~BenchScatteredObject() = default;
+    virtual void Update() { ++s_benchCounter; }
+    char payload[120];
+};
+// A second class so the call stays a real virtual call.
+struct BenchScatteredObjectOther : BenchScatteredObject
+{
+    void Update() override { s_benchCounter += 2; }
+};
+struct BenchFiller
+{
+    char payload[200];
+};
+} // namespace
+
+static void BM_VirtualCallScatteredObjects100k(benchmark::State& state)
+{
+    std::vector<BenchScatteredObject*> objects;
+    std::vector<BenchFiller*> fillers;
+    for (int i = 0; i < 100000; ++i)
+    {
+        fillers.push_back(new BenchFiller());
+        objects.push_back(i % 2 == 0 ? new BenchScatteredObject() : new BenchScatteredObjectOther());
+        fillers.push_back(new BenchFiller());
+    }
+    benchmark::DoNotOptimize(objects.data());
+    benchmark::ClobberMemory();
+    for (auto _ : state)
+    {
+        for (BenchScatteredObject* o : objects)
+            o->Update();
+        benchmark::DoNotOptimize(s_benchCounter);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+    for (BenchScatteredObject* o : objects)
+        delete o;
+    for (BenchFiller* f : fillers)
+        delete f;
+}
+BENCHMARK(BM_VirtualCallScatteredObjects100k);
 
 namespace
 {
@@ -238,7 +293,7 @@ struct LookupFixture
             DestroyObjectImmediate(go);
     }
 };
-}
+} // namespace
 
 static void BM_InstanceIDLookup1M(benchmark::State& state)
 {

@@ -5,6 +5,7 @@ KOVRA_IMPLEMENT_OBJECT(TestComponent, -1);
 KOVRA_IMPLEMENT_OBJECT(DerivedTestComponent, -1);
 KOVRA_IMPLEMENT_OBJECT(NeedsTestComponent, -1);
 KOVRA_IMPLEMENT_OBJECT(TestBehaviour, -1);
+KOVRA_IMPLEMENT_OBJECT(ReferencingTestComponent, -1);
 
 EngineMessage kTestMessage("OnTestMessage", kSendToScripts);
 EngineMessage kTestMaskedMessage("OnTestMaskedMessage", kHasSupportedMessageBit);
@@ -21,7 +22,8 @@ namespace
 void TestClasses_LogHandler(void* receiver, const EngineMessage&, MessageData&)
 {
     Object* o = static_cast<Object*>(receiver);
-    TestMessageLog().push_back(std::string(o->GetRuntimeType()->className) + ":" + std::to_string(o->GetInstanceID()));
+    TestMessageLog().push_back(std::string(o->GetRuntimeType()->className) + ":" +
+                               std::to_string(o->GetInstanceID()));
 }
 
 struct TestClassesRegistrar
@@ -32,6 +34,7 @@ struct TestClassesRegistrar
         RegisterNativeType(DerivedTestComponent::s_Type);
         RegisterNativeType(NeedsTestComponent::s_Type);
         RegisterNativeType(TestBehaviour::s_Type);
+        RegisterNativeType(ReferencingTestComponent::s_Type);
         static const RequiredComponentPair pairs[] = {{&NeedsTestComponent::s_Type, &TestComponent::s_Type},
                                                       {&NeedsTestComponent::s_Type, &TestComponent::s_Type}};
         AddRequiredComponentPairs(pairs, 2);
@@ -44,4 +47,4 @@ struct TestClassesRegistrar
     }
 };
 TestClassesRegistrar s_testClassesRegistrar;
-}
+} // namespace

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/BehaviourManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
 
 class TestComponent : public Kovra::Component
@@ -49,7 +50,7 @@ public:
     int updateCount = 0;
     int executionOrder = 0;
     bool addedFlagSeenInAdd = false;
-    std::function<void(TestBehaviour&)> onUpdate;   // test hook run from Update
+    std::function<void(TestBehaviour&)> onUpdate; // test hook run from Update
     std::function<void(TestBehaviour&)> onAdd;
 
     void AddToManager() override
@@ -75,6 +76,36 @@ public:
 
 private:
     BehaviourListNode m_Node;
+};
+
+// A component holding references and a value, for object copies. A clone whose value is 666 destroys
+// its game object in its awake (a copy that does not survive).
+class ReferencingTestComponent : public Kovra::Component
+{
+    KOVRA_DECLARE_OBJECT(ReferencingTestComponent, Kovra::Component)
+public:
+    ReferencingTestComponent(MemLabelId label, ObjectCreationMode mode) : Kovra::Component(label, mode) {}
+    PPtr<Transform> m_Target;
+    PPtr<GameObject> m_Other;
+    SInt32 m_Value = 0;
+    int awakeCount = 0;
+
+    void AwakeWithMode(int mode) override
+    {
+        Kovra::Component::AwakeWithMode(mode);
+        ++awakeCount;
+        if (m_Value == 666 && GetGameObjectPtr() != nullptr)
+            DestroyObjectImmediate(GetGameObjectPtr());
+    }
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Target, "m_Target", 0);
+        transfer.Transfer(m_Other, "m_Other", 0);
+        transfer.Transfer(m_Value, "m_Value", 0);
+    }
 };
 
 // Messages only the tests use (one declared with the supported-message bit, one skipping disabled).

@@ -31,7 +31,8 @@ struct Systems
     }
     UInt64 Bits(bool p, bool r, bool s, bool a) const
     {
-        return (p ? 1ull << pos : 0) | (r ? 1ull << rot : 0) | (s ? 1ull << scale : 0) | (a ? 1ull << any : 0);
+        return (p ? 1ull << pos : 0) | (r ? 1ull << rot : 0) | (s ? 1ull << scale : 0) |
+               (a ? 1ull << any : 0);
     }
     void InterestAll(Transform& t)
     {
@@ -68,18 +69,29 @@ Quaternionf AxisAngle(float x, float y, float z, float radians)
 {
     return AxisAngleToQuaternion(Normalize(Vector3f(x, y, z)), radians);
 }
-}
+} // namespace
 
 TEST(TransformHierarchy, MarkingFollowsWhatChanged)
 {
-    struct Case { const char* name; Vector3f p; Quaternionf r; Vector3f s; bool changed; UInt64 self; UInt64 children; };
+    struct Case
+    {
+        const char* name;
+        Vector3f p;
+        Quaternionf r;
+        Vector3f s;
+        bool changed;
+        UInt64 self;
+        UInt64 children;
+    };
     Systems sys;
     const Quaternionf turn = AxisAngle(0, 1, 0, 0.5f);
     const Case cases[] = {
         {"same values", Vector3f::kZero, Quaternionf::Identity(), Vector3f::kOne, false, 0, 0},
-        {"position", Vector3f(1, 0, 0), Quaternionf::Identity(), Vector3f::kOne, true, sys.Bits(1, 0, 0, 1), sys.Bits(1, 0, 0, 0)},
+        {"position", Vector3f(1, 0, 0), Quaternionf::Identity(), Vector3f::kOne, true, sys.Bits(1, 0, 0, 1),
+         sys.Bits(1, 0, 0, 0)},
         {"rotation", Vector3f::kZero, turn, Vector3f::kOne, true, sys.Bits(0, 1, 0, 1), sys.Bits(1, 1, 0, 0)},
-        {"scale", Vector3f::kZero, Quaternionf::Identity(), Vector3f(2, 2, 2), true, sys.Bits(0, 0, 1, 1), sys.Bits(1, 1, 1, 0)},
+        {"scale", Vector3f::kZero, Quaternionf::Identity(), Vector3f(2, 2, 2), true, sys.Bits(0, 0, 1, 1),
+         sys.Bits(1, 1, 1, 0)},
     };
     for (const Case& c : cases)
     {
@@ -96,7 +108,8 @@ TEST(TransformHierarchy, MarkingFollowsWhatChanged)
         EXPECT_EQ(ChangedBits(*t), c.self);
         EXPECT_EQ(ChangedBits(*a->GetTransformPtr()), c.children);
         EXPECT_EQ(ChangedBits(*b->GetTransformPtr()), c.children);
-        EXPECT_EQ(access.hierarchy->transformTypes[access.index], c.s == Vector3f::kOne ? 0 : static_cast<int>(kUniformScaleTransform));
+        EXPECT_EQ(access.hierarchy->transformTypes[access.index],
+                  c.s == Vector3f::kOne ? 0 : static_cast<int>(kUniformScaleTransform));
         DestroyObjectImmediate(parent);
     }
 }
@@ -142,13 +155,17 @@ TEST(Transform, WorldMathAgreesWithMatricesAndInverts)
 
 TEST(Transform, WorldTransformTypeCombinesAlongTheChain)
 {
-    struct Case { Vector3f parent; Vector3f child; int expected; };
+    struct Case
+    {
+        Vector3f parent;
+        Vector3f child;
+        int expected;
+    };
     const Case cases[] = {
-        {{1, 1, 1}, {1, 1, 1}, 0},
-        {{2, 2, 2}, {1, 1, 1}, 1},
-        {{2, 2, 2}, {1, 3, 1}, 2},                 // non-uniform wins over uniform
-        {{-1, 1, 1}, {1, 1, 1}, 1 | 4},            // one negative axis: odd
-        {{-1, 1, 1}, {1, -1, 1}, 1},               // two negatives cancel
+        {{1, 1, 1}, {1, 1, 1}, 0},        {{2, 2, 2}, {1, 1, 1}, 1},
+        {{2, 2, 2}, {1, 3, 1}, 2},      // non-uniform wins over uniform
+        {{-1, 1, 1}, {1, 1, 1}, 1 | 4}, // one negative axis: odd
+        {{-1, 1, 1}, {1, -1, 1}, 1},    // two negatives cancel
         {{-1, -1, -1}, {2, 1, 1}, 2 | 4},
     };
     for (const Case& c : cases)
@@ -170,7 +187,8 @@ TEST(Transform, ReparentKeepsWorldPoseAndRefusesCycles)
     GameObject* other = CreateGameObject("other");
     a->GetTransformPtr()->SetLocalTRS(Vector3f(1, 2, 3), AxisAngle(0, 1, 0, 0.3f), Vector3f(2, 2, 2));
     b->GetTransformPtr()->SetLocalTRS(Vector3f(0, 1, 0), AxisAngle(1, 0, 0, 0.4f), Vector3f(1, 1, 1));
-    other->GetTransformPtr()->SetLocalTRS(Vector3f(-5, 0, 0), AxisAngle(0, 0, 1, 1.0f), Vector3f(0.5f, 0.5f, 0.5f));
+    other->GetTransformPtr()->SetLocalTRS(Vector3f(-5, 0, 0), AxisAngle(0, 0, 1, 1.0f),
+                                          Vector3f(0.5f, 0.5f, 0.5f));
     Transform* tb = b->GetTransformPtr();
     const Vector3f worldB = tb->GetPosition();
     const Vector3f worldC = c->GetTransformPtr()->GetPosition();
@@ -183,8 +201,13 @@ TEST(Transform, ReparentKeepsWorldPoseAndRefusesCycles)
     EXPECT_EQ(a->GetTransformPtr()->GetTransformAccess().hierarchy->count, 1u);
 
     // Cycles: onto itself or below itself; the scene stays as it was.
-    struct Case { Transform* moved; Transform* target; };
-    const Case cases[] = {{tb, tb}, {tb, c->GetTransformPtr()}, {other->GetTransformPtr(), c->GetTransformPtr()}};
+    struct Case
+    {
+        Transform* moved;
+        Transform* target;
+    };
+    const Case cases[] = {
+        {tb, tb}, {tb, c->GetTransformPtr()}, {other->GetTransformPtr(), c->GetTransformPtr()}};
     for (const Case& k : cases)
     {
         const Transform* parentBefore = k.moved->GetParent();
@@ -217,7 +240,7 @@ TEST(Transform, SiblingsChildrenAndPaths)
     EXPECT_EQ(a->GetTransformPtr()->GetSiblingIndex(), 2);
     // The hierarchy's depth-first layout follows the new child order.
     const TransformAccess access = deep->GetTransformPtr()->GetTransformAccess();
-    EXPECT_EQ(access.index, 2u);   // root, b, deep, c, a
+    EXPECT_EQ(access.index, 2u); // root, b, deep, c, a
     {
         ScopedLogCapture capture;
         EXPECT_EQ(r->GetChild(3), nullptr);
@@ -238,17 +261,28 @@ TEST(Transform, SiblingsChildrenAndPaths)
 TEST(TransformChangeDispatch, SlotsAreLimitedAndReusedClean)
 {
     TransformChangeDispatch& d = GetTransformChangeDispatch();
+    // Fill every free slot. The module may hold one itself (rect transforms register on first use),
+    // so at least 63 and at most 64 registrations succeed, each with a distinct slot.
     std::vector<TransformChangeSystemHandle> handles;
-    for (int i = 0; i < 64; ++i)
-    {
-        handles.push_back(d.RegisterSystem("s", kTransformChangePosition));
-        ASSERT_GE(handles.back(), 0);
-    }
+    UInt64 seen = 0;
+    for (;;)
     {
         ScopedLogCapture capture;
-        EXPECT_EQ(d.RegisterSystem("one too many", kTransformChangePosition), -1);
-        EXPECT_TRUE(capture.Contains("Only up to 64 systems are supported in TransformChangeDispatch"));
+        const TransformChangeSystemHandle h = d.RegisterSystem("s", kTransformChangePosition);
+        if (h < 0)
+        {
+            EXPECT_TRUE(capture.Contains("Only up to 64 systems are supported in TransformChangeDispatch"));
+            break;
+        }
+        EXPECT_LT(h, 64);
+        EXPECT_EQ(seen & (1ull << h), 0u);
+        seen |= 1ull << h;
+        handles.push_back(h);
+        if (handles.size() > 64)
+            break;
     }
+    EXPECT_GE(handles.size(), 63u);
+    EXPECT_LE(handles.size(), 64u);
     GameObject* go = CreateGameObject("slot");
     TransformChangeSystemHandle reused = handles[10];
     d.SetSystemInterested(*go->GetTransformPtr(), reused, true);
@@ -279,7 +313,7 @@ TEST(TransformChangeDispatch, CollectingConsumesAndReportsOnlyInterestedTransfor
     watched->GetTransformPtr()->SetLocalPosition(Vector3f(1, 0, 0));
     watched->GetTransformPtr()->SetLocalPosition(Vector3f(2, 0, 0));
     ignored->GetTransformPtr()->SetLocalPosition(Vector3f(3, 0, 0));
-    EXPECT_EQ(d.GetQueuedHierarchyCount(), 1u);   // queued once, and only with interested changes
+    EXPECT_EQ(d.GetQueuedHierarchyCount(), 1u); // queued once, and only with interested changes
     dynamic_array<Transform*> changed;
     EXPECT_EQ(d.GetChangedTransforms(sys.pos, changed), 2u);
     EXPECT_EQ(changed[0], watched->GetTransformPtr());
@@ -313,18 +347,22 @@ TEST(TransformChangeDispatch, ReparentingAndDestroyingDuringDispatchIsSafe)
     } ctx{{}, &gos, newParent};
     // The first callback moves every other transform under a new parent (rebuilding their
     // hierarchies) and destroys one.
-    d.DispatchChangedTransforms(1ull << sys.pos, [](void* user, Transform& t, UInt64) {
-        Context& c = *static_cast<Context*>(user);
-        c.seen.push_back(t.GetInstanceID());
-        if (c.acted)
-            return;
-        c.acted = true;
-        for (GameObject* g : *c.gos)
-            if (g->GetTransformPtr() != &t && g != (*c.gos)[3])
-                g->GetTransformPtr()->SetParent(c.newParent->GetTransformPtr());
-        DestroyObjectImmediate((*c.gos)[3]);
-    }, &ctx);
-    EXPECT_EQ(ctx.seen.size(), 5u);   // six changed, one destroyed before its turn
+    d.DispatchChangedTransforms(
+        1ull << sys.pos,
+        [](void* user, Transform& t, UInt64)
+        {
+            Context& c = *static_cast<Context*>(user);
+            c.seen.push_back(t.GetInstanceID());
+            if (c.acted)
+                return;
+            c.acted = true;
+            for (GameObject* g : *c.gos)
+                if (g->GetTransformPtr() != &t && g != (*c.gos)[3])
+                    g->GetTransformPtr()->SetParent(c.newParent->GetTransformPtr());
+            DestroyObjectImmediate((*c.gos)[3]);
+        },
+        &ctx);
+    EXPECT_EQ(ctx.seen.size(), 5u); // six changed, one destroyed before its turn
     std::sort(ctx.seen.begin(), ctx.seen.end());
     EXPECT_EQ(std::adjacent_find(ctx.seen.begin(), ctx.seen.end()), ctx.seen.end());
     std::vector<SInt32> ids;
@@ -349,7 +387,7 @@ void RecordHierarchyEvent(const TransformAccess* accesses, UInt32 count)
     for (UInt32 i = 0; i < count; ++i)
         HierarchyEvents().push_back({Kind, accesses[i].hierarchy->mainTransforms[accesses[i].index]});
 }
-}
+} // namespace
 
 TEST(TransformHierarchyChangeDispatch, ReportsParentAndChildrenChangesToMarkedTransforms)
 {
@@ -359,8 +397,8 @@ TEST(TransformHierarchyChangeDispatch, ReportsParentAndChildrenChangesToMarkedTr
     GameObject* newParent = CreateGameObject("new");
     AddComponent(*moved, TestComponent::GetTypeStatic());
     AddComponent(*newParent, DerivedTestComponent::GetTypeStatic());
-    auto parentHandle = hd.RegisterSystemForType("parent", TestComponent::GetTypeStatic(), kHierarchyParentChanged,
-                                                 &RecordHierarchyEvent<4>);
+    auto parentHandle = hd.RegisterSystemForType("parent", TestComponent::GetTypeStatic(),
+                                                 kHierarchyParentChanged, &RecordHierarchyEvent<4>);
     auto childrenHandle = hd.RegisterSystem("children", kHierarchyChildrenChanged, &RecordHierarchyEvent<2>);
     hd.SetSystemInterested(oldParent->GetTransformPtr()->GetTransformAccess(), childrenHandle, true);
     hd.SetSystemInterested(newParent->GetTransformPtr()->GetTransformAccess(), childrenHandle, true);
@@ -370,8 +408,12 @@ TEST(TransformHierarchyChangeDispatch, ReportsParentAndChildrenChangesToMarkedTr
         {4, moved->GetTransformPtr()}, {2, oldParent->GetTransformPtr()}, {2, newParent->GetTransformPtr()}};
     EXPECT_EQ(HierarchyEvents(), expected);
     // Only transforms of game objects with the class (or a subclass) were marked.
-    EXPECT_NE(newParent->GetTransformPtr()->GetTransformAccess().hierarchy->hierarchyInterest[0] & (1u << parentHandle), 0u);
-    EXPECT_EQ(oldParent->GetTransformPtr()->GetTransformAccess().hierarchy->hierarchyInterest[0] & (1u << parentHandle), 0u);
+    EXPECT_NE(newParent->GetTransformPtr()->GetTransformAccess().hierarchy->hierarchyInterest[0] &
+                  (1u << parentHandle),
+              0u);
+    EXPECT_EQ(oldParent->GetTransformPtr()->GetTransformAccess().hierarchy->hierarchyInterest[0] &
+                  (1u << parentHandle),
+              0u);
     hd.UnregisterSystem(parentHandle);
     hd.UnregisterSystem(childrenHandle);
     EXPECT_EQ(parentHandle, -1);
@@ -409,19 +451,21 @@ TEST(Transform, DestroyingDuringAHierarchyWalkSkipsNoLiveObject)
     static std::vector<std::string>* s_names;
     std::vector<std::string> names;
     s_names = &names;
-    GetMessageHandlerTable().RegisterHandler(TestComponent::GetTypeStatic(), kHierarchyWalkMessage,
-                                             [](void* receiver, const EngineMessage&, MessageData&) {
-        GameObject* go = static_cast<Kovra::Component*>(receiver)->GetGameObjectPtr();
-        s_names->push_back(go->GetName());
-        if (go->GetInstanceID() == s_trigger)
-            for (SInt32 id : s_victims)
-                DestroyObjectImmediate(Object::IDToPointer(id));
-    });
+    GetMessageHandlerTable().RegisterHandler(
+        TestComponent::GetTypeStatic(), kHierarchyWalkMessage,
+        [](void* receiver, const EngineMessage&, MessageData&)
+        {
+            GameObject* go = static_cast<Kovra::Component*>(receiver)->GetGameObjectPtr();
+            s_names->push_back(go->GetName());
+            if (go->GetInstanceID() == s_trigger)
+                for (SInt32 id : s_victims)
+                    DestroyObjectImmediate(Object::IDToPointer(id));
+        });
     MessageData none;
     root->GetTransformPtr()->SendMessageToHierarchy(kHierarchyWalkMessage, none);
     EXPECT_EQ(names, std::vector<std::string>({"root", "a", "c"}));
     EXPECT_EQ(root->GetTransformPtr()->GetChildrenCount(), 2);
-    EXPECT_EQ(root->GetTransformPtr()->GetTransformAccess().hierarchy->count, 3u);   // root, a, c
+    EXPECT_EQ(root->GetTransformPtr()->GetTransformAccess().hierarchy->count, 3u); // root, a, c
     DestroyObjectImmediate(root);
 }
 
@@ -432,7 +476,8 @@ TEST(Activation, AwakeThatDestroysALaterGameObjectDuringActivation)
     GameObject* second = MakeChild(root, "second");
     root->SetActive(false);
     TestBehaviour* killer = static_cast<TestBehaviour*>(AddComponent(*first, TestBehaviour::GetTypeStatic()));
-    TestBehaviour* victim = static_cast<TestBehaviour*>(AddComponent(*second, TestBehaviour::GetTypeStatic()));
+    TestBehaviour* victim =
+        static_cast<TestBehaviour*>(AddComponent(*second, TestBehaviour::GetTypeStatic()));
     static SInt32 s_victimGO;
     s_victimGO = second->GetInstanceID();
     killer->onAdd = [](TestBehaviour&) { DestroyObjectImmediate(Object::IDToPointer(s_victimGO)); };

@@ -29,7 +29,8 @@ struct WorldPoseTestRandom
     {
         // Mostly positive, sometimes a mirrored axis, never near zero (the reference inverts nothing,
         // but world-pose-keeping re-parents divide by parent scales).
-        auto axis = [this]() {
+        auto axis = [this]()
+        {
             const float v = Range(0.5f, 2.0f);
             return Next() % 8 == 0 ? -v : v;
         };
@@ -60,7 +61,8 @@ Quaternionf ReferenceRotation(const Transform* t)
     for (const Transform* p = t->GetParent(); p != nullptr; p = p->GetParent())
     {
         const Vector3f s = p->GetLocalScale();
-        const Quaternionf seen(s.y * s.z < 0 ? -q.x : q.x, s.x * s.z < 0 ? -q.y : q.y, s.x * s.y < 0 ? -q.z : q.z, q.w);
+        const Quaternionf seen(s.y * s.z < 0 ? -q.x : q.x, s.x * s.z < 0 ? -q.y : q.y,
+                               s.x * s.y < 0 ? -q.z : q.z, q.w);
         q = p->GetLocalRotation() * seen;
     }
     return q;
@@ -89,7 +91,7 @@ Quaternionf AxisAngleN(float x, float y, float z, float radians)
 {
     return AxisAngleToQuaternion(Normalize(Vector3f(x, y, z)), radians);
 }
-}
+} // namespace
 
 TEST(TransformWorldPoseCache, CachedReadsEqualRecomputedPosesAfterRandomEditsAndReparenting)
 {
@@ -100,7 +102,7 @@ TEST(TransformWorldPoseCache, CachedReadsEqualRecomputedPosesAfterRandomEditsAnd
     {
         gos.push_back(CreateGameObject("n"));
         ts.push_back(gos.back()->GetTransformPtr());
-        if (i > 0 && i % 5 != 0)   // a few separate trees
+        if (i > 0 && i % 5 != 0) // a few separate trees
             ts.back()->SetParent(ts[rng.Next() % i], false);
     }
     for (int step = 0; step < 600; ++step)
@@ -108,22 +110,30 @@ TEST(TransformWorldPoseCache, CachedReadsEqualRecomputedPosesAfterRandomEditsAnd
         Transform* t = ts[rng.Next() % ts.size()];
         switch (rng.Next() % 6)
         {
-            case 0:
-                t->SetLocalTRS(Vector3f(rng.Range(-5, 5), rng.Range(-5, 5), rng.Range(-5, 5)), rng.Rotation(), rng.Scale());
-                break;
-            case 1: t->SetLocalPosition(Vector3f(rng.Range(-5, 5), 0, rng.Range(-5, 5))); break;
-            case 2: t->SetPosition(Vector3f(rng.Range(-5, 5), rng.Range(-5, 5), 1)); break;
-            case 3:
+        case 0:
+            t->SetLocalTRS(Vector3f(rng.Range(-5, 5), rng.Range(-5, 5), rng.Range(-5, 5)), rng.Rotation(),
+                           rng.Scale());
+            break;
+        case 1:
+            t->SetLocalPosition(Vector3f(rng.Range(-5, 5), 0, rng.Range(-5, 5)));
+            break;
+        case 2:
+            t->SetPosition(Vector3f(rng.Range(-5, 5), rng.Range(-5, 5), 1));
+            break;
+        case 3:
+        {
+            Transform* target = rng.Next() % 6 == 0 ? nullptr : ts[rng.Next() % ts.size()];
+            if (target == nullptr || !target->IsChildOf(*t))
             {
-                Transform* target = rng.Next() % 6 == 0 ? nullptr : ts[rng.Next() % ts.size()];
-                if (target == nullptr || !target->IsChildOf(*t))
-                {
-                    EXPECT_TRUE(t->SetParent(target, rng.Next() % 2 == 0));
-                }
-                break;
+                EXPECT_TRUE(t->SetParent(target, rng.Next() % 2 == 0));
             }
-            case 4: t->SetSiblingIndex(static_cast<int>(rng.Next() % 4)); break;
-            default: break;   // read only
+            break;
+        }
+        case 4:
+            t->SetSiblingIndex(static_cast<int>(rng.Next() % 4));
+            break;
+        default:
+            break; // read only
         }
         // Read a random subset so that edits meet a partly clean cache, the case the invariant guards.
         for (int r = 0; r < 8; ++r)
@@ -147,9 +157,12 @@ TEST(TransformWorldPoseCache, CachedReadsEqualRecomputedPosesAfterRandomEditsAnd
             RefreshWorldPoseCache(*ts[i]->GetTransformAccess().hierarchy);
         EXPECT_TRUE(NearRelative(ts[i]->GetPosition(), ReferenceLocalToWorld(ts[i]).GetPosition()));
     }
+    std::vector<GameObject*> roots;
     for (Transform* t : ts)
         if (t->GetParent() == nullptr)
-            DestroyObjectImmediate(t->GetGameObjectPtr());
+            roots.push_back(t->GetGameObjectPtr());
+    for (GameObject* root : roots)
+        DestroyObjectImmediate(root);
 }
 
 TEST(TransformWorldPoseCache, DeepChainBeyondTheReadBufferResolves)
@@ -168,8 +181,10 @@ TEST(TransformWorldPoseCache, DeepChainBeyondTheReadBufferResolves)
     for (float x : {0.0f, 3.0f})
     {
         chain[0]->SetLocalPosition(Vector3f(x, 0, 0));
-        EXPECT_TRUE(NearRelative(chain.back()->GetPosition(), ReferenceLocalToWorld(chain.back()).GetPosition(), 1e-3f));
-        EXPECT_TRUE(NearRelative(chain[150]->GetPosition(), ReferenceLocalToWorld(chain[150]).GetPosition(), 1e-3f));
+        EXPECT_TRUE(NearRelative(chain.back()->GetPosition(),
+                                 ReferenceLocalToWorld(chain.back()).GetPosition(), 1e-3f));
+        EXPECT_TRUE(
+            NearRelative(chain[150]->GetPosition(), ReferenceLocalToWorld(chain[150]).GetPosition(), 1e-3f));
     }
     DestroyObjectImmediate(root);
 }
@@ -180,17 +195,23 @@ TEST(TransformWorldPose, InverseConversionsRemoveEachFrameFromTheRoot)
     Transform* t = root->GetTransformPtr();
     t->SetLocalTRS(Vector3f(1, 2, 3), Quaternionf::Identity(), Vector3f(2, 2, 2));
     const TransformAccess access = t->GetTransformAccess();
-    EXPECT_TRUE(NearRelative(InverseTransformPointInHierarchy(*access.hierarchy, access.index, Vector3f(3, 2, 3)), Vector3f(1, 0, 0)));
+    EXPECT_TRUE(
+        NearRelative(InverseTransformPointInHierarchy(*access.hierarchy, access.index, Vector3f(3, 2, 3)),
+                     Vector3f(1, 0, 0)));
 
     // Rotation mirror flips follow the signs of the scale products only.
-    struct Case { Vector3f scale; Quaternionf expected; };
+    struct Case
+    {
+        Vector3f scale;
+        Quaternionf expected;
+    };
     const Quaternionf r(0.1f, 0.2f, 0.3f, 0.9f);
     const Case cases[] = {
         {{-1, 1, 1}, Quaternionf(0.1f, -0.2f, -0.3f, 0.9f)},
         {{1, -3, 1}, Quaternionf(-0.1f, 0.2f, -0.3f, 0.9f)},
         {{-1, -1, 1}, Quaternionf(-0.1f, -0.2f, 0.3f, 0.9f)},
         {{-2, -2, -2}, r},
-        {{0, 1, 1}, r},   // a zero axis is not negative
+        {{0, 1, 1}, r}, // a zero axis is not negative
     };
     for (const Case& c : cases)
     {
@@ -214,7 +235,8 @@ TEST(TransformWorldPose, RootWithIdentityScaleMatrixKeepsUnitScale)
     GameObject* go = CreateGameObject("g");
     Transform* t = go->GetTransformPtr();
     const Vector4f identity[3] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-    EXPECT_TRUE(SetWorldPoseInHierarchy(t->GetTransformAccess(), Vector3f(1, 2, 3), AxisAngleN(1, 2, 3, 0.8f), identity));
+    EXPECT_TRUE(SetWorldPoseInHierarchy(t->GetTransformAccess(), Vector3f(1, 2, 3), AxisAngleN(1, 2, 3, 0.8f),
+                                        identity));
     const Vector3f s = t->GetLocalScale();
     EXPECT_NEAR(s.x, 1.0f, 1e-5f);
     EXPECT_NEAR(s.y, 1.0f, 1e-5f);
@@ -226,19 +248,29 @@ TEST(TransformWorldPose, RootWithIdentityScaleMatrixKeepsUnitScale)
 TEST(TransformWorldPose, WorldPoseWriteMarksPerComponent)
 {
     TransformChangeDispatch& d = GetTransformChangeDispatch();
-    TransformChangeSystemHandle handles[4] = {d.RegisterSystem("p", kTransformChangePosition),
-                                              d.RegisterSystem("r", kTransformChangeRotation),
-                                              d.RegisterSystem("s", kTransformChangeScale),
-                                              d.RegisterSystem("a", kTransformChangeAny)};
-    auto bits = [&](bool p, bool r, bool s, bool a) {
+    TransformChangeSystemHandle handles[4] = {
+        d.RegisterSystem("p", kTransformChangePosition), d.RegisterSystem("r", kTransformChangeRotation),
+        d.RegisterSystem("s", kTransformChangeScale), d.RegisterSystem("a", kTransformChangeAny)};
+    auto bits = [&](bool p, bool r, bool s, bool a)
+    {
         return (p ? 1ull << handles[0] : 0) | (r ? 1ull << handles[1] : 0) | (s ? 1ull << handles[2] : 0) |
                (a ? 1ull << handles[3] : 0);
     };
-    struct Case { const char* name; Vector3f p; Quaternionf r; float scale; bool changed; UInt64 self; UInt64 child; };
+    struct Case
+    {
+        const char* name;
+        Vector3f p;
+        Quaternionf r;
+        float scale;
+        bool changed;
+        UInt64 self;
+        UInt64 child;
+    };
     const Quaternionf turn = AxisAngleN(0, 1, 0, 0.5f);
     const Case cases[] = {
         {"same pose", Vector3f::kZero, Quaternionf::Identity(), 1.0f, false, 0, 0},
-        {"position", Vector3f(1, 0, 0), Quaternionf::Identity(), 1.0f, true, bits(1, 0, 0, 1), bits(1, 0, 0, 0)},
+        {"position", Vector3f(1, 0, 0), Quaternionf::Identity(), 1.0f, true, bits(1, 0, 0, 1),
+         bits(1, 0, 0, 0)},
         {"rotation", Vector3f::kZero, turn, 1.0f, true, bits(0, 1, 0, 1), bits(1, 1, 0, 0)},
         {"scale", Vector3f::kZero, Quaternionf::Identity(), 2.0f, true, bits(0, 0, 1, 1), bits(1, 1, 1, 0)},
     };
@@ -270,7 +302,12 @@ TEST(TransformWorldPose, ReparentKeepsTheWholeWorldMatrixUnderMirroredParents)
 {
     // New parents whose frames a rotated, scaled child can be expressed in exactly (uniform magnitude,
     // any signs), so the world matrix must survive the move, not only the position.
-    struct Case { const char* name; Vector3f scale; Quaternionf rotation; };
+    struct Case
+    {
+        const char* name;
+        Vector3f scale;
+        Quaternionf rotation;
+    };
     const Case cases[] = {
         {"plain", {1, 1, 1}, Quaternionf::Identity()},
         {"rotated uniform", {2, 2, 2}, AxisAngleN(1, 0, 1, 0.9f)},
@@ -287,7 +324,8 @@ TEST(TransformWorldPose, ReparentKeepsTheWholeWorldMatrixUnderMirroredParents)
         GameObject* moved = CreateGameObject("moved");
         Transform* t = moved->GetTransformPtr();
         t->SetParent(oldParent->GetTransformPtr(), false);
-        oldParent->GetTransformPtr()->SetLocalTRS(Vector3f(1, -2, 0.5f), AxisAngleN(0, 1, 0, 0.3f), Vector3f(1, -1, 1));
+        oldParent->GetTransformPtr()->SetLocalTRS(Vector3f(1, -2, 0.5f), AxisAngleN(0, 1, 0, 0.3f),
+                                                  Vector3f(1, -1, 1));
         newParent->GetTransformPtr()->SetLocalTRS(Vector3f(4, 0, -1), c.rotation, c.scale);
         t->SetLocalTRS(Vector3f(0.5f, 1, 2), AxisAngleN(1, 0, 0, 0.7f), Vector3f(1, 2, 3));
         const Matrix4x4f before = t->GetLocalToWorldMatrix();
