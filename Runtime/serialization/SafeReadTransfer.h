@@ -1,0 +1,270 @@
+// SafeReadTransfer: reads an object whose stored layout may differ from the running class. Every
+// field the class asks for is looked up by name (or a registered former name) among the stored
+// type tree's children, read at its stored byte position when the stored type matches, handed to
+// a registered converter when it does not, and left at its current value when it is not stored.
+// Stored fields the class no longer has are skipped by size. The stored data is untrusted: counts
+// that are negative or larger than the object, and positions past the object's end, mark the read
+// corrupt instead of looping, allocating or reading outside the object.
+#pragma once
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Strings/String.h"
+#include "Runtime/serialization/CacheReader.h"
+#include "Runtime/serialization/TransferBase.h"
+#include "Runtime/serialization/TypeTree.h"
+
+template <>
+struct SerializeTypeName<core::string>
+{
+    static const char* Get() { return "string"; }
+};
+
+// The common-buffer copy of a plain type name: stored trees reference common strings, so the
+// comparison with the requested type becomes a pointer comparison instead of a text comparison.
+template <class T>
+const char* CommonPlainTypeName()
+{
+    static const char* const s_name = []
+    {
+        const int offset = GetCommonStringOffset(SerializePlainTypeName<T>::kName);
+        return offset >= 0 ? GetCommonStringBuffer() + offset : SerializePlainTypeName<T>::kName;
+    }();
+    return s_name;
+}
+
+class SafeReadTransfer;
+typedef bool (*ConversionFunction)(void* data, SafeReadTransfer& transfer);
+
+// Global tables written at start-up and read without locks afterwards.
+void RegisterFieldNameConversion(const char* typeName, const char* formerName, const char* currentName);
+void ClearFieldNameConversions();
+void RegisterTypeConversion(const char* storedTypeName, const char* requestedTypeName,
+                            ConversionFunction converter);
+ConversionFunction FindTypeConversion(const char* storedTypeName, const char* requestedTypeName);
+void ClearTypeConversionTable();
+
+class SafeReadTransfer
+{
+public:
+    explicit SafeReadTransfer(UInt32 options = 0, MemLabelId label = kMemBaseObject);
+
+    static constexpr bool IsReading() { return true; }
+    static constexpr bool IsWriting() { return false; }
+    static constexpr bool IsRemapPPtrTransfer() { return false; }
+    static constexpr bool IsSafeRead() { return true; }
+    UInt32 GetFlags() const { return m_Options; }
+    bool ConvertEndianess() const { return (m_Options & kSwapEndianess) != 0; }
+    SInt32 RemapInstanceID(SInt32 instanceID) { return instanceID; }
+    MemLabelId GetMemoryLabel() const { return m_Label; }
+
+    // Places the transfer on one object: its stored root and its byte range in the reader.
+    void SetupRead(CacheReaderBase& reader, const TypeTreeIterator& storedRoot, size_t byteStart,
+                   size_t byteSize);
+    CachedReader& GetCachedReader() { return m_Cache; }
+
+    // 0 not stored, 1 present (read as a structure), 2 present with a fixed size and no alignment
+    // inside, -1 stored with another type (converter set to the registered one or null).
+    int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool ignoreType);
+    void EndTransfer();
+    int BeginArrayTransfer(const char* name, const char* typeName, SInt32& size);
+    void EndArrayTransfer();
+
+    void SetVersion(int version) { m_Stack.back().expectedVersion = version; }
+    bool IsCurrentVersion() const { return m_Stack.back().node->m_Version == m_Stack.back().expectedVersion; }
+    bool IsStoredVersion(int version) const { return m_Stack.back().node->m_Version == version; }
+    bool IsStoredVersionAtMost(int version) const { return m_Stack.back().node->m_Version <= version; }
+    void SetRequestedTypeName(const char* typeName) { m_Stack.back().requestedType = typeName; }
+    void AddMetaFlag(UInt32) {}
+    void Align() {}
+    bool DidReadLastField() const { return m_DidReadField; }
+
+    const TypeTreeIterator& GetCurrentStoredNode() const { return m_Stack.back().node; }
+    UInt64 GetCurrentDataPosition() const { return m_Stack.back().dataPosition; }
+
+    // Reads a value of the current stored field at its position, byte-swapped as the data needs.
+    template <class T>
+    void ReadCurrent(T& out)
+    {
+        m_Cache.ReadAt(out, static_cast<size_t>(m_Stack.back().dataPosition));
+        if (ConvertEndianess())
+            SwapEndianBytes(out);
+    }
+
+    template <class T>
+    void Transfer(T& data, const char* name, UInt32 metaFlags = 0);
+    template <class T>
+    void TransferRoot(T& data, const char* typeName)
+    {
+        BeginTransfer("Base", typeName, nullptr, true);
+        data.Transfer(*this);
+        EndTransfer();
+    }
+    void TransferTypeless(UInt32* byteSize, const char* name, UInt32 metaFlags = 0);
+    void TransferTypelessData(UInt32 byteSize, void* data);
+
+    // Bytes read so far end at the furthest position any field was read from.
+    size_t End() { return m_Cache.End(); }
+
+private:
+    struct Entry
+    {
+        TypeTreeIterator node;
+        const char* requestedType;
+        UInt64 dataPosition;
+        int expectedVersion;
+        UInt64 scanPosition;
+        TypeTreeIterator cachedChild;
+    };
+    struct ArrayRecord
+    {
+        SInt32 elementIndex;
+        UInt64 cachedPosition;
+        SInt32 cachedIndex;
+    };
+
+    bool SkipNode(const TypeTreeIterator& node, UInt64& position, int depth);
+    bool FindChild(Entry& parent, const char* name, TypeTreeIterator& outChild, UInt64& outPosition);
+    bool CheckArraySize(SInt32& size, size_t minElementBytes);
+    void MarkCorrupt();
+    template <class Container, class Element>
+    void TransferArrayBody(Container& data, const char* elementTypeName);
+
+    UInt32 m_Options;
+    MemLabelId m_Label;
+    CachedReader m_Cache;
+    UInt64 m_ByteStart = 0;
+    UInt64 m_ByteSize = 0;
+    TypeTreeIterator m_StoredRoot;
+    dynamic_array<Entry> m_Stack;
+    dynamic_array<ArrayRecord> m_ArrayStack;
+    bool m_DidReadField = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+template <class Container, class Element>
+void SafeReadTransfer::TransferArrayBody(Container& data, const char* elementTypeName)
+{
+    SInt32 size = static_cast<SInt32>(data.size());
+    if (BeginArrayTransfer("Array", "Array", size) == 0)
+        return;
+    if (!CheckArraySize(size, kIsSerializePlainType<Element> ? sizeof(Element) : 1))
+        size = 0;
+    data.resize(static_cast<size_t>(size));
+    if (size != 0)
+    {
+        const int result = BeginTransfer("data", elementTypeName, nullptr, false);
+        m_ArrayStack.back().elementIndex = 0;
+        if (result == 2)
+        {
+            // Fields inside a structured element push entries: address the element's entry by index.
+            const size_t elementEntry = m_Stack.size() - 1;
+            const UInt64 base = m_Stack[elementEntry].dataPosition;
+            const UInt64 stride = static_cast<UInt64>(m_Stack[elementEntry].node->m_ByteSize);
+            if constexpr (kIsSerializePlainType<Element>)
+            {
+                if (stride == sizeof(Element))
+                {
+                    m_Cache.SetPosition(static_cast<size_t>(base));
+                    m_Cache.Read(&data[0], sizeof(Element) * size_t(size));
+                    if constexpr (sizeof(Element) > 1)
+                        if (ConvertEndianess())
+                            for (SInt32 i = 0; i < size; ++i)
+                                SwapEndianBytes(data[i]);
+                    m_ArrayStack.back().elementIndex = size;
+                    EndTransfer();
+                    EndArrayTransfer();
+                    return;
+                }
+            }
+            for (SInt32 i = 0; i < size; ++i)
+            {
+                Entry& element = m_Stack[elementEntry];
+                element.dataPosition = element.scanPosition = base + UInt64(i) * stride;
+                if constexpr (kIsSerializePlainType<Element>)
+                    ReadCurrent(data[i]);
+                else if constexpr (requires { data[i].Transfer(*this); })
+                {
+                    element.cachedChild = element.node.Children();
+                    data[i].Transfer(*this);
+                }
+                m_ArrayStack.back().elementIndex = i + 1;
+            }
+            EndTransfer();
+        }
+        else
+        {
+            if (result != 0)
+                EndTransfer();
+            for (SInt32 i = 0; i < size; ++i)
+                Transfer(data[i], "data");
+        }
+    }
+    EndArrayTransfer();
+}
+
+template <class T>
+void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
+{
+    ConversionFunction converter = nullptr;
+    if constexpr (kIsSerializePlainType<T>)
+    {
+        const int result = BeginTransfer(name, CommonPlainTypeName<T>(), &converter, false);
+        if (result == 0)
+            return;
+        if (result > 0)
+            ReadCurrent(data);
+        else if (converter != nullptr)
+            converter(&data, *this);
+        EndTransfer();
+    }
+    else if constexpr (std::is_same_v<T, core::string>)
+    {
+        const int result = BeginTransfer(name, "string", &converter, false);
+        if (result == 0)
+            return;
+        if (result > 0)
+            TransferArrayBody<core::string, char>(data, "char");
+        else if (converter != nullptr)
+            converter(&data, *this);
+        EndTransfer();
+    }
+    else if constexpr (requires {
+                           data.resize_uninitialized(size_t(0));
+                           data.data();
+                       })
+    {
+        typedef std::remove_reference_t<decltype(data[0])> Element;
+        const char* elementTypeName;
+        if constexpr (kIsSerializePlainType<Element>)
+            elementTypeName = CommonPlainTypeName<Element>();
+        else
+            elementTypeName = SerializeTypeName<Element>::Get();
+        const int result = BeginTransfer(name, "vector", &converter, false);
+        if (result == 0)
+            return;
+        if (result > 0)
+            TransferArrayBody<T, Element>(data, elementTypeName);
+        else if (converter != nullptr)
+            converter(&data, *this);
+        EndTransfer();
+    }
+    else if constexpr (IsPPtrType<T>::value)
+    {
+        char typeName[256];
+        if (BeginTransfer(name, PPtrTypeNameOf<T>(typeName, sizeof(typeName)), nullptr, true) == 0)
+            return;
+        data.Transfer(*this);
+        EndTransfer();
+    }
+    else
+    {
+        const int result = BeginTransfer(name, SerializeTypeName<T>::Get(), &converter, false);
+        if (result == 0)
+            return;
+        if (result > 0)
+            data.Transfer(*this);
+        else if (converter != nullptr)
+            converter(&data, *this);
+        EndTransfer();
+    }
+}

@@ -1,0 +1,118 @@
+// AwakeFromLoadQueue (see AwakeFromLoadQueue.h).
+#include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
+
+#include <algorithm>
+#include <map>
+
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Object.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
+
+namespace
+{
+std::map<const TypeDescriptor*, int>& AwakeQueue_Priorities()
+{
+    static std::map<const TypeDescriptor*, int> s_priorities;
+    return s_priorities;
+}
+} // namespace
+
+void RegisterAwakeFromLoadPriority(const TypeDescriptor* type, int bucket)
+{
+    if (type != nullptr && bucket >= 0 && bucket < AwakeFromLoadQueue::kBucketCount)
+        AwakeQueue_Priorities()[type] = bucket;
+}
+
+void RegisterDefaultAwakeFromLoadPriorities()
+{
+    // Classes of other subsystems take their numbers once they are part of the player.
+    static const struct
+    {
+        const char* name;
+        int bucket;
+    } kPriorities[] = {
+        {"GameObject", 1},      {"Shader", 4},     {"Material", 5},
+        {"Canvas", 8},          {"Rigidbody", 11}, {"Rigidbody2D", 11},
+        {"ParticleSystem", 15}, {"Animator", 17},  {"SortingGroup", 18},
+    };
+    for (const auto& priority : kPriorities)
+        RegisterAwakeFromLoadPriority(FindNativeTypeByName(priority.name), priority.bucket);
+}
+
+void ClearAwakeFromLoadPriorities()
+{
+    AwakeQueue_Priorities().clear();
+}
+
+int AwakeFromLoadQueue::GetBucket(const TypeDescriptor* type)
+{
+    if (type == nullptr)
+        return 7;
+    const auto& priorities = AwakeQueue_Priorities();
+    const auto it = priorities.find(type);
+    if (it != priorities.end())
+        return it->second;
+    if (type->IsRegistered())
+    {
+        if (type->IsDerivedFrom(Transform::GetTypeStatic()))
+            return 2;
+        if (TypeRegistry::IsScriptHoldingType(type->runtimeTypeIndex))
+            return 20;
+        if (const TypeDescriptor* collider = FindNativeTypeByName("Collider2D"))
+            if (type->IsDerivedFrom(collider))
+                return 13;
+    }
+    return 7;
+}
+
+AwakeFromLoadQueue::AwakeFromLoadQueue()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.set_memory_label(kMemDynamicArray);
+}
+
+void AwakeFromLoadQueue::Add(Object& object)
+{
+    const TypeDescriptor* type = object.GetRuntimeType();
+    m_Buckets[GetBucket(type)].push_back(Item{&object, object.GetInstanceID(), type});
+}
+
+void AwakeFromLoadQueue::Reserve(size_t count)
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        bucket.reserve(count);
+}
+
+bool AwakeFromLoadQueue::IsEmpty() const
+{
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        if (!bucket.empty())
+            return false;
+    return true;
+}
+
+void AwakeFromLoadQueue::RegisterObjects()
+{
+    for (dynamic_array<Item>& bucket : m_Buckets)
+        for (Item& item : bucket)
+            if (FindLoadedObject(item.instanceID) == nullptr)
+                Object::RegisterInstanceID(item.object, item.instanceID);
+}
+
+void AwakeFromLoadQueue::AwakeAll(int mode)
+{
+    for (int b = 0; b < kBucketCount; ++b)
+    {
+        dynamic_array<Item>& bucket = m_Buckets[b];
+        std::sort(bucket.begin(), bucket.end(),
+                  [](const Item& x, const Item& y) { return x.instanceID < y.instanceID; });
+        // Game objects must not message scripts while they wake: their components are not awake yet.
+        const UInt32 previous =
+            b == 1 ? SetExecutionRestrictions(GetExecutionRestrictions() | kDisallowMessagesToScripts) : 0;
+        for (Item& item : bucket)
+            item.object->AwakeWithMode(mode);
+        if (b == 1)
+            SetExecutionRestrictions(previous);
+    }
+}

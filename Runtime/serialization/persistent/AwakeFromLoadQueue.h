@@ -1,0 +1,40 @@
+// AwakeFromLoadQueue: loaded objects waiting for their awake-from-load, in 21 buckets so that
+// classes others depend on wake first (game objects before transforms before components, scripts
+// last). Within a bucket objects wake in instance-ID order.
+#pragma once
+#include "Runtime/Core/Containers/dynamic_array.h"
+
+class Object;
+struct TypeDescriptor;
+
+class AwakeFromLoadQueue
+{
+public:
+    static constexpr int kBucketCount = 21;
+    struct Item
+    {
+        Object* object;
+        SInt32 instanceID;
+        const TypeDescriptor* type;
+    };
+
+    AwakeFromLoadQueue();
+    void Add(Object& object);
+    void Reserve(size_t count);
+    // Registers every object in the instance-ID map (each takes its run-time type index first).
+    void RegisterObjects();
+    void AwakeAll(int mode);
+    bool IsEmpty() const;
+    const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }
+
+    static int GetBucket(const TypeDescriptor* type);
+
+private:
+    dynamic_array<Item> m_Buckets[kBucketCount];
+};
+
+// The class priorities. Registered once at start-up (before loading starts); exact classes win over
+// the family rules (transforms 2, script-holding classes 20, everything else 7).
+void RegisterAwakeFromLoadPriority(const TypeDescriptor* type, int bucket);
+void RegisterDefaultAwakeFromLoadPriorities();
+void ClearAwakeFromLoadPriorities();
