@@ -2,6 +2,8 @@
 // result once, so a formatted string costs exactly one allocation (none when it fits inline).
 #include "Runtime/Core/Strings/Format.h"
 
+#include "Runtime/Core/Memory/MemoryLog.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -60,15 +62,11 @@ core::string FormatWithPlaceholdersList(const char* format, const char* const* a
 
 core::string FormatBytes(SInt64 count)
 {
-    if (count < 0)
-        return core::string("Unknown");
-    if (count <= 511)
-        return Format("%lld B", (long long)count);
-    if (count <= 0x7FFFF)
-        return Format("%01.1f KB", double(count) / 1024.0);
-    if (count > 0x1FFFFFFF)
-        return Format("%01.2f GB", double(count / 1048576) / 1024.0);
-    return Format("%01.1f MB", double(count / 1024) / 1024.0);
+    // The memory manager formats byte counts for its own messages without the string module;
+    // both must print the same text, so the rule lives there.
+    char buffer[64];
+    FormatMemoryBytes(count, buffer, sizeof(buffer));
+    return core::string(buffer);
 }
 
 namespace
