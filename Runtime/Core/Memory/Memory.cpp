@@ -5,6 +5,7 @@
 // a free finds its allocator without a lookup table.
 #include "Runtime/Core/Memory/Memory.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,37 +18,11 @@
 
 namespace
 {
-// Only per-label counters are touched per allocation; totals are sums taken when asked, which
-// keeps the allocation path at three atomic adds (it was seven with running totals, about twice
-// the cost per allocation on bench_memory's heap-label case).
-struct LabelCounters
+// Totals are sums taken when asked; the allocation path touches only per-label counters of the
+// calling thread (MemoryAccounting.cpp).
+memory_internal::LabelFigures Memory_SumLabels()
 {
-    std::atomic<SInt64> bytes{0};
-    std::atomic<SInt64> count{0};
-    std::atomic<SInt64> peak{0};
-    std::atomic<SInt64> heapTaken{0}; // bytes of the label's live system-heap blocks, headers included
-};
-
-// Constant-initialised, so allocations made by other static constructors are counted correctly.
-LabelCounters s_labelCounters[kMemLabelMaxCount];
-std::atomic<SInt64> s_blockReserved{0}; // allocator blocks (thread stacks, linear blocks)
-
-struct MemoryTotals
-{
-    SInt64 bytes = 0;
-    SInt64 count = 0;
-    SInt64 heapTaken = 0;
-};
-
-MemoryTotals Memory_SumLabels()
-{
-    MemoryTotals totals;
-    for (const LabelCounters& c : s_labelCounters)
-    {
-        totals.bytes += c.bytes.load(std::memory_order_relaxed);
-        totals.count += c.count.load(std::memory_order_relaxed);
-        totals.heapTaken += c.heapTaken.load(std::memory_order_relaxed);
-    }
+    memory_internal::LabelFigures totals = memory_internal::SumAllLabels();
     SInt64 stackBytes = 0, stackCount = 0;
     memory_internal::SumThreadTempUsage(&stackBytes, &stackCount);
     totals.bytes += stackBytes;
@@ -55,8 +30,14 @@ MemoryTotals Memory_SumLabels()
     return totals;
 }
 
+// malloc's blocks are aligned for max_align_t (16 bytes here), so up to that alignment the caller's
+// bytes start exactly at the header size rounded up: 32 bytes instead of the general 24 + 15. The
+// 7 bytes matter where they push a request over a malloc size class (1000 bytes: 1039 is past
+// glibc's per-thread cache limit of 1032, 1032 is not).
 inline size_t Memory_HeapOverhead(size_t alignment)
 {
+    if (alignment <= alignof(std::max_align_t))
+        return memory_internal::AlignUp(sizeof(memory_internal::BlockHeader), alignment);
     return sizeof(memory_internal::BlockHeader) + alignment - 1;
 }
 
@@ -149,24 +130,6 @@ void NormalizeRequest(size_t* size, size_t* alignment)
     *alignment = a;
 }
 
-void Account(UInt32 labelIndex, SInt64 bytes, SInt64 count, SInt64 heapTaken)
-{
-    LabelCounters& c = s_labelCounters[labelIndex];
-    const SInt64 now = c.bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    c.count.fetch_add(count, std::memory_order_relaxed);
-    if (heapTaken)
-        c.heapTaken.fetch_add(heapTaken, std::memory_order_relaxed);
-    SInt64 peak = c.peak.load(std::memory_order_relaxed);
-    while (now > peak && !c.peak.compare_exchange_weak(peak, now, std::memory_order_relaxed))
-    {
-    }
-}
-
-void AccountReserved(SInt64 reserved)
-{
-    s_blockReserved.fetch_add(reserved, std::memory_order_relaxed);
-}
-
 void* HeapAllocate(size_t size, size_t alignment, MemLabelId label, UInt32 options, const char* file,
                    int line)
 {
@@ -255,21 +218,22 @@ MemLabelId GetAllocatedLabel(const void* block)
 
 MemoryLabelStats GetMemoryLabelStats(MemLabelId label)
 {
-    const LabelCounters& c = s_labelCounters[memory_internal::LabelIndex(label)];
+    const UInt32 labelIndex = memory_internal::LabelIndex(label);
+    const memory_internal::LabelFigures figures = memory_internal::SumLabel(labelIndex);
     MemoryLabelStats stats;
-    stats.allocatedBytes = c.bytes.load(std::memory_order_relaxed);
-    stats.allocationCount = c.count.load(std::memory_order_relaxed);
-    stats.peakBytes = c.peak.load(std::memory_order_relaxed);
+    stats.allocatedBytes = figures.bytes;
+    stats.allocationCount = figures.count;
     if (label.identifier == kMemTempAllocId)
     {
-        // Thread stack allocations are counted by their threads, not in the shared counters.
+        // Thread stack allocations are counted by their threads, not in the label counters.
         SInt64 stackBytes = 0, stackCount = 0;
         memory_internal::SumThreadTempUsage(&stackBytes, &stackCount);
         stats.allocatedBytes += stackBytes;
         stats.allocationCount += stackCount;
-        if (stats.peakBytes < stats.allocatedBytes)
-            stats.peakBytes = stats.allocatedBytes;
     }
+    // The peak also takes every total a reader sees, so it is never below an allocatedBytes that
+    // was reported, even for growth still unpublished in the threads' counters.
+    stats.peakBytes = memory_internal::RaiseLabelPeak(labelIndex, stats.allocatedBytes);
     return stats;
 }
 
@@ -280,19 +244,19 @@ SInt64 GetTotalAllocatedMemory()
 
 SInt64 GetTotalReservedMemory()
 {
-    return Memory_SumLabels().heapTaken + s_blockReserved.load(std::memory_order_relaxed);
+    return memory_internal::SumAllLabels().heapTaken + memory_internal::GetBlockReserved();
 }
 
 SInt64 GetTotalUnusedReservedMemory()
 {
-    const MemoryTotals totals = Memory_SumLabels();
-    const SInt64 unused = totals.heapTaken + s_blockReserved.load(std::memory_order_relaxed) - totals.bytes;
+    const memory_internal::LabelFigures totals = Memory_SumLabels();
+    const SInt64 unused = totals.heapTaken + memory_internal::GetBlockReserved() - totals.bytes;
     return unused > 0 ? unused : 0;
 }
 
 SInt64 GetUsedHeapSize()
 {
-    return Memory_SumLabels().heapTaken;
+    return memory_internal::SumAllLabels().heapTaken;
 }
 
 SInt64 GetTotalAllocationCount()

@@ -34,11 +34,19 @@ size_t GetAllocatedSize(const void* block);
 // Label the block was allocated under (kMemLabelNoneId for null).
 MemLabelId GetAllocatedLabel(const void* block);
 
-// Accounting, per label and in total. Counts are of live allocations and requested bytes.
+// Accounting, per label and in total. Counts are of live allocations and requested bytes. Each
+// thread counts in counters of its own and the figures are sums taken when asked: exact when no
+// other thread allocates or frees meanwhile, otherwise a mix of values from during the call.
 struct MemoryLabelStats
 {
     SInt64 allocatedBytes = 0;
     SInt64 allocationCount = 0;
+    // The label's high-water mark of allocatedBytes as the manager saw it: the largest of the
+    // totals the threads published (each thread publishes its growth every 16 KB, and every
+    // allocation of 16 KB or more at once) and of the allocatedBytes every reader was given.
+    // Never below a reported allocatedBytes, and below the true mark by less than 16 KB per
+    // thread that allocated under the label. Never above the true mark, except by what a reader's
+    // mixed sum (see above) overstates while other threads move the label's bytes.
     SInt64 peakBytes = 0;
 };
 MemoryLabelStats GetMemoryLabelStats(MemLabelId label);

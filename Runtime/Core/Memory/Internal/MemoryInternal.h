@@ -46,10 +46,31 @@ inline size_t AlignUp(size_t value, size_t alignment)
 void NormalizeRequest(size_t* size, size_t* alignment);
 
 // Adds to a label's counters of live allocations; heapTaken is the change in bytes of live
-// system-heap blocks (with their overhead), 0 for allocations inside allocator blocks.
+// system-heap blocks (with their overhead), 0 for allocations inside allocator blocks. Counts into
+// the calling thread's own counter block: no cache line shared with other threads on this path.
 void Account(UInt32 labelIndex, SInt64 bytes, SInt64 count, SInt64 heapTaken);
 // Bytes taken from the system for allocator blocks (stack blocks, linear blocks).
 void AccountReserved(SInt64 reserved);
+SInt64 GetBlockReserved();
+
+// A thread adds its growth of a label's bytes to the label's shared published total, and raises
+// the label's peak from it, once the growth not yet published reaches this many bytes (or when a
+// free would take it below zero). Bounds the peak's lag per thread; see GetMemoryLabelStats.
+// 16 KB: an alloc/free pair of up to 16 KB never touches the shared line.
+inline constexpr SInt64 kPeakPublishBytes = 16 * 1024;
+
+struct LabelFigures
+{
+    SInt64 bytes = 0;
+    SInt64 count = 0;
+    SInt64 heapTaken = 0;
+};
+// Sums of the per-thread counters of one label, or of all labels. Each counter is read once, one
+// after another: exact when no other thread allocates or frees meanwhile.
+LabelFigures SumLabel(UInt32 labelIndex);
+LabelFigures SumAllLabels();
+// Raises the label's peak to observedBytes if that is higher; returns the peak.
+SInt64 RaiseLabelPeak(UInt32 labelIndex, SInt64 observedBytes);
 
 // The plain system-heap path, without routing by label. Null only when options ask for it.
 void* HeapAllocate(size_t size, size_t alignment, MemLabelId label, UInt32 options, const char* file,
