@@ -12,7 +12,7 @@ namespace
     constinit TypeDescriptor s_PseudoType_##Identifier = {                                                   \
         nullptr, nullptr, NameText, "",      "Core",  ID,      0,                                            \
         true,    nullptr, 0,        nullptr, nullptr, nullptr, kUndefinedRuntimeTypeIndex,                   \
-        0,       nullptr};
+        0,       nullptr, nullptr};
 KOVRA_PSEUDO_TYPE(Int, "int", 100000)
 KOVRA_PSEUDO_TYPE(Bool, "bool", 100001)
 KOVRA_PSEUDO_TYPE(Float, "float", 100002)

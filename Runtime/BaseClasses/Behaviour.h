@@ -49,7 +49,6 @@ struct BehaviourListNode
 class Behaviour : public Kovra::Component
 {
     KOVRA_DECLARE_OBJECT(Behaviour, Kovra::Component)
-    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
     Behaviour(MemLabelId label, ObjectCreationMode mode) : Kovra::Component(label, mode) {}
 

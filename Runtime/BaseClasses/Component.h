@@ -18,7 +18,6 @@ namespace Kovra
 class Component : public EditorExtension
 {
     KOVRA_DECLARE_OBJECT(Component, EditorExtension)
-    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
     Component(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode) {}
 
@@ -59,12 +58,12 @@ public:
     {
         Super::Transfer(transfer);
         // Object copies rebuild the link themselves (option 0x4000).
+        // A read leaves the link to the game object's component list (AddComponentInternal sets it):
+        // dereferencing here would load the game object from inside the read of its file.
         if ((transfer.GetFlags() & 0x4000) == 0)
         {
             PPtr<GameObject> go(m_GameObject);
             transfer.Transfer(go, "m_GameObject", 0x41);
-            if (transfer.IsReading())
-                m_GameObject = go;
         }
     }
 
@@ -85,14 +84,11 @@ void GameObject::Transfer(TransferFunction& transfer)
     // Object copies (option 0x4000) build the clone's component list themselves; rewiring it here
     // would take the source's components away from the source.
     if (transfer.IsReading() && (transfer.GetFlags() & 0x4000) == 0)
-    {
-        m_Component.clear();
-        for (const PPtr<Kovra::Component>& ref : components)
-            if (Kovra::Component* component = ref)
-                AddComponentInternal(component);
-    }
+        SetComponentsFromDataInternal(components);
     transfer.Transfer(m_Layer, "m_Layer", 0);
     transfer.Transfer(m_Name, "m_Name", 0x80001);
+    transfer.Align(); // after the string, as after every run of fields not a multiple of 4 long
     transfer.Transfer(m_Tag, "m_Tag", 0);
     transfer.Transfer(m_IsActive, "m_IsActive", 0);
+    transfer.Align();
 }

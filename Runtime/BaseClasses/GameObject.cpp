@@ -53,10 +53,11 @@ Kovra::Component* GameObject_ResolveOwnedComponent(SInt32 id, const GameObject* 
     Kovra::Component* component = static_cast<Kovra::Component*>(object);
     return component->GetGameObjectPtr() == go ? component : nullptr;
 }
-}
+} // namespace
 
 GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
-    : EditorExtension(label, mode), m_Component(kMemGameObject), m_Name(kMemString)
+    : EditorExtension(label, mode), m_Component(kMemGameObject), m_PendingComponentIDs(kMemGameObject),
+      m_Name(kMemString)
 {
 }
 
@@ -99,8 +100,9 @@ Transform* GameObject::GetTransformPtr() const
         return nullptr;
     const ComponentPair& first = m_Component[0];
     const TypeDescriptor* type = Transform::GetTypeStatic();
-    return first.typeIndex - type->runtimeTypeIndex < type->descendantCount ? static_cast<Transform*>(first.component)
-                                                                            : nullptr;
+    return first.typeIndex - type->runtimeTypeIndex < type->descendantCount
+               ? static_cast<Transform*>(first.component)
+               : nullptr;
 }
 
 bool GameObject::ComputeActiveInHierarchy() const
@@ -152,7 +154,7 @@ void GameObject::ActivateHierarchy()
     {
         GameObject* go = ResolveGameObject(goID);
         if (go == nullptr || !go->IsActive() || go->IsDestroying())
-            continue;   // destroyed or deactivated by an earlier awake
+            continue; // destroyed or deactivated by an earlier awake
         GameObject_CollectComponentIDs(*go, components);
         for (SInt32 id : components)
         {
@@ -192,8 +194,9 @@ bool GameObject::SetLayer(int layer)
 {
     if (static_cast<unsigned>(layer) >= 32u)
     {
-        LOG_ERROR_OBJECT(GetInstanceID(),
-                         "A game object can only be in one layer. The layer needs to be in the range [0...31]");
+        LOG_ERROR_OBJECT(
+            GetInstanceID(),
+            "A game object can only be in one layer. The layer needs to be in the range [0...31]");
         return false;
     }
     if (m_Layer == layer)
@@ -221,11 +224,12 @@ void GameObject::SendMessageAny(const EngineMessage& message, MessageData& data)
     for (SInt32 id : receivers)
     {
         if (Object::IDToPointer(selfID) != this)
-            return;   // a receiver destroyed the game object
+            return; // a receiver destroyed the game object
         Kovra::Component* component = GameObject_ResolveOwnedComponent(id, this);
         if (component == nullptr)
             continue;
-        if ((message.GetOptions() & kDontSendToDisabled) != 0 && component->Is<Behaviour>() && !component->GetEnabled())
+        if ((message.GetOptions() & kDontSendToDisabled) != 0 && component->Is<Behaviour>() &&
+            !component->GetEnabled())
             continue;
         if (scriptsBlocked && TypeRegistry::IsScriptHoldingType(component->GetRuntimeTypeIndex()))
             continue;
@@ -264,6 +268,47 @@ void GameObject::UpdateSupportedMessages()
             return;
         if (Kovra::Component* component = GameObject_ResolveOwnedComponent(id, this))
             component->OnSupportedMessagesChanged(mask);
+    }
+}
+
+void GameObject::SetComponentsFromDataInternal(const dynamic_array<PPtr<Kovra::Component>>& components)
+{
+    m_Component.clear();
+    m_PendingComponentIDs.clear();
+    bool allLoaded = true;
+    for (const PPtr<Kovra::Component>& ref : components)
+    {
+        Object* object = FindLoadedObject(ref.GetInstanceID());
+        allLoaded = allLoaded && object != nullptr;
+        m_PendingComponentIDs.push_back(ref.GetInstanceID());
+    }
+    // Either every component joins now, in order, or all of them at awake, so the stored order holds.
+    if (allLoaded)
+    {
+        m_PendingComponentIDs.clear();
+        for (const PPtr<Kovra::Component>& ref : components)
+        {
+            Object* object = FindLoadedObject(ref.GetInstanceID());
+            if (object->Is<Kovra::Component>())
+                AddComponentInternal(static_cast<Kovra::Component*>(object));
+        }
+    }
+}
+
+void GameObject::AwakeWithMode(int awakeMode)
+{
+    Super::AwakeWithMode(awakeMode);
+    if (m_PendingComponentIDs.empty())
+        return;
+    dynamic_array<SInt32> pending(kMemTempAlloc);
+    pending.swap(m_PendingComponentIDs);
+    // A reference the data names but nothing can produce, or an object of another class, is left
+    // out; the component list never holds a non-component.
+    for (SInt32 id : pending)
+    {
+        Object* object = DereferencePPtr(id);
+        if (object != nullptr && object->Is<Kovra::Component>())
+            AddComponentInternal(static_cast<Kovra::Component*>(object));
     }
 }
 

@@ -10,12 +10,14 @@
 #include "Runtime/BaseClasses/PPtr.h"
 
 class Transform;
-namespace Kovra { class Component; }
+namespace Kovra
+{
+class Component;
+}
 
 class GameObject : public EditorExtension
 {
     KOVRA_DECLARE_OBJECT(GameObject, EditorExtension)
-    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
     struct ComponentPair
     {
@@ -39,12 +41,15 @@ public:
     // The first component of the class or a subclass; an unregistered class matches nothing.
     Kovra::Component* QueryComponentByType(const TypeDescriptor* type) const;
     template <class T>
-    T* QueryComponent() const { return static_cast<T*>(QueryComponentByType(T::GetTypeStatic())); }
+    T* QueryComponent() const
+    {
+        return static_cast<T*>(QueryComponentByType(T::GetTypeStatic()));
+    }
     Transform* GetTransformPtr() const;
 
     // Activation.
     bool IsSelfActive() const { return m_IsActive; }
-    bool IsActive() const;   // active in the hierarchy (cached)
+    bool IsActive() const; // active in the hierarchy (cached)
     void SetActive(bool active);
     bool IsDeactivating() const { return m_IsDeactivating; }
     // Set for every game object of a tree that is being destroyed: it is not re-activated and
@@ -53,6 +58,10 @@ public:
     void SetDestroying() { m_IsDestroying = true; }
     // Recomputes the cached hierarchy activity below this game object (after a re-parent).
     void InvalidateActiveCacheInHierarchy();
+    // Forgets the cached activity of this game object alone (next IsActive recomputes it). Loading
+    // calls it on every loaded game object before their awakes in mode 3: the value cached while
+    // the objects were produced and read predates their links to parents.
+    void ResetCachedActiveState() { m_IsActiveCached = 255; }
 
     int GetLayer() const { return m_Layer; }
     // Refuses layers outside [0, 31] with a message; tells the components of a change.
@@ -70,6 +79,11 @@ public:
     // pointer consistent and nothing else.
     void AddComponentInternal(Kovra::Component* component);
     void RemoveComponentAtIndexInternal(int index);
+    // The list as read from data. Components already loaded join at once; the others are kept by
+    // instance ID and joined, in the stored order, when the game object wakes (AwakeWithMode), by
+    // which time the loader has registered every object of the file. Reading must not load.
+    void SetComponentsFromDataInternal(const dynamic_array<PPtr<Kovra::Component>>& components);
+    void AwakeWithMode(int awakeMode) override;
 
     // Activation walks, used by SetActive and by re-parenting.
     void ActivateHierarchy();
@@ -85,6 +99,7 @@ private:
     bool ComputeActiveInHierarchy() const;
 
     dynamic_array<ComponentPair> m_Component;
+    dynamic_array<SInt32> m_PendingComponentIDs; // whole stored list while any entry is unresolved
     core::string m_Name;
     UInt32 m_SupportedMessages = 0;
     SInt32 m_Layer = 0;
@@ -92,7 +107,7 @@ private:
     bool m_IsActive = true;
     bool m_IsDeactivating = false;
     bool m_IsDestroying = false;
-    mutable UInt8 m_IsActiveCached = 255;   // 255: not computed
+    mutable UInt8 m_IsActiveCached = 255; // 255: not computed
 };
 
 // Free forms the rest of the engine uses.

@@ -11,15 +11,19 @@ public:
     EditorExtension(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
 
     template <class TransferFunction>
-    void Transfer(TransferFunction& transfer) { Super::Transfer(transfer); }
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+    }
 };
 
 class NamedObject : public EditorExtension
 {
     KOVRA_DECLARE_OBJECT(NamedObject, EditorExtension)
-    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
-    NamedObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Name(kMemString) {}
+    NamedObject(MemLabelId label, ObjectCreationMode mode) : EditorExtension(label, mode), m_Name(kMemString)
+    {
+    }
 
     const char* GetName() const override { return m_Name.c_str(); }
     // Copies only when the text differs: renaming to the same name is common and must not allocate.
@@ -30,6 +34,9 @@ public:
     {
         Super::Transfer(transfer);
         transfer.Transfer(m_Name, "m_Name", 0x80001);
+        // Strings are not padded by the transfer itself: the class aligns after them, so the fields
+        // of every named class start on a 4-byte boundary whatever the name's length.
+        transfer.Align();
     }
 
 protected:

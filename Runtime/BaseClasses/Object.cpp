@@ -7,9 +7,10 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-constinit TypeDescriptor Object::s_Type = {nullptr, nullptr, "Object", "", "Core", -1, static_cast<SInt32>(sizeof(Object)),
-                                           true, nullptr, 0, nullptr, nullptr, nullptr,
-                                           kUndefinedRuntimeTypeIndex, 0, nullptr};
+constinit TypeDescriptor Object::s_Type = {
+    nullptr, nullptr, "Object", "",      "Core",  -1,      static_cast<SInt32>(sizeof(Object)),
+    true,    nullptr, 0,        nullptr, nullptr, nullptr, kUndefinedRuntimeTypeIndex,
+    0,       nullptr, nullptr};
 
 namespace
 {
@@ -37,13 +38,58 @@ struct ObjectEventListener
     ObjectEventCallback callback;
     void* userData;
 };
-}
+} // namespace
 
 struct EventList
 {
     dynamic_array<ObjectEventListener> listeners{kMemBaseObject};
     int invokeDepth = 0;
 };
+
+void SetObjectTransferTable(TypeDescriptor& type, const ObjectTransferTable* table)
+{
+    type.transferTable = table;
+}
+
+const ObjectTransferTable* FindObjectTransferTable(const TypeDescriptor* type)
+{
+    for (; type != nullptr; type = type->base)
+        if (type->transferTable != nullptr)
+            return type->transferTable;
+    return nullptr;
+}
+
+// The table is found through GetRuntimeType (the class record itself), not the type index, so it
+// works for objects created before the registry is numbered too.
+void Object::VirtualTransfer(StreamWriteTransfer& transfer)
+{
+    if (const ObjectTransferTable* table = FindObjectTransferTable(GetRuntimeType()))
+        table->streamWrite(*this, transfer);
+}
+
+void Object::VirtualTransfer(StreamReadTransfer& transfer)
+{
+    if (const ObjectTransferTable* table = FindObjectTransferTable(GetRuntimeType()))
+        table->streamRead(*this, transfer);
+}
+
+void Object::VirtualTransfer(PPtrRemapTransfer& transfer)
+{
+    if (const ObjectTransferTable* table = FindObjectTransferTable(GetRuntimeType()))
+        table->remap(*this, transfer);
+}
+
+void Object::VirtualTransfer(TypeTreeTransfer& transfer)
+{
+    if (const ObjectTransferTable* table = FindObjectTransferTable(GetRuntimeType()))
+        table->typeTree(*this, transfer);
+}
+
+void Object::VirtualTransfer(SafeReadTransfer& transfer)
+{
+    if (const ObjectTransferTable* table = FindObjectTransferTable(GetRuntimeType()))
+        table->safeRead(*this, transfer);
+}
 
 Object::Object(MemLabelId label, ObjectCreationMode mode)
     : m_InstanceID(0), m_Bits(static_cast<UInt32>(label.identifier) & kLabelMask), m_Events(nullptr)
@@ -59,7 +105,8 @@ Object::~Object()
 
 void Object::SetHideFlags(UInt32 hideFlags)
 {
-    m_Bits = (m_Bits & ~(kHideFlagsMask << kHideFlagsShift)) | ((hideFlags & kHideFlagsMask) << kHideFlagsShift);
+    m_Bits =
+        (m_Bits & ~(kHideFlagsMask << kHideFlagsShift)) | ((hideFlags & kHideFlagsMask) << kHideFlagsShift);
 }
 
 void Object::SetIsPersistent(bool persistent)
@@ -208,7 +255,7 @@ Object* Object::CreateInstanceOfType(const TypeDescriptor* type, SInt32 instance
         if (mode == kCreateObjectDefault)
             RegisterInstanceID(object, instanceID);
         else
-            object->m_InstanceID = instanceID;   // registered when the loader integrates it
+            object->m_InstanceID = instanceID; // registered when the loader integrates it
     }
     return object;
 }
@@ -225,9 +272,10 @@ Object* ProduceObjectByPersistentTypeID(SInt32 persistentTypeID, MemLabelId labe
     Object* object = type != nullptr ? Object::CreateInstanceOfType(type, label) : nullptr;
     if (object == nullptr)
     {
-        LOG_ERROR("Could not produce class with ID %d.\nThis could be caused by a class being stripped from the "
-                  "build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
-                  persistentTypeID);
+        LOG_ERROR(
+            "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the "
+            "build even though it is needed. Try disabling 'Strip Engine Code' in Player Settings.",
+            persistentTypeID);
         return nullptr;
     }
     object->ResetToDefaults();
@@ -292,7 +340,8 @@ Object* FindOrLoadObjectByInstanceID(SInt32 instanceID, int mode)
 void InstanceIDToFileLocalID(SInt32 instanceID, FileLocalIdentifier* outID)
 {
     *outID = FileLocalIdentifier();
-    if (instanceID != 0 && s_persistentHooks != nullptr && s_persistentHooks->instanceIDToFileLocalID != nullptr)
+    if (instanceID != 0 && s_persistentHooks != nullptr &&
+        s_persistentHooks->instanceIDToFileLocalID != nullptr)
         s_persistentHooks->instanceIDToFileLocalID(instanceID, outID);
 }
 
@@ -316,10 +365,12 @@ void Object::FindAllObjectsOfType(const TypeDescriptor* type, dynamic_array<Obje
     TypeRegistry::Finalize();
     const size_t first = outObjects.size();
     LockInstanceIDMap();
-    GetInstanceIDMapNoLock().ForEach([&](SInt32, Object* object) {
-        if (object != nullptr && object->Is(type))
-            outObjects.push_back(object);
-    });
+    GetInstanceIDMapNoLock().ForEach(
+        [&](SInt32, Object* object)
+        {
+            if (object != nullptr && object->Is(type))
+                outObjects.push_back(object);
+        });
     UnlockInstanceIDMap();
     if (!sorted)
         return;

@@ -14,14 +14,36 @@ class PPtrRemapTransfer;
 class TypeTreeTransfer;
 class SafeReadTransfer;
 
+// The transfer passes of one class, each running the class's Transfer template over the object.
+// The object model cannot instantiate those templates itself (the transfer objects live in the
+// serialization layer above it), so serialization fills one table per class at start-up with
+// SetObjectTransferTable; the virtual slots look the table up by the object's run-time class.
+// Install tables before any object is transferred; the lookup takes no lock.
+struct ObjectTransferTable
+{
+    void (*streamWrite)(Object& object, StreamWriteTransfer& transfer);
+    void (*streamRead)(Object& object, StreamReadTransfer& transfer);
+    void (*remap)(Object& object, PPtrRemapTransfer& transfer);
+    void (*typeTree)(Object& object, TypeTreeTransfer& transfer);
+    void (*safeRead)(Object& object, SafeReadTransfer& transfer);
+};
+void SetObjectTransferTable(TypeDescriptor& type, const ObjectTransferTable* table);
+// The table that serves objects of the class: its own, else the nearest base class's; null if none.
+const ObjectTransferTable* FindObjectTransferTable(const TypeDescriptor* type);
+
 // The cached script counterpart of a native object. The scripting backend owns the handle values;
 // this module only stores them and asks the backend (ScriptingObjectHooks) to release them.
 struct ManagedObjectHandle
 {
-    enum Kind : UInt32 { kEmpty = 0, kWeak = 1, kStrong = 2 };
-    UInt64 gcHandle = ~UInt64(0);   // all ones: none
+    enum Kind : UInt32
+    {
+        kEmpty = 0,
+        kWeak = 1,
+        kStrong = 2
+    };
+    UInt64 gcHandle = ~UInt64(0); // all ones: none
     UInt32 kind = kEmpty;
-    void* object = nullptr;         // the script object while the handle is strong
+    void* object = nullptr; // the script object while the handle is strong
 };
 
 // Seams the scripting backend fills; null members mean "no scripting" and are skipped.
@@ -29,7 +51,7 @@ struct ScriptingObjectHooks
 {
     UInt64 (*acquireStrongHandle)(void* scriptObject);
     void (*releaseHandle)(UInt64 gcHandle);
-    void (*clearCachedPtr)(void* scriptObject);   // zeroes the wrapper's m_CachedPtr
+    void (*clearCachedPtr)(void* scriptObject); // zeroes the wrapper's m_CachedPtr
 };
 void SetScriptingObjectHooks(const ScriptingObjectHooks* hooks);
 
@@ -39,7 +61,7 @@ enum HideFlags : UInt32
     kHideFlagsNone = 0,
     kHideInHierarchy = 1,
     kHideInInspector = 2,
-    kDontSaveInEditor = 4,        // skipped by the object search and by the scene-load destroy
+    kDontSaveInEditor = 4, // skipped by the object search and by the scene-load destroy
     kNotEditable = 8,
     kDontSaveInBuild = 16,
     kDontUnloadUnusedAsset = 32,
@@ -95,16 +117,21 @@ public:
     virtual size_t GetRuntimeMemorySize() const;
     virtual void SetCachedScriptingObject(void* scriptObject);
     virtual bool IsManagedObjectHost() const { return false; }
-    // The five transfer passes. Object itself transfers nothing; classes with fields override these
-    // through KOVRA_DECLARE_OBJECT_TRANSFERS once the transfer objects exist.
-    virtual void VirtualTransfer(StreamWriteTransfer& transfer) { (void)transfer; }
-    virtual void VirtualTransfer(StreamReadTransfer& transfer) { (void)transfer; }
-    virtual void VirtualTransfer(PPtrRemapTransfer& transfer) { (void)transfer; }
-    virtual void VirtualTransfer(TypeTreeTransfer& transfer) { (void)transfer; }
-    virtual void VirtualTransfer(SafeReadTransfer& transfer) { (void)transfer; }
+    // The five transfer passes. These defaults run the pass of the object's class from its
+    // ObjectTransferTable (the nearest base class's when the class has none; nothing at all when no
+    // class up to Object has one). Classes above the serialization layer override them instead
+    // (KOVRA_DECLARE_OBJECT_TRANSFERS).
+    virtual void VirtualTransfer(StreamWriteTransfer& transfer);
+    virtual void VirtualTransfer(StreamReadTransfer& transfer);
+    virtual void VirtualTransfer(PPtrRemapTransfer& transfer);
+    virtual void VirtualTransfer(TypeTreeTransfer& transfer);
+    virtual void VirtualTransfer(SafeReadTransfer& transfer);
 
     template <class TransferFunction>
-    void Transfer(TransferFunction& transfer) { (void)transfer; }
+    void Transfer(TransferFunction& transfer)
+    {
+        (void)transfer;
+    }
 
     SInt32 GetInstanceID() const { return m_InstanceID; }
     MemLabelId GetMemoryLabel() const { return MemLabelId(MemLabelIdentifier(m_Bits & kLabelMask)); }
@@ -112,10 +139,19 @@ public:
     bool IsPersistent() const { return (m_Bits & kPersistentBit) != 0; }
     void SetIsPersistent(bool persistent);
     UInt32 GetRuntimeTypeIndex() const { return m_Bits >> kTypeIndexShift; }
-    const TypeDescriptor* GetType() const { return TypeRegistry::FindByRuntimeTypeIndex(GetRuntimeTypeIndex()); }
-    bool Is(const TypeDescriptor* type) const { return GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount; }
+    const TypeDescriptor* GetType() const
+    {
+        return TypeRegistry::FindByRuntimeTypeIndex(GetRuntimeTypeIndex());
+    }
+    bool Is(const TypeDescriptor* type) const
+    {
+        return GetRuntimeTypeIndex() - type->runtimeTypeIndex < type->descendantCount;
+    }
     template <class T>
-    bool Is() const { return Is(T::GetTypeStatic()); }
+    bool Is() const
+    {
+        return Is(T::GetTypeStatic());
+    }
     UInt32 GetFlagsWord() const { return m_Bits; }
 
     const ManagedObjectHandle& GetCachedScriptingObjectHandle() const { return m_CachedScriptingObject; }
@@ -137,7 +173,8 @@ public:
     static SInt32 TakeNextRuntimeInstanceID();
 
     static Object* IDToPointer(SInt32 instanceID);
-    static void FindAllObjectsOfType(const TypeDescriptor* type, dynamic_array<Object*>& outObjects, bool sorted);
+    static void FindAllObjectsOfType(const TypeDescriptor* type, dynamic_array<Object*>& outObjects,
+                                     bool sorted);
     static size_t GetLoadedObjectCount();
 
     static bool IsPlayMode();
@@ -168,7 +205,8 @@ private:
 
 // Allocates, constructs, registers, resets and awakes (mode 4) an object of the class.
 template <class T>
-T* CreateObjectFromCode(MemLabelId label = kMemBaseObject, int awakeMode = kInstantiateOrCreateFromCodeAwakeFromLoad)
+T* CreateObjectFromCode(MemLabelId label = kMemBaseObject,
+                        int awakeMode = kInstantiateOrCreateFromCodeAwakeFromLoad)
 {
     T* object = static_cast<T*>(Object::CreateInstanceOfType(T::GetTypeStatic(), label));
     if (object == nullptr)
@@ -203,7 +241,10 @@ UInt32 SetExecutionRestrictions(UInt32 bits);
 class DisallowImmediateDestructionScope
 {
 public:
-    DisallowImmediateDestructionScope() : m_Previous(SetExecutionRestrictions(GetExecutionRestrictions() | kDisallowImmediateDestruction)) {}
+    DisallowImmediateDestructionScope()
+        : m_Previous(SetExecutionRestrictions(GetExecutionRestrictions() | kDisallowImmediateDestruction))
+    {
+    }
     ~DisallowImmediateDestructionScope() { SetExecutionRestrictions(m_Previous); }
     DisallowImmediateDestructionScope(const DisallowImmediateDestructionScope&) = delete;
     DisallowImmediateDestructionScope& operator=(const DisallowImmediateDestructionScope&) = delete;

@@ -16,7 +16,6 @@ extern EngineMessage kRectTransformDimensionsChange;
 class RectTransform : public Transform
 {
     KOVRA_DECLARE_OBJECT(RectTransform, Transform)
-    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
     RectTransform(MemLabelId label, ObjectCreationMode mode);
 

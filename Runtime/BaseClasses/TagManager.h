@@ -15,25 +15,32 @@ inline constexpr UInt16 kFirstUserTag = 100;
 class TagManager : public GlobalGameManager
 {
     KOVRA_DECLARE_OBJECT(TagManager, GlobalGameManager)
-    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
     struct SortingLayerEntry
     {
         core::string name;
         UInt32 uniqueID;
+
+        static const char* GetTypeString() { return "SortingLayerEntry"; }
+        template <class TransferFunction>
+        void Transfer(TransferFunction& transfer)
+        {
+            transfer.Transfer(name, "name", 0);
+            transfer.Transfer(uniqueID, "uniqueID", 0);
+        }
     };
 
     TagManager(MemLabelId label, ObjectCreationMode mode);
 
     // Tags. StringToTag answers -1 for an unknown name.
     int StringToTag(const char* name) const;
-    const char* TagToString(UInt16 tag) const;   // "" for an unknown tag
-    UInt16 AddTag(const char* name);             // the existing number when already defined
+    const char* TagToString(UInt16 tag) const; // "" for an unknown tag
+    UInt16 AddTag(const char* name);           // the existing number when already defined
 
     // Layers.
     void SetLayerName(int layer, const char* name);
-    const char* LayerToName(int layer) const;    // "" when out of range or unnamed
-    int NameToLayer(const char* name) const;     // -1 when unknown
+    const char* LayerToName(int layer) const; // "" when out of range or unnamed
+    int NameToLayer(const char* name) const;  // -1 when unknown
 
     // Sorting layers, in drawing order.
     // Inserts at position (drawing order); -1 appends.
@@ -58,8 +65,8 @@ private:
     int FindSortingLayerIndex(UInt32 id) const;
     int DefaultSortingLayerIndex() const;
 
-    dynamic_array<core::string> m_Tags;          // user tags, numbered from kFirstUserTag
-    dynamic_array<core::string> m_LayerNames;    // 32 entries
+    dynamic_array<core::string> m_Tags;       // user tags, numbered from kFirstUserTag
+    dynamic_array<core::string> m_LayerNames; // 32 entries
     dynamic_array<SortingLayerEntry> m_SortingLayers;
 };
 

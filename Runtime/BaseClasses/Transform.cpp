@@ -65,6 +65,7 @@ void Transform::LeaveSceneRootList()
 
 Transform::~Transform()
 {
+    ClearPendingHierarchyLinks();
     // Every destruction path passes here: a root list must not keep a freed transform.
     LeaveSceneRootList();
     // Normal destruction releases trees through ReleaseTreeHierarchy; a lone transform owns its own.

@@ -35,7 +35,6 @@ void SetTransformSceneHooks(const TransformSceneHooks* hooks);
 class Transform : public Kovra::Component
 {
     KOVRA_DECLARE_OBJECT(Transform, Kovra::Component)
-    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
     Transform(MemLabelId label, ObjectCreationMode mode);
     ~Transform() override;
@@ -128,7 +127,15 @@ public:
     // are freed one by one.
     void ReleaseTreeHierarchy();
 
+    // Loading support. Reading a transform (other than for an object copy) keeps the instance IDs of
+    // its stored parent and children; BuildMissingTransformHierarchies links them once the loaded
+    // objects are registered. True until then.
+    bool HasPendingHierarchyLinks() const { return m_PendingLinks != nullptr; }
+    void SetPendingHierarchyLinksInternal(SInt32 fatherID, const dynamic_array<PPtr<Transform>>& children);
+
 private:
+    friend void BuildMissingTransformHierarchies(Transform* const* transforms, size_t count);
+    void ClearPendingHierarchyLinks();
     // The world rotation-scale with the world rotation taken out (three columns, w = 0), the form the
     // world-pose write takes.
     void GetWorldScaleColumns(Vector4f* outColumns) const;
@@ -142,7 +149,17 @@ private:
     dynamic_array<Transform*> m_Children;
     TransformAccess m_TransformData;
     TransformSceneLink m_SceneLink;
+    struct TransformPendingLinks* m_PendingLinks = nullptr; // owned; only between a read and the build
 };
+
+// Links loaded transforms to the parents and children their data names and builds one hierarchy
+// per resulting tree. A link is made when both sides agree (the child lists the parent as its
+// father and the parent lists the child) and both are loaded transforms with pending links; the
+// parent keeps the stored child order. Links that cannot be made (missing object, disagreement, a
+// cycle, a child that already has a parent) are logged and left out: the transform stays a root.
+// Every given transform's pending links are consumed. No messages, activation or pose changes:
+// loaded objects are awoken afterwards.
+void BuildMissingTransformHierarchies(Transform* const* transforms, size_t count);
 
 template <class TransferFunction>
 void Transform::Transfer(TransferFunction& transfer)
@@ -156,14 +173,19 @@ void Transform::Transfer(TransferFunction& transfer)
     transfer.Transfer(scale, "m_LocalScale", 0);
     if (transfer.IsReading())
         SetLocalTRS(position, rotation, scale);
-    // Object copies rebuild the tree themselves (option 0x4000); loading fixes it when integrating.
-    if ((transfer.GetFlags() & 0x4000) == 0 && !transfer.IsReading())
+    // Object copies rebuild the tree themselves (option 0x4000). A read keeps the stored links as
+    // instance IDs: the objects they name may not be registered yet, and the tree is built by
+    // BuildMissingTransformHierarchies once they are.
+    if ((transfer.GetFlags() & 0x4000) == 0)
     {
         dynamic_array<PPtr<Transform>> children(kMemTempAlloc);
-        for (Transform* child : m_Children)
-            children.push_back(PPtr<Transform>(child));
         PPtr<Transform> father(m_Father);
+        if (!transfer.IsReading())
+            for (Transform* child : m_Children)
+                children.push_back(PPtr<Transform>(child));
         transfer.Transfer(children, "m_Children", 0);
         transfer.Transfer(father, "m_Father", 0);
+        if (transfer.IsReading())
+            SetPendingHierarchyLinksInternal(father.GetInstanceID(), children);
     }
 }

@@ -15,9 +15,9 @@ namespace
 struct TypeRegistryState
 {
     Mutex mutex;
-    std::atomic<bool> finalized{false};   // read without the lock on every lookup
+    std::atomic<bool> finalized{false}; // read without the lock on every lookup
     bool finalizing = false;
-    dynamic_array<TypeDescriptor*> registered{kMemBaseObject};   // registration order
+    dynamic_array<TypeDescriptor*> registered{kMemBaseObject}; // registration order
     dynamic_array<TypeDescriptor*> byIndex{kMemBaseObject};
     core::hash_map<SInt32, TypeDescriptor*> placeholders{kMemBaseObject};
     dynamic_array<UInt8> scriptHolding{kMemBaseObject};
@@ -25,7 +25,8 @@ struct TypeRegistryState
 
 TypeRegistryState& TypeRegistry_State()
 {
-    static TypeRegistryState* s_state = new TypeRegistryState();   // lives until exit: types outlive every object
+    static TypeRegistryState* s_state =
+        new TypeRegistryState(); // lives until exit: types outlive every object
     return *s_state;
 }
 
@@ -49,7 +50,7 @@ bool TypeRegistry_IsListed(const TypeRegistryState& state, const TypeDescriptor*
             return true;
     return false;
 }
-}
+} // namespace
 
 const TypeAttribute* TypeDescriptor::FindAttribute(int kind) const
 {
@@ -99,8 +100,8 @@ void Finalize()
                 nextIndex = TypeRegistry_Number(state, type, nextIndex);
         }
         if (nextIndex > static_cast<UInt32>(kMaxRuntimeTypeCount))
-            LOG_ERROR("%u classes registered; the object flags word holds at most %d type indices.", nextIndex,
-                      kMaxRuntimeTypeCount);
+            LOG_ERROR("%u classes registered; the object flags word holds at most %d type indices.",
+                      nextIndex, kMaxRuntimeTypeCount);
         state.scriptHolding.resize(nextIndex, 0);
         for (TypeDescriptor* type : state.registered)
             if (type->FindAttribute(kTypeAttributeManagedObjectHost) != nullptr)
@@ -145,7 +146,7 @@ const TypeDescriptor* FindByPersistentClassID(SInt32 persistentTypeID)
         return found->second;
     TypeDescriptor* placeholder = KOVRA_NEW(TypeDescriptor, kMemBaseObject)(TypeDescriptor{
         nullptr, nullptr, "[UNREGISTERED]", "", "undefined", persistentTypeID, -1, false, nullptr, 0, nullptr,
-        nullptr, nullptr, kUndefinedRuntimeTypeIndex, 0, nullptr});
+        nullptr, nullptr, kUndefinedRuntimeTypeIndex, 0, nullptr, nullptr});
     state.placeholders.insert(persistentTypeID, placeholder);
     return placeholder;
 }
@@ -165,7 +166,7 @@ bool IsScriptHoldingType(UInt32 runtimeTypeIndex)
     TypeRegistryState& state = TypeRegistry_State();
     return runtimeTypeIndex < state.scriptHolding.size() && state.scriptHolding[runtimeTypeIndex] != 0;
 }
-}
+} // namespace TypeRegistry
 
 const TypeDescriptor* FindTypeByPersistentTypeID(SInt32 persistentTypeID)
 {

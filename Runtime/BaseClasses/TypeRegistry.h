@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/MemoryLabels.h"
 
 class Object;
+struct ObjectTransferTable;
 
 // How a new object enters the registry. Only the main-thread default registers at creation;
 // the loading paths create objects first and register them when they integrate.
@@ -21,14 +22,14 @@ enum ObjectCreationMode : int
 typedef Object* (*ObjectFactoryFunction)(MemLabelId label, ObjectCreationMode mode);
 
 inline constexpr UInt32 kUndefinedRuntimeTypeIndex = 0x80000000u;
-inline constexpr int kMaxRuntimeTypeCount = 2048;   // the flags word keeps the index in 11 bits
+inline constexpr int kMaxRuntimeTypeCount = 2048; // the flags word keeps the index in 11 bits
 
 enum TypeAttributeKind : int
 {
-    kTypeAttributeFormerClassIDList = 1,     // data: SInt32 count, then that many SInt32 IDs
-    kTypeAttributeFormerClassID = 2,         // data: one SInt32
+    kTypeAttributeFormerClassIDList = 1, // data: SInt32 count, then that many SInt32 IDs
+    kTypeAttributeFormerClassID = 2,     // data: one SInt32
     kTypeAttributeScriptInstanceAccessor = 3,
-    kTypeAttributeManagedObjectHost = 4,     // data: a function returning the object's host interface
+    kTypeAttributeManagedObjectHost = 4, // data: a function returning the object's host interface
     kTypeAttributeSkipFromUnusedAssetRoots = 5,
 };
 
@@ -41,23 +42,26 @@ struct TypeAttribute
 struct TypeDescriptor
 {
     const TypeDescriptor* base;
-    ObjectFactoryFunction factory;        // null for abstract classes, pseudo types and placeholders
+    ObjectFactoryFunction factory; // null for abstract classes, pseudo types and placeholders
     const char* className;
     const char* classNamespace;
     const char* moduleName;
-    SInt32 persistentTypeID;              // -1: no persistent ID
-    SInt32 size;                          // bytes; 0 for pseudo types, -1 for placeholders
+    SInt32 persistentTypeID; // -1: no persistent ID
+    SInt32 size;             // bytes; 0 for pseudo types, -1 for placeholders
     bool isAbstract;
     const TypeAttribute* attributes;
     int attributeCount;
-    void (*initializeHook)();             // at registry finalisation, in registration order
-    void (*postInitializeHook)();         // after every initialise hook ran
-    void (*cleanupHook)();                // at CleanupAllTypes, reverse order
+    void (*initializeHook)();     // at registry finalisation, in registration order
+    void (*postInitializeHook)(); // after every initialise hook ran
+    void (*cleanupHook)();        // at CleanupAllTypes, reverse order
 
     // Filled by the registry.
     UInt32 runtimeTypeIndex;
     UInt32 descendantCount;               // this class included
     const TypeDescriptor* nextRegistered; // registration list
+    // The class's transfer passes, installed by the serialization layer at start-up (null: the
+    // nearest base class's passes apply). See ObjectTransferTable in Object.h.
+    const ObjectTransferTable* transferTable;
 
     bool IsDerivedFrom(const TypeDescriptor* other) const
     {
@@ -85,7 +89,7 @@ const TypeDescriptor* FindByPersistentClassID(SInt32 persistentTypeID);
 void GetAllTypes(dynamic_array<const TypeDescriptor*>& outTypes);
 // One bit per run-time type index: classes carrying the managed-object-host attribute.
 bool IsScriptHoldingType(UInt32 runtimeTypeIndex);
-}
+} // namespace TypeRegistry
 
 // Null when no class registered the ID (placeholders are not returned here).
 const TypeDescriptor* FindTypeByPersistentTypeID(SInt32 persistentTypeID);

@@ -235,8 +235,11 @@ void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
     {
         typedef std::remove_reference_t<decltype(data[0])> Element;
         const char* elementTypeName;
+        char referenceTypeName[256];
         if constexpr (kIsSerializePlainType<Element>)
             elementTypeName = CommonPlainTypeName<Element>();
+        else if constexpr (IsPPtrType<Element>::value)
+            elementTypeName = PPtrTypeNameOf<Element>(referenceTypeName, sizeof(referenceTypeName));
         else
             elementTypeName = SerializeTypeName<Element>::Get();
         const int result = BeginTransfer(name, "vector", &converter, false);

@@ -12,15 +12,21 @@
 
 TEST(TypeRegistry, IsARangesHoldForChainsAndFailForSiblings)
 {
-    TypeRegistry::Finalize();   // records read directly carry their ranges only once numbered
-    struct Case { const TypeDescriptor* type; const TypeDescriptor* base; bool expected; };
+    TypeRegistry::Finalize(); // records read directly carry their ranges only once numbered
+    struct Case
+    {
+        const TypeDescriptor* type;
+        const TypeDescriptor* base;
+        bool expected;
+    };
     const Case cases[] = {
         {DerivedTestComponent::GetTypeStatic(), TestComponent::GetTypeStatic(), true},
         {DerivedTestComponent::GetTypeStatic(), Kovra::Component::GetTypeStatic(), true},
         {DerivedTestComponent::GetTypeStatic(), Object::GetTypeStatic(), true},
         {TestBehaviour::GetTypeStatic(), Behaviour::GetTypeStatic(), true},
-        {Transform::GetTypeStatic(), TestComponent::GetTypeStatic(), false},      // siblings
-        {TestComponent::GetTypeStatic(), DerivedTestComponent::GetTypeStatic(), false},   // base is not a subclass
+        {Transform::GetTypeStatic(), TestComponent::GetTypeStatic(), false}, // siblings
+        {TestComponent::GetTypeStatic(), DerivedTestComponent::GetTypeStatic(),
+         false}, // base is not a subclass
         {GameObject::GetTypeStatic(), Kovra::Component::GetTypeStatic(), false},
         {Behaviour::GetTypeStatic(), Transform::GetTypeStatic(), false},
     };
@@ -37,7 +43,8 @@ TEST(TypeRegistry, IsARangesHoldForChainsAndFailForSiblings)
         if (t->base != nullptr)
         {
             EXPECT_GT(t->runtimeTypeIndex, t->base->runtimeTypeIndex);
-            EXPECT_LE(t->runtimeTypeIndex + t->descendantCount, t->base->runtimeTypeIndex + t->base->descendantCount);
+            EXPECT_LE(t->runtimeTypeIndex + t->descendantCount,
+                      t->base->runtimeTypeIndex + t->base->descendantCount);
         }
     }
 }
@@ -52,7 +59,7 @@ TEST(TypeRegistry, UnregisteredIDsGetOneStablePlaceholderThatMatchesNothing)
     EXPECT_STREQ(p1->moduleName, "undefined");
     EXPECT_EQ(p1->size, -1);
     EXPECT_EQ(p1->runtimeTypeIndex, kUndefinedRuntimeTypeIndex);
-    EXPECT_EQ(FindTypeByPersistentTypeID(1234), nullptr);   // the placeholder is not a registration
+    EXPECT_EQ(FindTypeByPersistentTypeID(1234), nullptr); // the placeholder is not a registration
     EXPECT_FALSE(Object::GetTypeStatic()->IsDerivedFrom(p1));
     EXPECT_FALSE(p1->IsDerivedFrom(Object::GetTypeStatic()));
     EXPECT_EQ(TypeRegistry::FindByPersistentClassID(4), Transform::GetTypeStatic());
@@ -64,8 +71,18 @@ TEST(TypeRegistry, PersistentIDsNamesAndPseudoTypes)
     EXPECT_EQ(FindTypeByPersistentTypeID(4), Transform::GetTypeStatic());
     EXPECT_EQ(FindNativeTypeByName("Component"), Kovra::Component::GetTypeStatic());
     EXPECT_EQ(FindNativeTypeByName("NoSuchClass"), nullptr);
-    const char* pseudo[] = {"int", "bool", "float", "ScriptObject", "Collision", "Vector3f", "RootMotionData",
-                            "Collision2D", "AudioMixerLiveUpdateFloat", "AudioMixerLiveUpdateBool", "Polygon2D", "void"};
+    const char* pseudo[] = {"int",
+                            "bool",
+                            "float",
+                            "ScriptObject",
+                            "Collision",
+                            "Vector3f",
+                            "RootMotionData",
+                            "Collision2D",
+                            "AudioMixerLiveUpdateFloat",
+                            "AudioMixerLiveUpdateBool",
+                            "Polygon2D",
+                            "void"};
     for (int i = 0; i < 12; ++i)
     {
         const TypeDescriptor* t = FindTypeByPersistentTypeID(100000 + i);
@@ -78,8 +95,23 @@ TEST(TypeRegistry, PersistentIDsNamesAndPseudoTypes)
 
 TEST(TypeRegistry, LateRegistrationIsRefused)
 {
-    static constinit TypeDescriptor late = {&Object::s_Type, nullptr, "LateClass", "", "Core", -1, 16, true, nullptr, 0,
-                                            nullptr, nullptr, nullptr, kUndefinedRuntimeTypeIndex, 0, nullptr};
+    static constinit TypeDescriptor late = {&Object::s_Type,
+                                            nullptr,
+                                            "LateClass",
+                                            "",
+                                            "Core",
+                                            -1,
+                                            16,
+                                            true,
+                                            nullptr,
+                                            0,
+                                            nullptr,
+                                            nullptr,
+                                            nullptr,
+                                            kUndefinedRuntimeTypeIndex,
+                                            0,
+                                            nullptr,
+                                            nullptr};
     TypeRegistry::Finalize();
     ScopedLogCapture capture;
     EXPECT_FALSE(RegisterNativeType(late));
@@ -112,7 +144,7 @@ TEST(Object, FlagsWordFieldsAreIndependent)
 
     c->SetIsPersistent(true);
     c->SetHideFlags(kHideAndDontSave);
-    EXPECT_EQ(c->GetFlagsWord() & 0x7E000u, 0x7A000u);   // 61 << 13
+    EXPECT_EQ(c->GetFlagsWord() & 0x7E000u, 0x7A000u); // 61 << 13
     EXPECT_EQ(c->GetHideFlags(), 61u);
     EXPECT_TRUE(c->IsPersistent());
     EXPECT_EQ(c->GetRuntimeTypeIndex(), typeIndex);
@@ -120,7 +152,7 @@ TEST(Object, FlagsWordFieldsAreIndependent)
     c->SetIsPersistent(false);
     EXPECT_EQ(c->GetHideFlags(), 61u);
     EXPECT_FALSE(c->IsPersistent());
-    c->SetHideFlags(0xFFFF);   // only 7 bits fit
+    c->SetHideFlags(0xFFFF); // only 7 bits fit
     EXPECT_EQ(c->GetHideFlags(), 0x7Fu);
     EXPECT_FALSE(c->IsPersistent());
     EXPECT_EQ(c->GetRuntimeTypeIndex(), typeIndex);
@@ -132,10 +164,11 @@ TEST(InstanceIDMap, CollidingKeysDeletedSlotsAndGrowth)
     InstanceIDToObjectMap map;
     std::vector<Object*> values;
     // Fake object addresses: the map never dereferences its values.
-    auto fake = [](SInt32 id) { return reinterpret_cast<Object*>(static_cast<intptr_t>(id) * 16 + 0x1000000); };
+    auto fake = [](SInt32 id)
+    { return reinterpret_cast<Object*>(static_cast<intptr_t>(id) * 16 + 0x1000000); };
     for (SInt32 id = -2; id > -4002; id -= 2)
         ASSERT_TRUE(map.Insert(id, fake(id)));
-    EXPECT_FALSE(map.Insert(-2, fake(-4)));   // a present ID keeps its entry
+    EXPECT_FALSE(map.Insert(-2, fake(-4))); // a present ID keeps its entry
     EXPECT_EQ(map.Find(-2), fake(-2));
     EXPECT_EQ(map.size(), 2000u);
     // Erase every other entry; lookups past deleted entries still succeed.
@@ -162,11 +195,13 @@ TEST(Object, EventsAreCalledOnDestroyAndRemovableDuringInvoke)
         Object* other = nullptr;
         void (*otherCallback)(void*, Object*, int) = nullptr;
     };
-    static auto record = [](void* user, Object*, int kind) {
+    static auto record = [](void* user, Object*, int kind)
+    {
         Recorder* r = static_cast<Recorder*>(user);
         r->kinds.push_back(kind);
     };
-    static auto removeOther = [](void* user, Object* sender, int kind) {
+    static auto removeOther = [](void* user, Object* sender, int kind)
+    {
         Recorder* r = static_cast<Recorder*>(user);
         r->kinds.push_back(100 + kind);
         sender->RemoveEvent(r->otherCallback, r);
@@ -175,9 +210,9 @@ TEST(Object, EventsAreCalledOnDestroyAndRemovableDuringInvoke)
     Recorder a, b;
     b.otherCallback = +record;
     c->AddEvent(+removeOther, &b);
-    c->AddEvent(+record, &b);   // removed by the first listener before its turn
+    c->AddEvent(+record, &b); // removed by the first listener before its turn
     c->AddEvent(+record, &a);
-    c->AddEvent(+record, &a);   // duplicate kept once
+    c->AddEvent(+record, &a); // duplicate kept once
     c->InvokeEvent(kObjectEventBecameVisible);
     EXPECT_EQ(a.kinds, std::vector<int>({0}));
     EXPECT_EQ(b.kinds, std::vector<int>({100}));
@@ -198,7 +233,7 @@ TEST(Object, ExecutionRestrictionDefersImmediateDestruction)
         DisallowImmediateDestructionScope scope;
         EXPECT_EQ(GetExecutionRestrictions(), kDisallowMessagesToScripts | kDisallowImmediateDestruction);
         DestroyObjectImmediate(c);
-        EXPECT_EQ(Object::IDToPointer(id), c);   // still alive while restricted
+        EXPECT_EQ(Object::IDToPointer(id), c); // still alive while restricted
     }
     EXPECT_EQ(Object::IDToPointer(id), nullptr);
     EXPECT_EQ(SetExecutionRestrictions(outer), kDisallowMessagesToScripts);
@@ -222,22 +257,32 @@ TEST(Object, FindAllObjectsOfTypeIncludesSubclassesSorted)
 
 namespace
 {
-SInt32 s_pptrTestFileToInstance(const FileLocalIdentifier& id) { return id.fileID == 3 ? static_cast<SInt32>(id.pathID) : 0; }
+SInt32 s_pptrTestFileToInstance(const FileLocalIdentifier& id)
+{
+    return id.fileID == 3 ? static_cast<SInt32>(id.pathID) : 0;
+}
 void s_pptrTestInstanceToFile(SInt32 instanceID, FileLocalIdentifier* out)
 {
     out->fileID = 3;
     out->pathID = instanceID;
 }
-}
+} // namespace
 
 TEST(PPtr, TransferRoundTripWithAndWithoutFileIdentifiers)
 {
-    static const PersistentManagerHooks hooks = {nullptr, s_pptrTestInstanceToFile, s_pptrTestFileToInstance, nullptr};
+    static const PersistentManagerHooks hooks = {nullptr, s_pptrTestInstanceToFile, s_pptrTestFileToInstance,
+                                                 nullptr};
     SetPersistentManagerHooks(&hooks);
     TestComponent* c = CreateObjectFromCode<TestComponent>();
-    struct Case { UInt32 flags; SInt32 id; };
-    const Case cases[] = {{0, c->GetInstanceID()}, {kTransferReadWriteFromSerializedFile, c->GetInstanceID()},
-                          {0, 0}, {kTransferReadWriteFromSerializedFile, 0}};
+    struct Case
+    {
+        UInt32 flags;
+        SInt32 id;
+    };
+    const Case cases[] = {{0, c->GetInstanceID()},
+                          {kTransferReadWriteFromSerializedFile, c->GetInstanceID()},
+                          {0, 0},
+                          {kTransferReadWriteFromSerializedFile, 0}};
     for (const Case& k : cases)
     {
         SCOPED_TRACE(k.flags);
@@ -267,14 +312,15 @@ TEST(Transfer, GameObjectAndTransformFieldOrder)
     GameObject* go = CreateGameObject("Named");
     RecordingTransfer writer(0);
     go->Transfer(writer);
-    EXPECT_EQ(writer.names, std::vector<std::string>({"m_Component", "m_Layer", "m_Name", "m_Tag", "m_IsActive"}));
+    EXPECT_EQ(writer.names,
+              std::vector<std::string>({"m_Component", "m_Layer", "m_Name", "m_Tag", "m_IsActive"}));
     Transform* t = go->GetTransformPtr();
     RecordingTransfer tw(0);
     t->Transfer(tw);
     ASSERT_GE(tw.names.size(), 5u);
     EXPECT_EQ(tw.names[0], "m_GameObject");
     EXPECT_EQ(tw.names[1], "m_FileID");
-    RecordingTransfer copy(0x4000);   // object copies skip the game object and the tree links
+    RecordingTransfer copy(0x4000); // object copies skip the game object and the tree links
     t->Transfer(copy);
     EXPECT_EQ(copy.names[0], "m_LocalRotation");
     EXPECT_EQ(std::count(copy.names.begin(), copy.names.end(), "m_Children"), 0);

@@ -100,6 +100,16 @@ void AwakeFromLoadQueue::RegisterObjects()
                 Object::RegisterInstanceID(item.object, item.instanceID);
 }
 
+void AwakeFromLoadQueue::BuildMissingTransformHierarchies()
+{
+    dynamic_array<Transform*> transforms(kMemTempAlloc);
+    for (const dynamic_array<Item>& bucket : m_Buckets)
+        for (const Item& item : bucket)
+            if (item.object->Is<Transform>())
+                transforms.push_back(static_cast<Transform*>(item.object));
+    ::BuildMissingTransformHierarchies(transforms.data(), transforms.size());
+}
+
 void AwakeFromLoadQueue::AwakeAll(int mode)
 {
     for (int b = 0; b < kBucketCount; ++b)
@@ -107,6 +117,10 @@ void AwakeFromLoadQueue::AwakeAll(int mode)
         dynamic_array<Item>& bucket = m_Buckets[b];
         std::sort(bucket.begin(), bucket.end(),
                   [](const Item& x, const Item& y) { return x.instanceID < y.instanceID; });
+        if (mode == kAwakeFromLoadAfterLoading)
+            for (Item& item : bucket)
+                if (item.object->Is<GameObject>())
+                    static_cast<GameObject*>(item.object)->ResetCachedActiveState();
         // Game objects must not message scripts while they wake: their components are not awake yet.
         const UInt32 previous =
             b == 1 ? SetExecutionRestrictions(GetExecutionRestrictions() | kDisallowMessagesToScripts) : 0;

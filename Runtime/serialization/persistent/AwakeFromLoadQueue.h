@@ -23,6 +23,12 @@ public:
     void Reserve(size_t count);
     // Registers every object in the instance-ID map (each takes its run-time type index first).
     void RegisterObjects();
+    // Links the queued transforms to the parents and children their data names and builds their
+    // hierarchies (the object model's BuildMissingTransformHierarchies). After RegisterObjects,
+    // before AwakeAll.
+    void BuildMissingTransformHierarchies();
+    // Bucket by bucket; in mode 3 every queued game object's cached activity is reset first, since
+    // it may have been computed before the hierarchy existed.
     void AwakeAll(int mode);
     bool IsEmpty() const;
     const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }

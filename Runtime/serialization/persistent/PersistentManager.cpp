@@ -8,6 +8,7 @@
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Strings/StringUtils.h"
 #include "Runtime/serialization/FileCacherRead.h"
+#include "Runtime/serialization/ObjectModelSerialization.h"
 #include "Runtime/serialization/TransferBase.h"
 #include "Runtime/serialization/files/PrimitiveConversions.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
@@ -379,6 +380,7 @@ void InitPathNamePersistentManager()
 {
     s_persistentManager = KOVRA_NEW(PathNamePersistentManager, kMemManager)(kMemManager);
     SetPersistentManagerHooks(&s_persistentManagerHooks);
+    InitializeObjectModelSerialization();
     RegisterPrimitiveTypeConversions();
     RegisterDefaultAwakeFromLoadPriorities();
 }

@@ -172,6 +172,7 @@ void PersistentManager::IntegrateAllThreadedObjects(int lockMask)
         AwakeFromLoadQueue queue;
         IntegrateInto(queue);
         queue.RegisterObjects();
+        queue.BuildMissingTransformHierarchies();
         queue.AwakeAll(kAwakeFromLoadAfterLoading);
     }
 }
