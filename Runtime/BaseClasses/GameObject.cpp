@@ -324,6 +324,13 @@ void GameObject::RemoveComponentAtIndexInternal(int index)
     m_Component.erase(m_Component.begin() + index);
 }
 
+void GameObject::ReplaceComponentAtIndexInternal(int index, Kovra::Component* component)
+{
+    m_Component[index].component->m_GameObject = nullptr;
+    m_Component[index] = ComponentPair{component->GetRuntimeTypeIndex(), component};
+    component->m_GameObject = this;
+}
+
 // --- free forms ----------------------------------------------------------------------------------
 
 Kovra::Component* FindFirstComponentOfType(const GameObject& go, const TypeDescriptor* type)

@@ -79,6 +79,8 @@ public:
     // pointer consistent and nothing else.
     void AddComponentInternal(Kovra::Component* component);
     void RemoveComponentAtIndexInternal(int index);
+    // Puts component in the entry at index; the component it replaces loses its back pointer.
+    void ReplaceComponentAtIndexInternal(int index, Kovra::Component* component);
     // The list as read from data. Components already loaded join at once; the others are kept by
     // instance ID and joined, in the stored order, when the game object wakes (AwakeWithMode), by
     // which time the loader has registered every object of the file. Reading must not load.

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
@@ -199,6 +201,38 @@ const dynamic_array<const TypeDescriptor*>& FindRequiredComponentTypes(const Typ
     return state.byType[type->runtimeTypeIndex];
 }
 
+// Replaces the game object's transform by a new one of type (a subclass of the current one's
+// class). The new transform keeps the old one's instance ID, so every reference by ID (PPtr, stored
+// IDs, file identity) now names it; the old object gets the new one's fresh ID and is destroyed. The
+// slot in the hierarchy, the parent's child entry, the children, the local pose and the change and
+// hierarchy interests move over. Systems that keep transform pointers hear kHierarchyTransformReplaced.
+static Kovra::Component* GameObjectUtility_ReplaceTransform(GameObject& go, const TypeDescriptor* type)
+{
+    Transform* old = go.GetTransformPtr();
+    Transform* fresh = static_cast<Transform*>(Object::CreateInstanceOfType(type, kMemBaseObject));
+    fresh->ResetToDefaults();
+    fresh->TakePlaceOfInternal(*old);
+    go.ReplaceComponentAtIndexInternal(0, fresh);
+    Object::SwapInstanceIDsInternal(*old, *fresh);
+    const SInt32 id = fresh->GetInstanceID();
+    DestroyObjectNoChecks(old);
+    if (fresh->Is<RectTransform>())
+        static_cast<RectTransform*>(fresh)->AdoptLocalPositionInternal();
+    fresh->AwakeWithMode(go.IsActive() ? (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)
+                                       : kDefaultAwakeFromLoad);
+    if (Object::IDToPointer(id) != fresh)
+        return nullptr; // destroyed by its own awake
+    Transform* replaced = fresh;
+    GetTransformHierarchyChangeDispatch().DispatchSelf(&replaced, 1, kHierarchyTransformReplaced);
+    if (Object::IDToPointer(id) != fresh || fresh->GetGameObjectPtr() != &go)
+        return nullptr;
+    MessageData data(type, reinterpret_cast<intptr_t>(fresh));
+    go.SendMessageAny(kDidAddComponent, data);
+    if (fresh->GetGameObjectPtr() == &go)
+        go.UpdateSupportedMessages();
+    return Object::IDToPointer(id) == fresh ? fresh : nullptr;
+}
+
 Kovra::Component* AddComponent(GameObject& go, const TypeDescriptor* type, core::string* outError)
 {
     TypeRegistry::Finalize();
@@ -226,9 +260,12 @@ Kovra::Component* AddComponent(GameObject& go, const TypeDescriptor* type, core:
                                go.GetInstanceID());
         return nullptr;
     }
-    // A game object has exactly one Transform, and it is always the first component.
+    // A game object has exactly one Transform, and it is always the first component. Asking for a
+    // subclass of the transform it has (a RectTransform on a plain Transform) converts it in place.
     const bool isTransform = type->IsDerivedFrom(Transform::GetTypeStatic());
-    if (isTransform && go.GetTransformPtr() != nullptr)
+    if (isTransform && go.GetTransformPtr() != nullptr &&
+        (!type->IsDerivedFrom(go.GetTransformPtr()->GetRuntimeType()) ||
+         type == go.GetTransformPtr()->GetRuntimeType()))
     {
         GameObjectUtility_Fail(outError,
                                Format("Can't add component '%s' to %s because such a component is already "
@@ -263,6 +300,9 @@ Kovra::Component* AddComponent(GameObject& go, const TypeDescriptor* type, core:
         if (!GameObjectUtility_HasComponentDerivedFrom(go, r, nullptr) &&
             AddComponent(go, r, outError) == nullptr)
             return nullptr;
+
+    if (isTransform && go.GetTransformPtr() != nullptr)
+        return GameObjectUtility_ReplaceTransform(go, type);
 
     Kovra::Component* component =
         static_cast<Kovra::Component*>(Object::CreateInstanceOfType(type, kMemBaseObject));

@@ -235,6 +235,25 @@ void Object::RegisterInstanceID(Object* object, SInt32 instanceID)
         object->m_InstanceID = instanceID;
 }
 
+void Object::SwapInstanceIDsInternal(Object& a, Object& b)
+{
+    ENGINE_ASSERT(a.m_InstanceID != 0 && b.m_InstanceID != 0 && &a != &b);
+    LockInstanceIDMap();
+    const SInt32 idA = a.m_InstanceID, idB = b.m_InstanceID;
+    InstanceIDMapErase(idA);
+    InstanceIDMapErase(idB);
+    InstanceIDMapInsert(idA, &b);
+    InstanceIDMapInsert(idB, &a);
+    a.m_InstanceID = idB;
+    b.m_InstanceID = idA;
+    const bool persistentA = a.IsPersistent();
+    a.SetIsPersistent(b.IsPersistent());
+    b.SetIsPersistent(persistentA);
+    a.ReleaseCachedScriptingObject();
+    b.ReleaseCachedScriptingObject();
+    UnlockInstanceIDMap();
+}
+
 Object* Object::RegisterNewRuntimeObject(Object* object)
 {
     if (object != nullptr)

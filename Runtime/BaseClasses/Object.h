@@ -171,6 +171,10 @@ public:
     static Object* RegisterNewRuntimeObject(Object* object);
     static void RegisterInstanceID(Object* object, SInt32 instanceID);
     static SInt32 TakeNextRuntimeInstanceID();
+    // Exchanges the instance IDs (and persistence) of two registered objects, so that references by
+    // ID to one resolve to the other from now on. Script wrappers of both are released: a wrapper
+    // bound to one class must not start answering for an object of another.
+    static void SwapInstanceIDsInternal(Object& a, Object& b);
 
     static Object* IDToPointer(SInt32 instanceID);
     static void FindAllObjectsOfType(const TypeDescriptor* type, dynamic_array<Object*>& outObjects,

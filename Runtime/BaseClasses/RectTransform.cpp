@@ -133,6 +133,13 @@ void RectTransform::UpdateIfTransformDispatchIsDirty(bool sendMessage)
     UpdateRectAndPropagate(sendMessage, nullptr);
 }
 
+void RectTransform::AdoptLocalPositionInternal()
+{
+    const Vector2f reference = GetAnchorReference();
+    const Vector3f local = GetLocalPosition();
+    m_AnchoredPosition = Vector2f(local.x - reference.x, local.y - reference.y);
+}
+
 void RectTransform::UpdateRectAndPropagate(bool sendMessage, const Rectf* newRect)
 {
     ApplyLayoutPosition();

@@ -46,6 +46,10 @@ public:
     // changed, sends kRectTransformDimensionsChange (with sendMessage) and re-lays out the children.
     void UpdateRectAndPropagate(bool sendMessage, const Rectf* newRect);
 
+    // For a rect transform that has just replaced a plain Transform: keeps the transform's current local
+    // position by deriving the anchored position from it (the other layout values stay as they are).
+    void AdoptLocalPositionInternal();
+
     // Called after awake when the script manager exists, so script-side drivers re-apply the values
     // they drive. Installed by the scripting layer; null does nothing.
     typedef void (*ReapplyDrivenPropertiesHook)(RectTransform& rectTransform);

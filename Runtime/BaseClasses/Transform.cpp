@@ -63,6 +63,13 @@ void Transform::LeaveSceneRootList()
         s_transformSceneHooks->removeRootTransform(*this);
 }
 
+void Transform::JoinSceneRootList(SceneRecord* scene)
+{
+    if (scene != nullptr && s_transformSceneHooks != nullptr &&
+        s_transformSceneHooks->addRootTransform != nullptr)
+        s_transformSceneHooks->addRootTransform(scene, *this);
+}
+
 Transform::~Transform()
 {
     ClearPendingHierarchyLinks();

@@ -133,6 +133,13 @@ public:
     bool HasPendingHierarchyLinks() const { return m_PendingLinks != nullptr; }
     void SetPendingHierarchyLinksInternal(SInt32 fatherID, const dynamic_array<PPtr<Transform>>& children);
 
+    // Replacement support (a Transform turned into a RectTransform on a live game object). This fresh,
+    // lone transform takes old's slot in its hierarchy (local pose, change and interest bits), its
+    // parent's child entry, its children and its root-list membership; old is left a lone root owning
+    // this transform's former one-node hierarchy, ready to be freed. The slot keeps the interests this
+    // transform registered at construction as well. No messages, activation or pose changes.
+    void TakePlaceOfInternal(Transform& old);
+
 private:
     friend void BuildMissingTransformHierarchies(Transform* const* transforms, size_t count);
     void ClearPendingHierarchyLinks();
@@ -141,6 +148,8 @@ private:
     void GetWorldScaleColumns(Vector4f* outColumns) const;
     void MarkSelf(UInt64 systems);
     void LeaveSceneRootList();
+    // Appends this transform (in no root list) to the scene's root list through the scene hooks.
+    void JoinSceneRootList(SceneRecord* scene);
     // Builds a fresh hierarchy for the tree rooted here and points every transform of it there.
     void RebuildHierarchyFromHere();
     void CollectSubtree(dynamic_array<Transform*>& out);

@@ -15,12 +15,12 @@ enum TransformChangeKind : UInt32
     kTransformChangePosition = 1,
     kTransformChangeRotation = 2,
     kTransformChangeScale = 4,
-    kTransformChangeAny = 8,            // any change of the transform itself, re-parenting included
+    kTransformChangeAny = 8, // any change of the transform itself, re-parenting included
     kTransformChangeSiblingOrder = 32,
     kTransformChangeAnimated = 64,
 };
 
-typedef SInt32 TransformChangeSystemHandle;   // bit index 0..63, -1 = none
+typedef SInt32 TransformChangeSystemHandle; // bit index 0..63, -1 = none
 
 class TransformChangeDispatch
 {
@@ -72,13 +72,16 @@ private:
 TransformChangeDispatch& GetTransformChangeDispatch();
 
 // TransformHierarchyChangeDispatch: up to 31 systems hear about structural changes of transforms
-// they marked: children changed (2), new parent (4), hierarchy being destroyed (8). Callbacks get the
+// they marked: children changed (2), new parent (4), hierarchy being destroyed (8), the transform
+// object in a slot replaced by another (16; the access names the new one). Callbacks get the
 // accesses of the interested transforms, valid for the duration of the call.
 enum TransformHierarchyChangeKind : UInt32
 {
     kHierarchyChildrenChanged = 2,
     kHierarchyParentChanged = 4,
     kHierarchyWillBeDestroyed = 8,
+    // Systems that keep pointers to transforms re-point them to the transform now in the slot.
+    kHierarchyTransformReplaced = 16,
 };
 
 class TransformHierarchyChangeDispatch
@@ -90,7 +93,8 @@ public:
 
     Handle RegisterSystem(const char* name, UInt32 kinds, Callback callback);
     // Registers and marks every transform whose game object has a component of the class or a subclass.
-    Handle RegisterSystemForType(const char* name, const TypeDescriptor* type, UInt32 kinds, Callback callback);
+    Handle RegisterSystemForType(const char* name, const TypeDescriptor* type, UInt32 kinds,
+                                 Callback callback);
     void UnregisterSystem(Handle& handle);
     void SetSystemInterested(TransformAccess access, Handle handle, bool interested);
 

@@ -93,3 +93,31 @@ TEST(TransformScene, RootListsFollowReparentingAndDestruction)
     EXPECT_TRUE(a.roots.empty());
     SetTransformSceneHooks(nullptr);
 }
+
+TEST(TransformScene, ConvertedRootStaysInItsSceneWithoutAnEvent)
+{
+    FakeScene a, b;
+    s_sceneA = &a;
+    s_sceneB = &b;
+    SetTransformSceneHooks(&s_fakeSceneHooks);
+    GameObject* first = CreateGameObject("first");
+    GameObject* target = CreateGameObject("target");
+    FakeScene_Add(AsRecord(a), *first->GetTransformPtr());
+    FakeScene_Add(AsRecord(a), *target->GetTransformPtr());
+    SceneEvents().clear();
+
+    Kovra::Component* rt = AddComponentByClassName(*target, "RectTransform");
+    ASSERT_NE(rt, nullptr);
+    // The old transform is gone from the list and the new one is in it, in the same scene. The scene
+    // hooks can only append, so a converted root ends up last.
+    EXPECT_EQ(a.roots, (std::vector<Transform*>{first->GetTransformPtr(), target->GetTransformPtr()}));
+    EXPECT_EQ(target->GetTransformPtr(), rt);
+    EXPECT_EQ(target->GetTransformPtr()->GetOwningScene(), AsRecord(a));
+    EXPECT_TRUE(b.roots.empty());
+    EXPECT_TRUE(SceneEvents().empty());
+
+    DestroyObjectImmediate(target);
+    DestroyObjectImmediate(first);
+    EXPECT_TRUE(a.roots.empty());
+    SetTransformSceneHooks(nullptr);
+}
