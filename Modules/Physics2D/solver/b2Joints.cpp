@@ -41,6 +41,31 @@ b2Mat22 Joints_PointMass(float mA, float mB, float iA, float iB, const b2Vec2& r
     K.ey.y = mA + mB + iA * rA.x * rA.x + iB * rB.x * rB.x;
     return K;
 }
+// Warm start (or reset) of a joint holding a point impulse and an angular impulse, as the friction
+// and motor joints do; writes both bodies' velocities back.
+void Joints_WarmStartPointAndAngle(const b2SolverData& data, int indexA, int indexB, JointBodyState& A,
+                                   JointBodyState& B, float mA, float mB, float iA, float iB,
+                                   const b2Vec2& rA, const b2Vec2& rB, b2Vec2& linearImpulse,
+                                   float& angularImpulse)
+{
+    if (data.step.warmStarting)
+    {
+        linearImpulse *= data.step.dtRatio;
+        angularImpulse *= data.step.dtRatio;
+        const b2Vec2 P = linearImpulse;
+        A.v -= mA * P;
+        A.w -= iA * (b2Cross(rA, P) + angularImpulse);
+        B.v += mB * P;
+        B.w += iB * (b2Cross(rB, P) + angularImpulse);
+    }
+    else
+    {
+        linearImpulse.SetZero();
+        angularImpulse = 0.0f;
+    }
+    Joints_WriteVelocity(data, indexA, A.v, A.w);
+    Joints_WriteVelocity(data, indexB, B.v, B.w);
+}
 } // namespace
 
 void b2DistanceJointDef::Initialize(b2Body* bA, b2Body* bB, const b2Vec2& anchorA, const b2Vec2& anchorB)
@@ -873,23 +898,8 @@ void b2FrictionJoint::InitVelocityConstraints(const b2SolverData& data)
     m_angularMass = iA + iB;
     if (m_angularMass > 0.0f)
         m_angularMass = 1.0f / m_angularMass;
-    if (data.step.warmStarting)
-    {
-        m_linearImpulse *= data.step.dtRatio;
-        m_angularImpulse *= data.step.dtRatio;
-        b2Vec2 P = m_linearImpulse;
-        A.v -= mA * P;
-        A.w -= iA * (b2Cross(m_rA, P) + m_angularImpulse);
-        B.v += mB * P;
-        B.w += iB * (b2Cross(m_rB, P) + m_angularImpulse);
-    }
-    else
-    {
-        m_linearImpulse.SetZero();
-        m_angularImpulse = 0.0f;
-    }
-    Joints_WriteVelocity(data, m_islandIndexA, A.v, A.w);
-    Joints_WriteVelocity(data, m_islandIndexB, B.v, B.w);
+    Joints_WarmStartPointAndAngle(data, m_islandIndexA, m_islandIndexB, A, B, mA, mB, iA, iB, m_rA, m_rB,
+                                  m_linearImpulse, m_angularImpulse);
 }
 
 void b2FrictionJoint::SolveVelocityConstraints(const b2SolverData& data)
@@ -1109,23 +1119,8 @@ void b2MotorJoint::InitVelocityConstraints(const b2SolverData& data)
         m_angularMass = 1.0f / m_angularMass;
     m_linearError = B.c + m_rB - A.c - m_rA - b2Mul(qA, m_linearOffset);
     m_angularError = B.a - A.a - m_angularOffset;
-    if (data.step.warmStarting)
-    {
-        m_linearImpulse *= data.step.dtRatio;
-        m_angularImpulse *= data.step.dtRatio;
-        b2Vec2 P = m_linearImpulse;
-        A.v -= mA * P;
-        A.w -= iA * (b2Cross(m_rA, P) + m_angularImpulse);
-        B.v += mB * P;
-        B.w += iB * (b2Cross(m_rB, P) + m_angularImpulse);
-    }
-    else
-    {
-        m_linearImpulse.SetZero();
-        m_angularImpulse = 0.0f;
-    }
-    Joints_WriteVelocity(data, m_islandIndexA, A.v, A.w);
-    Joints_WriteVelocity(data, m_islandIndexB, B.v, B.w);
+    Joints_WarmStartPointAndAngle(data, m_islandIndexA, m_islandIndexB, A, B, mA, mB, iA, iB, m_rA, m_rB,
+                                  m_linearImpulse, m_angularImpulse);
 }
 
 void b2MotorJoint::SolveVelocityConstraints(const b2SolverData& data)
