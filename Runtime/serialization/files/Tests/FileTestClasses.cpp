@@ -1,6 +1,7 @@
 // Registration and helpers of the serialized-file test classes.
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 
+#include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/serialization/TransferPasses.h"
 
 KOVRA_IMPLEMENT_OBJECT(SerTestAsset, kSerTestAssetID);
@@ -12,7 +13,7 @@ KOVRA_IMPLEMENT_OBJECT(SerScriptStandIn, 114);
 namespace
 {
 const SInt32 s_formerIDs[] = {2, 1011, 1012};
-Object* SerTest_Host(Object*)
+IManagedObjectHost* SerTest_Host(Object*)
 {
     return nullptr;
 }
