@@ -8,11 +8,20 @@
 class Behaviour;
 struct BehaviourListNode;
 
-// The dense copy of one manager list that a pass walks: node pointers in list order, null where a node
-// left since the array was last compacted. Owned by the manager's bucket (its address never moves).
+// One entry of a run array. The owner is copied beside the node so a pass reaches the behaviour (and
+// its virtual table) without loading the node, which lies elsewhere in the object: one cache miss
+// per behaviour instead of two. Both are null for a node that left.
+struct BehaviourRunSlot
+{
+    Behaviour* owner;
+    BehaviourListNode* node;
+};
+
+// The dense copy of one manager list that a pass walks: slots in list order, null where a node left
+// since the array was last compacted. Owned by the manager's bucket (its address never moves).
 struct BehaviourRunArray
 {
-    BehaviourListNode** nodes = nullptr;
+    BehaviourRunSlot* slots = nullptr;
     UInt32 size = 0;
     UInt32 capacity = 0;
     UInt32 holes = 0;
@@ -34,7 +43,7 @@ struct BehaviourListNode
         if (runArray != nullptr)
         {
             // Leaves a hole so that a pass in progress skips this node instead of reading it.
-            runArray->nodes[runIndex] = nullptr;
+            runArray->slots[runIndex] = BehaviourRunSlot{nullptr, nullptr};
             ++runArray->holes;
             runArray = nullptr;
         }

@@ -38,22 +38,22 @@ void BaseBehaviourManager::AppendToRunArray(BehaviourRunArray& run, BehaviourLis
     if (run.size == run.capacity)
     {
         run.capacity = run.capacity == 0 ? 64 : run.capacity * 2;
-        run.nodes = static_cast<BehaviourListNode**>(
-            ReallocateMemory(run.nodes, run.capacity * sizeof(BehaviourListNode*), 16, kMemBehaviour));
+        run.slots = static_cast<BehaviourRunSlot*>(
+            ReallocateMemory(run.slots, run.capacity * sizeof(BehaviourRunSlot), 16, kMemBehaviour));
     }
     node.runArray = &run;
     node.runIndex = run.size;
-    run.nodes[run.size++] = &node;
+    run.slots[run.size++] = BehaviourRunSlot{node.owner, &node};
 }
 
 void BaseBehaviourManager::CompactRunArray(BehaviourRunArray& run)
 {
     UInt32 out = 0;
     for (UInt32 k = 0; k < run.size; ++k)
-        if (BehaviourListNode* node = run.nodes[k])
+        if (BehaviourListNode* node = run.slots[k].node)
         {
             node->runIndex = out;
-            run.nodes[out++] = node;
+            run.slots[out++] = run.slots[k];
         }
     run.size = out;
     run.holes = 0;
@@ -67,7 +67,7 @@ BaseBehaviourManager::~BaseBehaviourManager()
     {
         BehaviourList_Clear(m_Buckets[i]->list);
         BehaviourList_Clear(m_Buckets[i]->pending);
-        FreeMemory(m_Buckets[i]->run.nodes, kMemBehaviour);
+        FreeMemory(m_Buckets[i]->run.slots, kMemBehaviour);
         KOVRA_DELETE(m_Buckets[i], kMemBehaviour);
     }
     FreeMemory(m_Buckets, kMemBehaviour);

@@ -79,12 +79,12 @@ void BaseBehaviourManager::RunBucket(Bucket& bucket, F& f)
     for (UInt32 k = 0; k < end; ++k)
     {
         if (k + kAhead < end)
-            if (BehaviourListNode* ahead = bucket.run.nodes[k + kAhead])
+            if (Behaviour* ahead = bucket.run.slots[k + kAhead].owner)
                 __builtin_prefetch(ahead);
-        BehaviourListNode* node = bucket.run.nodes[k];
-        if (node == nullptr)
+        Behaviour* owner = bucket.run.slots[k].owner;
+        if (owner == nullptr)
             continue;
-        f(node->owner);
+        f(owner);
     }
 }
 

@@ -80,7 +80,7 @@ void GameObject::Transfer(TransferFunction& transfer)
     dynamic_array<PPtr<Kovra::Component>> components(kMemTempAlloc);
     for (const ComponentPair& pair : m_Component)
         components.push_back(PPtr<Kovra::Component>(pair.component));
-    transfer.Transfer(components, "m_Component", 0);
+    transfer.Transfer(components, "m_Component", 0x40); // strong: the collector follows it
     // Object copies (option 0x4000) build the clone's component list themselves; rewiring it here
     // would take the source's components away from the source.
     if (transfer.IsReading() && (transfer.GetFlags() & 0x4000) == 0)

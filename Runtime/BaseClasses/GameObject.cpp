@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Logging/Log.h"
 
@@ -11,6 +12,10 @@ KOVRA_IMPLEMENT_OBJECT(GameObject, 1);
 
 namespace
 {
+// Ends of the tagged-object list (see GameObject::GetFirstTaggedGameObject).
+GameObject* s_firstTagged = nullptr;
+GameObject* s_lastTagged = nullptr;
+
 // Game objects of the subtree below go (go included), pre-order, as instance IDs.
 void GameObject_CollectHierarchyIDs(GameObject& go, dynamic_array<SInt32>& out, bool onlySelfActive)
 {
@@ -61,7 +66,52 @@ GameObject::GameObject(MemLabelId label, ObjectCreationMode mode)
 {
 }
 
-GameObject::~GameObject() = default;
+// Every destruction path passes here: the tagged-object list must not keep a freed game object.
+GameObject::~GameObject()
+{
+    LeaveTaggedList();
+}
+
+GameObject* GameObject::GetFirstTaggedGameObject()
+{
+    return s_firstTagged;
+}
+
+void GameObject::UpdateTaggedListMembership()
+{
+    const bool belongs = m_Tag != kUntaggedTag && !m_IsDestroying && IsActive();
+    if (belongs == m_IsInTaggedList)
+        return;
+    if (!belongs)
+    {
+        LeaveTaggedList();
+        return;
+    }
+    m_PrevTagged = s_lastTagged;
+    m_NextTagged = nullptr;
+    if (s_lastTagged != nullptr)
+        s_lastTagged->m_NextTagged = this;
+    else
+        s_firstTagged = this;
+    s_lastTagged = this;
+    m_IsInTaggedList = true;
+}
+
+void GameObject::LeaveTaggedList()
+{
+    if (!m_IsInTaggedList)
+        return;
+    if (m_PrevTagged != nullptr)
+        m_PrevTagged->m_NextTagged = m_NextTagged;
+    else
+        s_firstTagged = m_NextTagged;
+    if (m_NextTagged != nullptr)
+        m_NextTagged->m_PrevTagged = m_PrevTagged;
+    else
+        s_lastTagged = m_PrevTagged;
+    m_PrevTagged = m_NextTagged = nullptr;
+    m_IsInTaggedList = false;
+}
 
 void GameObject::CleanupBeforeDestroy()
 {
@@ -155,6 +205,8 @@ void GameObject::ActivateHierarchy()
         GameObject* go = ResolveGameObject(goID);
         if (go == nullptr || !go->IsActive() || go->IsDestroying())
             continue; // destroyed or deactivated by an earlier awake
+        // Listed before its components wake, so their awakes find it (a camera asking for the main one).
+        go->UpdateTaggedListMembership();
         GameObject_CollectComponentIDs(*go, components);
         for (SInt32 id : components)
         {
@@ -176,6 +228,8 @@ void GameObject::DeactivateHierarchy(int deactivateKind)
         GameObject* go = ResolveGameObject(goID);
         if (go == nullptr)
             continue;
+        // Unlisted before its components hear of it: their callbacks see it gone.
+        go->UpdateTaggedListMembership();
         go->m_IsDeactivating = true;
         GameObject_CollectComponentIDs(*go, components);
         for (SInt32 id : components)
@@ -209,7 +263,10 @@ bool GameObject::SetLayer(int layer)
 
 void GameObject::SetTag(UInt16 tag)
 {
+    if (m_Tag == tag)
+        return;
     m_Tag = tag;
+    UpdateTaggedListMembership();
 }
 
 void GameObject::SendMessageAny(const EngineMessage& message, MessageData& data)
@@ -298,6 +355,14 @@ void GameObject::SetComponentsFromDataInternal(const dynamic_array<PPtr<Kovra::C
 void GameObject::AwakeWithMode(int awakeMode)
 {
     Super::AwakeWithMode(awakeMode);
+    JoinPendingComponents();
+    // Created, loaded and cloned game objects join the tagged-object list here (their tag came with
+    // their data); later changes go through SetTag and the activation walks.
+    UpdateTaggedListMembership();
+}
+
+void GameObject::JoinPendingComponents()
+{
     if (m_PendingComponentIDs.empty())
         return;
     dynamic_array<SInt32> pending(kMemTempAlloc);

@@ -69,6 +69,19 @@ public:
     UInt16 GetTag() const { return m_Tag; }
     void SetTag(UInt16 tag);
 
+    // The tagged-object list: the game objects that are active in the hierarchy and carry a tag other
+    // than "Untagged", in the order they entered that state (got their tag while active, or became
+    // active while tagged); a re-tag keeps the place. Main thread only; nothing may change the list
+    // while it is walked.
+    static GameObject* GetFirstTaggedGameObject();
+    GameObject* GetNextTaggedGameObject() const { return m_NextTagged; }
+
+    // The component of the class (or a subclass) running the script. For a script-holding class the
+    // first such component whose script instance's class is the script's class or derives from it,
+    // null without a script or without the scripting backend's hooks; for any other class the first
+    // component of the class, whatever script is given.
+    Kovra::Component* FindComponentWithScript(const TypeDescriptor* type, const Object* script) const;
+
     // Messages: every component whose class handles the message, in component order.
     void SendMessageAny(const EngineMessage& message, MessageData& data);
     bool WillHandleMessage(const EngineMessage& message);
@@ -99,6 +112,11 @@ public:
 private:
     friend class Transform;
     bool ComputeActiveInHierarchy() const;
+    // Joins or leaves the tagged-object list as the tag and the activity now require.
+    void UpdateTaggedListMembership();
+    void LeaveTaggedList();
+    // Joins the components a read left pending, in the stored order.
+    void JoinPendingComponents();
 
     dynamic_array<ComponentPair> m_Component;
     dynamic_array<SInt32> m_PendingComponentIDs; // whole stored list while any entry is unresolved
@@ -109,7 +127,10 @@ private:
     bool m_IsActive = true;
     bool m_IsDeactivating = false;
     bool m_IsDestroying = false;
+    bool m_IsInTaggedList = false;
     mutable UInt8 m_IsActiveCached = 255; // 255: not computed
+    GameObject* m_PrevTagged = nullptr;   // tagged-object list links, valid while listed
+    GameObject* m_NextTagged = nullptr;
 };
 
 // Free forms the rest of the engine uses.

@@ -6,6 +6,7 @@
 
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/RectTransform.h"
+#include "Runtime/BaseClasses/SceneServices.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -71,7 +72,7 @@ void GameObjectUtility_CollectPostOrder(Transform* root, dynamic_array<SInt32>& 
 
 // Tears down a game object with its children: deactivation first (receivers may run and destroy
 // more), then detach from the parent, then the whole tree, children first, each with its components.
-void GameObjectUtility_DestroyGameObjectHierarchy(GameObject* go)
+void GameObjectUtility_DestroyGameObjectHierarchy(GameObject* go, ObjectFileDetach detach)
 {
     const SInt32 goID = go->GetInstanceID();
     if (go->IsDestroying())
@@ -113,9 +114,9 @@ void GameObjectUtility_DestroyGameObjectHierarchy(GameObject* go)
             Kovra::Component* component = g->GetComponentPtrAtIndex(last);
             component->WillDestroyComponent();
             g->RemoveComponentAtIndexInternal(last);
-            DestroyObjectCore(component);
+            DestroyObjectCore(component, detach);
         }
-        DestroyObjectCore(g);
+        DestroyObjectCore(g, detach);
     }
 }
 } // namespace
@@ -144,6 +145,10 @@ GameObject* CreateGameObjectWithHideFlags(const char* name, bool isActive, UInt3
     }
     va_end(args);
     AddComponent(*go, transformType);
+    // A new game object belongs to the active scene from the start, so the awakes of its components
+    // already find it there.
+    if (Transform* transform = go->GetTransformPtr())
+        AddToActiveSceneRootList(*transform);
     va_start(args, componentName);
     for (const char* c = componentName; c != nullptr; c = va_arg(args, const char*))
     {
@@ -402,13 +407,15 @@ bool CanDestroyObject(Object* object)
     return true;
 }
 
-void DestroyObjectNoChecks(Object* object)
+namespace
+{
+void GameObjectUtility_DestroyNoChecks(Object* object, ObjectFileDetach detach)
 {
     if (object == nullptr)
         return;
     if (object->Is<GameObject>())
     {
-        GameObjectUtility_DestroyGameObjectHierarchy(static_cast<GameObject*>(object));
+        GameObjectUtility_DestroyGameObjectHierarchy(static_cast<GameObject*>(object), detach);
         return;
     }
     if (object->Is<Kovra::Component>())
@@ -432,10 +439,16 @@ void DestroyObjectNoChecks(Object* object)
             }
         }
         if (Object::IDToPointer(id) == component)
-            DestroyObjectCore(component);
+            DestroyObjectCore(component, detach);
         return;
     }
-    DestroyObjectCore(object);
+    DestroyObjectCore(object, detach);
+}
+} // namespace
+
+void DestroyObjectNoChecks(Object* object)
+{
+    GameObjectUtility_DestroyNoChecks(object, kMarkDestroyedInFile);
 }
 
 void DeferImmediateDestruction(SInt32 instanceID);
@@ -475,5 +488,6 @@ void DestroyObjectByInstanceID(SInt32 instanceID, bool dropPersistentIdentity)
     if (object == nullptr)
         return;
     MutexLockGuard lock(GameObjectUtility_DestructionMutex());
-    DestroyObjectNoChecks(object);
+    // Without the flag the stored object stays reachable through its ID (unloading, not destroying).
+    GameObjectUtility_DestroyNoChecks(object, kKeepFileIdentity);
 }

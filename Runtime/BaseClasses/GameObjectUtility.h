@@ -6,8 +6,10 @@
 
 class Transform;
 
-// Creates an active-or-not game object with a Transform and the named components (null-terminated).
-GameObject* CreateGameObjectWithHideFlags(const char* name, bool isActive, UInt32 hideFlags, const char* componentName, ...);
+// Creates an active-or-not game object with a Transform and the named components (null-terminated),
+// as a root of the active scene (see AddToActiveSceneRootList).
+GameObject* CreateGameObjectWithHideFlags(const char* name, bool isActive, UInt32 hideFlags,
+                                          const char* componentName, ...);
 // The script-side default: "New Game Object" when name is null, with a Transform.
 GameObject* CreateGameObject(const char* name, bool isActive = true);
 
@@ -15,9 +17,13 @@ GameObject* CreateGameObject(const char* name, bool isActive = true);
 // required components are added first.
 Kovra::Component* AddComponent(GameObject& go, const TypeDescriptor* type, core::string* outError = nullptr);
 template <class T>
-T* AddComponent(GameObject& go) { return static_cast<T*>(AddComponent(go, T::GetTypeStatic())); }
+T* AddComponent(GameObject& go)
+{
+    return static_cast<T*>(AddComponent(go, T::GetTypeStatic()));
+}
 // Accepts "Kovra.Name" and "Name".
-Kovra::Component* AddComponentByClassName(GameObject& go, const char* className, core::string* outError = nullptr);
+Kovra::Component* AddComponentByClassName(GameObject& go, const char* className,
+                                          core::string* outError = nullptr);
 // Detaches the component at index (refused when another component depends on it); does not destroy it.
 bool RemoveComponentAtIndex(GameObject& go, int index, core::string* outError = nullptr);
 

@@ -371,10 +371,12 @@ void FileLocalIDToInstanceID(const FileLocalIdentifier& id, SInt32* outInstanceI
         *outInstanceID = s_persistentHooks->fileLocalIDToInstanceID(id);
 }
 
-void MakeObjectUnpersistent(SInt32 instanceID)
+void MakeObjectUnpersistent(SInt32 instanceID, ObjectFileDetach mode)
 {
+    if (mode == kKeepFileIdentity)
+        return;
     if (s_persistentHooks != nullptr && s_persistentHooks->makeObjectUnpersistent != nullptr)
-        s_persistentHooks->makeObjectUnpersistent(instanceID);
+        s_persistentHooks->makeObjectUnpersistent(instanceID, mode);
     if (Object* object = Object::IDToPointer(instanceID))
         object->SetIsPersistent(false);
 }
@@ -428,7 +430,7 @@ void Object::SetPlayMode(bool playing)
 
 // --- destruction core ----------------------------------------------------------------------------
 
-void DestroyObjectCore(Object* object)
+void DestroyObjectCore(Object* object, ObjectFileDetach detach)
 {
     if (object == nullptr)
         return;
@@ -436,13 +438,19 @@ void DestroyObjectCore(Object* object)
     const SInt32 id = object->m_InstanceID;
     if (id != 0)
     {
+        // Before the ID leaves the map: the persistent manager looks the object up by it. Without
+        // this, a reference to a destroyed asset would quietly load it again from its file.
+        if (object->IsPersistent())
+            MakeObjectUnpersistent(id, detach);
         InstanceIDMapErase(id);
     }
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;
-    LockInstanceIDMap();
-    object->ReleaseCachedScriptingObject();
-    UnlockInstanceIDMap();
+    // Through the virtual slot, not the private release: a class that keeps more script state
+    // beside the handle overrides SetCachedScriptingObject and must see the unbinding too. The
+    // base implementation takes the map lock itself.
+    if (object->m_CachedScriptingObject.kind != ManagedObjectHandle::kEmpty)
+        object->SetCachedScriptingObject(nullptr);
     const MemLabelId label = object->GetMemoryLabel();
     object->~Object();
     FreeMemory(object, label);
@@ -450,7 +458,7 @@ void DestroyObjectCore(Object* object)
 
 void FreeObject(Object* object)
 {
-    DestroyObjectCore(object);
+    DestroyObjectCore(object, kForgetFileIdentity);
 }
 
 void DeleteObject(Object* object)

@@ -92,6 +92,14 @@ enum AwakeFromLoadMode : int
     kAnimationAwakeFromLoad = 16,
 };
 
+// What destruction does to the link between a loaded object and its file.
+enum ObjectFileDetach : int
+{
+    kKeepFileIdentity = -1,   // the ID still names the stored object, which can be loaded again
+    kForgetFileIdentity = 0,  // the ID stops naming it; the file keeps the object
+    kMarkDestroyedInFile = 1, // as 0, and the object is never loaded from that file again
+};
+
 class Object
 {
 public:
@@ -186,7 +194,7 @@ public:
 
 protected:
     // Wrapped by the destruction family: never call directly.
-    friend void DestroyObjectCore(Object* object);
+    friend void DestroyObjectCore(Object* object, ObjectFileDetach detach);
 
 private:
     static constexpr UInt32 kLabelMask = 0xFFF;
@@ -223,10 +231,12 @@ T* CreateObjectFromCode(MemLabelId label = kMemBaseObject,
 // Produces an object by persistent class ID; logs and answers null for an unknown or abstract class.
 Object* ProduceObjectByPersistentTypeID(SInt32 persistentTypeID, MemLabelId label = kMemBaseObject);
 
-// The destruction core: event 2, out of the ID map, CleanupBeforeDestroy, ID 0, wrapper cleared,
-// destructor, memory freed under its own label. No checks; null is ignored.
-void DestroyObjectCore(Object* object);
-// The same without checks (name used by loaders).
+// The destruction core: event 2, the file link handled as asked (persistent objects only), out of
+// the ID map, CleanupBeforeDestroy, ID 0, a bound wrapper cleared through the virtual
+// SetCachedScriptingObject(nullptr), destructor, memory freed under its own label. No checks; null
+// is ignored.
+void DestroyObjectCore(Object* object, ObjectFileDetach detach = kKeepFileIdentity);
+// The same without checks, detached from its file (name used by loaders).
 void FreeObject(Object* object);
 // Unregisters and deletes one object; null does nothing.
 void DeleteObject(Object* object);
@@ -274,10 +284,11 @@ struct PersistentManagerHooks
     Object* (*loadObject)(SInt32 instanceID);
     void (*instanceIDToFileLocalID)(SInt32 instanceID, FileLocalIdentifier* outID);
     SInt32 (*fileLocalIDToInstanceID)(const FileLocalIdentifier& id);
-    void (*makeObjectUnpersistent)(SInt32 instanceID);
+    void (*makeObjectUnpersistent)(SInt32 instanceID, int mode); // mode: ObjectFileDetach 0 or 1
 };
 void SetPersistentManagerHooks(const PersistentManagerHooks* hooks);
 void InstanceIDToFileLocalID(SInt32 instanceID, FileLocalIdentifier* outID);
 void FileLocalIDToInstanceID(const FileLocalIdentifier& id, SInt32* outInstanceID);
-// Drops the object's file identity in the persistent manager (nothing without one).
-void MakeObjectUnpersistent(SInt32 instanceID);
+// Drops the object's file identity in the persistent manager (nothing without one); mode 1 also
+// keeps the file from producing the object again.
+void MakeObjectUnpersistent(SInt32 instanceID, ObjectFileDetach mode = kMarkDestroyedInFile);

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ObjectCopy.h"
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/SceneServices.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/Format.h"
@@ -149,6 +150,9 @@ Object* ObjectCopy_Clone(Object& source, Transform* parent, bool hasParent, bool
     }
     else if (cloneRootTransform != nullptr && position != nullptr)
         cloneRootTransform->SetPositionAndRotation(*position, *rotation);
+    // A clone left without a parent is a new root of the active scene, listed before it wakes.
+    if (cloneRootTransform != nullptr && parent == nullptr)
+        AddToActiveSceneRootList(*cloneRootTransform);
 
     // 5. Awake: game objects in tree order, each one's components in order, resolved by ID because
     // an awake may destroy any of them.

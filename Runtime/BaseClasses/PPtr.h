@@ -5,6 +5,7 @@
 // in-memory copies store the instance ID itself with path ID 0.
 #pragma once
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/Core/Logging/Log.h"
 
 inline constexpr UInt32 kTransferReadWriteFromSerializedFile = 0x1;
 inline constexpr UInt32 kTransferPPtrMetaFlags = 0x800001;
@@ -32,14 +33,28 @@ public:
     bool IsNull() const { return m_InstanceID == 0; }
 
     // Null when the referenced object is gone or not of T (a stale ID reused by nothing, or a
-    // reference retargeted by data at an object of another class).
+    // reference retargeted by data at an object of another class). Every accessor goes through this
+    // check: a file or bundle can name an object of any class, and handing that out as a T* would
+    // let the caller write through a wrongly typed pointer.
     operator T*() const
     {
         Object* object = DereferencePPtr(m_InstanceID);
         return object != nullptr && object->Is(T::GetTypeStatic()) ? static_cast<T*>(object) : nullptr;
     }
-    T* operator->() const { return static_cast<T*>(DereferencePPtr(m_InstanceID)); }
-    T& operator*() const { return *operator->(); }
+    // Member access and dereference promise an object: callers that may see null test with
+    // operator T* first, so a null here is the caller's mistake.
+    T* operator->() const
+    {
+        T* object = operator T*();
+        ENGINE_ASSERT(object != nullptr);
+        return object;
+    }
+    T& operator*() const
+    {
+        T* object = operator T*();
+        ENGINE_ASSERT(object != nullptr);
+        return *object;
+    }
 
     friend bool operator==(const PPtr& a, const PPtr& b) { return a.m_InstanceID == b.m_InstanceID; }
     friend bool operator!=(const PPtr& a, const PPtr& b) { return a.m_InstanceID != b.m_InstanceID; }

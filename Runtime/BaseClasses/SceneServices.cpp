@@ -1,6 +1,8 @@
-// Broadcasts, the scene-load destroy pass, owning-scene keys and hierarchy paths.
+// Broadcasts, the scene-load destroy pass, owning-scene keys, root-list entry of run-time roots,
+// per-scene level managers and hierarchy paths.
 #include "Runtime/BaseClasses/SceneServices.h"
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -18,11 +20,34 @@ void SceneServices_CollectGameObjects(dynamic_array<SInt32>& out)
     for (Object* o : objects)
         out.push_back(o->GetInstanceID());
 }
-}
+} // namespace
 
 void SetSceneHooks(const SceneHooks* hooks)
 {
     s_sceneHooks = hooks;
+    SetTransformSceneHooks(hooks != nullptr ? hooks->rootLists : nullptr);
+}
+
+void AddToActiveSceneRootList(Transform& root)
+{
+    const SceneHooks* hooks = s_sceneHooks;
+    if (hooks == nullptr || hooks->activeScene == nullptr || hooks->rootLists == nullptr ||
+        hooks->rootLists->addRootTransform == nullptr)
+        return;
+    if (root.GetParent() != nullptr || root.GetSceneLink().scene != nullptr)
+        return;
+    if (SceneRecord* scene = hooks->activeScene())
+        hooks->rootLists->addRootTransform(scene, root);
+}
+
+Object* GetSceneLevelManager(SceneRecord* scene, int slot)
+{
+    if (scene == nullptr || slot < kFirstLevelManager || slot >= kManagerCount || s_sceneHooks == nullptr ||
+        s_sceneHooks->levelManagerInstanceID == nullptr)
+        return nullptr;
+    // The scene keeps its four managers in the order of the slots: index = slot - first level slot.
+    const SInt32 id = s_sceneHooks->levelManagerInstanceID(scene, slot - kFirstLevelManager);
+    return id != 0 ? Object::IDToPointer(id) : nullptr;
 }
 
 void BroadcastMessageToActiveGameObjects(const EngineMessage& message, MessageData& data)

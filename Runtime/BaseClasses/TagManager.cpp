@@ -1,9 +1,9 @@
-// Tag, layer and sorting-layer tables and the tag search.
+// Tag, layer and sorting-layer tables, the tag search and the main-camera lookup.
 #include "Runtime/BaseClasses/TagManager.h"
 
 #include <cstring>
 
-#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/Core/Logging/Log.h"
 
 KOVRA_IMPLEMENT_OBJECT(TagManager, -1);
@@ -14,7 +14,8 @@ const char* const kTagManager_BuiltinTags[] = {"Untagged", nullptr, nullptr, nul
 }
 
 TagManager::TagManager(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), m_Tags(kMemTagManager), m_LayerNames(kMemTagManager), m_SortingLayers(kMemTagManager)
+    : GlobalGameManager(label, mode), m_Tags(kMemTagManager), m_LayerNames(kMemTagManager),
+      m_SortingLayers(kMemTagManager)
 {
     m_LayerNames.resize(32);
     m_LayerNames[0] = "Default";
@@ -75,8 +76,9 @@ int TagManager::NameToLayer(const char* name) const
 
 void TagManager::AddSortingLayer(const char* name, UInt32 uniqueID, int position)
 {
-    const size_t at = position < 0 || static_cast<size_t>(position) > m_SortingLayers.size() ? m_SortingLayers.size()
-                                                                                           : static_cast<size_t>(position);
+    const size_t at = position < 0 || static_cast<size_t>(position) > m_SortingLayers.size()
+                          ? m_SortingLayers.size()
+                          : static_cast<size_t>(position);
     m_SortingLayers.insert(m_SortingLayers.begin() + at, SortingLayerEntry{core::string(name), uniqueID});
 }
 
@@ -114,7 +116,8 @@ UInt32 TagManager::SortingLayerIDFromValue(int value) const
 const char* TagManager::SortingLayerNameFromValue(int value) const
 {
     const int index = value + DefaultSortingLayerIndex();
-    return index >= 0 && index < GetSortingLayerCount() ? m_SortingLayers[index].name.c_str() : "<unknown layer>";
+    return index >= 0 && index < GetSortingLayerCount() ? m_SortingLayers[index].name.c_str()
+                                                        : "<unknown layer>";
 }
 
 UInt32 TagManager::SortingLayerIDFromName(const char* name) const
@@ -159,6 +162,23 @@ GameObject* FindGameObjectWithTag(const char* tagName)
         GameObject* go = static_cast<GameObject*>(object);
         if (go->GetTag() == tag && go->IsActive())
             return go;
+    }
+    return nullptr;
+}
+
+Kovra::Component* FindMainCamera()
+{
+    const TypeDescriptor* cameraType = FindNativeTypeByName("Camera");
+    if (cameraType == nullptr || !cameraType->IsDerivedFrom(Kovra::Component::GetTypeStatic()))
+        return nullptr;
+    for (GameObject* go = GameObject::GetFirstTaggedGameObject(); go != nullptr;
+         go = go->GetNextTaggedGameObject())
+    {
+        if (go->GetTag() != kMainCameraTag)
+            continue;
+        Kovra::Component* camera = go->QueryComponentByType(cameraType);
+        if (camera != nullptr && camera->GetEnabled())
+            return camera;
     }
     return nullptr;
 }

@@ -7,6 +7,10 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 
 class GameObject;
+namespace Kovra
+{
+class Component;
+}
 
 inline constexpr UInt16 kUntaggedTag = 0;
 inline constexpr UInt16 kMainCameraTag = 5;
@@ -75,3 +79,9 @@ TagManager& GetTagManager();
 
 // The first active game object with the tag; logs for an empty or undefined tag name.
 GameObject* FindGameObjectWithTag(const char* tagName);
+
+// The main camera: walks the tagged-object list in order and answers the "Camera" component of the
+// first game object tagged "MainCamera" whose camera is enabled; null when there is none or when no
+// "Camera" class is registered (the class belongs to a module above this one, so it is looked up by
+// name at each call).
+Kovra::Component* FindMainCamera();

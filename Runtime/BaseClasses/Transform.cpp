@@ -16,6 +16,12 @@ namespace
 {
 const TransformSceneHooks* s_transformSceneHooks = nullptr;
 
+const TransformWorldPose& Transform_WorldPose(const Transform& t)
+{
+    const TransformAccess a = t.GetTransformAccess();
+    return GetWorldPoseInHierarchy(*a.hierarchy, a.index);
+}
+
 void Transform_InitSlot(TransformHierarchy& h, UInt32 i, Transform* t)
 {
     h.localPositions[i] = Vector3f::kZero;
@@ -161,7 +167,7 @@ void Transform::RebuildHierarchyFromHere()
     for (UInt32 k = 0; k < count; ++k)
     {
         Transform* t = order[k];
-        const TransformAccess old = t->m_TransformData;
+        const TransformAccess old = t->GetTransformAccess(); // a job may still work on the old arrays
         const TransformHierarchy& o = *old.hierarchy;
         h->localPositions[k] = o.localPositions[old.index];
         h->localRotations[k] = o.localRotations[old.index];
@@ -173,7 +179,12 @@ void Transform::RebuildHierarchyFromHere()
         h->mainTransforms[k] = t;
         h->nextIndices[k] = k + 1 < count ? static_cast<SInt32>(k + 1) : -1;
         h->subtreeSizes[k] = 1;
-        h->combinedChanged |= h->changedSystems[k];
+        if (h->changedSystems[k] != 0)
+        {
+            h->combinedChanged |= h->changedSystems[k];
+            h->changedBegin = k < h->changedBegin ? k : h->changedBegin;
+            h->changedEnd = k + 1;
+        }
     }
     // Second pass once the new indices exist: parents and subtree sizes.
     for (UInt32 k = 0; k < count; ++k)
@@ -194,8 +205,8 @@ void Transform::MarkSelf(UInt64 systems)
 {
     TransformChangeDispatch& d = GetTransformChangeDispatch();
     const UInt64 poseSystems = d.GetPositionSystems() | d.GetRotationSystems() | d.GetScaleSystems();
-    MarkTransformChanged(*m_TransformData.hierarchy, m_TransformData.index, systems | poseSystems,
-                         poseSystems);
+    const TransformAccess a = GetTransformAccess();
+    MarkTransformChanged(*a.hierarchy, a.index, systems | poseSystems, poseSystems);
 }
 
 bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
@@ -255,7 +266,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
         DestroyTransformHierarchy(oldTarget);
 
     if (worldPositionStays)
-        SetWorldPoseInHierarchy(m_TransformData, worldPosition, worldRotation, worldScale);
+        SetWorldPoseInHierarchy(GetTransformAccess(), worldPosition, worldRotation, worldScale);
     MarkSelf(GetTransformChangeDispatch().GetAnySystems());
 
     // Root lists: a root that got a parent leaves its list; a child that became a root joins the list
@@ -327,7 +338,8 @@ void Transform::SetSiblingIndex(int index)
     DestroyTransformHierarchy(old);
     const UInt64 siblingSystems =
         GetTransformChangeDispatch().GetSystemsInterestedIn(kTransformChangeSiblingOrder);
-    MarkTransformChanged(*m_TransformData.hierarchy, m_TransformData.index, siblingSystems, 0);
+    const TransformAccess a = GetTransformAccess();
+    MarkTransformChanged(*a.hierarchy, a.index, siblingSystems, 0);
     Transform* father = m_Father;
     GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
 }
@@ -448,7 +460,7 @@ void Transform::CopyWorldPoseFromInternal(const Transform& source)
 {
     Vector4f worldScale[3];
     source.GetWorldScaleColumns(worldScale);
-    SetWorldPoseInHierarchy(m_TransformData, source.GetPosition(), source.GetRotation(), worldScale);
+    SetWorldPoseInHierarchy(GetTransformAccess(), source.GetPosition(), source.GetRotation(), worldScale);
 }
 
 void Transform::NotifyChildrenChangedInternal()
@@ -485,47 +497,56 @@ void Transform::ReleaseTreeHierarchy()
 
 Vector3f Transform::GetLocalPosition() const
 {
-    return m_TransformData.hierarchy->localPositions[m_TransformData.index];
+    const TransformAccess a = GetTransformAccess();
+    return a.hierarchy->localPositions[a.index];
 }
 
 Quaternionf Transform::GetLocalRotation() const
 {
-    return m_TransformData.hierarchy->localRotations[m_TransformData.index];
+    const TransformAccess a = GetTransformAccess();
+    return a.hierarchy->localRotations[a.index];
 }
 
 Vector3f Transform::GetLocalScale() const
 {
-    return m_TransformData.hierarchy->localScales[m_TransformData.index];
+    const TransformAccess a = GetTransformAccess();
+    return a.hierarchy->localScales[a.index];
 }
 
 void Transform::SetLocalTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale)
 {
-    SetLocalTRSInHierarchy(*m_TransformData.hierarchy, m_TransformData.index, position, rotation, scale, 0);
+    const TransformAccess a = GetTransformAccess();
+    SetLocalTRSInHierarchy(*a.hierarchy, a.index, position, rotation, scale, 0);
 }
 
 void Transform::SetLocalPosition(const Vector3f& position)
 {
-    SetLocalTRS(position, GetLocalRotation(), GetLocalScale());
+    const TransformAccess a = GetTransformAccess();
+    SetLocalPositionInHierarchy(*a.hierarchy, a.index, position);
 }
 
 void Transform::SetLocalRotation(const Quaternionf& rotation)
 {
-    SetLocalTRS(GetLocalPosition(), rotation, GetLocalScale());
+    const TransformAccess a = GetTransformAccess();
+    SetLocalRotationInHierarchy(*a.hierarchy, a.index, rotation);
 }
 
 void Transform::SetLocalScale(const Vector3f& scale)
 {
-    SetLocalTRS(GetLocalPosition(), GetLocalRotation(), scale);
+    const TransformAccess a = GetTransformAccess();
+    SetLocalScaleInHierarchy(*a.hierarchy, a.index, scale);
 }
 
 Vector3f Transform::GetPosition() const
 {
-    return GetWorldPositionInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformAccess a = GetTransformAccess();
+    return GetWorldPositionInHierarchy(*a.hierarchy, a.index);
 }
 
 Quaternionf Transform::GetRotation() const
 {
-    return GetWorldRotationInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformAccess a = GetTransformAccess();
+    return GetWorldRotationInHierarchy(*a.hierarchy, a.index);
 }
 
 void Transform::GetPositionAndRotation(Vector3f* outPosition, Quaternionf* outRotation) const
@@ -543,7 +564,7 @@ void Transform::SetRotation(const Quaternionf& rotation)
 {
     Quaternionf q = NormalizeRotationForHierarchy(rotation);
     if (m_Father != nullptr)
-        InverseTransformRotationInHierarchy(m_Father->m_TransformData, q);
+        InverseTransformRotationInHierarchy(m_Father->GetTransformAccess(), q);
     SetLocalRotation(q);
 }
 
@@ -552,14 +573,14 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
     Vector3f p = position;
     Quaternionf q = NormalizeRotationForHierarchy(rotation);
     if (m_Father != nullptr)
-        InverseTransformPositionAndRotationInHierarchy(m_Father->m_TransformData, p, q);
+        InverseTransformPositionAndRotationInHierarchy(m_Father->GetTransformAccess(), p, q);
     SetLocalTRS(p, q, GetLocalScale());
 }
 
 void Transform::GetWorldScaleColumns(Vector4f* outColumns) const
 {
     // M = R(world rotation)^T * (world rotation-scale), so that R(world rotation) * M gives it back.
-    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformWorldPose& w = Transform_WorldPose(*this);
     const Quaternionf inverse = Conjugate(w.rotation);
     for (int k = 0; k < 3; ++k)
         outColumns[k] = Vector4f(RotateVectorByQuat(inverse, w.axes[k]), 0.0f);
@@ -576,12 +597,12 @@ void Transform::RotateAround(const Vector3f& worldAxis, float radians)
 
 Vector3f Transform::GetLossyScale() const
 {
-    return GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index).lossyScale;
+    return Transform_WorldPose(*this).lossyScale;
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrix() const
 {
-    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformWorldPose& w = Transform_WorldPose(*this);
     return Matrix4x4f(w.axes[0].x, w.axes[0].y, w.axes[0].z, 0.0f, w.axes[1].x, w.axes[1].y, w.axes[1].z,
                       0.0f, w.axes[2].x, w.axes[2].y, w.axes[2].z, 0.0f, w.position.x, w.position.y,
                       w.position.z, 1.0f);
@@ -596,7 +617,7 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
 
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
 {
-    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformWorldPose& w = Transform_WorldPose(*this);
     Matrix4x4f m;
     m.SetTR(w.position, w.rotation);
     return m;
@@ -605,7 +626,7 @@ Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
 Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
 {
     // Rigid inverse: rotation transposed, translation -(R^T * position).
-    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformWorldPose& w = Transform_WorldPose(*this);
     Matrix4x4f m;
     m.SetTR(Vector3f::kZero, w.rotation);
     m.Transpose();
@@ -615,24 +636,26 @@ Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
 
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
-    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformWorldPose& w = Transform_WorldPose(*this);
     return Matrix3x3f(w.axes[0], w.axes[1], w.axes[2]);
 }
 
 int Transform::GetTransformType() const
 {
-    return GetWorldTransformTypeInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformAccess a = GetTransformAccess();
+    return GetWorldTransformTypeInHierarchy(*a.hierarchy, a.index);
 }
 
 Vector3f Transform::TransformPoint(const Vector3f& p) const
 {
-    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformWorldPose& w = Transform_WorldPose(*this);
     return w.axes[0] * p.x + w.axes[1] * p.y + w.axes[2] * p.z + w.position;
 }
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& p) const
 {
-    return InverseTransformPointInHierarchy(*m_TransformData.hierarchy, m_TransformData.index, p);
+    const TransformAccess a = GetTransformAccess();
+    return InverseTransformPointInHierarchy(*a.hierarchy, a.index, p);
 }
 
 Vector3f Transform::TransformDirection(const Vector3f& d) const
@@ -647,7 +670,7 @@ Vector3f Transform::DirectionToLocal(const Vector3f& d) const
 
 Vector3f Transform::TransformVector(const Vector3f& v) const
 {
-    const TransformWorldPose& w = GetWorldPoseInHierarchy(*m_TransformData.hierarchy, m_TransformData.index);
+    const TransformWorldPose& w = Transform_WorldPose(*this);
     return w.axes[0] * v.x + w.axes[1] * v.y + w.axes[2] * v.z;
 }
 

@@ -104,7 +104,16 @@ public:
     // Moves the transform so that localPoint (in its own space) lands on worldPosition.
     void MoveLocalPointTo(const Vector3f& localPoint, const Vector3f& worldPosition);
 
-    TransformAccess GetTransformAccess() const { return m_TransformData; }
+    // {hierarchy, index} once no job works on the hierarchy any more (its fence is synced); every pose
+    // getter and setter goes through here. Main thread only.
+    TransformAccess GetTransformAccess() const
+    {
+        if (m_TransformData.hierarchy != nullptr)
+            SyncTransformHierarchyFence(*m_TransformData.hierarchy);
+        return m_TransformData;
+    }
+    // {hierarchy, index} without waiting: for code that schedules jobs on the hierarchy.
+    TransformAccess GetTransformAccessNoSync() const { return m_TransformData; }
     // Sends to the game object of this transform, then to every descendant's.
     void SendMessageToHierarchy(const EngineMessage& message, MessageData& data);
 
@@ -192,7 +201,9 @@ void Transform::Transfer(TransferFunction& transfer)
         if (!transfer.IsReading())
             for (Transform* child : m_Children)
                 children.push_back(PPtr<Transform>(child));
-        transfer.Transfer(children, "m_Children", 0);
+        // The children are strong references (the referenced-object collector walks down through them);
+        // the parent is not, so collecting from a subtree never climbs out of it.
+        transfer.Transfer(children, "m_Children", 0x41);
         transfer.Transfer(father, "m_Father", 0);
         if (transfer.IsReading())
             SetPendingHierarchyLinksInternal(father.GetInstanceID(), children);

@@ -11,8 +11,28 @@ TransformChangeDispatch& GetTransformChangeDispatch()
     return *s_dispatch;
 }
 
+namespace
+{
+// Once no bit is left anywhere the changed range starts over (it only ever widens otherwise).
+void TransformChangeDispatch_ResetRangeIfClean(TransformHierarchy& h)
+{
+    if (h.combinedChanged == 0)
+    {
+        h.changedBegin = ~0u;
+        h.changedEnd = 0;
+    }
+}
+
+// The system masks are read by jobs that mark changes: no job may be running while they change.
+void TransformChangeDispatch_SyncAllJobs()
+{
+    ForEachTransformHierarchy([](TransformHierarchy* h) { SyncTransformHierarchyFence(*h); });
+}
+} // namespace
+
 TransformChangeSystemHandle TransformChangeDispatch::RegisterSystem(const char* name, UInt32 interestKinds)
 {
+    TransformChangeDispatch_SyncAllJobs();
     for (int i = 0; i < kMaxSystems; ++i)
     {
         if ((m_UsedSystems & (UInt64(1) << i)) == 0)
@@ -37,14 +57,18 @@ void TransformChangeDispatch::UnregisterSystem(TransformChangeSystemHandle& hand
     }
     // A later system reusing the slot must start with no interest and no stale changes.
     const UInt64 keep = ~(UInt64(1) << handle);
-    ForEachTransformHierarchy([keep](TransformHierarchy* h) {
-        for (UInt32 i = 0; i < h->count; ++i)
+    ForEachTransformHierarchy(
+        [keep](TransformHierarchy* h)
         {
-            h->interestedSystems[i] &= keep;
-            h->changedSystems[i] &= keep;
-        }
-        h->combinedChanged &= keep;
-    });
+            SyncTransformHierarchyFence(*h);
+            for (UInt32 i = 0; i < h->count; ++i)
+            {
+                h->interestedSystems[i] &= keep;
+                h->changedSystems[i] &= keep;
+            }
+            h->combinedChanged &= keep;
+            TransformChangeDispatch_ResetRangeIfClean(*h);
+        });
     m_UsedSystems &= keep;
     m_SystemKinds[handle] = 0;
     m_SystemNames[handle] = nullptr;
@@ -69,10 +93,12 @@ UInt64 TransformChangeDispatch::GetSystemsInterestedIn(UInt32 kinds) const
     return mask;
 }
 
-void TransformChangeDispatch::SetSystemInterested(TransformAccess access, TransformChangeSystemHandle handle, bool interested)
+void TransformChangeDispatch::SetSystemInterested(TransformAccess access, TransformChangeSystemHandle handle,
+                                                  bool interested)
 {
     if (access.hierarchy == nullptr || handle < 0 || handle >= kMaxSystems)
         return;
+    SyncTransformHierarchyFence(*access.hierarchy);
     const UInt64 bit = UInt64(1) << handle;
     UInt64& word = access.hierarchy->interestedSystems[access.index];
     word = interested ? (word | bit) : (word & ~bit);
@@ -80,7 +106,8 @@ void TransformChangeDispatch::SetSystemInterested(TransformAccess access, Transf
         access.hierarchy->changedSystems[access.index] &= ~bit;
 }
 
-void TransformChangeDispatch::SetSystemInterested(Transform& transform, TransformChangeSystemHandle handle, bool interested)
+void TransformChangeDispatch::SetSystemInterested(Transform& transform, TransformChangeSystemHandle handle,
+                                                  bool interested)
 {
     SetSystemInterested(transform.GetTransformAccess(), handle, interested);
 }
@@ -88,6 +115,14 @@ void TransformChangeDispatch::SetSystemInterested(Transform& transform, Transfor
 void TransformChangeDispatch::QueueHierarchy(TransformHierarchy& h)
 {
     if (h.dispatchQueueIndex >= 0 || (h.combinedChanged & m_UsedSystems) == 0)
+        return;
+    h.dispatchQueueIndex = static_cast<SInt32>(m_Queue.size());
+    m_Queue.push_back(&h);
+}
+
+void TransformChangeDispatch::QueueHierarchyForJob(TransformHierarchy& h)
+{
+    if (h.dispatchQueueIndex >= 0)
         return;
     h.dispatchQueueIndex = static_cast<SInt32>(m_Queue.size());
     m_Queue.push_back(&h);
@@ -104,7 +139,8 @@ void TransformChangeDispatch::RemoveHierarchy(TransformHierarchy& h)
     h.dispatchQueueIndex = -1;
 }
 
-size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle handle, dynamic_array<Transform*>& out)
+size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle handle,
+                                                     dynamic_array<Transform*>& out)
 {
     if (handle < 0 || handle >= kMaxSystems)
         return 0;
@@ -113,9 +149,11 @@ size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle
     for (size_t q = m_Queue.size(); q-- > 0;)
     {
         TransformHierarchy* h = m_Queue[q];
+        SyncTransformHierarchyFence(*h);
         if ((h->combinedChanged & bit) != 0)
         {
-            for (UInt32 i = 0; i < h->count; ++i)
+            const UInt32 end = h->changedEnd < h->count ? h->changedEnd : h->count;
+            for (UInt32 i = h->changedBegin; i < end; ++i)
             {
                 if ((h->changedSystems[i] & bit) != 0)
                 {
@@ -124,6 +162,7 @@ size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle
                 }
             }
             h->combinedChanged &= ~bit;
+            TransformChangeDispatch_ResetRangeIfClean(*h);
         }
         if ((h->combinedChanged & m_UsedSystems) == 0)
             RemoveHierarchy(*h);
@@ -139,15 +178,19 @@ void TransformChangeDispatch::ClearSystemChanges(TransformChangeSystemHandle han
     for (size_t q = m_Queue.size(); q-- > 0;)
     {
         TransformHierarchy* h = m_Queue[q];
-        for (UInt32 i = 0; i < h->count; ++i)
+        SyncTransformHierarchyFence(*h);
+        const UInt32 end = h->changedEnd < h->count ? h->changedEnd : h->count;
+        for (UInt32 i = h->changedBegin; i < end; ++i)
             h->changedSystems[i] &= keep;
         h->combinedChanged &= keep;
+        TransformChangeDispatch_ResetRangeIfClean(*h);
         if ((h->combinedChanged & m_UsedSystems) == 0)
             RemoveHierarchy(*h);
     }
 }
 
-void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, ChangedTransformCallback callback, void* user)
+void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, ChangedTransformCallback callback,
+                                                        void* user)
 {
     struct Pending
     {
@@ -159,9 +202,11 @@ void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, Chang
     for (size_t q = m_Queue.size(); q-- > 0;)
     {
         TransformHierarchy* h = m_Queue[q];
+        SyncTransformHierarchyFence(*h);
         if ((h->combinedChanged & systemMask) != 0)
         {
-            for (UInt32 i = 0; i < h->count; ++i)
+            const UInt32 end = h->changedEnd < h->count ? h->changedEnd : h->count;
+            for (UInt32 i = h->changedBegin; i < end; ++i)
             {
                 const UInt64 bits = h->changedSystems[i] & systemMask;
                 if (bits != 0)
@@ -171,6 +216,7 @@ void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, Chang
                 }
             }
             h->combinedChanged &= ~systemMask;
+            TransformChangeDispatch_ResetRangeIfClean(*h);
         }
         if ((h->combinedChanged & m_UsedSystems) == 0)
             RemoveHierarchy(*h);
@@ -191,8 +237,8 @@ TransformHierarchyChangeDispatch& GetTransformHierarchyChangeDispatch()
     return *s_dispatch;
 }
 
-TransformHierarchyChangeDispatch::Handle TransformHierarchyChangeDispatch::RegisterSystem(const char* name, UInt32 kinds,
-                                                                                           Callback callback)
+TransformHierarchyChangeDispatch::Handle
+TransformHierarchyChangeDispatch::RegisterSystem(const char* name, UInt32 kinds, Callback callback)
 {
     for (int i = 0; i < kMaxSystems; ++i)
     {
@@ -208,8 +254,9 @@ TransformHierarchyChangeDispatch::Handle TransformHierarchyChangeDispatch::Regis
     return -1;
 }
 
-TransformHierarchyChangeDispatch::Handle TransformHierarchyChangeDispatch::RegisterSystemForType(
-    const char* name, const TypeDescriptor* type, UInt32 kinds, Callback callback)
+TransformHierarchyChangeDispatch::Handle
+TransformHierarchyChangeDispatch::RegisterSystemForType(const char* name, const TypeDescriptor* type,
+                                                        UInt32 kinds, Callback callback)
 {
     const Handle handle = RegisterSystem(name, kinds, callback);
     if (handle < 0)
@@ -232,10 +279,13 @@ void TransformHierarchyChangeDispatch::UnregisterSystem(Handle& handle)
     if (handle >= 0 && handle < kMaxSystems)
     {
         const UInt32 keep = ~(1u << handle);
-        ForEachTransformHierarchy([keep](TransformHierarchy* h) {
-            for (UInt32 i = 0; i < h->count; ++i)
-                h->hierarchyInterest[i] &= keep;
-        });
+        ForEachTransformHierarchy(
+            [keep](TransformHierarchy* h)
+            {
+                SyncTransformHierarchyFence(*h);
+                for (UInt32 i = 0; i < h->count; ++i)
+                    h->hierarchyInterest[i] &= keep;
+            });
         m_Callbacks[handle] = nullptr;
         m_Kinds[handle] = 0;
         m_Names[handle] = nullptr;
@@ -243,10 +293,12 @@ void TransformHierarchyChangeDispatch::UnregisterSystem(Handle& handle)
     handle = -1;
 }
 
-void TransformHierarchyChangeDispatch::SetSystemInterested(TransformAccess access, Handle handle, bool interested)
+void TransformHierarchyChangeDispatch::SetSystemInterested(TransformAccess access, Handle handle,
+                                                           bool interested)
 {
     if (access.hierarchy == nullptr || handle < 0 || handle >= kMaxSystems)
         return;
+    SyncTransformHierarchyFence(*access.hierarchy);
     UInt32& word = access.hierarchy->hierarchyInterest[access.index];
     word = interested ? (word | (1u << handle)) : (word & ~(1u << handle));
 }
@@ -269,7 +321,8 @@ void TransformHierarchyChangeDispatch::DispatchSelf(Transform* const* transforms
             if (object == nullptr)
                 continue;
             const TransformAccess access = static_cast<Transform*>(object)->GetTransformAccess();
-            if (access.hierarchy != nullptr && (access.hierarchy->hierarchyInterest[access.index] & (1u << s)) != 0)
+            if (access.hierarchy != nullptr &&
+                (access.hierarchy->hierarchyInterest[access.index] & (1u << s)) != 0)
                 accesses.push_back(access);
         }
         if (!accesses.empty())

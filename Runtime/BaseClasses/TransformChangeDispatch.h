@@ -53,6 +53,9 @@ public:
 
     // A hierarchy with changes some system wants; appended once until it is drained.
     void QueueHierarchy(TransformHierarchy& hierarchy);
+    // Appended (once) whatever its changes: a job on it may mark some. Collecting syncs the job first
+    // and drops the hierarchy when it holds nothing a system wants.
+    void QueueHierarchyForJob(TransformHierarchy& hierarchy);
     void RemoveHierarchy(TransformHierarchy& hierarchy);
     size_t GetQueuedHierarchyCount() const { return m_Queue.size(); }
 

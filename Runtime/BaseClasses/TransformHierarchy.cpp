@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Threads/Thread.h"
 
 namespace
 {
@@ -64,7 +67,11 @@ TransformHierarchy* CreateTransformHierarchy(UInt32 capacity)
     // Everything starts stale: the first read of each transform computes it.
     std::memset(h->worldPoseDirty, 1, n);
     h->cleanWorldPoses = 0;
+    h->staleReads = 0;
+    h->fence = JobFence();
     h->combinedChanged = 0;
+    h->changedBegin = ~0u;
+    h->changedEnd = 0;
     h->dispatchQueueIndex = -1;
     dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
     h->registryIndex = static_cast<SInt32>(live.size());
@@ -76,6 +83,7 @@ void DestroyTransformHierarchy(TransformHierarchy* h)
 {
     if (h == nullptr)
         return;
+    SyncTransformHierarchyFence(*h);
     GetTransformChangeDispatch().RemoveHierarchy(*h);
     dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
     TransformHierarchy* last = live.back();
@@ -93,6 +101,30 @@ size_t GetTransformHierarchyCount()
 TransformHierarchy* GetTransformHierarchyAt(size_t i)
 {
     return TransformHierarchy_Live()[i];
+}
+
+void SetTransformHierarchyFence(TransformHierarchy& h, const JobFence& fence)
+{
+    ENGINE_ASSERT(IsMainThread());
+    if (!fence.IsSet())
+        return;
+    if (h.fence.IsSet() && !IsJobFenceDone(h.fence))
+    {
+        // Two unrelated jobs may both still be running: an empty group after both is done only
+        // when they are, so one fence still covers every job on the arrays.
+        const JobFence both[2] = {h.fence, fence};
+        h.fence = GetJobQueue().ScheduleGroup(JobGroupDesc(), both, 2, false);
+    }
+    else
+        h.fence = fence;
+    // Queued now, from the main thread: a job's marks cannot queue the hierarchy from a worker.
+    GetTransformChangeDispatch().QueueHierarchyForJob(h);
+}
+
+void SyncTransformHierarchyFenceSlow(TransformHierarchy& h)
+{
+    ENGINE_ASSERT(IsMainThread());
+    WaitForFence(h.fence);
 }
 
 UInt8 ComputeTransformTypeFromScale(const Vector3f& s)
@@ -124,38 +156,41 @@ void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt
     const UInt64 self = h.interestedSystems[index] & (dispatch.GetAnySystems() | mask);
     h.changedSystems[index] |= self;
     UInt64 combined = self;
+    UInt32 markedEnd = index + 1;
     if (descendantMask != 0)
     {
-        SInt32 j = h.nextIndices[index];
-        for (UInt32 step = 1; step < h.subtreeSizes[index] && j >= 0; ++step, j = h.nextIndices[j])
+        // The next-index chain of a hierarchy built depth-first is index + 1, so the descendants are
+        // the index range after the transform: walked as a range, with no dependent loads.
+        const UInt32 end = index + h.subtreeSizes[index];
+        for (UInt32 j = index + 1; j < end; ++j)
         {
             const UInt64 bits = h.interestedSystems[j] & descendantMask;
             h.changedSystems[j] |= bits;
             combined |= bits;
         }
+        markedEnd = end;
     }
     if (combined != 0)
     {
         h.combinedChanged |= combined;
-        dispatch.QueueHierarchy(h);
+        h.changedBegin = index < h.changedBegin ? index : h.changedBegin;
+        h.changedEnd = markedEnd > h.changedEnd ? markedEnd : h.changedEnd;
+        // A job marking from a worker leaves the dispatch alone: the hierarchy was queued when the
+        // job's fence was set (the queue is main-thread state).
+        if (h.dispatchQueueIndex < 0 && IsMainThread())
+            dispatch.QueueHierarchy(h);
     }
 }
 
-bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& position,
-                            const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits)
+namespace
 {
-    const Quaternionf q = NormalizeRotationForHierarchy(rotation);
-    const bool positionChanged = h.localPositions[i] != position;
-    const bool rotationChanged = !(h.localRotations[i] == q);
-    const bool scaleChanged = h.localScales[i] != scale;
-    if (!positionChanged && !rotationChanged && !scaleChanged)
-        return false;
-    h.localPositions[i] = position;
-    h.localRotations[i] = q;
-    h.localScales[i] = scale;
+// The marking of a local write (the values are stored already).
+void TransformHierarchy_MarkLocalWrite(TransformHierarchy& h, UInt32 i, bool positionChanged,
+                                       bool rotationChanged, bool scaleChanged, UInt64 extraChangeBits)
+{
     InvalidateWorldPoseCache(h, i);
     if (scaleChanged)
-        h.transformTypes[i] = ComputeTransformTypeFromScale(scale);
+        h.transformTypes[i] = ComputeTransformTypeFromScale(h.localScales[i]);
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     UInt64 m = extraChangeBits;
     if (positionChanged)
@@ -174,6 +209,50 @@ bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& pos
             d |= dispatch.GetRotationSystems();
     }
     MarkTransformChanged(h, i, m, d);
+}
+} // namespace
+
+bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& position,
+                            const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits)
+{
+    const Quaternionf q = NormalizeRotationForHierarchy(rotation);
+    const bool positionChanged = h.localPositions[i] != position;
+    const bool rotationChanged = !(h.localRotations[i] == q);
+    const bool scaleChanged = h.localScales[i] != scale;
+    if (!positionChanged && !rotationChanged && !scaleChanged)
+        return false;
+    h.localPositions[i] = position;
+    h.localRotations[i] = q;
+    h.localScales[i] = scale;
+    TransformHierarchy_MarkLocalWrite(h, i, positionChanged, rotationChanged, scaleChanged, extraChangeBits);
+    return true;
+}
+
+bool SetLocalPositionInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& position)
+{
+    if (h.localPositions[i] == position)
+        return false;
+    h.localPositions[i] = position;
+    TransformHierarchy_MarkLocalWrite(h, i, true, false, false, 0);
+    return true;
+}
+
+bool SetLocalRotationInHierarchy(TransformHierarchy& h, UInt32 i, const Quaternionf& rotation)
+{
+    const Quaternionf q = NormalizeRotationForHierarchy(rotation);
+    if (h.localRotations[i] == q)
+        return false;
+    h.localRotations[i] = q;
+    TransformHierarchy_MarkLocalWrite(h, i, false, true, false, 0);
+    return true;
+}
+
+bool SetLocalScaleInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& scale)
+{
+    if (h.localScales[i] == scale)
+        return false;
+    h.localScales[i] = scale;
+    TransformHierarchy_MarkLocalWrite(h, i, false, false, true, 0);
     return true;
 }
 
@@ -227,7 +306,7 @@ void TransformHierarchy_ComputeWorldPose(const TransformHierarchy& h, UInt32 i)
         w.axes[1] = p.axes[0] * c1.x + p.axes[1] * c1.y + p.axes[2] * c1.z;
         w.axes[2] = p.axes[0] * c2.x + p.axes[1] * c2.y + p.axes[2] * c2.z;
         w.position = p.axes[0] * t.x + p.axes[1] * t.y + p.axes[2] * t.z + p.position;
-        w.rotation = p.rotation * ApplyMirrorFlips(q, p.mirrorFlips);
+        w.rotation = p.mirrorFlips == 0 ? p.rotation * q : p.rotation * ApplyMirrorFlips(q, p.mirrorFlips);
         w.lossyScale = Scale(p.lossyScale, s);
         w.mirrorFlips = p.mirrorFlips ^ GetMirrorFlipsForScale(s);
     }
@@ -236,26 +315,37 @@ void TransformHierarchy_ComputeWorldPose(const TransformHierarchy& h, UInt32 i)
 }
 } // namespace
 
-const TransformWorldPose& GetWorldPoseInHierarchy(const TransformHierarchy& h, UInt32 index)
+const TransformWorldPose& RefreshStaleWorldPose(const TransformHierarchy& h, UInt32 index)
 {
-    if (h.worldPoseDirty[index] == 0)
-        return h.worldPoses[index];
-    // Collect the stale path up to the first clean ancestor, then compute it top-down. A path longer
-    // than the buffer refreshes its upper part first by recursion, one level per kChain transforms.
+    // Collect the stale path up to the first clean ancestor (the top of the stale subtree).
     constexpr UInt32 kChain = 64;
     UInt32 chain[kChain];
     UInt32 n = 0;
-    for (SInt32 j = static_cast<SInt32>(index); j >= 0 && h.worldPoseDirty[j] != 0; j = h.parentIndices[j])
+    SInt32 j = static_cast<SInt32>(index);
+    for (; j >= 0 && h.worldPoseDirty[j] != 0; j = h.parentIndices[j])
     {
         if (n == kChain)
-        {
-            GetWorldPoseInHierarchy(h, static_cast<UInt32>(j));
             break;
-        }
         chain[n++] = static_cast<UInt32>(j);
     }
+    // Once the reads that found stale poses reach a sixteenth of the stale transforms, the reader is
+    // walking the tree: refresh every stale pose in one forward pass over the arrays (parents first,
+    // each child reusing its parent's fresh pose) instead of one scattered path per read. The pass
+    // computes at most 16 poses per stale read made before it, so a reader of a few transforms stays
+    // cheap. BM_TransformMoveRootReadWorld10k: 0.39-0.54 ms with per-read paths, 0.25-0.31 ms with
+    // this (the flat matrix baseline: 0.06-0.09 ms).
+    if (++h.staleReads * 16 >= h.count - h.cleanWorldPoses)
+    {
+        RefreshWorldPoseCache(h);
+        return h.worldPoses[index];
+    }
+    // A path longer than the buffer refreshes its upper part first, one recursion per kChain levels.
+    if (n == kChain && j >= 0 && h.worldPoseDirty[j] != 0)
+        RefreshStaleWorldPose(h, static_cast<UInt32>(j));
+    // (That recursion may have refreshed a whole subtree, this path included.)
     while (n > 0)
-        TransformHierarchy_ComputeWorldPose(h, chain[--n]);
+        if (h.worldPoseDirty[chain[--n]] != 0)
+            TransformHierarchy_ComputeWorldPose(h, chain[n]);
     return h.worldPoses[index];
 }
 
@@ -265,6 +355,7 @@ void RefreshWorldPoseCache(const TransformHierarchy& h)
     for (UInt32 i = 0; i < h.count; ++i)
         if (h.worldPoseDirty[i] != 0)
             TransformHierarchy_ComputeWorldPose(h, i);
+    h.staleReads = 0;
 }
 
 Vector3f GetWorldPositionInHierarchy(const TransformHierarchy& h, UInt32 index)

@@ -6,7 +6,9 @@
 // structural edits (re-parenting, sibling moves) rebuild the affected hierarchies, so an access is
 // a loan valid until the next structural edit. World poses are cached per transform and refreshed on
 // read; a local write dirties the transform's subtree, which is the index range [i, i + subtree size).
+// A job working on the arrays leaves its fence on the hierarchy; main-thread access syncs it first.
 #pragma once
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
@@ -45,6 +47,12 @@ struct TransformHierarchy
     // Transforms whose cached world pose is valid. Kept beside the arrays' pointers, which every write
     // reads anyway: while it is 0 a write skips the dirty array (a write-only workload never touches it).
     mutable UInt32 cleanWorldPoses;
+    // Reads that found a stale world pose since the last whole-subtree refresh (see
+    // GetWorldPoseInHierarchy).
+    mutable UInt32 staleReads;
+    // The pending work of the jobs that read or write these arrays (empty: none). Written and cleared
+    // on the main thread only; in the header's first cache line so the check costs no extra miss.
+    JobFence fence;
     Vector3f* localPositions;
     Quaternionf* localRotations;
     Vector3f* localScales;
@@ -62,12 +70,18 @@ struct TransformHierarchy
     // InvalidateWorldPoseCache.
     TransformWorldPose* worldPoses;
     UInt8* worldPoseDirty;
-    UInt64 combinedChanged;    // OR of every changed word
+    UInt64 combinedChanged; // OR of every changed word
+    // Every transform with a changed bit lies in [changedBegin, changedEnd) (the range may be wider;
+    // empty when begin >= end). Collecting scans this range, not the whole hierarchy: a hierarchy
+    // with one moved leaf costs one word, not one per transform.
+    UInt32 changedBegin;
+    UInt32 changedEnd;
     SInt32 dispatchQueueIndex; // position in the change dispatch's queue, -1 when not queued
     SInt32 registryIndex;      // position in the list of live hierarchies
 };
 
 TransformHierarchy* CreateTransformHierarchy(UInt32 capacity);
+// Syncs the hierarchy's job fence first: the arrays must outlive the jobs working on them.
 void DestroyTransformHierarchy(TransformHierarchy* hierarchy);
 // Visits every live hierarchy (the change dispatch clears a freed system slot through it).
 template <class F>
@@ -83,6 +97,23 @@ void ForEachTransformHierarchy(F&& f)
         f(GetTransformHierarchyAt(i));
 }
 
+// Jobs on a hierarchy. The main thread schedules a job that reads or writes the arrays (through the
+// functions below, which never sync) and then leaves its fence here; a fence already set is kept as
+// well (the new fence covers both). Until the fence is synced the job owns the arrays: every
+// main-thread access through Transform (GetTransformAccess and the pose getters and setters), the
+// change dispatch and structural edits sync it first. A job may mark changes: the hierarchy is queued
+// with the change dispatch when the fence is set, so the marks are collected once the job is done.
+// A job must not use the Transform API (it would wait for its own fence), and change systems are
+// registered and unregistered on the main thread only (which syncs every hierarchy first).
+void SetTransformHierarchyFence(TransformHierarchy& h, const JobFence& fence);
+void SyncTransformHierarchyFenceSlow(TransformHierarchy& h);
+// One load and a branch when no job is pending.
+inline void SyncTransformHierarchyFence(TransformHierarchy& h)
+{
+    if (h.fence.IsSet())
+        SyncTransformHierarchyFenceSlow(h);
+}
+
 UInt8 ComputeTransformTypeFromScale(const Vector3f& scale);
 // Normalised, or the identity when |q|^2 <= 1e-30.
 Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q);
@@ -93,14 +124,28 @@ void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt
 // Writes a local pose; true when anything changed. extraChangeBits are added to the transform's mark.
 bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3f& position,
                             const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits);
+// One component only, marked as SetLocalTRSInHierarchy marks a write that changes just that component.
+// The other components are neither read nor renormalised (a stored rotation is normalised already).
+bool SetLocalPositionInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3f& position);
+bool SetLocalRotationInHierarchy(TransformHierarchy& h, UInt32 index, const Quaternionf& rotation);
+bool SetLocalScaleInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3f& scale);
 
 // Marks the cached world pose of transform index and its descendants stale.
 void InvalidateWorldPoseCache(TransformHierarchy& h, UInt32 index);
-// The world pose of transform index, recomputing only the stale transforms on its path to the root.
+// The world pose of transform index, recomputing only the stale transforms on its path to the root;
+// once the reads that found stale poses reach a sixteenth of the hierarchy's stale transforms, a read
+// refreshes all of them in one pass instead (a reader walking the whole tree).
 // Reads refresh the cache, so two threads must not read one hierarchy while any of its transforms is
 // stale; after RefreshWorldPoseCache (on the owning thread) reads write nothing and may run in parallel.
-const TransformWorldPose& GetWorldPoseInHierarchy(const TransformHierarchy& h, UInt32 index);
 void RefreshWorldPoseCache(const TransformHierarchy& h);
+// The slow part of GetWorldPoseInHierarchy.
+const TransformWorldPose& RefreshStaleWorldPose(const TransformHierarchy& h, UInt32 index);
+inline const TransformWorldPose& GetWorldPoseInHierarchy(const TransformHierarchy& h, UInt32 index)
+{
+    if (h.worldPoseDirty[index] == 0)
+        return h.worldPoses[index];
+    return RefreshStaleWorldPose(h, index);
+}
 
 // A frame mirrored by a negative scale sees rotations mirrored too: x changes sign when s.y * s.z < 0
 // (bit 0), y when s.x * s.z < 0 (bit 1), z when s.x * s.y < 0 (bit 2). Only the signs matter.

@@ -20,7 +20,9 @@ void Transform::TakePlaceOfInternal(Transform& old)
     if (scene != nullptr)
         old.LeaveSceneRootList();
 
-    const TransformAccess own = m_TransformData;
+    // Both slots are rewritten below: no job may still work on either hierarchy.
+    const TransformAccess own = GetTransformAccess();
+    old.GetTransformAccess();
     m_TransformData = old.m_TransformData;
     old.m_TransformData = own;
     TransformHierarchy& taken = *m_TransformData.hierarchy;

@@ -176,7 +176,8 @@ ResourceImage::ResourceImage(const char* path)
     m_Size = GetFileLengthOfPath(path);
     m_Data = static_cast<UInt8*>(AllocateMemory(m_Size > 0 ? static_cast<size_t>(m_Size) : 1, 16,
                                                 kMemResource, 0, __FILE__, __LINE__));
-    m_Complete = m_Size > 0 && ReadFromFile(path, m_Data, 0, m_Size);
+    // An empty file is a complete (empty) image; only a missing file or a failed read is an error.
+    m_Complete = m_Size > 0 ? ReadFromFile(path, m_Data, 0, m_Size) : IsFileCreated(path);
     if (!m_Complete)
     {
         LOG_ERROR("Resource image couldn't be loaded completely");

@@ -261,7 +261,10 @@ void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
     }
     else
     {
-        const int result = BeginTransfer(name, SerializeTypeName<T>::Get(), &converter, false);
+        bool ignoreTypeName = false;
+        if constexpr (requires { T::kSafeReadIgnoresTypeName; })
+            ignoreTypeName = T::kSafeReadIgnoresTypeName;
+        const int result = BeginTransfer(name, SerializeTypeName<T>::Get(), &converter, ignoreTypeName);
         if (result == 0)
             return;
         if (result > 0)

@@ -1,7 +1,7 @@
 // Object-model benchmarks, each next to its plain baseline: world positions of a 10k-node tree after
-// moving the root (vs flat matrices), collecting 1% changed transforms out of 100k (vs scanning a
-// flat dirty array), one frame of 100k behaviours (vs a loop over function pointers, and vs virtual
-// calls on 100k scattered heap objects), and 1M
+// moving the root (vs flat matrices; also split into its read and its recompute halves), collecting
+// 1% changed transforms out of 100k (vs scanning a flat dirty array), one frame of 100k behaviours
+// (vs a loop over function pointers, and vs virtual calls on 100k scattered heap objects), and 1M
 // instance-ID lookups (vs std::unordered_map).
 #include <benchmark/benchmark.h>
 
@@ -79,6 +79,44 @@ static void BM_TransformMoveRootReadWorld10k(benchmark::State& state)
     DestroyObjectImmediate(root);
 }
 BENCHMARK(BM_TransformMoveRootReadWorld10k);
+
+// The two halves of the case above. Reads alone (nothing stale): the cost of reaching each pose
+// through its scattered Transform object.
+static void BM_TransformReadCleanWorld10k(benchmark::State& state)
+{
+    std::vector<Transform*> transforms;
+    GameObject* root = MakeTree(10000, transforms);
+    RefreshWorldPoseCache(*transforms[0]->GetTransformAccess().hierarchy);
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (Transform* t : transforms)
+            sum += t->GetPosition().x;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+    DestroyObjectImmediate(root);
+}
+BENCHMARK(BM_TransformReadCleanWorld10k);
+
+// Recomputing every world pose after the root moved, with no Transform object in the way.
+static void BM_TransformMoveRootRefreshAll10k(benchmark::State& state)
+{
+    std::vector<Transform*> transforms;
+    GameObject* root = MakeTree(10000, transforms);
+    const TransformAccess access = transforms[0]->GetTransformAccess();
+    float x = 0.0f;
+    for (auto _ : state)
+    {
+        x += 1.0f;
+        transforms[0]->SetLocalPosition(Vector3f(x, 0, 0));
+        RefreshWorldPoseCache(*access.hierarchy);
+        benchmark::DoNotOptimize(access.hierarchy->worldPoses);
+    }
+    state.SetItemsProcessed(state.iterations() * 10000);
+    DestroyObjectImmediate(root);
+}
+BENCHMARK(BM_TransformMoveRootRefreshAll10k);
 
 static void BM_FlatMatricesMoveRootReadWorld10k(benchmark::State& state)
 {

@@ -58,10 +58,11 @@ struct DelayedFixture
     ~DelayedFixture() { DestroyObjectImmediate(manager); }
     void Schedule(const char* text, int mode, float delay, float repeat = 0.0f, SInt32 id = 0)
     {
-        manager->Schedule(&LoggingCallback, id, const_cast<char*>(text), &LoggingCleanup, mode, delay, repeat);
+        manager->Schedule(&LoggingCallback, id, const_cast<char*>(text), &LoggingCleanup, mode, delay,
+                          repeat);
     }
 };
-}
+} // namespace
 
 TEST(DelayedCallManager, RunsDueCallsSharingAMaskBitOnTheirClock)
 {
@@ -73,7 +74,7 @@ TEST(DelayedCallManager, RunsDueCallsSharingAMaskBitOnTheirClock)
     f.manager->Update(kRunDynamicFrameRate);
     EXPECT_EQ(f.log.events, std::vector<std::string>({"call:frame", "cleanup:frame"}));
     f.log.events.clear();
-    f.manager->Update(kRunFixedFrameRate);   // fixed clock still at 0
+    f.manager->Update(kRunFixedFrameRate); // fixed clock still at 0
     EXPECT_TRUE(f.log.events.empty());
     f.manager->SetClockTime(DelayedCallManager::kFixedClock, 1.0);
     f.manager->Update(kRunFixedFrameRate);
@@ -90,7 +91,7 @@ TEST(DelayedCallManager, AnswerDecidesCleanupAndRepeatRearms)
     f.manager->Update(kRunDynamicFrameRate);
     EXPECT_EQ(f.log.events, std::vector<std::string>({"call:keep", "call:repeat"}));
     f.log.events.clear();
-    f.manager->Update(kRunDynamicFrameRate);   // repeat is due again only one second later
+    f.manager->Update(kRunDynamicFrameRate); // repeat is due again only one second later
     EXPECT_TRUE(f.log.events.empty());
     f.manager->SetClockTime(DelayedCallManager::kFrameClock, 1.0);
     f.manager->Update(kRunDynamicFrameRate);
@@ -113,11 +114,14 @@ TEST(DelayedCallManager, ScheduledDuringARunWaitsAndNextFrameDefers)
     DelayedFixture f;
     static DelayedFixture* s_f;
     s_f = &f;
-    f.manager->Schedule([](Object*, void*) {
-        s_log->events.push_back("outer");
-        s_f->Schedule("inner", kRunDynamicFrameRate, 0.0f);
-        return 0;
-    }, 0, nullptr, nullptr, kRunDynamicFrameRate, 0.0f, 0.0f);
+    f.manager->Schedule(
+        [](Object*, void*)
+        {
+            s_log->events.push_back("outer");
+            s_f->Schedule("inner", kRunDynamicFrameRate, 0.0f);
+            return 0;
+        },
+        0, nullptr, nullptr, kRunDynamicFrameRate, 0.0f, 0.0f);
     f.manager->Update(kRunDynamicFrameRate);
     EXPECT_EQ(f.log.events, std::vector<std::string>({"outer"}));
     f.manager->Update(kRunDynamicFrameRate);
@@ -151,11 +155,14 @@ TEST(DelayedCallManager, CancellingLaterCallsFromACallbackSkipsThem)
     DelayedFixture f;
     static DelayedCallManager* s_manager;
     s_manager = f.manager;
-    f.manager->Schedule([](Object*, void*) {
-        s_log->events.push_back("first");
-        s_manager->CancelCalls(0, &LoggingCallback, nullptr, nullptr);
-        return 0;
-    }, 0, nullptr, nullptr, kRunDynamicFrameRate, 0.0f, 0.0f);
+    f.manager->Schedule(
+        [](Object*, void*)
+        {
+            s_log->events.push_back("first");
+            s_manager->CancelCalls(0, &LoggingCallback, nullptr, nullptr);
+            return 0;
+        },
+        0, nullptr, nullptr, kRunDynamicFrameRate, 0.0f, 0.0f);
     f.Schedule("victim", kRunDynamicFrameRate, 0.0f);
     f.manager->Update(kRunDynamicFrameRate);
     // The victim was already taken out for this run; it is skipped, and cleaned up exactly once.
@@ -180,9 +187,14 @@ TEST(DelayedCallManager, DestroyObjectDelayedDestroysAfterTheDelay)
 TEST(TagManager, SortingLayersAreRelativeToDefault)
 {
     TagManager* layers = CreateObjectFromCode<TagManager>(kMemManager);
-    layers->AddSortingLayer("Front", 77);          // Default, Front
-    layers->AddSortingLayer("Back", 55, 0);        // Back, Default, Front
-    struct Case { UInt32 id; int value; bool valid; };
+    layers->AddSortingLayer("Front", 77);   // Default, Front
+    layers->AddSortingLayer("Back", 55, 0); // Back, Default, Front
+    struct Case
+    {
+        UInt32 id;
+        int value;
+        bool valid;
+    };
     const Case cases[] = {{55, -1, true}, {0, 0, true}, {77, 1, true}, {999, 0, false}};
     for (const Case& c : cases)
     {
@@ -243,12 +255,14 @@ TEST(SceneServices, SceneLoadDestroyKeepsPersistentAndFlaggedObjects)
     kept->SetIsPersistent(true);
     GameObject* keptChildOwner = CreateGameObject("flagged");
     keptChildOwner->SetHideFlags(kDontSaveInEditor);
-    GameObject* orphan = CreateGameObject("orphan");   // a scene object under a surviving parent
+    GameObject* orphan = CreateGameObject("orphan"); // a scene object under a surviving parent
     orphan->GetTransformPtr()->SetParent(kept->GetTransformPtr());
-    const SInt32 rootID = root->GetInstanceID(), childID = child->GetInstanceID(), orphanID = orphan->GetInstanceID();
+    const SInt32 rootID = root->GetInstanceID(), childID = child->GetInstanceID(),
+                 orphanID = orphan->GetInstanceID();
     static int s_finished;
     s_finished = 0;
-    static const SceneHooks hooks = {nullptr, [] { ++s_finished; }, [] { s_finished += 10; }, nullptr};
+    static const SceneHooks hooks = {
+        nullptr, [] { ++s_finished; }, [] { s_finished += 10; }, nullptr, nullptr, nullptr, nullptr};
     SetSceneHooks(&hooks);
     {
         ScopedLogCapture capture;
@@ -281,7 +295,8 @@ TEST(SceneServices, HierarchyPathAndBroadcastToActiveObjects)
     TestMessageLog().clear();
     MessageData none;
     BroadcastMessageToActiveGameObjects(kTestMessage, none);
-    EXPECT_EQ(TestMessageLog(), std::vector<std::string>({"TestComponent:" + std::to_string(onB->GetInstanceID())}));
+    EXPECT_EQ(TestMessageLog(),
+              std::vector<std::string>({"TestComponent:" + std::to_string(onB->GetInstanceID())}));
     DestroyObjectImmediate(a);
     DestroyObjectImmediate(off);
 }

@@ -19,6 +19,7 @@ public:
     SInt32 RemapInstanceID(SInt32 id) const { return id; }
     UInt32 GetFlags() const { return m_Flags; }
     void AddMetaFlag(UInt32) {}
+    void SetVersion(int) {}
     void Align() {}
     // Replays what a writer recorded.
     void StartReading(const RecordingTransfer& written)

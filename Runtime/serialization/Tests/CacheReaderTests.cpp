@@ -281,6 +281,15 @@ TEST(ResourceImage, WholeFileOrNothing)
         EXPECT_EQ(0, std::memcmp(image.GetData(), bytes.data(), bytes.size()));
     }
     unlink(path.c_str());
+    {
+        const std::string emptyPath = WriteTempFile({});
+        ScopedLogCapture emptyLog;
+        ResourceImage empty(emptyPath.c_str());
+        EXPECT_TRUE(empty.IsComplete());
+        EXPECT_EQ(empty.GetSize(), 0u);
+        EXPECT_FALSE(emptyLog.Contains("Resource image couldn't be loaded completely"));
+        unlink(emptyPath.c_str());
+    }
     ScopedLogCapture log;
     ResourceImage missing(path.c_str());
     EXPECT_FALSE(missing.IsComplete());

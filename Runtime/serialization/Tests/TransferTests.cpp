@@ -8,6 +8,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Math/Vector3.h"
+#include "Runtime/serialization/StreamingInfo.h"
 #include "Runtime/serialization/Tests/SerializationTestSupport.h"
 
 namespace
@@ -477,4 +478,83 @@ TEST(SafeReadTransfer, CorruptCountsStopTheSkipInsteadOfLooping)
         SafeReadValue(full, stored, bad, "Outer");
         EXPECT_EQ(full.items.size(), 0u);
     }
+}
+
+namespace
+{
+struct Streamed
+{
+    StreamingInfo info;
+    SInt32 after = 0;
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(info, "m_StreamData");
+        transfer.Transfer(after, "after");
+    }
+};
+// The same bytes as another build stores them: the record has another type name.
+struct StreamedElsewhere
+{
+    struct Record
+    {
+        UInt32 offset = 0, size = 0;
+        core::string path;
+        static const char* GetTypeString() { return "StreamedResource"; }
+        template <class T>
+        void Transfer(T& transfer)
+        {
+            transfer.Transfer(offset, "offset");
+            transfer.Transfer(size, "size");
+            transfer.Transfer(path, "path");
+            transfer.Align();
+        }
+    } info;
+    SInt32 after = 0;
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(info, "m_StreamData");
+        transfer.Transfer(after, "after");
+    }
+};
+} // namespace
+
+TEST(StreamingInfo, LayoutAndReadsUnderAnotherTypeName)
+{
+    Streamed value;
+    value.info.offset = 4096;
+    value.info.size = 300;
+    value.info.path = "archive:/cab/res"; // 16 chars: no padding; "abc" below needs one byte
+    value.after = -5;
+    TypeTree tree;
+    GenerateTypeTreeForValue(value, tree, 0, "Streamed");
+    const TypeTreeIterator info = tree.Root().Children();
+    EXPECT_STREQ(info.Type(), "StreamingInfo");
+    EXPECT_STREQ(info.Children().Type(), "unsigned int");
+    EXPECT_STREQ(info.Children().Next().Name(), "size");
+    EXPECT_STREQ(info.Children().Next().Next().Type(), "string");
+    EXPECT_EQ(StreamWriteValue(value).size(), 4u + 4u + 4u + 16u + 4u);
+    value.info.path = "abc";
+    const dynamic_array<UInt8> bytes = StreamWriteValue(value);
+    EXPECT_EQ(bytes.size(), 4u + 4u + 4u + 4u + 4u); // 3 chars padded to 4
+    Streamed back;
+    EXPECT_EQ(StreamReadValue(back, bytes), bytes.size());
+    EXPECT_EQ(back.info.offset, 4096u);
+    EXPECT_STREQ(back.info.path.c_str(), "abc");
+    EXPECT_EQ(back.after, -5);
+
+    StreamedElsewhere other;
+    other.info.offset = 8;
+    other.info.size = 9;
+    other.info.path = "res";
+    other.after = 3;
+    TypeTree stored;
+    GenerateTypeTreeForValue(other, stored, 0, "Streamed");
+    Streamed read;
+    SafeReadValue(read, stored, StreamWriteValue(other), "Streamed");
+    EXPECT_EQ(read.info.offset, 8u);
+    EXPECT_EQ(read.info.size, 9u);
+    EXPECT_STREQ(read.info.path.c_str(), "res");
+    EXPECT_EQ(read.after, 3);
 }

@@ -137,6 +137,16 @@ CacheReaderBase* SerializedFile::ExchangeReader(CacheReaderBase* reader)
     return previous;
 }
 
+SInt32 SerializedFile::AddExternal(const FileIdentifier& external)
+{
+    FileIdentifier* stored = KOVRA_NEW(FileIdentifier, m_MemoryLabel)();
+    stored->path = core::string(external.path.c_str(), m_MemoryLabel);
+    stored->type = external.type;
+    std::memcpy(stored->guid, external.guid, sizeof(external.guid));
+    m_Externals.push_back(stored);
+    return static_cast<SInt32>(m_Externals.size());
+}
+
 int SerializedFile::InitializeRead(const core::string& path, ResourceImage* const resourceImages[3],
                                    size_t blockSize, bool readAhead, UInt32 options, UInt32 readOffset,
                                    UInt32 readEnd)

@@ -106,6 +106,9 @@ public:
     const dynamic_array<LocalObjectIdentifier>& GetScriptTypes() const { return m_ScriptTypes; }
     size_t GetExternalCount() const { return m_Externals.size(); }
     const FileIdentifier& GetExternal(size_t index) const { return *m_Externals[index]; }
+    // Appends a reference to another file (the writing side of identifier conversion); returns the
+    // new number of externals, which is the local file ID that names it.
+    SInt32 AddExternal(const FileIdentifier& external);
     bool IsSwappedEndian() const { return m_SwapEndian != 0; }
     bool HasTypeTrees() const { return m_HasTypeTrees != 0; }
     SInt32 GetTargetPlatform() const { return m_TargetPlatform; }

@@ -5,12 +5,14 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/serialization/FileCacherRead.h"
 #include "Runtime/serialization/SafeReadTransfer.h"
+#include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/StreamTransfer.h"
 #include "Runtime/serialization/TypeTreeTransfer.h"
 
@@ -176,13 +178,49 @@ void GenerateTypeTree(Object& object, TypeTree& tree, UInt32 options)
 {
     tree = TypeTree(kMemTypeTree);
     const TypeDescriptor* type = object.GetRuntimeType();
-    // Script-backed objects add their script instance as the second range once the script-field
-    // serialization exists; until then only the native range is known.
-    TypeTreeTransfer transfer(tree, options, &object, type != nullptr ? type->size : 0);
+    // Script-backed objects keep their script fields in the script instance: offsets into it are
+    // stored with bit 31 set so that they are never taken for offsets into the native object.
+    void* instance = IsScriptBackedObject(&object) ? GetScriptInstanceOfObject(&object) : nullptr;
+    SInt32 instanceSize = 0;
+    const SerializationScriptingHooks* hooks = GetSerializationScriptingHooks();
+    if (instance != nullptr && hooks != nullptr && hooks->scriptingObjectGetClass != nullptr &&
+        hooks->scriptingClassGetInstanceSize != nullptr)
+        instanceSize = hooks->scriptingClassGetInstanceSize(hooks->scriptingObjectGetClass(instance));
+    if (instanceSize <= 0)
+        instance = nullptr;
+    TypeTreeTransfer transfer(tree, options, &object, type != nullptr ? type->size : 0, instance,
+                              instanceSize);
     object.VirtualTransfer(transfer);
 }
 
-void ReportMismatchedSerialization(const TypeDescriptor* type, SInt32 byteSize, SInt32 bytesRead, Object*)
+// "probably Namespace.Class?" when the object's script reference names a script whose class is
+// known, else "script unknown or not yet loaded". The name comes from the loaded script asset or,
+// failing that, from the script cache attached when the object was produced from that script: a
+// load from here would run inside the very read that is being reported, which the persistent
+// manager refuses.
+namespace
+{
+core::string ReportMismatchedSerialization_ScriptName(Object* object)
+{
+    IManagedObjectHost* host = GetManagedObjectHost(object);
+    SerializableManagedRef* reference = host != nullptr ? host->GetManagedReference() : nullptr;
+    if (reference != nullptr && reference->GetScript() != 0)
+    {
+        const core::string name = reference->GetScriptFullClassName();
+        if (name.size() != 0)
+        {
+            core::string text("probably ");
+            text += name;
+            text += "?";
+            return text;
+        }
+    }
+    return core::string("script unknown or not yet loaded");
+}
+} // namespace
+
+void ReportMismatchedSerialization(const TypeDescriptor* type, SInt32 byteSize, SInt32 bytesRead,
+                                   Object* object)
 {
     if (type == nullptr)
         LOG_ERROR("Mismatched serialization in an unknown class. (Read %d bytes but expected %d bytes)",
@@ -192,7 +230,7 @@ void ReportMismatchedSerialization(const TypeDescriptor* type, SInt32 byteSize, 
             "A scripted object (%s) has a different serialization layout when loading. (Read %d bytes but "
             "expected %d bytes)\n"
             "Did you #ifdef KOVRA_EDITOR a section of your serialized properties in any of your scripts?",
-            "script unknown or not yet loaded", bytesRead, byteSize);
+            ReportMismatchedSerialization_ScriptName(object).c_str(), bytesRead, byteSize);
     else if (type->factory != nullptr)
         LOG_ERROR("Mismatched serialization in the builtin class '%s'. (Read %d bytes but expected %d bytes)",
                   type->className, bytesRead, byteSize);

@@ -5,9 +5,11 @@
 #include <map>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/serialization/SerializableManagedRef.h"
 
 namespace
 {
@@ -15,6 +17,20 @@ std::map<const TypeDescriptor*, int>& AwakeQueue_Priorities()
 {
     static std::map<const TypeDescriptor*, int> s_priorities;
     return s_priorities;
+}
+
+// False once the object was destroyed (its ID no longer names this address).
+bool AwakeFromLoadQueue_IsAlive(const AwakeFromLoadQueue::Item& item)
+{
+    return FindLoadedObject(item.instanceID) == item.object;
+}
+
+// The execution order of the object's script (0 without one).
+SInt32 AwakeFromLoadQueue_ExecutionOrder(Object* object)
+{
+    IManagedObjectHost* host = GetManagedObjectHost(object);
+    const SerializableManagedRef* reference = host != nullptr ? host->GetManagedReference() : nullptr;
+    return reference != nullptr ? reference->GetExecutionOrder() : 0;
 }
 } // namespace
 
@@ -58,7 +74,7 @@ int AwakeFromLoadQueue::GetBucket(const TypeDescriptor* type)
         if (type->IsDerivedFrom(Transform::GetTypeStatic()))
             return 2;
         if (TypeRegistry::IsScriptHoldingType(type->runtimeTypeIndex))
-            return 20;
+            return kScriptBucket;
         if (const TypeDescriptor* collider = FindNativeTypeByName("Collider2D"))
             if (type->IsDerivedFrom(collider))
                 return 13;
@@ -110,6 +126,24 @@ void AwakeFromLoadQueue::BuildMissingTransformHierarchies()
     ::BuildMissingTransformHierarchies(transforms.data(), transforms.size());
 }
 
+void AwakeFromLoadQueue::AwakeBucket(int bucketIndex, int mode)
+{
+    // Game objects must not message scripts while they wake: their components are not awake yet.
+    const UInt32 previous =
+        bucketIndex == 1 ? SetExecutionRestrictions(GetExecutionRestrictions() | kDisallowMessagesToScripts)
+                         : 0;
+    for (Item& item : m_Buckets[bucketIndex])
+    {
+        // An earlier awake may have destroyed this object; the queue only holds its address.
+        if (!AwakeFromLoadQueue_IsAlive(item))
+            continue;
+        ScriptingThreadStateScope threadState;
+        item.object->AwakeWithMode(mode);
+    }
+    if (bucketIndex == 1)
+        SetExecutionRestrictions(previous);
+}
+
 void AwakeFromLoadQueue::AwakeAll(int mode)
 {
     for (int b = 0; b < kBucketCount; ++b)
@@ -119,14 +153,45 @@ void AwakeFromLoadQueue::AwakeAll(int mode)
                   [](const Item& x, const Item& y) { return x.instanceID < y.instanceID; });
         if (mode == kAwakeFromLoadAfterLoading)
             for (Item& item : bucket)
-                if (item.object->Is<GameObject>())
+                if (AwakeFromLoadQueue_IsAlive(item) && item.object->Is<GameObject>())
                     static_cast<GameObject*>(item.object)->ResetCachedActiveState();
-        // Game objects must not message scripts while they wake: their components are not awake yet.
-        const UInt32 previous =
-            b == 1 ? SetExecutionRestrictions(GetExecutionRestrictions() | kDisallowMessagesToScripts) : 0;
-        for (Item& item : bucket)
-            item.object->AwakeWithMode(mode);
-        if (b == 1)
-            SetExecutionRestrictions(previous);
+        AwakeBucket(b, mode);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeAllInExecutionOrder(int mode)
+{
+    for (int b = 0; b < kBucketCount; ++b)
+    {
+        dynamic_array<Item>& bucket = m_Buckets[b];
+        if (b != kScriptBucket)
+        {
+            std::sort(bucket.begin(), bucket.end(),
+                      [](const Item& x, const Item& y) { return x.instanceID < y.instanceID; });
+            AwakeBucket(b, mode);
+            continue;
+        }
+        // Each order is asked once, not per comparison: it goes through the host's virtual calls.
+        struct Keyed
+        {
+            SInt32 order;
+            Item item;
+        };
+        dynamic_array<Keyed> keyed(kMemTempAlloc);
+        keyed.reserve(bucket.size());
+        for (const Item& item : bucket)
+            if (AwakeFromLoadQueue_IsAlive(item))
+                keyed.push_back(Keyed{AwakeFromLoadQueue_ExecutionOrder(item.object), item});
+        std::sort(keyed.begin(), keyed.end(),
+                  [](const Keyed& x, const Keyed& y)
+                  {
+                      if (x.order != y.order)
+                          return x.order < y.order;
+                      return x.item.instanceID < y.item.instanceID;
+                  });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            bucket[i] = keyed[i].item;
+        bucket.resize_uninitialized(keyed.size()); // destroyed entries were left out of the sort
+        AwakeBucket(b, mode);
     }
 }

@@ -11,6 +11,7 @@ class AwakeFromLoadQueue
 {
 public:
     static constexpr int kBucketCount = 21;
+    static constexpr int kScriptBucket = 20; // script components: woken last
     struct Item
     {
         Object* object;
@@ -30,12 +31,18 @@ public:
     // Bucket by bucket; in mode 3 every queued game object's cached activity is reset first, since
     // it may have been computed before the hierarchy existed.
     void AwakeAll(int mode);
+    // The same without the mode-3 reset of cached activity, with the script bucket ordered by each
+    // script's execution order, then instance ID. Every awake runs without the caller's script
+    // context (ScriptingThreadStateScope), in both forms.
+    void AwakeAllInExecutionOrder(int mode);
     bool IsEmpty() const;
     const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }
 
     static int GetBucket(const TypeDescriptor* type);
 
 private:
+    void AwakeBucket(int bucketIndex, int mode);
+
     dynamic_array<Item> m_Buckets[kBucketCount];
 };
 

@@ -43,9 +43,9 @@ SInt32 PersistentManager_FileLocalIDToInstanceID(const FileLocalIdentifier& id)
 {
     return GetPersistentManager().LocalSerializedObjectIdentifierToInstanceID(-1, id.fileID, id.pathID);
 }
-void PersistentManager_MakeObjectUnpersistent(SInt32 instanceID)
+void PersistentManager_MakeObjectUnpersistent(SInt32 instanceID, int mode)
 {
-    GetPersistentManager().MakeObjectUnpersistent(instanceID, 1);
+    GetPersistentManager().MakeObjectUnpersistent(instanceID, mode);
 }
 Object* PersistentManager_LoadObject(SInt32 instanceID)
 {
@@ -269,12 +269,41 @@ void PersistentManager::InstanceIDToLocalSerializedObjectIdentifier(SInt32 insta
     if (instanceID == 0 || m_ActiveWritingFile == -1 ||
         !m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, &identifier))
         return;
-    const FileIndexTranslation& table = *m_GlobalToLocal[m_ActiveWritingFile];
-    const auto it = table.find(identifier.serializedFileIndex);
-    if (it == table.end())
+    FileIndexTranslation& globalToLocal = *m_GlobalToLocal[m_ActiveWritingFile];
+    const auto it = globalToLocal.find(identifier.serializedFileIndex);
+    if (it != globalToLocal.end())
+    {
+        *outLocalFileID = it->second;
+        *outPathID = identifier.localIdentifierInFile;
         return;
-    *outLocalFileID = it->second;
+    }
+    // A file the writing file does not reference yet becomes its next external; the local ID is
+    // the new number of externals, so it names that record in the written file.
+    SerializedFile* writing = m_Streams[m_ActiveWritingFile].stream;
+    if (writing == nullptr)
+        return;
+    const SInt32 local = writing->AddExternal(PathIDToFileIdentifier(identifier.serializedFileIndex));
+    globalToLocal[identifier.serializedFileIndex] = local;
+    (*m_LocalToGlobal[m_ActiveWritingFile])[local] = identifier.serializedFileIndex;
+    *outLocalFileID = local;
     *outPathID = identifier.localIdentifierInFile;
+}
+
+PersistentManager::ActiveWritingFileScope::ActiveWritingFileScope(PersistentManager& manager,
+                                                                  SInt32 fileIndex)
+    : m_Manager(manager)
+{
+    m_Manager.m_MainMutex.Lock();
+    ENGINE_ASSERT(fileIndex == -1 || (fileIndex >= 0 && size_t(fileIndex) < m_Manager.m_Streams.size()));
+    m_Previous = m_Manager.m_ActiveWritingFile;
+    const bool valid = fileIndex >= 0 && size_t(fileIndex) < m_Manager.m_Streams.size();
+    m_Manager.m_ActiveWritingFile = valid ? fileIndex : -1;
+}
+
+PersistentManager::ActiveWritingFileScope::~ActiveWritingFileScope()
+{
+    m_Manager.m_ActiveWritingFile = m_Previous;
+    m_Manager.m_MainMutex.Unlock();
 }
 
 core::string PersistentManager::InstanceIDToPathName(SInt32 instanceID)

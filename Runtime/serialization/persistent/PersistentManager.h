@@ -62,6 +62,11 @@ enum LoadFileFlags : int
     kLoadFilePreloadReferences = 2, // produce referenced objects while reading
 };
 
+// Called with every object the manager produces; may answer a script object for it (or null). An
+// object without a script takes the answer as its script object; a script-backed object takes it
+// as its instance when it is of the script's class.
+typedef void* (*ObjectCreatedCallback)(Object& object, void* userData);
+
 class PersistentManager
 {
 public:
@@ -88,10 +93,27 @@ public:
     // fileIndex -1: the file being read. Unknown local files and path ID 0 give 0.
     SInt32 LocalSerializedObjectIdentifierToInstanceID(SInt32 fileIndex, SInt32 localFileID, SInt64 pathID,
                                                        int lockMask = kLockNone);
-    // Needs an active writing file; without one (nothing in the player writes files) every
-    // instance ID converts to (0, 0).
+    // For the active writing file: an object of a file the writing file does not reference yet adds
+    // that file to its externals. Without an active writing file (nothing in the player writes
+    // files), or when the writing file is not open, every instance ID converts to (0, 0).
     void InstanceIDToLocalSerializedObjectIdentifier(SInt32 instanceID, SInt32* outLocalFileID,
                                                      SInt64* outPathID);
+    SInt32 GetActiveWritingFileIndex() const { return m_ActiveWritingFile; }
+
+    // Makes a stream the active writing file for the scope's lifetime (under the main lock, which
+    // the scope holds so that no other thread converts against it meanwhile).
+    class ActiveWritingFileScope
+    {
+    public:
+        ActiveWritingFileScope(PersistentManager& manager, SInt32 fileIndex);
+        ~ActiveWritingFileScope();
+        ActiveWritingFileScope(const ActiveWritingFileScope&) = delete;
+        ActiveWritingFileScope& operator=(const ActiveWritingFileScope&) = delete;
+
+    private:
+        PersistentManager& m_Manager;
+        SInt32 m_Previous;
+    };
     core::string InstanceIDToPathName(SInt32 instanceID);
     void GetInstanceIDsLoadedFromFile(const char* path, std::set<SInt32>& outInstanceIDs);
     bool IsObjectAvailable(SInt32 instanceID);
@@ -140,9 +162,14 @@ public:
     const TypeDescriptor* GetSerializedType(SInt32 instanceID);
     void GetSerializedTypes(const SInt32* instanceIDs, int count,
                             dynamic_array<const TypeDescriptor*>& outTypes);
+    // Also each ID's (global file index, path ID); (-1, 0) for an ID the remapper does not know.
+    void GetSerializedTypesAndIdentifiers(const SInt32* instanceIDs, int count,
+                                          dynamic_array<const TypeDescriptor*>& outTypes,
+                                          dynamic_array<SerializedObjectIdentifier>& outIdentifiers);
     const TypeDescriptor* GetSerializedTypeByPath(const char* path, SInt64 pathID);
     void GetLoadableFileIDs(const char* path, dynamic_array<SInt64>& outPathIDs);
     void SetStopLoading(bool stop) { m_StopLoading = stop; }
+    void SetObjectCreatedCallback(ObjectCreatedCallback callback, void* userData);
     size_t GetActivationQueueSize() const { return m_ActivationQueue.size(); }
 
     void Lock(int mask);
@@ -177,6 +204,8 @@ protected:
     bool m_PreloadReferencedObjects = false;
     bool m_StopLoading = false;
     MemLabelId m_MemoryLabel;
+    ObjectCreatedCallback m_ObjectCreatedCallback = nullptr;
+    void* m_ObjectCreatedCallbackUserData = nullptr;
 };
 
 class PathNamePersistentManager : public PersistentManager

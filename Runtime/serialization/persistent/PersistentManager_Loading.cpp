@@ -2,12 +2,14 @@
 // queue and integration, bulk loads of whole files, and unloading streams.
 #include <algorithm>
 
+#include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Platform/Console.h"
 #include "Runtime/serialization/FileCacherRead.h"
+#include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -66,7 +68,8 @@ bool PersistentManager::IsDestroyed(const StreamSlot& slot, SInt64 pathID) const
     return false;
 }
 
-Object* PersistentManager::ProduceObject(SerializedFile& file, SInt32, SInt64 pathID, SInt32 instanceID, int)
+Object* PersistentManager::ProduceObject(SerializedFile& file, SInt32 fileIndex, SInt64 pathID,
+                                         SInt32 instanceID, int lockMask)
 {
     const TypeDescriptor* type = nullptr;
     LocalObjectIdentifier script;
@@ -83,10 +86,51 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, SInt32, SInt64 pa
                       "from the build even though it is "
                       "needed. Try disabling 'Strip Engine Code' in Player Settings.",
                       type->persistentTypeID);
+        return nullptr;
     }
-    // Script-backed objects get their script reference and instance here once script-field
-    // serialization is part of the player.
+    void* createdWrapper = m_ObjectCreatedCallback != nullptr
+                               ? m_ObjectCreatedCallback(*object, m_ObjectCreatedCallbackUserData)
+                               : nullptr;
+    const SerializationScriptingHooks* hooks = GetSerializationScriptingHooks();
+    const bool hasScript = script.localSerializedFileIndex >= 0;
+    if (!hasScript)
+    {
+        if (createdWrapper != nullptr && hooks != nullptr && hooks->getOrBindCachedScriptingObject != nullptr)
+            hooks->getOrBindCachedScriptingObject(createdWrapper, object);
+        return object;
+    }
+    IManagedObjectHost* host = IsScriptBackedObject(object) ? GetManagedObjectHost(object) : nullptr;
+    SerializableManagedRef* reference = host != nullptr ? host->GetManagedReference() : nullptr;
+    if (reference == nullptr)
+        return object;
+    const SInt32 scriptID = LocalSerializedObjectIdentifierToInstanceID(
+        fileIndex, script.localSerializedFileIndex, script.localIdentifierInFile, lockMask);
+    // Only a script that is already here: loading it now would start a read inside this one.
+    Object* scriptAsset = nullptr;
+    if (scriptID != 0)
+    {
+        PersistentManagerLoading_Locks integration(*this, kIntegrationLock, lockMask);
+        const auto queued = m_ActivationQueue.find(scriptID);
+        scriptAsset = queued != m_ActivationQueue.end() ? queued->second.object : FindLoadedObject(scriptID);
+        if (!IsScriptAssetObject(scriptAsset))
+            scriptAsset = nullptr;
+    }
+    void* scriptClass = GetScriptAssetClass(scriptAsset);
+    void* wrapper = createdWrapper != nullptr && scriptClass != nullptr &&
+                            hooks->scriptingObjectGetClass != nullptr &&
+                            hooks->scriptingObjectGetClass(createdWrapper) == scriptClass
+                        ? createdWrapper
+                        : nullptr;
+    reference->SetScriptReference(scriptID);
+    reference->RebuildInstanceFromClass(*object, scriptClass, wrapper, scriptAsset);
     return object;
+}
+
+void PersistentManager::SetObjectCreatedCallback(ObjectCreatedCallback callback, void* userData)
+{
+    MutexLockGuard lock(m_MainMutex);
+    m_ObjectCreatedCallback = callback;
+    m_ObjectCreatedCallbackUserData = userData;
 }
 
 Object* PersistentManager::GetOrProduceActivatableObject(SerializedFile& file, SInt32 fileIndex,
@@ -191,6 +235,7 @@ Object* PersistentManager::IntegrateObjectWithActivation(SInt32 instanceID)
         return nullptr;
     if (FindLoadedObject(instanceID) == nullptr)
         Object::RegisterInstanceID(object, instanceID);
+    ScriptingThreadStateScope threadState;
     object->AwakeWithMode(kAwakeFromLoadAfterLoading);
     return object;
 }
@@ -445,8 +490,11 @@ bool PersistentManager::ReloadFromDisk(Object& object)
     const bool complete =
         slot->stream->ReadObject(identifier.localIdentifierInFile, 1, true, nullptr, nullptr, object);
     m_ActiveReadingFile = -1;
-    object.AwakeOnLoadingThread();
-    object.AwakeWithMode(kAwakeFromLoadAfterLoading);
+    {
+        ScriptingThreadStateScope threadState;
+        object.AwakeOnLoadingThread();
+        object.AwakeWithMode(kAwakeFromLoadAfterLoading);
+    }
     IntegrateAllThreadedObjects(kMainLock);
     return complete;
 }
@@ -575,6 +623,20 @@ void PersistentManager::IntegrateAllIntoCallback(void (*receiver)(SInt32 instanc
     for (int bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)
         for (const AwakeFromLoadQueue::Item& item : queue.GetBucket(bucket))
             receiver(item.instanceID, userData);
+}
+
+void PersistentManager::GetSerializedTypesAndIdentifiers(
+    const SInt32* instanceIDs, int count, dynamic_array<const TypeDescriptor*>& outTypes,
+    dynamic_array<SerializedObjectIdentifier>& outIdentifiers)
+{
+    MutexLockGuard lock(m_MainMutex);
+    for (int i = 0; i < count; ++i)
+    {
+        SerializedObjectIdentifier identifier;
+        m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceIDs[i], &identifier);
+        outIdentifiers.push_back(identifier);
+        outTypes.push_back(GetSerializedType(instanceIDs[i]));
+    }
 }
 
 void PersistentManager::GetSerializedTypes(const SInt32* instanceIDs, int count,

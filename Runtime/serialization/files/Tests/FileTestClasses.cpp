@@ -44,6 +44,12 @@ std::vector<SInt32>& SerTestAwakeLog()
     return s_log;
 }
 
+std::function<void(Object&)>& SerTestHolderAwakeHook()
+{
+    static std::function<void(Object&)> s_hook;
+    return s_hook;
+}
+
 std::vector<UInt8> WriteObjectBytes(Object& object)
 {
     BlockMemoryCacheWriter store(kMemTempAlloc);

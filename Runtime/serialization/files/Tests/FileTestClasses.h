@@ -1,6 +1,7 @@
 // Native classes and helpers for the serialized-file tests: an asset with a few fields, a class
 // that declares former class IDs, and a script-holding class.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -13,6 +14,8 @@
 
 // Instance IDs in the order their objects received an awake-from-load.
 std::vector<SInt32>& SerTestAwakeLog();
+// Run by SerFormerHolder's awake (after it logs), so a test can act in the middle of a queue's awakes.
+std::function<void(Object&)>& SerTestHolderAwakeHook();
 
 class SerTestAsset : public NamedObject
 {
@@ -76,7 +79,12 @@ class SerFormerHolder : public NamedObject
     KOVRA_DECLARE_OBJECT(SerFormerHolder, NamedObject)
 public:
     SerFormerHolder(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
-    void AwakeWithMode(int) override { SerTestAwakeLog().push_back(GetInstanceID()); }
+    void AwakeWithMode(int) override
+    {
+        SerTestAwakeLog().push_back(GetInstanceID());
+        if (SerTestHolderAwakeHook())
+            SerTestHolderAwakeHook()(*this);
+    }
 };
 
 class SerScriptHost : public NamedObject

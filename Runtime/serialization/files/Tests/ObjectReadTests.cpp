@@ -336,3 +336,29 @@ TEST(SerializedFileScripts, OldFilesFindTheScriptInsideTheObject)
         file->Release();
     }
 }
+
+// The report names what it can: nothing, a script-holding class, a built-in class, or a bare ID.
+TEST(ReportMismatchedSerialization, PicksTheMessageByWhatIsKnown)
+{
+    const struct
+    {
+        const TypeDescriptor* type;
+        const char* expected;
+    } cases[] = {
+        {nullptr, "Mismatched serialization in an unknown class. (Read 12 bytes but expected 16 bytes)"},
+        {&SerScriptHost::s_Type, "A scripted object (script unknown or not yet loaded) has a different "
+                                 "serialization layout when loading. (Read 12 bytes but expected 16 bytes)"},
+        {&SerTestAsset::s_Type, "Mismatched serialization in the builtin class 'SerTestAsset'. (Read 12 "
+                                "bytes but expected 16 bytes)"},
+        {TypeRegistry::FindByPersistentClassID(987654), "Mismatched serialization in the unknown class with "
+                                                        "type id '987654'. (Read 12 bytes but expected 16 "
+                                                        "bytes)"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.expected);
+        ScopedLogCapture log;
+        ReportMismatchedSerialization(c.type, 16, 12, nullptr);
+        EXPECT_TRUE(log.Contains(c.expected));
+    }
+}

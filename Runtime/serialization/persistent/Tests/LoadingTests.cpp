@@ -8,6 +8,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
@@ -111,6 +112,38 @@ TEST_F(LoadingTest, DereferenceOpensProducesReadsAndIntegrates)
     EXPECT_EQ(
         PPtr<SerTestAsset>(manager.GetInstanceIDFromPathAndFileID(path.c_str(), 6)).operator SerTestAsset*(),
         nullptr);
+}
+
+// Destroying a loaded asset keeps it destroyed: its ID no longer loads it from the file. Freeing
+// forgets the ID but not the stored object; destroying without dropping the identity (an unload)
+// leaves the stored object reachable through the same ID.
+TEST_F(LoadingTest, DestroyAndFreeDetachLoadedObjectsFromTheirFile)
+{
+    const std::string path = WriteAssets("level.serialized", {5, 9, 11});
+    PersistentManager& manager = GetPersistentManager();
+    const SInt32 destroyed = manager.GetInstanceIDFromPathAndFileID(path.c_str(), 5);
+    const SInt32 freed = manager.GetInstanceIDFromPathAndFileID(path.c_str(), 9);
+    const SInt32 unloaded = Track(manager.GetInstanceIDFromPathAndFileID(path.c_str(), 11));
+    for (SInt32 id : {destroyed, freed, unloaded})
+        ASSERT_NE(manager.LoadObject(id), nullptr);
+
+    DestroyObjectImmediate(FindLoadedObject(destroyed));
+    EXPECT_EQ(FindLoadedObject(destroyed), nullptr);
+    EXPECT_FALSE(manager.IsObjectAvailable(destroyed));
+    EXPECT_EQ(PPtr<SerTestAsset>(destroyed).operator SerTestAsset*(), nullptr);
+    // Asked again by file and path ID, the destroyed object is not produced.
+    const SInt32 again = manager.GetInstanceIDFromPathAndFileID(path.c_str(), 5);
+    EXPECT_EQ(manager.LoadObject(again), nullptr);
+
+    FreeObject(FindLoadedObject(freed));
+    EXPECT_EQ(manager.LoadObject(freed), nullptr); // the old ID names nothing now
+    const SInt32 renamed = Track(manager.GetInstanceIDFromPathAndFileID(path.c_str(), 9));
+    EXPECT_NE(renamed, freed);
+    EXPECT_NE(manager.LoadObject(renamed), nullptr); // the file still holds it
+
+    DestroyObjectByInstanceID(unloaded, false);
+    EXPECT_EQ(FindLoadedObject(unloaded), nullptr);
+    EXPECT_NE(manager.LoadObject(unloaded), nullptr);
 }
 
 TEST_F(LoadingTest, DereferenceWhileReadingIsRefused)
@@ -220,6 +253,49 @@ TEST_F(LoadingTest, AwakeOrderFollowsBuckets)
     queue.RegisterObjects();
     queue.AwakeAll(kAwakeFromLoadAfterLoading);
     EXPECT_EQ(SerTestAwakeLog(), (std::vector<SInt32>{6, 10, 4, 8, 2}));
+    ClearAwakeFromLoadPriorities();
+    RegisterDefaultAwakeFromLoadPriorities();
+}
+
+// An awake may destroy objects still waiting in the queue (later in its own bucket, a later bucket,
+// the script bucket); they are skipped, never woken through a freed pointer nor woken twice.
+TEST_F(LoadingTest, AwakeSkipsObjectsDestroyedByAnEarlierAwake)
+{
+    RegisterAwakeFromLoadPriority(&SerFormerHolder::s_Type, 1);
+    for (bool inExecutionOrder : {false, true})
+    {
+        SCOPED_TRACE(inExecutionOrder ? "AwakeAllInExecutionOrder" : "AwakeAll");
+        SerTestAwakeLog().clear();
+        const SInt32 base = inExecutionOrder ? 100 : 0;
+        const struct
+        {
+            const TypeDescriptor* type;
+            SInt32 id;
+        } made[] = {{&SerFormerHolder::s_Type, base + 2}, {&SerFormerHolder::s_Type, base + 4},
+                    {&SerTestAsset::s_Type, base + 6},    {&SerTestAsset::s_Type, base + 8},
+                    {&SerScriptHost::s_Type, base + 10},  {&SerScriptHost::s_Type, base + 12}};
+        AwakeFromLoadQueue queue;
+        for (const auto& m : made)
+            queue.Add(*Object::CreateInstanceOfType(m.type, Track(m.id), kMemBaseObject,
+                                                    kCreateObjectFromNonMainThread));
+        queue.RegisterObjects();
+        SerTestHolderAwakeHook() = [base](Object& self)
+        {
+            if (self.GetInstanceID() != base + 2)
+                return;
+            for (SInt32 victim : {base + 4, base + 6, base + 10})
+            {
+                ASSERT_NE(FindLoadedObject(victim), nullptr);
+                DestroySingleObject(FindLoadedObject(victim));
+            }
+        };
+        if (inExecutionOrder)
+            queue.AwakeAllInExecutionOrder(kAwakeFromLoadAfterLoading);
+        else
+            queue.AwakeAll(kAwakeFromLoadAfterLoading);
+        SerTestHolderAwakeHook() = nullptr;
+        EXPECT_EQ(SerTestAwakeLog(), (std::vector<SInt32>{base + 2, base + 8, base + 12}));
+    }
     ClearAwakeFromLoadPriorities();
     RegisterDefaultAwakeFromLoadPriorities();
 }

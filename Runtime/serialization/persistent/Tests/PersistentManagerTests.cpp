@@ -1,11 +1,14 @@
 // The persistent manager: path table, remapper IDs and reserved ranges, file-local identifiers of
-// opened streams (also through references read from files), detaching objects and lock masks.
+// opened streams (also through references read from and written for files), type queries without
+// loading, detaching objects and lock masks.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -249,4 +252,92 @@ TEST_F(PersistentManagerTest, LockMaskTakesAndReleasesOnlyTheNamedLocks)
     EXPECT_FALSE(otherThreadGetsIntegration());
     manager.Unlock(kMainLock | kIntegrationLock);
     EXPECT_TRUE(otherThreadGetsIntegration());
+}
+
+TEST_F(PersistentManagerTest, SerializedTypesAndIdentifiersWithoutLoading)
+{
+    PersistentManager& manager = GetPersistentManager();
+    const std::string path = WriteFile("level.serialized");
+    ASSERT_NE(manager.GetSerializedFile(path.c_str()), nullptr);
+    const SInt32 self = manager.InsertPathName(path.c_str(), false);
+    const SInt32 ids[] = {
+        manager.GetInstanceIDFromPathAndFileID(path.c_str(), 9),
+        manager.GetInstanceIDFromPathAndFileID("not/opened.assets", 5), // mapped, file not open
+        manager.GetInstanceIDFromPathAndFileID(path.c_str(), 6),        // mapped, not in the file
+        77777,                                                          // not mapped
+    };
+    dynamic_array<const TypeDescriptor*> types(kMemTempAlloc);
+    dynamic_array<SerializedObjectIdentifier> identifiers(kMemTempAlloc);
+    manager.GetSerializedTypesAndIdentifiers(ids, 4, types, identifiers);
+    ASSERT_EQ(types.size(), 4u);
+    ASSERT_EQ(identifiers.size(), 4u);
+    EXPECT_EQ(types[0], &SerTestAsset::s_Type);
+    EXPECT_EQ(types[1], nullptr);
+    EXPECT_EQ(types[2], nullptr);
+    EXPECT_EQ(types[3], nullptr);
+    const SerializedObjectIdentifier expected[] = {
+        {self, 9}, {manager.InsertPathName("not/opened.assets", false), 5}, {self, 6}, {-1, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(identifiers[i].serializedFileIndex, expected[i].serializedFileIndex);
+        EXPECT_EQ(identifiers[i].localIdentifierInFile, expected[i].localIdentifierInFile);
+    }
+    EXPECT_EQ(FindLoadedObject(ids[0]), nullptr); // asked about, never loaded
+}
+
+TEST_F(PersistentManagerTest, WritingReferencesAppendsNewFilesToTheExternals)
+{
+    PersistentManager& manager = GetPersistentManager();
+    const std::string path = WriteFile("level.serialized");
+    SerializedFile* file = manager.GetSerializedFile(path.c_str());
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->GetExternalCount(), 2u);
+    const SInt32 self = manager.InsertPathName(path.c_str(), false);
+    const SInt32 own = manager.GetInstanceIDFromPathAndFileID(path.c_str(), 9);
+    const SInt32 texture = manager.GetInstanceIDFromPathAndFileID("shared/Textures.assets", 40);
+    const SInt32 mesh = manager.GetInstanceIDFromPathAndFileID("shared/Meshes.assets", 12);
+
+    auto convert = [&manager](SInt32 id)
+    {
+        SInt32 fileID = -5;
+        SInt64 pathID = -5;
+        manager.InstanceIDToLocalSerializedObjectIdentifier(id, &fileID, &pathID);
+        return std::make_pair(fileID, pathID);
+    };
+    // No writing file: nothing converts.
+    EXPECT_EQ(convert(texture), std::make_pair(0, SInt64(0)));
+    {
+        PersistentManager::ActiveWritingFileScope writing(manager, self);
+        EXPECT_EQ(convert(own), std::make_pair(0, SInt64(9)));
+        EXPECT_EQ(convert(texture), std::make_pair(1, SInt64(40)));
+        EXPECT_EQ(convert(mesh), std::make_pair(3, SInt64(12))); // appended as the third external
+        EXPECT_EQ(convert(mesh), std::make_pair(3, SInt64(12))); // and found from then on
+        EXPECT_EQ(convert(0), std::make_pair(0, SInt64(0)));
+        EXPECT_EQ(convert(99999), std::make_pair(0, SInt64(0)));
+        ASSERT_EQ(file->GetExternalCount(), 3u);
+        EXPECT_STREQ(file->GetExternal(2).path.c_str(), "shared/Meshes.assets");
+
+        // A reference written for a file goes through the same conversion.
+        ReferenceHolder holder;
+        holder.target.SetInstanceID(mesh);
+        BlockMemoryCacheWriter store(kMemTempAlloc);
+        StreamWriteTransfer transfer(kReadWriteFromSerializedFile);
+        transfer.GetCachedWriter().InitWrite(store);
+        holder.Transfer(transfer);
+        transfer.GetCachedWriter().CompleteWriting();
+        dynamic_array<UInt8> bytes(kMemTempAlloc);
+        store.CopyTo(bytes);
+        ASSERT_EQ(bytes.size(), 12u);
+        SInt32 fileID = 0;
+        SInt64 pathID = 0;
+        std::memcpy(&fileID, bytes.data(), 4);
+        std::memcpy(&pathID, bytes.data() + 4, 8);
+        EXPECT_EQ(fileID, 3);
+        EXPECT_EQ(pathID, 12);
+    }
+    EXPECT_EQ(manager.GetActiveWritingFileIndex(), -1);
+    EXPECT_EQ(convert(mesh), std::make_pair(0, SInt64(0)));
+    // The new local ID reads back to the same object.
+    EXPECT_EQ(manager.LocalSerializedObjectIdentifierToInstanceID(self, 3, 12), mesh);
 }

@@ -5,6 +5,7 @@
 // game objects' activity computed from the built hierarchy.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/ObjectModelSerialization.h"
+#include "Runtime/serialization/RemapTransfer.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
@@ -250,4 +252,34 @@ TEST(AwakeFromLoadQueueActivity, ModeThreeForgetsCachedActivityBeforeAwakes)
         EXPECT_EQ(child->IsActive(), c.childActive);
     }
     DestroyObjectImmediate(parent);
+}
+
+// The collector walks a hierarchy downwards through the strong links (a game object's components, a
+// component's game object, a transform's children), never up through a parent.
+TEST_F(SceneLoadingTest, CollectorFollowsComponentsAndChildrenButNotParents)
+{
+    const SceneSource s = BuildSourceScene(true);
+    Transform* rootTransform = s.root->GetTransformPtr();
+    Transform* childTransform = s.child->GetTransformPtr();
+    const struct
+    {
+        Object* from;
+        std::set<SInt32> expected;
+    } cases[] = {
+        {s.root,
+         {s.root->GetInstanceID(), rootTransform->GetInstanceID(), s.mover->GetInstanceID(),
+          s.child->GetInstanceID(), childTransform->GetInstanceID()}},
+        {rootTransform,
+         {s.root->GetInstanceID(), rootTransform->GetInstanceID(), s.mover->GetInstanceID(),
+          s.child->GetInstanceID(), childTransform->GetInstanceID()}},
+        {s.child, {s.child->GetInstanceID(), childTransform->GetInstanceID()}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.from->GetName());
+        std::set<SInt32> collected;
+        CollectReferencedInstanceIDs(*c.from, collected);
+        EXPECT_EQ(collected, c.expected);
+    }
+    DestroyObjectImmediate(s.root);
 }
