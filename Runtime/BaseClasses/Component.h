@@ -42,7 +42,7 @@ public:
     {
         return m_GameObject != nullptr ? m_GameObject->GetTransformPtr() : nullptr;
     }
-    bool IsActive() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
+    bool IsActive() const { return m_GameObject != nullptr && m_GameObject->IsActiveInHierarchy(); }
 
     template <class T>
     T* QueryComponent() const

@@ -79,7 +79,7 @@ GameObject* GameObject::GetFirstTaggedGameObject()
 
 void GameObject::UpdateTaggedListMembership()
 {
-    const bool belongs = m_Tag != kUntaggedTag && !m_IsDestroying && IsActive();
+    const bool belongs = m_Tag != kUntaggedTag && !m_IsDestroying && IsActiveInHierarchy();
     if (belongs == m_IsInTaggedList)
         return;
     if (!belongs)
@@ -162,10 +162,10 @@ bool GameObject::ComputeActiveInHierarchy() const
     Transform* t = GetTransformPtr();
     Transform* parent = t != nullptr ? t->GetParent() : nullptr;
     GameObject* parentGO = parent != nullptr ? parent->GetGameObjectPtr() : nullptr;
-    return parentGO == nullptr || parentGO->IsActive();
+    return parentGO == nullptr || parentGO->IsActiveInHierarchy();
 }
 
-bool GameObject::IsActive() const
+bool GameObject::IsActiveInHierarchy() const
 {
     if (m_IsActiveCached == 255)
         m_IsActiveCached = ComputeActiveInHierarchy() ? 1 : 0;
@@ -185,10 +185,10 @@ void GameObject::SetActive(bool active)
 {
     if (m_IsActive == active)
         return;
-    const bool wasActive = IsActive();
+    const bool wasActive = IsActiveInHierarchy();
     m_IsActive = active;
     InvalidateActiveCacheInHierarchy();
-    const bool isActive = IsActive();
+    const bool isActive = IsActiveInHierarchy();
     if (!wasActive && isActive)
         ActivateHierarchy();
     else if (wasActive && !isActive)
@@ -203,14 +203,14 @@ void GameObject::ActivateHierarchy()
     for (SInt32 goID : gameObjects)
     {
         GameObject* go = ResolveGameObject(goID);
-        if (go == nullptr || !go->IsActive() || go->IsDestroying())
+        if (go == nullptr || !go->IsActiveInHierarchy() || go->IsDestroying())
             continue; // destroyed or deactivated by an earlier awake
         // Listed before its components wake, so their awakes find it (a camera asking for the main one).
         go->UpdateTaggedListMembership();
         GameObject_CollectComponentIDs(*go, components);
         for (SInt32 id : components)
         {
-            if (ResolveGameObject(goID) != go || !go->IsActive())
+            if (ResolveGameObject(goID) != go || !go->IsActiveInHierarchy())
                 break;
             if (Kovra::Component* component = GameObject_ResolveOwnedComponent(id, go))
                 component->AwakeWithMode(kActivateAwakeFromLoad);
@@ -424,7 +424,7 @@ void GetComponentsInChildren(const GameObject& go, bool includeInactive, const T
     for (SInt32 id : ids)
     {
         GameObject* g = ResolveGameObject(id);
-        if (g == nullptr || (!includeInactive && !g->IsActive()))
+        if (g == nullptr || (!includeInactive && !g->IsActiveInHierarchy()))
             continue;
         for (int i = 0; i < g->GetComponentCount(); ++i)
         {

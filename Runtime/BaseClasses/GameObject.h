@@ -49,7 +49,7 @@ public:
 
     // Activation.
     bool IsSelfActive() const { return m_IsActive; }
-    bool IsActive() const; // active in the hierarchy (cached)
+    bool IsActiveInHierarchy() const; // active itself and through all its ancestors (cached)
     void SetActive(bool active);
     bool IsDeactivating() const { return m_IsDeactivating; }
     // Set for every game object of a tree that is being destroyed: it is not re-activated and

@@ -84,7 +84,7 @@ void GameObjectUtility_DestroyGameObjectHierarchy(GameObject* go, ObjectFileDeta
         marked.push_back(goID);
     for (SInt32 id : marked)
         ResolveGameObject(id)->SetDestroying();
-    if (go->IsActive())
+    if (go->IsActiveInHierarchy())
         go->DeactivateHierarchy(kDeactivateDestroyGameObject);
     if (ResolveGameObject(goID) != go)
         return;
@@ -223,8 +223,9 @@ static Kovra::Component* GameObjectUtility_ReplaceTransform(GameObject& go, cons
     DestroyObjectNoChecks(old);
     if (fresh->Is<RectTransform>())
         static_cast<RectTransform*>(fresh)->AdoptLocalPositionInternal();
-    fresh->AwakeWithMode(go.IsActive() ? (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)
-                                       : kDefaultAwakeFromLoad);
+    fresh->AwakeWithMode(go.IsActiveInHierarchy()
+                             ? (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)
+                             : kDefaultAwakeFromLoad);
     if (Object::IDToPointer(id) != fresh)
         return nullptr; // destroyed by its own awake
     Transform* replaced = fresh;
@@ -314,7 +315,7 @@ Kovra::Component* AddComponent(GameObject& go, const TypeDescriptor* type, core:
     component->ResetToDefaults();
     go.AddComponentInternal(component);
     const SInt32 id = component->GetInstanceID();
-    component->AwakeWithMode(go.IsActive()
+    component->AwakeWithMode(go.IsActiveInHierarchy()
                                  ? (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)
                                  : kDefaultAwakeFromLoad);
     if (Object::IDToPointer(id) != component)

@@ -173,9 +173,9 @@ Object* ObjectCopy_Clone(Object& source, Transform* parent, bool hasParent, bool
             GameObject* go = component->GetGameObjectPtr();
             if (go == nullptr || go->IsDestroying())
                 continue;
-            component->AwakeWithMode(
-                go->IsActive() ? (kInstantiateOrCreateFromCodeAwakeFromLoad | kActivateAwakeFromLoad)
-                               : kInstantiateOrCreateFromCodeAwakeFromLoad);
+            component->AwakeWithMode(go->IsActiveInHierarchy() ? (kInstantiateOrCreateFromCodeAwakeFromLoad |
+                                                                  kActivateAwakeFromLoad)
+                                                               : kInstantiateOrCreateFromCodeAwakeFromLoad);
         }
         else
         {

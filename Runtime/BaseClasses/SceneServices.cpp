@@ -57,7 +57,7 @@ void BroadcastMessageToActiveGameObjects(const EngineMessage& message, MessageDa
     for (SInt32 id : ids)
     {
         GameObject* go = ResolveGameObject(id);
-        if (go != nullptr && go->IsActive())
+        if (go != nullptr && go->IsActiveInHierarchy())
             go->SendMessageAny(message, data);
     }
 }
@@ -69,7 +69,7 @@ void BroadcastMessageToAllObjects(const EngineMessage& message, MessageData& dat
     for (SInt32 id : ids)
     {
         GameObject* go = ResolveGameObject(id);
-        if (go != nullptr && go->IsActive() && go->WillHandleMessage(message))
+        if (go != nullptr && go->IsActiveInHierarchy() && go->WillHandleMessage(message))
             go->SendMessageAny(message, data);
     }
 }

@@ -20,7 +20,7 @@ GameObject* ScriptComponentHooks_FindActiveByName(const char* name)
     for (Object* object : objects)
     {
         GameObject* go = static_cast<GameObject*>(object);
-        if (go->IsActive() && std::strcmp(go->GetName(), name) == 0)
+        if (go->IsActiveInHierarchy() && std::strcmp(go->GetName(), name) == 0)
             return go;
     }
     return nullptr;

@@ -160,7 +160,7 @@ GameObject* FindGameObjectWithTag(const char* tagName)
     for (Object* object : objects)
     {
         GameObject* go = static_cast<GameObject*>(object);
-        if (go->GetTag() == tag && go->IsActive())
+        if (go->GetTag() == tag && go->IsActiveInHierarchy())
             return go;
     }
     return nullptr;

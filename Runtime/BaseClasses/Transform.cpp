@@ -228,7 +228,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
         return false; // destroyed by a receiver
 
     GameObject* go = GetGameObjectPtr();
-    const bool wasActive = go != nullptr && go->IsActive();
+    const bool wasActive = go != nullptr && go->IsActiveInHierarchy();
     const Vector3f worldPosition = GetPosition();
     const Quaternionf worldRotation = GetRotation();
     Vector4f worldScale[3];
@@ -296,7 +296,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     if (go != nullptr)
     {
         go->InvalidateActiveCacheInHierarchy();
-        const bool isActive = go->IsActive();
+        const bool isActive = go->IsActiveInHierarchy();
         if (wasActive && !isActive)
             go->DeactivateHierarchy(kDeactivateGameObject);
         else if (!wasActive && isActive)

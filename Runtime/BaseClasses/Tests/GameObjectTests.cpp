@@ -30,7 +30,7 @@ Chain MakeChain()
     c.grandchild->GetTransformPtr()->SetParent(c.child->GetTransformPtr());
     return c;
 }
-}
+} // namespace
 
 TEST(GameObject, CreateAddsTransformFirstAndByNameAcceptsPrefix)
 {
@@ -38,10 +38,10 @@ TEST(GameObject, CreateAddsTransformFirstAndByNameAcceptsPrefix)
     EXPECT_STREQ(go->GetName(), "New Game Object");
     ASSERT_EQ(go->GetComponentCount(), 1);
     EXPECT_EQ(go->GetComponentPtrAtIndex(0), go->GetTransformPtr());
-    EXPECT_STREQ(go->GetTransformPtr()->GetName(), "New Game Object");   // a component's name is its GO's
+    EXPECT_STREQ(go->GetTransformPtr()->GetName(), "New Game Object"); // a component's name is its GO's
     Kovra::Component* c = AddComponentByClassName(*go, "Kovra.DerivedTestComponent");
     ASSERT_NE(c, nullptr);
-    EXPECT_EQ(go->QueryComponent<TestComponent>(), c);   // subclass matches a base query
+    EXPECT_EQ(go->QueryComponent<TestComponent>(), c); // subclass matches a base query
     EXPECT_EQ(FindFirstComponentOfType(*go, NeedsTestComponent::GetTypeStatic()), nullptr);
     // An unregistered placeholder type matches nothing.
     EXPECT_EQ(go->QueryComponentByType(TypeRegistry::FindByPersistentClassID(4242)), nullptr);
@@ -51,12 +51,17 @@ TEST(GameObject, CreateAddsTransformFirstAndByNameAcceptsPrefix)
 TEST(GameObject, BadAddRequestsLogAndLeaveTheGameObjectUnchanged)
 {
     GameObject* go = CreateGameObject("target");
-    struct Case { const char* className; const char* message; };
+    struct Case
+    {
+        const char* className;
+        const char* message;
+    };
     const Case cases[] = {
         {"NoSuchThing", "Can't add component because class 'NoSuchThing' doesn't exist!"},
         {"GameObject", "Can't add component because 'GameObject' is not derived from Component."},
         {"Behaviour", "Can't add component 'Behaviour' to target because it is an abstract class."},
-        {"Transform", "Can't add component 'Transform' to target because such a component is already added to the game object!"},
+        {"Transform", "Can't add component 'Transform' to target because such a component is already added "
+                      "to the game object!"},
     };
     for (const Case& c : cases)
     {
@@ -76,10 +81,11 @@ TEST(GameObject, RequiredComponentsAreAddedAndProtectRemoval)
     GameObject* go = CreateGameObject("req");
     NeedsTestComponent* needs = AddTo<NeedsTestComponent>(go);
     ASSERT_NE(needs, nullptr);
-    ASSERT_EQ(go->GetComponentCount(), 3);   // Transform, the required TestComponent, then the component
+    ASSERT_EQ(go->GetComponentCount(), 3); // Transform, the required TestComponent, then the component
     TestComponent* required = go->QueryComponent<TestComponent>();
     ASSERT_NE(required, nullptr);
-    EXPECT_EQ(FindRequiredComponentTypes(NeedsTestComponent::GetTypeStatic()).size(), 1u);   // duplicate pair once
+    EXPECT_EQ(FindRequiredComponentTypes(NeedsTestComponent::GetTypeStatic()).size(),
+              1u); // duplicate pair once
     {
         ScopedLogCapture capture;
         core::string error;
@@ -102,23 +108,25 @@ TEST(GameObject, RequiredComponentsAreAddedAndProtectRemoval)
 TEST(Behaviour, EnableProtocolPairsAddsAndRemovesOnEveryEdge)
 {
     // Steps: 0 = SetEnabled(false), 1 = SetEnabled(true), 2 = SetActive(false), 3 = SetActive(true).
-    struct Case { std::vector<int> steps; int adds; int removes; bool listed; };
+    struct Case
+    {
+        std::vector<int> steps;
+        int adds;
+        int removes;
+        bool listed;
+    };
     const Case cases[] = {
-        {{}, 1, 0, true},
-        {{0}, 1, 1, false},
-        {{0, 1}, 2, 1, true},
-        {{2}, 1, 1, false},
-        {{2, 3}, 2, 1, true},
-        {{2, 0, 3}, 1, 1, false},     // disabled while inactive: activation does not add it
-        {{2, 0, 3, 1}, 2, 1, true},
-        {{0, 0, 1, 1}, 2, 1, true},  // repeated values are no edges
+        {{}, 1, 0, true},           {{0}, 1, 1, false},         {{0, 1}, 2, 1, true}, {{2}, 1, 1, false},
+        {{2, 3}, 2, 1, true},       {{2, 0, 3}, 1, 1, false}, // disabled while inactive: activation does not
+                                                              // add it
+        {{2, 0, 3, 1}, 2, 1, true}, {{0, 0, 1, 1}, 2, 1, true}, // repeated values are no edges
         {{2, 2, 3, 3}, 2, 1, true},
     };
     for (const Case& c : cases)
     {
         GameObject* go = CreateGameObject("b");
         TestBehaviour* b = AddTo<TestBehaviour>(go);
-        EXPECT_TRUE(b->addedFlagSeenInAdd);   // the flag is set before AddToManager runs
+        EXPECT_TRUE(b->addedFlagSeenInAdd); // the flag is set before AddToManager runs
         for (int step : c.steps)
         {
             if (step < 2)
@@ -154,7 +162,8 @@ TEST(Component, SetEnabledOnUnsupportedClassWarns)
     TestComponent* c = AddTo<TestComponent>(go);
     ScopedLogCapture capture;
     c->SetEnabled(false);
-    EXPECT_TRUE(capture.Contains("Component of class 'TestComponent' does not support SetEnabled calls. Do not call SetEnabled on this class."));
+    EXPECT_TRUE(capture.Contains("Component of class 'TestComponent' does not support SetEnabled calls. Do "
+                                 "not call SetEnabled on this class."));
     EXPECT_TRUE(c->GetEnabled());
     DestroyObjectImmediate(go);
 }
@@ -168,10 +177,10 @@ TEST(Messages, HandlersServeSubclassesAndRespectOptions)
     TestMessageLog().clear();
     MessageData none;
     go->SendMessageAny(kTestMessage, none);
-    const std::vector<std::string> expected = {
-        "TestComponent:" + std::to_string(base->GetInstanceID()),
-        "DerivedTestComponent:" + std::to_string(derived->GetInstanceID()),
-        "TestBehaviour:" + std::to_string(behaviour->GetInstanceID())};
+    const std::vector<std::string> expected = {"TestComponent:" + std::to_string(base->GetInstanceID()),
+                                               "DerivedTestComponent:" +
+                                                   std::to_string(derived->GetInstanceID()),
+                                               "TestBehaviour:" + std::to_string(behaviour->GetInstanceID())};
     EXPECT_EQ(TestMessageLog(), expected);
 
     TestMessageLog().clear();
@@ -179,7 +188,7 @@ TEST(Messages, HandlersServeSubclassesAndRespectOptions)
     go->SendMessageAny(kTestEnabledOnlyMessage, none);
     EXPECT_TRUE(TestMessageLog().empty());
     behaviour->SetEnabled(true);
-    behaviour->SendMessageAny(kTestEnabledOnlyMessage, none);   // through the component
+    behaviour->SendMessageAny(kTestEnabledOnlyMessage, none); // through the component
     EXPECT_EQ(TestMessageLog().size(), 1u);
 
     // Supported mask: the union of the components' bits, told to components only on change.
@@ -227,7 +236,8 @@ TEST(Destroy, DestroyingComponentsDuringAMessageSendSkipsNoLiveReceiver)
     s_victims[1] = cs[0];
     static SInt32 s_trigger;
     s_trigger = cs[1]->GetInstanceID();
-    static auto handler = [](void* receiver, const EngineMessage&, MessageData&) {
+    static auto handler = [](void* receiver, const EngineMessage&, MessageData&)
+    {
         Object* o = static_cast<Object*>(receiver);
         TestMessageLog().push_back(std::to_string(o->GetInstanceID()));
         if (o->GetInstanceID() == s_trigger)
@@ -241,7 +251,8 @@ TEST(Destroy, DestroyingComponentsDuringAMessageSendSkipsNoLiveReceiver)
     const SInt32 id0 = cs[0]->GetInstanceID(), id1 = cs[1]->GetInstanceID(), id3 = cs[3]->GetInstanceID();
     MessageData none;
     go->SendMessageAny(kDestroyingMessage, none);
-    EXPECT_EQ(TestMessageLog(), std::vector<std::string>({std::to_string(id0), std::to_string(id1), std::to_string(id3)}));
+    EXPECT_EQ(TestMessageLog(),
+              std::vector<std::string>({std::to_string(id0), std::to_string(id1), std::to_string(id3)}));
     EXPECT_EQ(go->GetComponentCount(), 3);
     DestroyObjectImmediate(go);
 }
@@ -253,7 +264,8 @@ TEST(Destroy, DestroyingTheGameObjectFromItsOwnMessageStopsTheSend)
     AddTo<TestComponent>(go);
     static SInt32 s_goID;
     s_goID = go->GetInstanceID();
-    static auto handler = [](void* receiver, const EngineMessage&, MessageData&) {
+    static auto handler = [](void* receiver, const EngineMessage&, MessageData&)
+    {
         TestMessageLog().push_back("called");
         (void)receiver;
         DestroyObjectImmediate(Object::IDToPointer(s_goID));
@@ -275,9 +287,9 @@ TEST(Destroy, ParentWithChildrenGoesWithAllComponents)
     TestBehaviour* onGrandchild = AddTo<TestBehaviour>(c.grandchild);
     GameObject* survivor = CreateGameObject("survivor");
     c.parent->GetTransformPtr()->SetParent(survivor->GetTransformPtr());
-    const SInt32 ids[] = {c.parent->GetInstanceID(), c.child->GetInstanceID(), c.grandchild->GetInstanceID(),
-                          onChild->GetInstanceID(), onGrandchild->GetInstanceID(),
-                          c.child->GetTransformPtr()->GetInstanceID()};
+    const SInt32 ids[] = {c.parent->GetInstanceID(),     c.child->GetInstanceID(),
+                          c.grandchild->GetInstanceID(), onChild->GetInstanceID(),
+                          onGrandchild->GetInstanceID(), c.child->GetTransformPtr()->GetInstanceID()};
     static std::vector<int>* s_kinds;
     std::vector<int> kinds;
     s_kinds = &kinds;
@@ -286,7 +298,7 @@ TEST(Destroy, ParentWithChildrenGoesWithAllComponents)
     DestroyObjectImmediate(c.parent);
     for (SInt32 id : ids)
         EXPECT_EQ(Object::IDToPointer(id), nullptr) << id;
-    EXPECT_EQ(Object::GetLoadedObjectCount(), before - 8);   // 3 game objects, 3 transforms, 2 components
+    EXPECT_EQ(Object::GetLoadedObjectCount(), before - 8); // 3 game objects, 3 transforms, 2 components
     EXPECT_EQ(kinds, std::vector<int>({kObjectEventDestroyed}));
     EXPECT_EQ(survivor->GetTransformPtr()->GetChildrenCount(), 0);
     EXPECT_EQ(survivor->GetTransformPtr()->GetTransformAccess().hierarchy->count, 1u);
@@ -302,8 +314,12 @@ TEST(Destroy, ComponentsHearTheRightDeactivationKind)
     static std::vector<int> s_singleKinds, s_wholeKinds;
     s_singleKinds.clear();
     s_wholeKinds.clear();
-    single->AddEvent([](void* user, Object*, int) { s_singleKinds = static_cast<TestComponent*>(user)->deactivations; }, single);
-    whole->AddEvent([](void* user, Object*, int) { s_wholeKinds = static_cast<TestComponent*>(user)->deactivations; }, whole);
+    single->AddEvent([](void* user, Object*, int)
+                     { s_singleKinds = static_cast<TestComponent*>(user)->deactivations; },
+                     single);
+    whole->AddEvent([](void* user, Object*, int)
+                    { s_wholeKinds = static_cast<TestComponent*>(user)->deactivations; },
+                    whole);
     go->SetActive(false);
     go->SetActive(true);
     DestroyObjectImmediate(single);
@@ -322,7 +338,8 @@ TEST(Destroy, TransformAloneAndLayerOutOfRangeAreRefused)
     EXPECT_NE(go->GetTransformPtr(), nullptr);
     EXPECT_FALSE(go->SetLayer(32));
     EXPECT_FALSE(go->SetLayer(-1));
-    EXPECT_TRUE(capture.Contains("A game object can only be in one layer. The layer needs to be in the range [0...31]"));
+    EXPECT_TRUE(capture.Contains(
+        "A game object can only be in one layer. The layer needs to be in the range [0...31]"));
     EXPECT_EQ(go->GetLayer(), 0);
     EXPECT_TRUE(go->SetLayer(31));
     EXPECT_EQ(go->GetLayer(), 31);
@@ -334,12 +351,12 @@ TEST(Activation, HierarchyActivityFollowsParents)
     Chain c = MakeChain();
     TestBehaviour* b = AddTo<TestBehaviour>(c.grandchild);
     c.parent->SetActive(false);
-    EXPECT_FALSE(c.grandchild->IsActive());
+    EXPECT_FALSE(c.grandchild->IsActiveInHierarchy());
     EXPECT_TRUE(c.grandchild->IsSelfActive());
     EXPECT_FALSE(b->IsListed());
     // Moving the grandchild to the root re-activates it.
     c.grandchild->GetTransformPtr()->SetParent(nullptr);
-    EXPECT_TRUE(c.grandchild->IsActive());
+    EXPECT_TRUE(c.grandchild->IsActiveInHierarchy());
     EXPECT_TRUE(b->IsListed());
     // And moving it under an inactive parent deactivates it.
     c.grandchild->GetTransformPtr()->SetParent(c.child->GetTransformPtr());
@@ -353,17 +370,17 @@ TEST(Destroy, FreeingWithoutTheProtocolLeavesNoDanglingLinks)
 {
     GameObject* go = CreateGameObject("free");
     TestComponent* c = AddTo<TestComponent>(go);
-    FreeObject(c);   // a loader's no-checks free of an attached component
+    FreeObject(c); // a loader's no-checks free of an attached component
     EXPECT_EQ(go->GetComponentCount(), 1);
     TestComponent* orphaned = AddTo<TestComponent>(go);
     Transform* t = go->GetTransformPtr();
     GameObject* child = CreateGameObject("child");
     child->GetTransformPtr()->SetParent(t);
-    FreeObject(go);   // the components stay, unlinked
+    FreeObject(go); // the components stay, unlinked
     EXPECT_EQ(orphaned->GetGameObjectPtr(), nullptr);
     EXPECT_EQ(t->GetGameObjectPtr(), nullptr);
     DestroyObjectImmediate(orphaned);
-    DestroyObjectImmediate(t);   // a loose transform with a child: the child becomes a root
+    DestroyObjectImmediate(t); // a loose transform with a child: the child becomes a root
     EXPECT_EQ(child->GetTransformPtr()->GetParent(), nullptr);
     EXPECT_EQ(child->GetTransformPtr()->GetTransformAccess().hierarchy->count, 1u);
     DestroyObjectImmediate(child);

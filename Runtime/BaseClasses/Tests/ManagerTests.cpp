@@ -1,6 +1,8 @@
 // Manager slots, delayed calls, tags, layers and sorting layers.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/SceneServices.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -220,12 +222,15 @@ TEST(TagManager, SortingLayersAreRelativeToDefault)
 TEST(TagManager, TagsLayersAndTagSearch)
 {
     TagManager& tags = GetTagManager();
+    // The tag manager is process-wide: a fresh name per run keeps repeated runs independent.
+    static int s_run = 0;
+    const std::string enemyName = "Enemy" + std::to_string(s_run++);
     EXPECT_EQ(tags.StringToTag("MainCamera"), 5);
     EXPECT_EQ(tags.StringToTag("Untagged"), 0);
-    EXPECT_EQ(tags.StringToTag("Enemy"), -1);
-    const UInt16 enemy = tags.AddTag("Enemy");
-    EXPECT_EQ(tags.AddTag("Enemy"), enemy);
-    EXPECT_STREQ(tags.TagToString(enemy), "Enemy");
+    EXPECT_EQ(tags.StringToTag(enemyName.c_str()), -1);
+    const UInt16 enemy = tags.AddTag(enemyName.c_str());
+    EXPECT_EQ(tags.AddTag(enemyName.c_str()), enemy);
+    EXPECT_STREQ(tags.TagToString(enemy), enemyName.c_str());
     tags.SetLayerName(8, "Water");
     EXPECT_EQ(tags.NameToLayer("Water"), 8);
     EXPECT_EQ(tags.NameToLayer("Lava"), -1);
@@ -236,7 +241,7 @@ TEST(TagManager, TagsLayersAndTagSearch)
     inactive->SetActive(false);
     GameObject* active = CreateGameObject("active");
     active->SetTag(enemy);
-    EXPECT_EQ(FindGameObjectWithTag("Enemy"), active);
+    EXPECT_EQ(FindGameObjectWithTag(enemyName.c_str()), active);
     ScopedLogCapture capture;
     EXPECT_EQ(FindGameObjectWithTag("Ghost"), nullptr);
     EXPECT_TRUE(capture.Contains("Tag: Ghost is not defined."));

@@ -196,7 +196,7 @@ TEST_F(SceneLoadingTest, SceneRoundTripsThroughTheVirtualTransferSlots)
     EXPECT_FLOAT_EQ(mover->m_Speed, 2.5f);
     EXPECT_EQ(static_cast<Transform*>(mover->m_Target), childTransform);
     EXPECT_TRUE(mover->GetEnabled());
-    EXPECT_TRUE(child->IsActive());
+    EXPECT_TRUE(child->IsActiveInHierarchy());
 }
 
 TEST_F(SceneLoadingTest, ActivityFollowsTheBuiltHierarchy)
@@ -206,9 +206,9 @@ TEST_F(SceneLoadingTest, ActivityFollowsTheBuiltHierarchy)
     ASSERT_NE(m_LoadedRoot, nullptr);
     auto* child = dynamic_cast<GameObject*>(m_Loaded[3]);
     ASSERT_NE(child, nullptr);
-    EXPECT_FALSE(m_LoadedRoot->IsActive());
+    EXPECT_FALSE(m_LoadedRoot->IsActiveInHierarchy());
     EXPECT_TRUE(child->IsSelfActive());
-    EXPECT_FALSE(child->IsActive());
+    EXPECT_FALSE(child->IsActiveInHierarchy());
 }
 
 TEST(AwakeFromLoadQueueActivity, ModeThreeForgetsCachedActivityBeforeAwakes)
@@ -226,7 +226,7 @@ TEST(AwakeFromLoadQueueActivity, ModeThreeForgetsCachedActivityBeforeAwakes)
     parent->VirtualTransfer(write);
     write.GetCachedWriter().CompleteWriting();
     parent->SetActive(true);
-    ASSERT_TRUE(child->IsActive()); // cached
+    ASSERT_TRUE(child->IsActiveInHierarchy()); // cached
 
     MemoryCacherReadBlocks blocks(store.GetBlocks(), store.GetFileLength(),
                                   BlockMemoryCacheWriter::kBlockSize);
@@ -249,7 +249,7 @@ TEST(AwakeFromLoadQueueActivity, ModeThreeForgetsCachedActivityBeforeAwakes)
         queue.Add(*parent);
         queue.Add(*child);
         queue.AwakeAll(c.mode);
-        EXPECT_EQ(child->IsActive(), c.childActive);
+        EXPECT_EQ(child->IsActiveInHierarchy(), c.childActive);
     }
     DestroyObjectImmediate(parent);
 }
