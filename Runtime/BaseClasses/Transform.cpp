@@ -22,6 +22,14 @@ const TransformWorldPose& Transform_WorldPose(const Transform& t)
     return GetWorldPoseInHierarchy(*a.hierarchy, a.index);
 }
 
+// For a hierarchy whose transforms all live on in rebuilt ones: systems that kept its pairs hear of it
+// while the arrays are still there.
+void Transform_ReleaseSupersededHierarchy(TransformHierarchy* h)
+{
+    GetTransformHierarchyChangeDispatch().DispatchHierarchyReleased(*h);
+    DestroyTransformHierarchy(h);
+}
+
 void Transform_InitSlot(TransformHierarchy& h, UInt32 i, Transform* t)
 {
     h.localPositions[i] = Vector3f::kZero;
@@ -102,6 +110,9 @@ void Transform::CleanupBeforeDestroy()
             m_Children.pop_back(); // a receiver refused or destroyed it; do not loop forever
     }
     DetachForDestroy();
+    // Its lone hierarchy goes with it (in the destructor): the same notice a destroyed tree gives.
+    Transform* self = this;
+    GetTransformHierarchyChangeDispatch().DispatchSelf(&self, 1, kHierarchyWillBeDestroyed);
 }
 
 // --- structure -----------------------------------------------------------------------------------
@@ -261,9 +272,10 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     if (oldRoot != nullptr && oldRoot != newRoot)
         oldRoot->RebuildHierarchyFromHere();
     newRoot->RebuildHierarchyFromHere();
-    DestroyTransformHierarchy(oldSelf);
-    if (oldTarget != nullptr && oldTarget != oldSelf)
-        DestroyTransformHierarchy(oldTarget);
+    // Their bits live on in the rebuilt hierarchies: collecting must not see them twice meanwhile.
+    GetTransformChangeDispatch().RemoveHierarchy(*oldSelf);
+    if (oldTarget != nullptr)
+        GetTransformChangeDispatch().RemoveHierarchy(*oldTarget);
 
     if (worldPositionStays)
         SetWorldPoseInHierarchy(GetTransformAccess(), worldPosition, worldRotation, worldScale);
@@ -280,6 +292,14 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     if (newScene != oldScene && go != nullptr && s_transformSceneHooks != nullptr &&
         s_transformSceneHooks->transformSceneChanged != nullptr)
         s_transformSceneHooks->transformSceneChanged(*go, newScene, oldScene);
+
+    // The superseded hierarchies go once this transform's own state is complete: their release
+    // notices may run code that moves or destroys it.
+    Transform_ReleaseSupersededHierarchy(oldSelf);
+    if (oldTarget != nullptr && oldTarget != oldSelf)
+        Transform_ReleaseSupersededHierarchy(oldTarget);
+    if (Object::IDToPointer(selfID) != this)
+        return true;
 
     // Structural notifications: the moved subtree got a new parent, both parents new children.
     dynamic_array<Transform*> moved(kMemTempAlloc);
@@ -335,13 +355,16 @@ void Transform::SetSiblingIndex(int index)
     siblings.insert(siblings.begin() + target, this);
     TransformHierarchy* old = m_TransformData.hierarchy;
     GetRoot()->RebuildHierarchyFromHere();
-    DestroyTransformHierarchy(old);
     const UInt64 siblingSystems =
         GetTransformChangeDispatch().GetSystemsInterestedIn(kTransformChangeSiblingOrder);
     const TransformAccess a = GetTransformAccess();
     MarkTransformChanged(*a.hierarchy, a.index, siblingSystems, 0);
     Transform* father = m_Father;
-    GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
+    const SInt32 fatherID = father->GetInstanceID();
+    // Release notices may destroy objects: nothing of this transform is used after them.
+    Transform_ReleaseSupersededHierarchy(old);
+    if (Object::IDToPointer(fatherID) == father)
+        GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
 }
 
 Transform* Transform::FindRelativeTransformWithPath(const char* path) const
@@ -422,14 +445,21 @@ void Transform::DetachForDestroy()
     TransformHierarchy* old = m_TransformData.hierarchy;
     father->GetRoot()->RebuildHierarchyFromHere();
     RebuildHierarchyFromHere();
-    DestroyTransformHierarchy(old);
     const SInt32 fatherID = father->GetInstanceID();
-    GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
+    Transform_ReleaseSupersededHierarchy(old);
+    if (Object::IDToPointer(fatherID) == father)
+        GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
     if (Object::IDToPointer(fatherID) == father && father->GetGameObjectPtr() != nullptr)
     {
         MessageData none;
         father->GetGameObjectPtr()->SendMessageAny(kTransformChildrenChanged, none);
     }
+}
+
+void Transform::QueueChangesForDispatch()
+{
+    const TransformAccess a = GetTransformAccess();
+    GetTransformChangeDispatch().QueueHierarchy(*a.hierarchy);
 }
 
 void Transform::LinkChildForCopyInternal(Transform& child)
@@ -453,7 +483,7 @@ void Transform::RebuildTreeAfterCopyInternal()
             old.push_back(t->m_TransformData.hierarchy);
     RebuildHierarchyFromHere();
     for (TransformHierarchy* h : old)
-        DestroyTransformHierarchy(h);
+        Transform_ReleaseSupersededHierarchy(h);
 }
 
 void Transform::CopyWorldPoseFromInternal(const Transform& source)
@@ -643,7 +673,7 @@ Matrix3x3f Transform::GetWorldRotationAndScale() const
 int Transform::GetTransformType() const
 {
     const TransformAccess a = GetTransformAccess();
-    return GetWorldTransformTypeInHierarchy(*a.hierarchy, a.index);
+    return GetWorldTransformType(*a.hierarchy, a.index);
 }
 
 Vector3f Transform::TransformPoint(const Vector3f& p) const

@@ -114,6 +114,9 @@ public:
     }
     // {hierarchy, index} without waiting: for code that schedules jobs on the hierarchy.
     TransformAccess GetTransformAccessNoSync() const { return m_TransformData; }
+    // Queues this transform's hierarchy with the change dispatch when it holds changes a registered
+    // system wants (marks made where the hierarchy could not queue itself, e.g. on a worker thread).
+    void QueueChangesForDispatch();
     // Sends to the game object of this transform, then to every descendant's.
     void SendMessageToHierarchy(const EngineMessage& message, MessageData& data);
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
 
 TransformChangeDispatch& GetTransformChangeDispatch()
@@ -139,66 +140,10 @@ void TransformChangeDispatch::RemoveHierarchy(TransformHierarchy& h)
     h.dispatchQueueIndex = -1;
 }
 
-size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle handle,
-                                                     dynamic_array<Transform*>& out)
+template <class Visit>
+void TransformChangeDispatch::CollectChanges(UInt64 systemMask, Visit&& visit)
 {
-    if (handle < 0 || handle >= kMaxSystems)
-        return 0;
-    const UInt64 bit = UInt64(1) << handle;
-    const size_t before = out.size();
-    for (size_t q = m_Queue.size(); q-- > 0;)
-    {
-        TransformHierarchy* h = m_Queue[q];
-        SyncTransformHierarchyFence(*h);
-        if ((h->combinedChanged & bit) != 0)
-        {
-            const UInt32 end = h->changedEnd < h->count ? h->changedEnd : h->count;
-            for (UInt32 i = h->changedBegin; i < end; ++i)
-            {
-                if ((h->changedSystems[i] & bit) != 0)
-                {
-                    h->changedSystems[i] &= ~bit;
-                    out.push_back(h->mainTransforms[i]);
-                }
-            }
-            h->combinedChanged &= ~bit;
-            TransformChangeDispatch_ResetRangeIfClean(*h);
-        }
-        if ((h->combinedChanged & m_UsedSystems) == 0)
-            RemoveHierarchy(*h);
-    }
-    return out.size() - before;
-}
-
-void TransformChangeDispatch::ClearSystemChanges(TransformChangeSystemHandle handle)
-{
-    if (handle < 0 || handle >= kMaxSystems)
-        return;
-    const UInt64 keep = ~(UInt64(1) << handle);
-    for (size_t q = m_Queue.size(); q-- > 0;)
-    {
-        TransformHierarchy* h = m_Queue[q];
-        SyncTransformHierarchyFence(*h);
-        const UInt32 end = h->changedEnd < h->count ? h->changedEnd : h->count;
-        for (UInt32 i = h->changedBegin; i < end; ++i)
-            h->changedSystems[i] &= keep;
-        h->combinedChanged &= keep;
-        TransformChangeDispatch_ResetRangeIfClean(*h);
-        if ((h->combinedChanged & m_UsedSystems) == 0)
-            RemoveHierarchy(*h);
-    }
-}
-
-void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, ChangedTransformCallback callback,
-                                                        void* user)
-{
-    struct Pending
-    {
-        SInt32 instanceID;
-        UInt64 bits;
-    };
-    // Collect first, by instance ID: callbacks may re-parent (rebuilding hierarchies) or destroy.
-    dynamic_array<Pending> pending(kMemTempAlloc);
+    // Backwards: RemoveHierarchy moves the last entry (already visited) into the freed place.
     for (size_t q = m_Queue.size(); q-- > 0;)
     {
         TransformHierarchy* h = m_Queue[q];
@@ -212,7 +157,7 @@ void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, Chang
                 if (bits != 0)
                 {
                     h->changedSystems[i] &= ~systemMask;
-                    pending.push_back(Pending{h->mainTransforms[i]->GetInstanceID(), bits});
+                    visit(*h, i, bits);
                 }
             }
             h->combinedChanged &= ~systemMask;
@@ -221,12 +166,140 @@ void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, Chang
         if ((h->combinedChanged & m_UsedSystems) == 0)
             RemoveHierarchy(*h);
     }
+}
+
+namespace
+{
+UInt64 TransformChangeDispatch_HandleBit(TransformChangeSystemHandle handle)
+{
+    return handle >= 0 && handle < TransformChangeDispatch::kMaxSystems ? UInt64(1) << handle : 0;
+}
+} // namespace
+
+size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle handle,
+                                                     dynamic_array<Transform*>& out)
+{
+    const size_t before = out.size();
+    CollectChanges(TransformChangeDispatch_HandleBit(handle),
+                   [&out](TransformHierarchy& h, UInt32 i, UInt64) { out.push_back(h.mainTransforms[i]); });
+    return out.size() - before;
+}
+
+size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle handle,
+                                                     dynamic_array<TransformAccess>& out)
+{
+    const size_t before = out.size();
+    CollectChanges(TransformChangeDispatch_HandleBit(handle),
+                   [&out](TransformHierarchy& h, UInt32 i, UInt64) {
+                       out.push_back(TransformAccess{&h, i});
+                   });
+    return out.size() - before;
+}
+
+size_t TransformChangeDispatch::GetChangedTransformsForSystems(UInt64 systemMask,
+                                                               dynamic_array<Transform*>& outTransforms,
+                                                               dynamic_array<UInt64>& outChangedSystems)
+{
+    const size_t before = outTransforms.size();
+    CollectChanges(systemMask,
+                   [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
+                   {
+                       outTransforms.push_back(h.mainTransforms[i]);
+                       outChangedSystems.push_back(bits);
+                   });
+    return outTransforms.size() - before;
+}
+
+size_t TransformChangeDispatch::TakeChangedTransformsForSystems(UInt64 systemMask,
+                                                                dynamic_array<TransformAccess>& outAccesses,
+                                                                dynamic_array<UInt64>& outChangedSystems)
+{
+    const size_t before = outAccesses.size();
+    CollectChanges(systemMask,
+                   [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
+                   {
+                       outAccesses.push_back(TransformAccess{&h, i});
+                       outChangedSystems.push_back(bits);
+                   });
+    return outAccesses.size() - before;
+}
+
+void TransformChangeDispatch::ClearSystemChanges(TransformChangeSystemHandle handle)
+{
+    ClearChangesForSystems(TransformChangeDispatch_HandleBit(handle));
+}
+
+void TransformChangeDispatch::ClearChangesForSystems(UInt64 systemMask)
+{
+    // Every hierarchy holding a bit of a registered system is queued, so the queue covers all transforms.
+    CollectChanges(systemMask, [](TransformHierarchy&, UInt32, UInt64) {});
+}
+
+void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, ChangedTransformCallback callback,
+                                                        void* user)
+{
+    struct Pending
+    {
+        SInt32 instanceID;
+        UInt64 bits;
+    };
+    // Collect first, by instance ID: callbacks may re-parent (rebuilding hierarchies) or destroy.
+    dynamic_array<Pending> pending(kMemTempAlloc);
+    CollectChanges(systemMask,
+                   [&pending](TransformHierarchy& h, UInt32 i, UInt64 bits) {
+                       pending.push_back(Pending{h.mainTransforms[i]->GetInstanceID(), bits});
+                   });
     for (const Pending& p : pending)
     {
         Object* object = Object::IDToPointer(p.instanceID);
         if (object != nullptr)
             callback(user, *static_cast<Transform*>(object), p.bits);
     }
+}
+
+namespace
+{
+struct TransformChangeDispatch_RangeJob
+{
+    const TransformAccess* changed;
+    size_t count;
+    TransformChangeDispatch::ChangedTransformRangeCallback callback;
+    void* user;
+
+    static void Run(void* data, unsigned index)
+    {
+        const TransformChangeDispatch_RangeJob& job =
+            *static_cast<const TransformChangeDispatch_RangeJob*>(data);
+        const size_t begin = size_t(index) * TransformChangeDispatch::kChangedTransformsPerJob;
+        const size_t remaining = job.count - begin;
+        const size_t n = remaining < TransformChangeDispatch::kChangedTransformsPerJob
+                             ? remaining
+                             : TransformChangeDispatch::kChangedTransformsPerJob;
+        job.callback(job.user, job.changed + begin, n);
+    }
+};
+} // namespace
+
+void TransformChangeDispatch::DispatchChangedTransformsForSystem(TransformChangeSystemHandle handle,
+                                                                 ChangedTransformRangeCallback callback,
+                                                                 void* user)
+{
+    dynamic_array<TransformAccess> changed(kMemTempAlloc);
+    GetChangedTransforms(handle, changed);
+    if (changed.empty())
+        return;
+    if (changed.size() <= kChangedTransformsPerJob)
+    {
+        callback(user, changed.data(), changed.size());
+        return;
+    }
+    // The pairs stay valid while the jobs run: the main thread waits here, so nothing rebuilds a tree.
+    TransformChangeDispatch_RangeJob job{changed.data(), changed.size(), callback, user};
+    const UInt32 runs =
+        static_cast<UInt32>((changed.size() + kChangedTransformsPerJob - 1) / kChangedTransformsPerJob);
+    JobFence fence;
+    ScheduleParallelJob(fence, &TransformChangeDispatch_RangeJob::Run, &job, runs);
+    WaitForFence(fence);
 }
 
 // --- hierarchy change dispatch -------------------------------------------------------------------
@@ -326,6 +399,41 @@ void TransformHierarchyChangeDispatch::DispatchSelf(Transform* const* transforms
                 accesses.push_back(access);
         }
         if (!accesses.empty())
+            m_Callbacks[s](accesses.data(), static_cast<UInt32>(accesses.size()));
+    }
+}
+
+void TransformHierarchyChangeDispatch::DispatchHierarchyReleased(TransformHierarchy& h)
+{
+    UInt32 systems = 0;
+    for (int s = 0; s < kMaxSystems; ++s)
+        if (m_Callbacks[s] != nullptr && (m_Kinds[s] & kHierarchyReleased) != 0)
+            systems |= 1u << s;
+    if (systems == 0)
+        return; // nobody listens: a rebuild costs no scan
+    SyncTransformHierarchyFence(h);
+    struct Slot
+    {
+        UInt32 index;
+        SInt32 instanceID;
+    };
+    // Instance IDs first: a callback may destroy transforms another system still has to hear about.
+    dynamic_array<Slot> slots(kMemTempAlloc);
+    for (UInt32 i = 0; i < h.count; ++i)
+        if ((h.hierarchyInterest[i] & systems) != 0)
+            slots.push_back(Slot{i, h.mainTransforms[i]->GetInstanceID()});
+    dynamic_array<TransformAccess> accesses(kMemTempAlloc);
+    for (int s = 0; s < kMaxSystems && !slots.empty(); ++s)
+    {
+        if ((systems & (1u << s)) == 0)
+            continue;
+        accesses.clear();
+        for (const Slot& slot : slots)
+            if ((h.hierarchyInterest[slot.index] & (1u << s)) != 0 &&
+                Object::IDToPointer(slot.instanceID) != nullptr)
+                accesses.push_back(TransformAccess{&h, slot.index});
+        // Checked again: an earlier callback may have unregistered this system.
+        if (!accesses.empty() && m_Callbacks[s] != nullptr && (m_Kinds[s] & kHierarchyReleased) != 0)
             m_Callbacks[s](accesses.data(), static_cast<UInt32>(accesses.size()));
     }
 }

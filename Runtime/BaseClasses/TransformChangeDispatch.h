@@ -35,9 +35,29 @@ public:
     void SetSystemInterested(TransformAccess access, TransformChangeSystemHandle handle, bool interested);
     void SetSystemInterested(Transform& transform, TransformChangeSystemHandle handle, bool interested);
 
-    // Appends the transforms with a pending change for the system and clears those changes.
+    // Every collecting call below consumes: the reported bits are cleared. A system set is a mask with
+    // bit h for handle h. Each call appends to its output arrays and answers how many it appended.
+    // Pairs stay valid until the next structural edit of their tree (see TransformHierarchy).
+    // The transforms with a pending change for the system.
     size_t GetChangedTransforms(TransformChangeSystemHandle handle, dynamic_array<Transform*>& outTransforms);
+    size_t GetChangedTransforms(TransformChangeSystemHandle handle,
+                                dynamic_array<TransformAccess>& outAccesses);
+    // Each transform changed for any system of the set, with the systems of the set that saw a change.
+    size_t GetChangedTransformsForSystems(UInt64 systemMask, dynamic_array<Transform*>& outTransforms,
+                                          dynamic_array<UInt64>& outChangedSystems);
+    size_t TakeChangedTransformsForSystems(UInt64 systemMask, dynamic_array<TransformAccess>& outAccesses,
+                                           dynamic_array<UInt64>& outChangedSystems);
     void ClearSystemChanges(TransformChangeSystemHandle handle);
+    // Drops the pending changes of every system of the set on all transforms.
+    void ClearChangesForSystems(UInt64 systemMask);
+    // Calls callback(user, pairs, count) over the transforms changed for the system, consuming the
+    // changes. Many changes are split into runs of kChangedTransformsPerJob run as parallel jobs (the
+    // callback then runs on worker threads, once per run, and must not use the Transform API, which
+    // is main-thread only); few run inline in one call. Returns once every run is done.
+    static constexpr UInt32 kChangedTransformsPerJob = 256;
+    typedef void (*ChangedTransformRangeCallback)(void* user, const TransformAccess* changed, size_t count);
+    void DispatchChangedTransformsForSystem(TransformChangeSystemHandle handle,
+                                            ChangedTransformRangeCallback callback, void* user);
     // Calls callback(user, transform, changed bits of the requested systems) for every transform with a
     // pending change of any system in the mask, clearing those bits first. Transforms destroyed or
     // moved by an earlier callback of the same dispatch are handled: destroyed ones are skipped.
@@ -61,6 +81,11 @@ public:
 
 private:
     void RebuildMasks();
+    // The one collection walk behind every collecting call: visits (hierarchy, index, bits of the
+    // mask) for each transform with a pending change of a system in the mask, clearing those bits,
+    // and drops drained hierarchies from the queue.
+    template <class Visit>
+    void CollectChanges(UInt64 systemMask, Visit&& visit);
 
     UInt32 m_SystemKinds[kMaxSystems] = {};
     const char* m_SystemNames[kMaxSystems] = {};
@@ -76,8 +101,8 @@ TransformChangeDispatch& GetTransformChangeDispatch();
 
 // TransformHierarchyChangeDispatch: up to 31 systems hear about structural changes of transforms
 // they marked: children changed (2), new parent (4), hierarchy being destroyed (8), the transform
-// object in a slot replaced by another (16; the access names the new one). Callbacks get the
-// accesses of the interested transforms, valid for the duration of the call.
+// object in a slot replaced by another (16; the access names the new one), hierarchy released (32).
+// Callbacks get the accesses of the interested transforms, valid for the duration of the call.
 enum TransformHierarchyChangeKind : UInt32
 {
     kHierarchyChildrenChanged = 2,
@@ -85,6 +110,11 @@ enum TransformHierarchyChangeKind : UInt32
     kHierarchyWillBeDestroyed = 8,
     // Systems that keep pointers to transforms re-point them to the transform now in the slot.
     kHierarchyTransformReplaced = 16,
+    // The hierarchy object is freed while its transforms live on in rebuilt ones (re-parenting, sibling
+    // moves, detaching, tree builds): the accesses name the old slots, still readable during the call.
+    // Systems that keep accesses of a tree look them up again (mainTransforms[index] gives the
+    // transform). Distinct from 8, where the transforms go too.
+    kHierarchyReleased = 32,
 };
 
 class TransformHierarchyChangeDispatch
@@ -103,6 +133,9 @@ public:
 
     // Tells every system registered for the kind about the interested transforms among these.
     void DispatchSelf(Transform* const* transforms, size_t count, UInt32 kind);
+    // Kind 32 for the interested slots of a hierarchy about to be freed (call it before freeing).
+    // Slots whose transform was destroyed by an earlier callback are left out.
+    void DispatchHierarchyReleased(TransformHierarchy& hierarchy);
 
 private:
     Callback m_Callbacks[kMaxSystems] = {};

@@ -142,6 +142,11 @@ UInt8 ComputeTransformTypeFromScale(const Vector3f& s)
     return type;
 }
 
+void UpdateScaleState(TransformHierarchy& h, UInt32 index)
+{
+    h.transformTypes[index] = ComputeTransformTypeFromScale(h.localScales[index]);
+}
+
 Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q)
 {
     const float sq = SqrMagnitude(q);
@@ -190,7 +195,7 @@ void TransformHierarchy_MarkLocalWrite(TransformHierarchy& h, UInt32 i, bool pos
 {
     InvalidateWorldPoseCache(h, i);
     if (scaleChanged)
-        h.transformTypes[i] = ComputeTransformTypeFromScale(h.localScales[i]);
+        UpdateScaleState(h, i);
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     UInt64 m = extraChangeBits;
     if (positionChanged)
@@ -541,7 +546,7 @@ bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, c
     }
     if (scaleChanged)
     {
-        h.transformTypes[i] = ComputeTransformTypeFromScale(localScale);
+        UpdateScaleState(h, i);
         const UInt64 d = hasDescendants ? dispatch.GetScaleSystems() | dispatch.GetPositionSystems() |
                                               dispatch.GetRotationSystems()
                                         : 0;
@@ -550,7 +555,7 @@ bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, c
     return true;
 }
 
-UInt8 GetWorldTransformTypeInHierarchy(const TransformHierarchy& h, UInt32 index)
+UInt8 GetWorldTransformType(const TransformHierarchy& h, UInt32 index)
 {
     UInt8 type = 0;
     for (SInt32 j = static_cast<SInt32>(index); j >= 0; j = h.parentIndices[j])

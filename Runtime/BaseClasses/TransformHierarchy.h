@@ -114,7 +114,11 @@ inline void SyncTransformHierarchyFence(TransformHierarchy& h)
         SyncTransformHierarchyFenceSlow(h);
 }
 
+// The scale classification of one local scale (no ancestors).
 UInt8 ComputeTransformTypeFromScale(const Vector3f& scale);
+// Re-evaluates the stored scale classification of transform index from its local scale; every write
+// of a local scale calls it.
+void UpdateScaleState(TransformHierarchy& h, UInt32 index);
 // Normalised, or the identity when |q|^2 <= 1e-30.
 Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q);
 
@@ -170,4 +174,11 @@ bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, c
 // World-space reads, served by the cache.
 Vector3f GetWorldPositionInHierarchy(const TransformHierarchy& h, UInt32 index);
 Quaternionf GetWorldRotationInHierarchy(const TransformHierarchy& h, UInt32 index);
-UInt8 GetWorldTransformTypeInHierarchy(const TransformHierarchy& h, UInt32 index);
+// The classification of the world matrix: the transform's and its ancestors' stored types combined,
+// the odd-negative bit by exclusive or, the others by or; non-uniform then drops uniform.
+UInt8 GetWorldTransformType(const TransformHierarchy& h, UInt32 index);
+// The same combination under the name the renderers use.
+inline UInt8 ComputeTransformType(const TransformHierarchy& h, UInt32 index)
+{
+    return GetWorldTransformType(h, index);
+}
