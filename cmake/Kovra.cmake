@@ -12,6 +12,17 @@ elseif(NOT KOVRA_SANITIZE STREQUAL "")
   message(FATAL_ERROR "KOVRA_SANITIZE must be '', 'address' or 'thread'")
 endif()
 
+# A fuzz build instruments every library, not only the fuzz targets: the fuzzer needs the readers'
+# coverage to find its way in, and their memory errors must be caught where they happen.
+if(KOVRA_BUILD_FUZZ)
+  if(KOVRA_SANITIZE STREQUAL "thread")
+    message(FATAL_ERROR "fuzz targets are built with address and undefined-behaviour sanitizers, not thread")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Adds every immediate sub-folder of the current folder that holds a CMakeLists.txt, in name
 # order, so a new module needs no edit of its parent.
 function(kovra_add_subdirectories)
