@@ -11,6 +11,7 @@
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/EnumerationFilter.h"
+#include "Runtime/VirtualFileSystem/SeekTarget.h"
 
 // ---------------------------------------------------------------------------------------------
 // ArchiveReadFile
@@ -78,21 +79,9 @@ bool ArchiveReadFile::Write(UInt64, const void*, UInt64* outCount)
 
 bool ArchiveReadFile::Seek(SInt64 offset, FileOrigin origin)
 {
-    SInt64 target;
-    switch (origin)
-    {
-    case kFileOriginBegin:
-        target = offset;
-        break;
-    case kFileOriginCurrent:
-        target = SInt64(m_Position) + offset;
-        break;
-    case kFileOriginEnd:
-        target = m_Size - offset;
-        break;
-    default:
+    SInt64 target = 0;
+    if (!ResolveVirtualSeekTarget(m_Position, UInt64(m_Size), offset, origin, &target))
         return false;
-    }
     if (target < 0 || target >= m_Size)
         return false;
     m_Position = UInt64(target);

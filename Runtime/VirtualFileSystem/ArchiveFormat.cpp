@@ -22,12 +22,25 @@ bool ArchiveWriteExactly(FileAccessor& accessor, const void* data, UInt64 size)
     return accessor.Write(size, data, &written) && written == size;
 }
 
+// Reads exactly `bytes` (at most 8) big-endian bytes into the low end of *value.
+bool ArchiveReadBigEndian(FileAccessor& accessor, int bytes, UInt64* value)
+{
+    UInt8 b[8];
+    if (!ArchiveReadExactly(accessor, b, UInt64(bytes)))
+        return false;
+    UInt64 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | b[i];
+    *value = v;
+    return true;
+}
+
 bool ReadBigEndianUInt16(FileAccessor& accessor, UInt16* value)
 {
-    UInt8 b[2];
-    if (!ArchiveReadExactly(accessor, b, 2))
+    UInt64 v = 0;
+    if (!ArchiveReadBigEndian(accessor, 2, &v))
         return false;
-    *value = UInt16((b[0] << 8) | b[1]);
+    *value = UInt16(v);
     return true;
 }
 
@@ -88,23 +101,16 @@ void InitArchiveStorageHeader(ArchiveStorageHeader& header)
 
 bool ReadBigEndianUInt32(FileAccessor& accessor, UInt32* value)
 {
-    UInt8 b[4];
-    if (!ArchiveReadExactly(accessor, b, 4))
+    UInt64 v = 0;
+    if (!ArchiveReadBigEndian(accessor, 4, &v))
         return false;
-    *value = (UInt32(b[0]) << 24) | (UInt32(b[1]) << 16) | (UInt32(b[2]) << 8) | UInt32(b[3]);
+    *value = UInt32(v);
     return true;
 }
 
 bool ReadBigEndianUInt64(FileAccessor& accessor, UInt64* value)
 {
-    UInt8 b[8];
-    if (!ArchiveReadExactly(accessor, b, 8))
-        return false;
-    UInt64 v = 0;
-    for (int i = 0; i < 8; ++i)
-        v = (v << 8) | b[i];
-    *value = v;
-    return true;
+    return ArchiveReadBigEndian(accessor, 8, value);
 }
 
 int ReadNullTerminatedString(FileAccessor& accessor, core::string& text, size_t maxLength)

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/VirtualFileSystem/SeekTarget.h"
 
 namespace
 {
@@ -593,21 +594,9 @@ bool MemoryFile::Seek(SInt64 offset, FileOrigin origin)
     if (m_Data == nullptr)
         return false;
     const UInt64 size = m_Data->GetSize();
-    SInt64 target;
-    switch (origin)
-    {
-    case kFileOriginBegin:
-        target = offset;
-        break;
-    case kFileOriginCurrent:
-        target = SInt64(m_Position) + offset;
-        break;
-    case kFileOriginEnd:
-        target = SInt64(size) - offset;
-        break;
-    default:
+    SInt64 target = 0;
+    if (!ResolveVirtualSeekTarget(m_Position, size, offset, origin, &target))
         return false;
-    }
     if (target < 0 || UInt64(target) > size)
         return false;
     m_Position = UInt64(target);

@@ -5,6 +5,27 @@ namespace
 {
 constexpr float kGradientMinSpan = 0.000001f;
 
+int Gradient_ClampKeyCount(int count, int maxKeys)
+{
+    return count < 0 ? 0 : (count > maxKeys ? maxKeys : count);
+}
+
+// Insertion sort of a handful of keys: stable, so keys at equal times keep their order.
+template <class Key>
+void Gradient_SortKeysByTime(const Key* keys, int count, Key* sorted)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        int j = i;
+        while (j > 0 && sorted[j - 1].time > keys[i].time)
+        {
+            sorted[j] = sorted[j - 1];
+            --j;
+        }
+        sorted[j] = keys[i];
+    }
+}
+
 UInt16 Gradient_TimeToUInt16(float t)
 {
     t = t > 0.0f ? (t < 1.0f ? t : 1.0f) : 0.0f; // NaN becomes 0
@@ -72,19 +93,9 @@ Gradient::Gradient()
 
 void Gradient::SetColorKeys(const GradientColorKey* keys, int count)
 {
-    count = count < 0 ? 0 : (count > kMaxKeys ? kMaxKeys : count);
+    count = Gradient_ClampKeyCount(count, kMaxKeys);
     GradientColorKey sorted[kMaxKeys];
-    for (int i = 0; i < count; ++i)
-    {
-        // Insertion sort: stable, so keys at equal times keep their order.
-        int j = i;
-        while (j > 0 && sorted[j - 1].time > keys[i].time)
-        {
-            sorted[j] = sorted[j - 1];
-            --j;
-        }
-        sorted[j] = keys[i];
-    }
+    Gradient_SortKeysByTime(keys, count, sorted);
     for (int i = 0; i < count; ++i)
     {
         m_Keys[i].r = sorted[i].color.r;
@@ -98,18 +109,9 @@ void Gradient::SetColorKeys(const GradientColorKey* keys, int count)
 
 void Gradient::SetAlphaKeys(const GradientAlphaKey* keys, int count)
 {
-    count = count < 0 ? 0 : (count > kMaxKeys ? kMaxKeys : count);
+    count = Gradient_ClampKeyCount(count, kMaxKeys);
     GradientAlphaKey sorted[kMaxKeys];
-    for (int i = 0; i < count; ++i)
-    {
-        int j = i;
-        while (j > 0 && sorted[j - 1].time > keys[i].time)
-        {
-            sorted[j] = sorted[j - 1];
-            --j;
-        }
-        sorted[j] = keys[i];
-    }
+    Gradient_SortKeysByTime(keys, count, sorted);
     for (int i = 0; i < count; ++i)
     {
         m_Keys[i].a = sorted[i].alpha;

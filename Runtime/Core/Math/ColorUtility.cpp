@@ -1,6 +1,8 @@
 // ColorFromTemperature and ParseHtmlColor.
 #include "Runtime/Core/Math/ColorUtility.h"
 
+#include "Runtime/Core/Strings/HexUtils.h"
+
 #include <cstring>
 
 namespace
@@ -19,17 +21,6 @@ const HtmlColorName kHtmlColorNames[] = {
     {"green", 0x008000ff},     {"olive", 0x808000ff},   {"navy", 0x000080ff},        {"teal", 0x008080ff},
     {"aqua", 0x00ffffff},      {"magenta", 0xff00ffff}, {"transparent", 0x00000000},
 };
-
-int ColorUtility_HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 ColorRGBA32 ColorUtility_FromRGBA(UInt32 rgba)
 {
@@ -96,7 +87,7 @@ bool ParseHtmlColor(const char* text, ColorRGBA32* outColor)
     int digits[8];
     for (size_t i = 0; i < digitCount; ++i)
     {
-        digits[i] = ColorUtility_HexDigit(text[1 + i]);
+        digits[i] = HexDigitValue(text[1 + i]);
         if (digits[i] < 0)
             return false;
     }

@@ -7,17 +7,6 @@
 namespace
 {
 const char kHexUtilsDigits[] = "0123456789abcdef";
-
-inline int HexUtils_DigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 } // namespace
 
 void BytesToHexString(const void* bytes, size_t count, char* out)
@@ -67,7 +56,7 @@ bool HexStringToBytes(const char* text, size_t count, UInt8* dest)
         {
             const char c = text[2 * i + k];
             ended = c == 0;
-            digits[k] = HexUtils_DigitValue(c);
+            digits[k] = HexDigitValue(c);
             if (digits[k] < 0)
             {
                 valid = false;
