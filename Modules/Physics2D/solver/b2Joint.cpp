@@ -5,6 +5,7 @@
 #include <new>
 
 #include "Modules/Physics2D/solver/b2BlockAllocator.h"
+#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {
@@ -245,10 +246,8 @@ void b2RevoluteJoint::InitVelocityConstraints(const b2SolverData& data)
         m_impulse.SetZero();
         m_motorImpulse = 0.0f;
     }
-    data.velocities[m_islandIndexA].v = vA;
-    data.velocities[m_islandIndexA].w = wA;
-    data.velocities[m_islandIndexB].v = vB;
-    data.velocities[m_islandIndexB].w = wB;
+    Joints_WriteVelocity(data, m_islandIndexA, vA, wA);
+    Joints_WriteVelocity(data, m_islandIndexB, vB, wB);
 }
 
 void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
@@ -320,10 +319,8 @@ void b2RevoluteJoint::SolveVelocityConstraints(const b2SolverData& data)
         vB += mB * impulse;
         wB += iB * b2Cross(m_rB, impulse);
     }
-    data.velocities[m_islandIndexA].v = vA;
-    data.velocities[m_islandIndexA].w = wA;
-    data.velocities[m_islandIndexB].v = vB;
-    data.velocities[m_islandIndexB].w = wB;
+    Joints_WriteVelocity(data, m_islandIndexA, vA, wA);
+    Joints_WriteVelocity(data, m_islandIndexB, vB, wB);
 }
 
 bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
@@ -383,10 +380,8 @@ bool b2RevoluteJoint::SolvePositionConstraints(const b2SolverData& data)
         cB += mB * impulse;
         aB += iB * b2Cross(rB, impulse);
     }
-    data.positions[m_islandIndexA].c = cA;
-    data.positions[m_islandIndexA].a = aA;
-    data.positions[m_islandIndexB].c = cB;
-    data.positions[m_islandIndexB].a = aB;
+    Joints_WritePosition(data, m_islandIndexA, cA, aA);
+    Joints_WritePosition(data, m_islandIndexB, cB, aB);
     return positionError <= b2_linearSlop && angularError <= b2_angularSlop;
 }
 
@@ -534,10 +529,8 @@ void b2PrismaticJoint::InitVelocityConstraints(const b2SolverData& data)
         m_impulse.SetZero();
         m_motorImpulse = 0.0f;
     }
-    data.velocities[m_islandIndexA].v = vA;
-    data.velocities[m_islandIndexA].w = wA;
-    data.velocities[m_islandIndexB].v = vB;
-    data.velocities[m_islandIndexB].w = wB;
+    Joints_WriteVelocity(data, m_islandIndexA, vA, wA);
+    Joints_WriteVelocity(data, m_islandIndexB, vB, wB);
 }
 
 void b2PrismaticJoint::SolveVelocityConstraints(const b2SolverData& data)
@@ -613,10 +606,8 @@ void b2PrismaticJoint::SolveVelocityConstraints(const b2SolverData& data)
     wA -= iA * LA;
     vB += mB * P;
     wB += iB * LB;
-    data.velocities[m_islandIndexA].v = vA;
-    data.velocities[m_islandIndexA].w = wA;
-    data.velocities[m_islandIndexB].v = vB;
-    data.velocities[m_islandIndexB].w = wB;
+    Joints_WriteVelocity(data, m_islandIndexA, vA, wA);
+    Joints_WriteVelocity(data, m_islandIndexB, vB, wB);
 }
 
 bool b2PrismaticJoint::SolvePositionConstraints(const b2SolverData& data)
@@ -699,10 +690,8 @@ bool b2PrismaticJoint::SolvePositionConstraints(const b2SolverData& data)
     aA -= iA * LA;
     cB += mB * P;
     aB += iB * LB;
-    data.positions[m_islandIndexA].c = cA;
-    data.positions[m_islandIndexA].a = aA;
-    data.positions[m_islandIndexB].c = cB;
-    data.positions[m_islandIndexB].a = aB;
+    Joints_WritePosition(data, m_islandIndexA, cA, aA);
+    Joints_WritePosition(data, m_islandIndexB, cB, aB);
     return linearError <= b2_linearSlop && angularError <= b2_angularSlop;
 }
 

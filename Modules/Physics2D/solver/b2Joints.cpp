@@ -1,37 +1,12 @@
 // The point, distance and drive joints: distance, pulley, mouse, wheel, weld, friction, rope and
 // motor. Each reads and writes only its two entries of the island's position/velocity arrays.
 #include "Modules/Physics2D/solver/b2Joint.h"
+#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {
 namespace
 {
-struct JointBodyState
-{
-    b2Vec2 c;
-    float a;
-    b2Vec2 v;
-    float w;
-};
-
-JointBodyState Joints_Read(const b2SolverData& data, int index)
-{
-    return JointBodyState{data.positions[index].c, data.positions[index].a, data.velocities[index].v,
-                          data.velocities[index].w};
-}
-
-void Joints_WriteVelocity(const b2SolverData& data, int index, const b2Vec2& v, float w)
-{
-    data.velocities[index].v = v;
-    data.velocities[index].w = w;
-}
-
-void Joints_WritePosition(const b2SolverData& data, int index, const b2Vec2& c, float a)
-{
-    data.positions[index].c = c;
-    data.positions[index].a = a;
-}
-
 b2Mat22 Joints_PointMass(float mA, float mB, float iA, float iB, const b2Vec2& rA, const b2Vec2& rB)
 {
     b2Mat22 K;

@@ -100,17 +100,14 @@ private:
     int m_count;
 };
 
-class b2ClearFlagsTask : public b2RangedTask
+// Clears island flags over an array of bodies or contacts (each item's flags &= keepMask).
+template <class T>
+class b2ClearIslandFlagsTask final : public b2RangedTask
 {
 public:
-    explicit b2ClearFlagsTask(b2World* world) : b2RangedTask(world, b2_jobOptions.m_ClearFlagsPerJob) {}
-};
-
-class b2ClearBodyIslandFlagsTask final : public b2ClearFlagsTask
-{
-public:
-    b2ClearBodyIslandFlagsTask(b2World* world, b2Body* const* bodies, int count)
-        : b2ClearFlagsTask(world), m_bodies(bodies), m_count(count)
+    b2ClearIslandFlagsTask(b2World* world, T* const* items, int count, UInt32 keepMask)
+        : b2RangedTask(world, b2_jobOptions.m_ClearFlagsPerJob), m_items(items), m_count(count),
+          m_keepMask(keepMask)
     {
     }
     void Execute() override { RunRanged(&Job, false); }
@@ -119,35 +116,14 @@ public:
 private:
     static void Job(void* data, unsigned job)
     {
-        b2ClearBodyIslandFlagsTask* task = static_cast<b2ClearBodyIslandFlagsTask*>(data);
+        b2ClearIslandFlagsTask* task = static_cast<b2ClearIslandFlagsTask*>(data);
         const BlockRange& r = task->GetRange(job);
         for (UInt64 i = r.start; i < r.start + r.count; ++i)
-            task->m_bodies[i]->m_flags &= 0xFEFE; // island and start-asleep flags
+            task->m_items[i]->m_flags &= task->m_keepMask;
     }
-    b2Body* const* m_bodies;
+    T* const* m_items;
     int m_count;
-};
-
-class b2ClearContactIslandFlagsTask final : public b2ClearFlagsTask
-{
-public:
-    b2ClearContactIslandFlagsTask(b2World* world, b2Contact* const* contacts, int count)
-        : b2ClearFlagsTask(world), m_contacts(contacts), m_count(count)
-    {
-    }
-    void Execute() override { RunRanged(&Job, false); }
-    int GetItemCount() const override { return m_count; }
-
-private:
-    static void Job(void* data, unsigned job)
-    {
-        b2ClearContactIslandFlagsTask* task = static_cast<b2ClearContactIslandFlagsTask*>(data);
-        const BlockRange& r = task->GetRange(job);
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-            task->m_contacts[i]->m_flags &= ~b2Contact::e_islandFlag;
-    }
-    b2Contact* const* m_contacts;
-    int m_count;
+    UInt32 m_keepMask;
 };
 
 // ---- collide ----
@@ -518,12 +494,17 @@ void b2World::ClearBodyForcesParallel()
 
 void b2World::ClearIslandFlagsParallel()
 {
-    b2ClearBodyIslandFlagsTask nonStatic(this, m_nonStaticBodies.data(), (int)m_nonStaticBodies.size());
-    b2ClearBodyIslandFlagsTask statics(this, m_staticBodies.data(), (int)m_staticBodies.size());
-    b2ClearContactIslandFlagsTask contacts(this, m_contactManager.m_contacts.data(),
-                                           (int)m_contactManager.m_contacts.size());
-    b2ClearContactIslandFlagsTask continuous(this, m_contactManager.m_continuousContacts.data(),
-                                             (int)m_contactManager.m_continuousContacts.size());
+    // Bodies keep all but the island and start-asleep flags; contacts lose their island flag.
+    const UInt32 bodyKeep = 0xFEFE;
+    const UInt32 contactKeep = ~UInt32(b2Contact::e_islandFlag);
+    b2ClearIslandFlagsTask<b2Body> nonStatic(this, m_nonStaticBodies.data(), (int)m_nonStaticBodies.size(),
+                                             bodyKeep);
+    b2ClearIslandFlagsTask<b2Body> statics(this, m_staticBodies.data(), (int)m_staticBodies.size(), bodyKeep);
+    b2ClearIslandFlagsTask<b2Contact> contacts(this, m_contactManager.m_contacts.data(),
+                                               (int)m_contactManager.m_contacts.size(), contactKeep);
+    b2ClearIslandFlagsTask<b2Contact> continuous(this, m_contactManager.m_continuousContacts.data(),
+                                                 (int)m_contactManager.m_continuousContacts.size(),
+                                                 contactKeep);
     nonStatic.Execute();
     statics.Execute();
     contacts.Execute();
