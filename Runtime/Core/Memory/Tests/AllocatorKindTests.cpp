@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "Runtime/Core/Memory/PageAllocator.h"
 #include "Runtime/Core/Memory/PoolAllocator.h"
 #include "Runtime/Core/Memory/RingBufferAllocator.h"
+#include "Runtime/Core/Memory/STLAllocator.h"
 #include "Runtime/Core/Memory/Tests/MemoryLogCapture.h"
 #include "Runtime/Core/Memory/VersionedIndexAllocator.h"
 
@@ -526,4 +529,21 @@ TEST(MemoryLabels, FormatMemoryBytesBoundaries)
         FormatMemoryBytes(c.bytes, text, sizeof(text));
         EXPECT_STREQ(text, c.want) << c.bytes;
     }
+}
+
+TEST(STLAllocator, NodeContainerIsAccountedUnderItsLabel)
+{
+    typedef core::stl_allocator<std::pair<const int, double>, kMemSerializationId> Allocator;
+    const MemoryLabelStats before = GetMemoryLabelStats(kMemSerialization);
+    {
+        std::map<int, double, std::less<int>, Allocator> map;
+        for (int i = 0; i < 3; ++i)
+            map[i] = i * 0.5;
+        const MemoryLabelStats during = GetMemoryLabelStats(kMemSerialization);
+        EXPECT_EQ(during.allocationCount - before.allocationCount, 3);
+        EXPECT_GE(during.allocatedBytes - before.allocatedBytes, static_cast<SInt64>(3 * sizeof(double)));
+    }
+    const MemoryLabelStats after = GetMemoryLabelStats(kMemSerialization);
+    EXPECT_EQ(after.allocationCount, before.allocationCount);
+    EXPECT_EQ(after.allocatedBytes, before.allocatedBytes);
 }
