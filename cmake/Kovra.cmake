@@ -51,13 +51,19 @@ function(kovra_library name)
   endif()
 endfunction()
 
-# kovra_test(<name> SOURCES ... DEPS ...): one GoogleTest executable, registered with ctest as
-# one test. Group a module's tests into a few executables, not one per file.
+# kovra_test(<name> SOURCES ... DEPS ... [NO_THREAD_SANITIZER]): one GoogleTest executable,
+# registered with ctest as one test. Group a module's tests into a few executables, not one per
+# file. NO_THREAD_SANITIZER leaves the executable out of a ThreadSanitizer build, for code that
+# cannot run under it (the script runtime's collector stops threads with signals).
 function(kovra_test name)
   if(NOT KOVRA_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_THREAD_SANITIZER" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  if(ARG_NO_THREAD_SANITIZER AND KOVRA_SANITIZE STREQUAL "thread")
+    message(STATUS "${name}: left out of the ThreadSanitizer build")
+    return()
+  endif()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KOVRA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
