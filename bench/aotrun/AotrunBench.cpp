@@ -25,7 +25,7 @@ class Target : public aotrun::Object
     int32_t m_Count = 0;
 };
 
-AOTRUN_REGISTER_CLASS(Target, "Assembly-Bench.dll", "Bench", "Target")
+AOTRUN_REGISTER_CLASS(Target, "BenchScripts.dll", "Bench", "Target")
 void Target::Describe(aotrun::ClassBuilder<Target>& builder)
 {
     builder.Method<&Target::Tick>("Tick");
@@ -39,7 +39,7 @@ class Small : public aotrun::Object
     int64_t m_A = 0;
     int64_t m_B = 0;
 };
-AOTRUN_REGISTER_CLASS(Small, "Assembly-Bench.dll", "Bench", "Small")
+AOTRUN_REGISTER_CLASS(Small, "BenchScripts.dll", "Bench", "Small")
 void Small::Describe(aotrun::ClassBuilder<Small>&) {}
 
 // The same step sequence as the coroutine below, written by hand.
@@ -76,7 +76,7 @@ class HandEnumerator final : public aotrun::Object, public aotrun::IEnumerator
     int32_t m_Index = 0;
     int32_t m_State = 0;
 };
-AOTRUN_REGISTER_CLASS(HandEnumerator, "Assembly-Bench.dll", "Bench", "HandEnumerator")
+AOTRUN_REGISTER_CLASS(HandEnumerator, "BenchScripts.dll", "Bench", "HandEnumerator")
 void HandEnumerator::Describe(aotrun::ClassBuilder<HandEnumerator>& builder)
 {
     builder.Implements<aotrun::IEnumerator>();

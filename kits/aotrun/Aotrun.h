@@ -320,7 +320,7 @@ T* Cast(Object* object)
 {
     if (!object || IsInstanceOf(object, T::StaticClass()))
         return static_cast<T*>(object);
-    RaiseByName("System", "InvalidCastException", "Specified cast is not valid.");
+    detail::RaiseInvalidCast();
 }
 
 template <class T>
@@ -336,7 +336,7 @@ T Unbox(Object* boxed)
     if (!boxed)
         detail::RaiseNullReference();
     if (ObjectGetClass(boxed) != ClassOf<T>())
-        RaiseByName("System", "InvalidCastException", "Specified cast is not valid.");
+        detail::RaiseInvalidCast();
     return *static_cast<T*>(ObjectUnbox(boxed));
 }
 

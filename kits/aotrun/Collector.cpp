@@ -532,7 +532,7 @@ void RunClassConstructor(Class* klass)
                               (klass->nameSpace.empty() ? "" : ".") + klass->name + "' threw an exception.";
         auto* error = New<TypeInitializationException>(
             StringNew(message.c_str()), static_cast<Exception*>(GCHandleGetTarget(klass->cctorError)));
-        Raise(error);
+        detail::RaiseFromRuntime(error);
     };
     if (!klass || !klass->cctor)
         return;

@@ -261,7 +261,8 @@ bool GeneratorEnumerator::MoveNext()
     if (m_Finished || !m_Frame)
         return false;
     if (m_Running)
-        RaiseByName("System", "InvalidOperationException", "MoveNext called from inside the same coroutine.");
+        detail::RaiseByNameFromRuntime("System", "InvalidOperationException",
+                                       "MoveNext called from inside the same coroutine.");
     GeneratorHandle handle = GeneratorHandle::from_address(m_Frame);
     m_Running = true;
     handle.resume();
@@ -290,7 +291,7 @@ Object* GeneratorEnumerator::get_Current()
 
 void GeneratorEnumerator::Reset()
 {
-    RaiseByName("System", "NotSupportedException", "Coroutines cannot be reset.");
+    detail::RaiseByNameFromRuntime("System", "NotSupportedException", "Coroutines cannot be reset.");
 }
 
 void GeneratorEnumerator::Finalize()
@@ -370,7 +371,7 @@ MulticastDelegate* MulticastDelegate::Combine(MulticastDelegate* a, MulticastDel
     if (!b)
         return a;
     if (a->GetClass() != b->GetClass())
-        RaiseByName("System", "ArgumentException", "Delegates must be of the same type.");
+        detail::RaiseByNameFromRuntime("System", "ArgumentException", "Delegates must be of the same type.");
     uint32_t countA = Corlib_Count(a), countB = Corlib_Count(b);
     auto* items = Array<MulticastDelegate*>::New(int64_t(countA) + countB);
     for (uint32_t i = 0; i < countA; ++i)
@@ -441,7 +442,8 @@ Object* MulticastDelegate::DynamicInvoke(void** args)
     {
         MulticastDelegate* item = Corlib_Item(this, i);
         if (!item->m_Method)
-            RaiseByName("System", "NotSupportedException", "This delegate is bound to a native function.");
+            detail::RaiseByNameFromRuntime("System", "NotSupportedException",
+                                           "This delegate is bound to a native function.");
         result = InvokeMethodDirect(item->m_Method, item->m_Target, args);
     }
     return result;
@@ -507,23 +509,24 @@ Class* DictionaryDefinition()
         nullptr, "System", "ArgumentOutOfRangeException",
         "Index was out of range. Must be non-negative and less than the size of the collection."));
     error->m_ParamName = StringNew(paramName);
-    Raise(error);
+    detail::RaiseFromRuntime(error);
 }
 
 [[noreturn]] void RaiseKeyNotFound()
 {
-    RaiseByName("System.Collections.Generic", "KeyNotFoundException",
-                "The given key was not present in the dictionary.");
+    detail::RaiseByNameFromRuntime("System.Collections.Generic", "KeyNotFoundException",
+                                   "The given key was not present in the dictionary.");
 }
 
 [[noreturn]] void RaiseDuplicateKey()
 {
-    RaiseByName("System", "ArgumentException", "An item with the same key has already been added.");
+    detail::RaiseByNameFromRuntime("System", "ArgumentException",
+                                   "An item with the same key has already been added.");
 }
 
 [[noreturn]] void RaiseNullKey()
 {
-    Raise(CreateArgumentNullException("key"));
+    detail::RaiseFromRuntime(CreateArgumentNullException("key"));
 }
 
 void RegisterClassLibrary()

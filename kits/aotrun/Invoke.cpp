@@ -1,7 +1,8 @@
 // The invoke boundary, script exceptions and internal calls. Invoke is the one place where a
 // C++ exception thrown by script code is caught and turned into the exception out-parameter;
 // Raise is where a script exception starts, with its stack trace captured from the raise site
-// and the script frames this thread is running (a shadow stack kept by Invoke).
+// and the script frames this thread is running (a shadow stack kept by Invoke). The runtime's
+// own raises (bounds checks, casts, null receivers) have no site of their own in the trace.
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 #include "kits/aotrun/Internal/GcApi.h"
 #include "kits/aotrun/Internal/RuntimeData.h"
@@ -66,6 +67,24 @@ Exception* Invoke_FallbackException(const char* message)
 {
     return CreateException(nullptr, "System", "Exception", message);
 }
+
+Exception* Invoke_CreateByName(const char* nameSpace, const char* name, const char* message)
+{
+    Exception* exception = CreateException(nullptr, nameSpace, name, message);
+    return exception ? exception : Invoke_FallbackException(message);
+}
+
+// raiseSite is null when the runtime raises on behalf of the script frame that called into it:
+// that frame, not a line of the runtime, is where the script's author has to look.
+[[noreturn]] void Invoke_Raise(Exception* exception, const std::source_location* raiseSite)
+{
+    if (!exception)
+        exception = CreateException(nullptr, "System", "NullReferenceException",
+                                    "Object reference not set to an instance of an object.");
+    if (!exception->m_StackTrace)
+        detail::CaptureStackTrace(exception, raiseSite);
+    throw ScriptException(exception);
+}
 } // namespace
 
 namespace detail
@@ -84,22 +103,20 @@ void* CheckedReceiver(const Method* method, Object* receiver)
     // A receiver of another class would run the method on foreign memory: refuse it.
     Class* klass = receiver->GetClass();
     if (klass != method->klass && !ClassIsSubclassOf(klass, method->klass))
-        RaiseByName("System", "InvalidCastException",
-                    "The receiver is not an instance of the method's class.");
+        detail::RaiseByNameFromRuntime("System", "InvalidCastException",
+                                       "The receiver is not an instance of the method's class.");
     if (method->klass->Has(kClassValueType))
         return reinterpret_cast<char*>(receiver) + kObjectHeaderSize;
     return receiver;
 }
 
-void CaptureStackTrace(Exception* exception, const std::source_location& where)
+void CaptureStackTrace(Exception* exception, const std::source_location* raiseSite)
 {
     std::string trace;
-    // A raise inside the kit (bounds checks, casts) is reported from the script frame that hit it.
-    const char* file = where.file_name();
-    if (!std::strstr(file, "kits/aotrun/") || std::strstr(file, "kits/aotrun/Tests/"))
+    if (raiseSite)
     {
-        trace += "at " + Invoke_FormatFunction(where.function_name()) + " [0x00000] in " + where.file_name() +
-                 ":" + std::to_string(where.line()) + "\n";
+        trace += "at " + Invoke_FormatFunction(raiseSite->function_name()) + " [0x00000] in " +
+                 raiseSite->file_name() + ":" + std::to_string(raiseSite->line()) + "\n";
     }
     const ShadowStack& stack = t_shadowStack;
     for (int i = std::min(stack.depth, ShadowStack::kCapacity) - 1; i >= 0; --i)
@@ -168,12 +185,7 @@ ScriptException::~ScriptException()
 
 [[noreturn]] void Raise(Exception* exception, std::source_location where)
 {
-    if (!exception)
-        exception = CreateException(nullptr, "System", "NullReferenceException",
-                                    "Object reference not set to an instance of an object.");
-    if (!exception->m_StackTrace)
-        detail::CaptureStackTrace(exception, where);
-    throw ScriptException(exception);
+    Invoke_Raise(exception, &where);
 }
 
 Object* Invoke(const Method* method, Object* receiver, void** args, Exception** outException)
@@ -185,8 +197,9 @@ Object* Invoke(const Method* method, Object* receiver, void** args, Exception** 
     try
     {
         if (!method->invoker)
-            RaiseByName("System", "MissingMethodException",
-                        ("Cannot invoke generic method definition " + method->name).c_str());
+            detail::RaiseByNameFromRuntime(
+                "System", "MissingMethodException",
+                ("Cannot invoke generic method definition " + method->name).c_str());
         return method->invoker(detail::CheckedReceiver(method, receiver), args);
     }
     catch (...)
@@ -205,7 +218,7 @@ Object* InvokeConvert(const Method* method, Object* receiver, Object** args, int
     {
         try
         {
-            RaiseByName("System", "ArgumentException", "Parameter count mismatch.");
+            detail::RaiseByNameFromRuntime("System", "ArgumentException", "Parameter count mismatch.");
         }
         catch (...)
         {
@@ -225,8 +238,8 @@ Object* InvokeConvert(const Method* method, Object* receiver, Object** args, int
             {
                 try
                 {
-                    RaiseByName("System", "ArgumentException",
-                                "Object type cannot be converted to target type.");
+                    detail::RaiseByNameFromRuntime("System", "ArgumentException",
+                                                   "Object type cannot be converted to target type.");
                 }
                 catch (...)
                 {
@@ -270,11 +283,21 @@ Exception* CreateArgumentNullException(const char* paramName)
 [[noreturn]] void RaiseByName(const char* nameSpace, const char* name, const char* message,
                               std::source_location where)
 {
-    Exception* exception = CreateException(nullptr, nameSpace, name, message);
-    if (!exception)
-        exception = Invoke_FallbackException(message);
-    Raise(exception, where);
+    Invoke_Raise(Invoke_CreateByName(nameSpace, name, message), &where);
 }
+
+namespace detail
+{
+[[noreturn]] void RaiseFromRuntime(Exception* exception)
+{
+    Invoke_Raise(exception, nullptr);
+}
+
+[[noreturn]] void RaiseByNameFromRuntime(const char* nameSpace, const char* name, const char* message)
+{
+    Invoke_Raise(Invoke_CreateByName(nameSpace, name, message), nullptr);
+}
+} // namespace detail
 
 String* ExceptionGetMessage(Exception* exception)
 {
@@ -344,6 +367,6 @@ const void* ResolveInternalCallOrRaise(const char* signature)
 {
     if (const void* function = ResolveInternalCall(signature))
         return function;
-    RaiseByName("System", "MissingMethodException", signature);
+    detail::RaiseByNameFromRuntime("System", "MissingMethodException", signature);
 }
 } // namespace aotrun

@@ -46,7 +46,7 @@ MonitorBlock* Monitor_Block(Object* object)
     void* memory =
         pointerFree ? GC_MALLOC_UNCOLLECTABLE(sizeof(MonitorBlock)) : GC_MALLOC(sizeof(MonitorBlock));
     if (!memory)
-        RaiseByName("System", "OutOfMemoryException", "Out of memory.");
+        detail::RaiseByNameFromRuntime("System", "OutOfMemoryException", "Out of memory.");
     MonitorBlock* block = ::new (memory) MonitorBlock(klass);
     uintptr_t tagged = reinterpret_cast<uintptr_t>(block) | 1u;
     if (__atomic_compare_exchange_n(&wordRef, &word, tagged, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE))
@@ -58,8 +58,9 @@ MonitorBlock* Monitor_Block(Object* object)
 
 [[noreturn]] void Monitor_RaiseNotOwner()
 {
-    RaiseByName("System.Threading", "SynchronizationLockException",
-                "Object synchronization method was called from an unsynchronized block of code.");
+    detail::RaiseByNameFromRuntime(
+        "System.Threading", "SynchronizationLockException",
+        "Object synchronization method was called from an unsynchronized block of code.");
 }
 
 void Monitor_Remove(MonitorBlock* block, MonitorWaiter* waiter)

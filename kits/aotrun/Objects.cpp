@@ -150,7 +150,7 @@ void* Objects_Allocate(size_t size, bool pointerFree)
     if (!storage)
     {
         if (s_outOfMemory)
-            Raise(s_outOfMemory);
+            detail::RaiseFromRuntime(s_outOfMemory);
         throw std::bad_alloc();
     }
     if (pointerFree)
@@ -232,7 +232,7 @@ String* Objects_StringFromUtf8(const char* utf8, size_t byteCount, bool permanen
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(utf8);
     size_t units = Objects_Utf8ToUtf16(bytes, byteCount, nullptr);
     if (units > size_t(std::numeric_limits<int32_t>::max()) / 2)
-        RaiseByName("System", "OutOfMemoryException", "string too long");
+        detail::RaiseByNameFromRuntime("System", "OutOfMemoryException", "string too long");
     String* string = detail::AllocateString(int32_t(units), permanent);
     Objects_Utf8ToUtf16(bytes, byteCount, string->MutableChars());
     return string;
@@ -279,7 +279,8 @@ String* AllocateString(int32_t length, bool permanent)
 ArrayBase* AllocateArray(Class* arrayClass, int64_t length)
 {
     if (length < 0 || length > int64_t(std::numeric_limits<int32_t>::max()))
-        RaiseByName("System", "OverflowException", "Arithmetic operation resulted in an overflow.");
+        detail::RaiseByNameFromRuntime("System", "OverflowException",
+                                       "Arithmetic operation resulted in an overflow.");
     size_t size = kArrayDataOffset + size_t(length) * arrayClass->elementClass->elementSize;
     void* storage = Objects_Allocate(size, arrayClass->Has(kClassPointerFree));
     t_constructingClass = arrayClass;
@@ -312,12 +313,19 @@ void InitOutOfMemory()
 
 [[noreturn]] void RaiseIndexOutOfRange(int64_t, uint32_t)
 {
-    RaiseByName("System", "IndexOutOfRangeException", "Index was outside the bounds of the array.");
+    detail::RaiseByNameFromRuntime("System", "IndexOutOfRangeException",
+                                   "Index was outside the bounds of the array.");
 }
 
 [[noreturn]] void RaiseNullReference()
 {
-    RaiseByName("System", "NullReferenceException", "Object reference not set to an instance of an object.");
+    detail::RaiseByNameFromRuntime("System", "NullReferenceException",
+                                   "Object reference not set to an instance of an object.");
+}
+
+[[noreturn]] void RaiseInvalidCast()
+{
+    detail::RaiseByNameFromRuntime("System", "InvalidCastException", "Specified cast is not valid.");
 }
 } // namespace detail
 

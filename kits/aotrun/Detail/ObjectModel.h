@@ -44,8 +44,11 @@ namespace detail
 inline thread_local Class* t_constructingClass = nullptr;
 
 void* AllocateObjectStorage(Class* klass); // zeroed; raises OutOfMemoryException
+// The runtime's checks in inline code raise through these, so the trace starts at the script
+// frame that failed the check rather than at a line of this header.
 [[noreturn]] void RaiseIndexOutOfRange(int64_t index, uint32_t length);
 [[noreturn]] void RaiseNullReference();
+[[noreturn]] void RaiseInvalidCast();
 void SetClassWordIfMissing(Object* object, Class* klass) noexcept;
 } // namespace detail
 

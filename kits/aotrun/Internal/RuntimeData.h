@@ -120,7 +120,13 @@ void InitOutOfMemory();
 void EnsureCollector();      // GC_INIT once, from the first allocation
 void RegisterClassLibrary(); // touches every class-library class
 String* AllocateString(int32_t length, bool permanent);
-void CaptureStackTrace(Exception* exception, const std::source_location& where);
+// Null raiseSite: the trace starts at the innermost script frame (see RaiseFromRuntime).
+void CaptureStackTrace(Exception* exception, const std::source_location* raiseSite);
+// The runtime's own raises: a bounds check, a cast or a null receiver fails for the script frame
+// that called in, so the trace starts there instead of naming a line of the runtime. Script code
+// and the bindings raise with Raise/RaiseByName, whose trace names their own file and line.
+[[noreturn]] void RaiseFromRuntime(Exception* exception);
+[[noreturn]] void RaiseByNameFromRuntime(const char* nameSpace, const char* name, const char* message);
 Exception* ExceptionFromCurrent() noexcept;                    // inside a catch block: the script exception
 void* CheckedReceiver(const Method* method, Object* receiver); // `this` for the invoker, or raises
 void RegisterFinalizer(Object* object);

@@ -20,6 +20,9 @@ namespace testgame
 {
 namespace
 {
+// Every raise checked here is the runtime's own, made outside any invoke: with no script frame
+// running and no raise site of its own (it would name a line of the class library), its trace is
+// empty.
 template <class E, class F>
 std::string RaisedClass(F&& body)
 {
@@ -29,6 +32,7 @@ std::string RaisedClass(F&& body)
     }
     catch (const aotrun::ScriptException& e)
     {
+        EXPECT_EQ(aotrun::StringToUtf8(aotrun::ExceptionGetStackTrace(e.Get())), "");
         return e.As<E>() ? aotrun::ClassGetName(e.Get()->GetClass())
                          : std::string("wrong class: ") + aotrun::ClassGetName(e.Get()->GetClass());
     }

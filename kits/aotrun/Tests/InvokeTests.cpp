@@ -154,13 +154,16 @@ TEST(AotrunInvoke, FailuresThatAreNotScriptExceptionsStillComeBackAsExceptions)
         bool withReceiver;
         const char* expectedClass;
         const char* message;
+        const char* trace; // a raise by the runtime itself starts at the script frame, naming no file
     };
     const FailureCase cases[] = {
-        {"ThrowNative", false, "System.Exception", "native failure"},
+        {"ThrowNative", false, "System.Exception", "native failure", ""},
         {"Score", false, "System.NullReferenceException",
-         "Object reference not set to an instance of an object."},
+         "Object reference not set to an instance of an object.",
+         "at TestGame.Player.Score () [0x00000] in <filename unknown>:0\n"},
         {"TakeDamage", true, "System.InvalidCastException",
-         "The receiver is not an instance of the method's class."},
+         "The receiver is not an instance of the method's class.",
+         "at TestGame.Player.TakeDamage (System.Int32) [0x00000] in <filename unknown>:0\n"},
     };
     for (const FailureCase& c : cases)
     {
@@ -175,6 +178,7 @@ TEST(AotrunInvoke, FailuresThatAreNotScriptExceptionsStillComeBackAsExceptions)
         ASSERT_NE(error, nullptr);
         EXPECT_EQ(ClassNameOf(error), c.expectedClass);
         EXPECT_EQ(aotrun::StringToUtf8(error->m_Message), c.message);
+        EXPECT_EQ(aotrun::StringToUtf8(aotrun::ExceptionGetStackTrace(error)), c.trace);
     }
 }
 

@@ -186,9 +186,9 @@ TEST(AotrunRegistry, LookupByNameImagesNestedAndGenerics)
     aotrun::Image* corlib = aotrun::GetCorlib();
     EXPECT_EQ(aotrun::DomainOpenAssembly(aotrun::GetDomain(), "mscorlib.dll"), corlib);
     EXPECT_EQ(aotrun::DomainOpenAssembly(aotrun::GetDomain(), "mscorlib"), corlib);
-    aotrun::Image* test = aotrun::DomainOpenAssembly(aotrun::GetDomain(), "Assembly-Test");
+    aotrun::Image* test = aotrun::DomainOpenAssembly(aotrun::GetDomain(), "TestScripts");
     ASSERT_NE(test, nullptr);
-    EXPECT_STREQ(aotrun::ImageGetName(test), "Assembly-Test.dll");
+    EXPECT_STREQ(aotrun::ImageGetName(test), "TestScripts.dll");
     EXPECT_EQ(aotrun::DomainOpenAssembly(aotrun::GetDomain(), "Missing.dll"), nullptr);
 
     struct NameCase

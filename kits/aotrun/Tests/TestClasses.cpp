@@ -5,14 +5,14 @@
 #include <cstdio>
 #include <stdexcept>
 
-AOTRUN_REGISTER_ENUM(testgame::Team, "Assembly-Test.dll", "TestGame", "Team")
+AOTRUN_REGISTER_ENUM(testgame::Team, "TestScripts.dll", "TestGame", "Team")
 {
     values.Value("Red", testgame::Team::Red).Value("Blue", testgame::Team::Blue);
 }
 
 namespace testgame
 {
-constexpr const char* kTestAssembly = "Assembly-Test.dll";
+constexpr const char* kTestAssembly = "TestScripts.dll";
 
 AOTRUN_REGISTER_CLASS(SerializeField, kTestAssembly, "TestGame", "SerializeField")
 void SerializeField::Describe(aotrun::ClassBuilder<SerializeField>&) {}
