@@ -222,6 +222,9 @@ struct EdgePolygonCollider
         m_normal1.Set(edge1.y, -edge1.x);
         float offset1 = b2Dot(m_normal1, m_centroidB - m_v1);
         float offset0 = 0.0f, offset2 = 0.0f;
+        // A missing neighbour leaves its normal unused by the limits below, but it is still copied.
+        m_normal0.SetZero();
+        m_normal2.SetZero();
         bool convex1 = false, convex2 = false;
         if (hasVertex0)
         {
