@@ -10,8 +10,8 @@
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
-#include "Runtime/VirtualFileSystem/EnumerationFilter.h"
-#include "Runtime/VirtualFileSystem/SeekTarget.h"
+#include "Runtime/VirtualFileSystem/Internal/EnumerationFilter.h"
+#include "Runtime/VirtualFileSystem/Internal/SeekTarget.h"
 
 // ---------------------------------------------------------------------------------------------
 // ArchiveReadFile

@@ -11,7 +11,7 @@
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 #include "Runtime/Core/Files/IFile.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class ArchiveStorageReader;
 

@@ -11,7 +11,7 @@
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class ArchiveStorageConverter;
 class ArchiveStorageReader;

@@ -11,20 +11,10 @@
 #include "Runtime/Core/Files/FileEntry.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class IDecompressor;
 class MultiBlocksMemoryFileData;
-
-// Result codes of the reader's internal steps beyond the format's 0 / 1 / -1.
-inline constexpr int kArchiveReadFileError = -2;
-// Largest uncompressed size of a block decompressed in one call. The cache allocates a block's
-// whole size, and the size comes from the file: larger blocks are refused as corrupt.
-inline constexpr UInt32 kMaxArchiveBlockSize = 128u * 1024u * 1024u;
-// Size of one decoding window of a streamed block.
-inline constexpr UInt32 kArchiveStreamWindowSize = 65536;
-// Cap on the bytes collected while looking for an older container's directory.
-inline constexpr UInt64 kMaxLegacyDirectoryBufferSize = 16u * 1024u * 1024u;
 
 class ArchiveStorageReader : public ThreadSharedObject<ArchiveStorageReader>
 {

@@ -4,6 +4,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
 void ArchiveStorageReader::DiscoverLegacyDirectory(UInt64 offset, const void* bytes, UInt64 size)

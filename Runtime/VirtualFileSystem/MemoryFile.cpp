@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/VirtualFileSystem/SeekTarget.h"
+#include "Runtime/VirtualFileSystem/Internal/SeekTarget.h"
 
 namespace
 {

@@ -11,7 +11,8 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/VirtualFileSystem/EnumerationFilter.h"
+#include "Runtime/VirtualFileSystem/Internal/EnumerationFilter.h"
+#include "Runtime/VirtualFileSystem/Internal/MemoryFileEntry.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
 bool MemoryFileSystem::KeyLess::operator()(const core::string& a, const core::string& b) const

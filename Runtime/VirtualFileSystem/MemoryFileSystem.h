@@ -9,24 +9,7 @@
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-class MemoryFileData;
-
-enum MemoryFileEntryState : UInt32
-{
-    kMemoryFileOpenedForReading = 1,
-    kMemoryFileOpenedForWriting = 2,
-    kMemoryFileClosed = 8,
-};
-
-struct MemoryFileEntry
-{
-    MemoryFileData* data = nullptr; // null for a folder
-    FileTime time = 0;
-    UInt32 state = kMemoryFileClosed;
-    UInt32 flags = 0;
-    bool shared = false;
-    core::string spelledPath; // empty when the key itself is the spelling
-};
+struct MemoryFileEntry;
 
 class MemoryFileSystem final : public FileAccessorHandler
 {

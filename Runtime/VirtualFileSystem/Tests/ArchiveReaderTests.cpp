@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/Compression.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 #include "Runtime/VirtualFileSystem/Tests/ArchiveTestUtilities.h"
 
 namespace

@@ -7,30 +7,9 @@
 // Archives come from disk and downloads, so every count, size and text length is checked against
 // the bytes that remain before anything is sized from it.
 #pragma once
-#include "Runtime/Core/Containers/dynamic_array.h"
-#include "Runtime/Core/Strings/String.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class FileAccessor;
-
-enum ArchiveHeaderFlags : UInt32
-{
-    kHeaderCompressionMask = 0x3F,
-    kHeaderDirectoryInBlockInfo = 0x40,
-    kHeaderBlockInfoAtEnd = 0x80,
-    kHeaderWebSignature = 0x100, // set by the reader only
-};
-
-enum ArchiveBlockFlags : UInt16
-{
-    kBlockCompressionMask = 0x3F,
-    kBlockStreamed = 0x40,
-};
-
-enum ArchiveNodeFlags : UInt32
-{
-    kNodeDirectory = 1,
-    kNodeSerializedFile = 4,
-};
 
 inline constexpr const char* kArchiveSignatureFS = "KovraFS";
 inline constexpr const char* kArchiveSignatureWeb = "KovraWeb";
@@ -39,7 +18,6 @@ inline constexpr const char* kArchiveSignatureArchive = "KovraArchive";
 inline constexpr UInt32 kArchiveFormatVersion = 6;
 inline constexpr size_t kArchiveBlockRecordSize = 10;
 inline constexpr size_t kArchiveNodeRecordMinSize = 21; // 20 bytes of fields and the path's NUL
-inline constexpr size_t kArchiveHashSize = 16;
 
 // Limits on values read from archives. A node path must fit a FileEntry path buffer; header texts
 // are short version strings; the block information is a table, never near this size in practice.
@@ -47,38 +25,15 @@ inline constexpr size_t kMaxArchivePathLength = 1039;
 inline constexpr size_t kMaxArchiveHeaderTextLength = 4096;
 inline constexpr UInt32 kMaxArchiveBlockInfoSize = 64u * 1024u * 1024u;
 
-struct ArchiveStorageHeader
-{
-    core::string signature;
-    UInt32 formatVersion = 0;
-    core::string compatibilityVersion;
-    core::string engineRevision;
-    UInt64 totalSize = 0;
-    UInt32 compressedBlockInfoSize = 0;
-    UInt32 uncompressedBlockInfoSize = 0;
-    UInt32 flags = 0;
-};
-
-struct ArchiveStorageBlock
-{
-    UInt32 uncompressedSize = 0;
-    UInt32 compressedSize = 0;
-    UInt16 flags = 0;
-};
-
-struct ArchiveNode
-{
-    SInt64 offset = 0;
-    SInt64 size = 0;
-    UInt32 flags = 0;
-    core::string path;
-};
-
-struct ArchiveBlockInfo
-{
-    UInt8 hash[kArchiveHashSize] = {};
-    dynamic_array<ArchiveStorageBlock> blocks;
-};
+// Result codes of the reader's internal steps beyond the format's 0 / 1 / -1.
+inline constexpr int kArchiveReadFileError = -2;
+// Largest uncompressed size of a block decompressed in one call. The cache allocates a block's
+// whole size, and the size comes from the file: larger blocks are refused as corrupt.
+inline constexpr UInt32 kMaxArchiveBlockSize = 128u * 1024u * 1024u;
+// Size of one decoding window of a streamed block.
+inline constexpr UInt32 kArchiveStreamWindowSize = 65536;
+// Cap on the bytes collected while looking for an older container's directory.
+inline constexpr UInt64 kMaxLegacyDirectoryBufferSize = 16u * 1024u * 1024u;
 
 // The writer's header: "KovraFS", version 6, "5.x.x", the engine version, sizes and flags 0.
 void InitArchiveStorageHeader(ArchiveStorageHeader& header);

@@ -1,7 +1,7 @@
 // Reading and writing the archive containers' headers, block tables and directories.
 // Table counts are refused when the bytes left cannot hold that many records, so a forged count
 // never sizes an allocation beyond the file it came from.
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 
 #include <string.h>
 
@@ -35,22 +35,25 @@ bool ArchiveReadBigEndian(FileAccessor& accessor, int bytes, UInt64* value)
     return true;
 }
 
-bool ReadBigEndianUInt16(FileAccessor& accessor, UInt16* value)
+// A big-endian field of T's width, converted to T.
+template <typename T>
+bool ArchiveReadBigEndianField(FileAccessor& accessor, T* value)
 {
     UInt64 v = 0;
-    if (!ArchiveReadBigEndian(accessor, 2, &v))
+    if (!ArchiveReadBigEndian(accessor, int(sizeof(T)), &v))
         return false;
-    *value = UInt16(v);
+    *value = T(v);
     return true;
+}
+
+bool ReadBigEndianUInt16(FileAccessor& accessor, UInt16* value)
+{
+    return ArchiveReadBigEndianField(accessor, value);
 }
 
 bool ReadBigEndianSInt64(FileAccessor& accessor, SInt64* value)
 {
-    UInt64 v = 0;
-    if (!ReadBigEndianUInt64(accessor, &v))
-        return false;
-    *value = SInt64(v);
-    return true;
+    return ArchiveReadBigEndianField(accessor, value);
 }
 
 void PutBigEndian(UInt8* out, UInt64 value, int bytes)
@@ -101,16 +104,12 @@ void InitArchiveStorageHeader(ArchiveStorageHeader& header)
 
 bool ReadBigEndianUInt32(FileAccessor& accessor, UInt32* value)
 {
-    UInt64 v = 0;
-    if (!ArchiveReadBigEndian(accessor, 4, &v))
-        return false;
-    *value = UInt32(v);
-    return true;
+    return ArchiveReadBigEndianField(accessor, value);
 }
 
 bool ReadBigEndianUInt64(FileAccessor& accessor, UInt64* value)
 {
-    return ArchiveReadBigEndian(accessor, 8, value);
+    return ArchiveReadBigEndianField(accessor, value);
 }
 
 int ReadNullTerminatedString(FileAccessor& accessor, core::string& text, size_t maxLength)
