@@ -113,7 +113,7 @@ bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* prefix
 {
     ArchiveStorageReader* reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
     FileEntry entry(archivePath);
-    if (reader->Initialize(entry, 0, true, true) != 0)
+    if (reader->Initialize(entry, 0, true, true) != ArchiveReadResult::Ok)
     {
         reader->Release();
         return false;

@@ -28,6 +28,15 @@ enum ArchiveNodeFlags : UInt32
 
 inline constexpr size_t kArchiveHashSize = 16;
 
+// How reading an archive's header, tables or directory ended. Short data is not corruption: the
+// converter reads streams that are still arriving and tries again when more bytes are there.
+enum class ArchiveReadResult : SInt8
+{
+    Ok = 0,
+    ShortData = 1, // the data ended too early, or a read or seek failed
+    Invalid = -1,  // not an archive, or a version, size or table the reader refuses
+};
+
 struct ArchiveStorageHeader
 {
     core::string signature;

@@ -98,8 +98,8 @@ TEST(ArchiveFileSystem, LastMountedReaderServesAKeyAndRemovalFallsBack)
     MemoryArchive first(BuildArchiveBytes(
         {{"shared", ArchiveBytes(10, 1)}, {"only-first", ArchiveBytes(5, 2)}}, ArchiveBuildOptions()));
     MemoryArchive second(BuildArchiveBytes({{"shared", ArchiveBytes(20, 3)}}, ArchiveBuildOptions()));
-    ASSERT_EQ(first.Open(), 0);
-    ASSERT_EQ(second.Open(), 0);
+    ASSERT_EQ(first.Open(), ArchiveReadResult::Ok);
+    ASSERT_EQ(second.Open(), ArchiveReadResult::Ok);
     ArchiveFileSystem fs(kMemFile, "archive:/");
     EXPECT_TRUE(fs.AddReader(first.reader));
     EXPECT_TRUE(fs.AddReader(second.reader));
@@ -120,7 +120,7 @@ TEST(ArchiveFileSystem, OpenFileSeekAndReadRules)
 {
     MemoryArchive archive(
         BuildArchiveBytes({{"f", MakeArchiveTestContent(100, 1, true)}}, ArchiveBuildOptions()));
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     ArchiveFileSystem fs(kMemFile, "archive:");
     fs.AddReader(archive.reader);
     FileEntry entry("archive:/f", fs);
@@ -167,7 +167,7 @@ TEST(ArchiveFileSystem, EnumerationListsBelowAKeyOnly)
                             {"a/.hidden", ArchiveBytes(1, 5)},
                             {"a/t.TMP", ArchiveBytes(1, 6)}};
     MemoryArchive archive(BuildArchiveBytes(files, ArchiveBuildOptions()));
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     archive.reader->SetArchiveDirectory(core::string("/games/x"));
     ArchiveFileSystem fs(kMemFile, "archive:");
     fs.AddReader(archive.reader);
