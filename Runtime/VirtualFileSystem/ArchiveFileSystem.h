@@ -56,8 +56,10 @@ public:
     Mutex& GetLock() { return m_Lock; }
     const core::string& GetMountPoint() const { return m_MountPoint; }
 
+    // Read only. Operations that would change files, and queries of attributes archives do not
+    // keep, are the base's (mostly "not supported") or answer "not supported" here.
     bool Open(FileEntry& entry, FileOpenMode mode, UInt32 flags) override;
-    bool SetLength(FileEntry&, UInt64) override { return false; }
+    bool SetLength(FileEntry& entry, UInt64) override { return AnswerNotSupported(entry); }
     UInt64 GetFileSize(FileEntry& entry) override;
     bool CanHandlePath(const char* path) override;
     bool ToAbsolutePath(const char* path, core::string* outPath) override;
@@ -66,26 +68,12 @@ public:
     bool GetParentDirectory(const char* path, core::string* outParent) override;
     bool GetLastPathComponent(const char* path, core::string* outComponent) override;
     bool IsDirectory(FileEntry& entry) override;
-    bool ReservedSlot21(FileEntry&) override { return false; }
-    bool IsSymLink(FileEntry&) override { return false; }
-    FileTime GetLastModified(FileEntry&) override { return 0; }
-    bool Lock(FileEntry&, UInt32) override { return false; }
-    bool IsLocked(FileEntry&) override { return false; }
-    bool SetFileFlags(FileEntry&, UInt32, UInt32) override { return false; }
-    bool Touch(FileEntry&) override { return false; }
-    bool CreateDirectory(FileEntry&) override { return false; }
-    bool Delete(FileEntry&, bool) override { return false; }
-    bool DeleteRecursive(FileEntry&) override { return false; }
-    bool GetRealPath(FileEntry&, core::string*) override { return false; }
-    bool LockFile(FileEntry&, UInt32) override { return false; }
-    bool Copy(FileEntry&, FileEntry&) override { return false; }
-    core::string ReservedSlot37(FileEntry&) override { return core::string(); }
-    core::string ReservedSlot38(FileEntry&) override { return core::string(); }
+    bool CreateDirectory(FileEntry& entry) override { return AnswerNotSupported(entry); }
+    bool Delete(FileEntry& entry, bool) override { return AnswerNotSupported(entry); }
     bool GetRealFileLocation(FileEntry& entry, core::string* outPath, UInt64* outOffset,
                              UInt64* outSize) override;
     bool Enumerate(const char* path, FileEnumerationList& outList, bool recursive, void* unused,
                    UInt32 flags) override;
-    bool SetLastModified(FileEntry&, FileTime) override { return false; }
     bool IsAccessible(FileEntry& entry) override;
 
 private:

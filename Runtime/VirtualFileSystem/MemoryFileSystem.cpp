@@ -193,11 +193,11 @@ bool MemoryFileSystem::IsDirectory(FileEntry& entry)
     return found != nullptr && found->data == nullptr;
 }
 
-bool MemoryFileSystem::ReservedSlot21(FileEntry& entry)
+bool MemoryFileSystem::IsHidden(FileEntry& entry)
 {
     MutexLockGuard guard(m_Lock);
     MemoryFileEntry* found = FindEntry(entry.GetPath());
-    return found != nullptr && (found->flags & 4) != 0;
+    return found != nullptr && (found->flags & kFileFlagHidden) != 0;
 }
 
 FileTime MemoryFileSystem::GetLastModified(FileEntry& entry)
@@ -277,18 +277,6 @@ bool MemoryFileSystem::Delete(FileEntry& entry, bool recursive)
     FreeEntry(found->second);
     m_Entries.erase(found);
     return true;
-}
-
-bool MemoryFileSystem::LockFile(FileEntry&, UInt32)
-{
-    MutexLockGuard guard(m_Lock);
-    return false;
-}
-
-bool MemoryFileSystem::SetLastModified(FileEntry&, FileTime)
-{
-    MutexLockGuard guard(m_Lock);
-    return false;
 }
 
 bool MemoryFileSystem::Copy(FileEntry& source, FileEntry& destination)

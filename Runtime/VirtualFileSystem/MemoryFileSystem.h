@@ -34,26 +34,22 @@ public:
     bool GetParentDirectory(const char* path, core::string* outParent) override;
     bool GetLastPathComponent(const char* path, core::string* outComponent) override;
     bool IsDirectory(FileEntry& entry) override;
-    bool ReservedSlot21(FileEntry& entry) override;
-    bool IsSymLink(FileEntry&) override { return false; }
+    bool IsHidden(FileEntry& entry) override;
     FileTime GetLastModified(FileEntry& entry) override;
+    // Locks nothing: answers whether the file is opened for writing.
     bool Lock(FileEntry& entry, UInt32 mode) override;
-    bool IsLocked(FileEntry&) override { return false; }
     bool SetFileFlags(FileEntry& entry, UInt32 mask, UInt32 value) override;
     bool Touch(FileEntry& entry) override;
     bool CreateDirectory(FileEntry& entry) override;
     bool Delete(FileEntry& entry, bool recursive) override;
-    bool DeleteRecursive(FileEntry&) override { return false; }
-    bool GetRealPath(FileEntry&, core::string*) override { return false; }
-    bool LockFile(FileEntry& entry, UInt32 mode) override;
+    // Not supported: a recursive delete is Delete with the flag set.
+    bool DeleteRecursive(FileEntry& entry) override { return AnswerNotSupported(entry); }
     bool Copy(FileEntry& source, FileEntry& destination) override;
     bool Move(FileEntry& source, FileEntry& destination) override;
-    core::string ReservedSlot37(FileEntry&) override { return core::string(); }
-    core::string ReservedSlot38(FileEntry&) override { return core::string(); }
+    // False: the bytes live in memory, nowhere a path could name.
     bool GetRealFileLocation(FileEntry&, core::string*, UInt64*, UInt64*) override { return false; }
     bool Enumerate(const char* path, FileEnumerationList& outList, bool recursive, void* unused,
                    UInt32 flags) override;
-    bool SetLastModified(FileEntry& entry, FileTime time) override;
     bool IsAccessible(FileEntry& entry) override;
 
 private:

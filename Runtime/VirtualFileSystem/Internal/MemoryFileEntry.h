@@ -18,7 +18,7 @@ struct MemoryFileEntry
     MemoryFileData* data = nullptr; // null for a folder
     FileTime time = 0;
     UInt32 state = kMemoryFileClosed;
-    UInt32 flags = 0; // free bits set with SetFileFlags
+    UInt32 flags = 0; // FileFlags bits, every bit kept as SetFileFlags set it
     bool shared = false;
     core::string spelledPath; // empty when the key itself is the spelling
 };
