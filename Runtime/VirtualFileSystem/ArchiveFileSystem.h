@@ -5,15 +5,13 @@
 // through the archive's storage reader without taking the file system's lock, so threads can read
 // different files of one archive at once.
 #pragma once
-#include <map>
-
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 #include "Runtime/Core/Files/IFile.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class ArchiveStorageReader;
+struct ArchiveMountTables;
 
 class ArchiveReadFile final : public IFile
 {
@@ -44,6 +42,8 @@ class ArchiveFileSystem final : public FileAccessorHandler
 public:
     ArchiveFileSystem(MemLabelId label, const char* mountPoint);
     ~ArchiveFileSystem() override;
+    ArchiveFileSystem(const ArchiveFileSystem&) = delete;
+    ArchiveFileSystem& operator=(const ArchiveFileSystem&) = delete;
 
     // Opens and mounts the archive at path (prefix null means ""); false when it cannot be read
     // or is mounted already.
@@ -77,22 +77,11 @@ public:
     bool IsAccessible(FileEntry& entry) override;
 
 private:
-    struct KeyLess
-    {
-        bool operator()(const core::string& a, const core::string& b) const;
-    };
-    struct NodeRef
-    {
-        ArchiveStorageReader* reader;
-        const ArchiveNode* node;
-    };
     core::string ToArchiveRelativePath(const char* path);
     void AddReaderNodes(ArchiveStorageReader* reader);
 
     core::string m_MountPoint;
     MemLabelId m_Label;
-    dynamic_array<ArchiveStorageReader*> m_Readers;
-    std::map<core::string, ArchiveStorageReader*, KeyLess> m_OwnedArchives;
-    std::map<core::string, NodeRef, KeyLess> m_Nodes;
+    ArchiveMountTables* m_Tables; // guarded by m_Lock
     Mutex m_Lock;
 };

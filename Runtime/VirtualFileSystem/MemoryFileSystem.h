@@ -4,18 +4,19 @@
 // opened for writing. One recursive lock guards the table and the entries; reads and writes of
 // open files go through the data's own lock, so open files can be used from several threads.
 #pragma once
-#include <map>
-
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
 struct MemoryFileEntry;
+struct MemoryFileSystemData;
 
 class MemoryFileSystem final : public FileAccessorHandler
 {
 public:
     explicit MemoryFileSystem(const char* mountPoint = "mem:/");
     ~MemoryFileSystem() override;
+    MemoryFileSystem(const MemoryFileSystem&) = delete;
+    MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
 
     // Caller holds the lock (or accepts the race); the entry of the path, created when missing.
     MemoryFileEntry* GetOrCreateEntry(const char* path, bool asDirectory);
@@ -53,15 +54,10 @@ public:
     bool IsAccessible(FileEntry& entry) override;
 
 private:
-    struct KeyLess
-    {
-        bool operator()(const core::string& a, const core::string& b) const;
-    };
-    typedef std::map<core::string, MemoryFileEntry*, KeyLess> EntryMap;
     void FreeEntry(MemoryFileEntry* entry);
 
     core::string m_MountPoint;
-    EntryMap m_Entries;
+    MemoryFileSystemData* m_Data; // guarded by m_Lock
     Mutex m_Lock;
 };
 

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Files/HandlerChain.h"
 #include "Runtime/Core/Files/LocalFileSystemPosix.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/Tests/ArchiveTestUtilities.h"
@@ -114,6 +115,29 @@ TEST(ArchiveFileSystem, LastMountedReaderServesAKeyAndRemovalFallsBack)
     EXPECT_FALSE(fs.IsAccessible(shared));
     first.reader->ReleaseFile();
     second.reader->ReleaseFile();
+}
+
+TEST(ArchiveFileSystem, NodeMapIsCountedUnderTheFileLabel)
+{
+    ArchiveFileSet files;
+    constexpr int kNodes = 40;
+    for (int i = 0; i < kNodes; ++i)
+        files["n" + std::to_string(i)] = ArchiveBytes(1, UInt8(i));
+    MemoryArchive archive(BuildArchiveBytes(files, ArchiveBuildOptions()));
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
+    const MemoryLabelStats before = GetMemoryLabelStats(kMemFile);
+    {
+        // Tables under another label, so only the node map's nodes count under File.
+        ArchiveFileSystem fs(kMemDefault, "archive:");
+        fs.AddReader(archive.reader);
+        const MemoryLabelStats during = GetMemoryLabelStats(kMemFile);
+        EXPECT_EQ(during.allocationCount - before.allocationCount, kNodes);
+        fs.RemoveReader(archive.reader);
+        const MemoryLabelStats removed = GetMemoryLabelStats(kMemFile);
+        EXPECT_EQ(removed.allocationCount, before.allocationCount);
+        EXPECT_EQ(removed.allocatedBytes, before.allocatedBytes);
+    }
+    archive.reader->ReleaseFile();
 }
 
 TEST(ArchiveFileSystem, OpenFileSeekAndReadRules)

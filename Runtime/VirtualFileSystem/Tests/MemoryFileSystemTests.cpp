@@ -11,6 +11,7 @@
 #include "Runtime/Core/Files/FileEntry.h"
 #include "Runtime/Core/Files/FileEnumerationList.h"
 #include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 
 namespace
@@ -180,6 +181,33 @@ TEST(MemoryFileSystem, FileFlagsKeepEveryBitAndHiddenIsReported)
     FileEntry moved("mem:/b", fs);
     ASSERT_TRUE(fs.Move(file, moved));
     EXPECT_TRUE(fs.IsHidden(moved));
+}
+
+TEST(MemoryFileSystem, TableIsCountedUnderTheFileLabel)
+{
+    MemoryFileSystem fs;
+    const MemoryLabelStats before = GetMemoryLabelStats(kMemFile);
+    constexpr int kFolders = 50;
+    for (int i = 0; i < kFolders; ++i)
+    {
+        char path[32];
+        snprintf(path, sizeof(path), "mem:/f%d", i); // keys short enough to stay inside the string
+        FileEntry folder(path, fs);
+        ASSERT_TRUE(fs.CreateDirectory(folder));
+    }
+    // Each folder is its entry and its table node: both under File.
+    const MemoryLabelStats during = GetMemoryLabelStats(kMemFile);
+    EXPECT_EQ(during.allocationCount - before.allocationCount, 2 * kFolders);
+    for (int i = 0; i < kFolders; ++i)
+    {
+        char path[32];
+        snprintf(path, sizeof(path), "mem:/f%d", i);
+        FileEntry folder(path, fs);
+        ASSERT_TRUE(fs.Delete(folder, false));
+    }
+    const MemoryLabelStats after = GetMemoryLabelStats(kMemFile);
+    EXPECT_EQ(after.allocationCount, before.allocationCount);
+    EXPECT_EQ(after.allocatedBytes, before.allocatedBytes);
 }
 
 TEST(MemoryFileSystem, OpenFilesKeepTheirBytesAfterDelete)
