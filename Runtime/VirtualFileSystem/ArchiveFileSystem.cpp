@@ -10,8 +10,9 @@
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
-#include "Runtime/VirtualFileSystem/EnumerationFilter.h"
-#include "Runtime/VirtualFileSystem/SeekTarget.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveMountTables.h"
+#include "Runtime/VirtualFileSystem/Internal/EnumerationFilter.h"
+#include "Runtime/VirtualFileSystem/Internal/SeekTarget.h"
 
 // ---------------------------------------------------------------------------------------------
 // ArchiveReadFile
@@ -91,13 +92,8 @@ bool ArchiveReadFile::Seek(SInt64 offset, FileOrigin origin)
 // ---------------------------------------------------------------------------------------------
 // ArchiveFileSystem
 
-bool ArchiveFileSystem::KeyLess::operator()(const core::string& a, const core::string& b) const
-{
-    return strcmp(a.c_str(), b.c_str()) < 0;
-}
-
 ArchiveFileSystem::ArchiveFileSystem(MemLabelId label, const char* mountPoint)
-    : m_MountPoint(mountPoint), m_Label(label), m_Readers(label)
+    : m_MountPoint(mountPoint), m_Label(label), m_Tables(KOVRA_NEW(ArchiveMountTables, label)(label))
 {
     if (!m_MountPoint.empty() && m_MountPoint[m_MountPoint.size() - 1] == '/')
         m_MountPoint.resize(m_MountPoint.size() - 1);
@@ -105,15 +101,16 @@ ArchiveFileSystem::ArchiveFileSystem(MemLabelId label, const char* mountPoint)
 
 ArchiveFileSystem::~ArchiveFileSystem()
 {
-    for (auto& owned : m_OwnedArchives)
+    for (auto& owned : m_Tables->ownedArchives)
         owned.second->Release();
+    KOVRA_DELETE(m_Tables, m_Label);
 }
 
 bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* prefix)
 {
     ArchiveStorageReader* reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
     FileEntry entry(archivePath);
-    if (reader->Initialize(entry, 0, true, true) != 0)
+    if (reader->Initialize(entry, 0, true, true) != ArchiveReadResult::Ok)
     {
         reader->Release();
         return false;
@@ -121,13 +118,12 @@ bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* prefix
     reader->SetMountPrefix(prefix != nullptr ? prefix : "");
     {
         MutexLockGuard guard(m_Lock);
-        if (m_OwnedArchives.find(core::string(archivePath)) != m_OwnedArchives.end())
+        if (!m_Tables->ownedArchives.insert(core::string(archivePath), reader).second)
         {
             reader->ReleaseFile();
             reader->Release();
             return false;
         }
-        m_OwnedArchives[core::string(archivePath)] = reader;
         reader->SetArchiveDirectory(RemoveLastPathComponent(archivePath));
         AddReaderNodes(reader);
     }
@@ -137,12 +133,12 @@ bool ArchiveFileSystem::MountArchive(const char* archivePath, const char* prefix
 
 void ArchiveFileSystem::AddReaderNodes(ArchiveStorageReader* reader)
 {
-    m_Readers.push_back(reader);
+    m_Tables->readers.push_back(reader);
     for (const ArchiveNode& node : reader->GetDirectory())
     {
         core::string key = reader->GetMountPrefix();
         key += node.path;
-        m_Nodes[key] = NodeRef{reader, &node};
+        m_Tables->nodes[key] = ArchiveNodeRef{reader, &node};
     }
 }
 
@@ -156,35 +152,36 @@ bool ArchiveFileSystem::AddReader(ArchiveStorageReader* reader)
 bool ArchiveFileSystem::RemoveReader(ArchiveStorageReader* reader)
 {
     MutexLockGuard guard(m_Lock);
+    dynamic_array<ArchiveStorageReader*>& readers = m_Tables->readers;
     size_t index = 0;
-    while (index < m_Readers.size() && m_Readers[index] != reader)
+    while (index < readers.size() && readers[index] != reader)
         ++index;
-    if (index == m_Readers.size())
+    if (index == readers.size())
         return false;
-    m_Readers.erase(m_Readers.begin() + index);
+    readers.erase(readers.begin() + index);
     // Only the keys this reader serves go. A key another mounted reader also supplies falls back
     // to that reader (the newest one), so unmounting one archive never hides another's file.
-    std::map<core::string, NodeRef, KeyLess> removed;
+    core::hash_set<core::string> removed(kMemTempAlloc);
     for (const ArchiveNode& node : reader->GetDirectory())
     {
         core::string key = reader->GetMountPrefix();
         key += node.path;
-        auto found = m_Nodes.find(key);
-        if (found != m_Nodes.end() && found->second.reader == reader)
+        auto found = m_Tables->nodes.find(key);
+        if (found != m_Tables->nodes.end() && found->second.reader == reader)
         {
-            m_Nodes.erase(found);
-            removed[key] = NodeRef{nullptr, nullptr};
+            m_Tables->nodes.erase(found);
+            removed.insert(key);
         }
     }
     if (!removed.empty())
     {
-        for (ArchiveStorageReader* other : m_Readers)
+        for (ArchiveStorageReader* other : readers)
             for (const ArchiveNode& node : other->GetDirectory())
             {
                 core::string key = other->GetMountPrefix();
                 key += node.path;
                 if (removed.find(key) != removed.end())
-                    m_Nodes[key] = NodeRef{other, &node};
+                    m_Tables->nodes[key] = ArchiveNodeRef{other, &node};
             }
     }
     return true;
@@ -193,7 +190,7 @@ bool ArchiveFileSystem::RemoveReader(ArchiveStorageReader* reader)
 bool ArchiveFileSystem::HasMountedReaders()
 {
     MutexLockGuard guard(m_Lock);
-    return !m_Readers.empty();
+    return !m_Tables->readers.empty();
 }
 
 core::string ArchiveFileSystem::ToArchiveRelativePath(const char* path)
@@ -205,7 +202,7 @@ core::string ArchiveFileSystem::ToArchiveRelativePath(const char* path)
     }
     else
     {
-        for (ArchiveStorageReader* reader : m_Readers)
+        for (ArchiveStorageReader* reader : m_Tables->readers)
         {
             const core::string& directory = reader->GetArchiveDirectory();
             if (strncmp(path, directory.c_str(), directory.size()) == 0)
@@ -222,8 +219,8 @@ core::string ArchiveFileSystem::ToArchiveRelativePath(const char* path)
 
 const ArchiveNode* ArchiveFileSystem::FindNode(const char* path, ArchiveStorageReader** outReader)
 {
-    auto found = m_Nodes.find(ToArchiveRelativePath(path));
-    if (found == m_Nodes.end())
+    auto found = m_Tables->nodes.find(ToArchiveRelativePath(path));
+    if (found == m_Tables->nodes.end())
         return nullptr;
     if (outReader != nullptr)
         *outReader = found->second.reader;
@@ -269,7 +266,7 @@ bool ArchiveFileSystem::CanHandlePath(const char* path)
     MutexLockGuard guard(m_Lock);
     if (strncmp(path, m_MountPoint.c_str(), m_MountPoint.size()) == 0)
         return true;
-    for (ArchiveStorageReader* reader : m_Readers)
+    for (ArchiveStorageReader* reader : m_Tables->readers)
     {
         const core::string& directory = reader->GetArchiveDirectory();
         if (strncmp(path, directory.c_str(), directory.size()) == 0)
@@ -359,15 +356,16 @@ bool ArchiveFileSystem::Enumerate(const char* path, FileEnumerationList& outList
         relative.resize(relative.size() - 1);
     const bool absolute = IsAbsolutePath(path);
     MutexLockGuard guard(m_Lock);
-    auto it = m_Nodes.begin();
+    const ArchiveMountTables::NodeMap& nodes = m_Tables->nodes;
+    auto it = nodes.begin();
     if (relative.empty())
     {
-        if (it == m_Nodes.end())
+        if (it == nodes.end())
             return false;
     }
     else
     {
-        if (m_Nodes.find(relative) == m_Nodes.end())
+        if (nodes.find(relative) == nodes.end())
             return false;
     }
     core::string prefix = relative;
@@ -376,8 +374,8 @@ bool ArchiveFileSystem::Enumerate(const char* path, FileEnumerationList& outList
     // Keys below the folder sort together from "folder/" on; a sibling such as "folder-x" sorts
     // between "folder" and "folder/" and must not end the listing early.
     if (!prefix.empty())
-        it = m_Nodes.lower_bound(prefix);
-    for (; it != m_Nodes.end(); ++it)
+        it = nodes.lower_bound(prefix);
+    for (; it != nodes.end(); ++it)
     {
         const core::string& key = it->first;
         if (strncmp(key.c_str(), prefix.c_str(), prefix.size()) != 0)

@@ -5,15 +5,13 @@
 // through the archive's storage reader without taking the file system's lock, so threads can read
 // different files of one archive at once.
 #pragma once
-#include <map>
-
-#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 #include "Runtime/Core/Files/IFile.h"
 #include "Runtime/Core/Threads/Mutex.h"
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class ArchiveStorageReader;
+struct ArchiveMountTables;
 
 class ArchiveReadFile final : public IFile
 {
@@ -44,6 +42,8 @@ class ArchiveFileSystem final : public FileAccessorHandler
 public:
     ArchiveFileSystem(MemLabelId label, const char* mountPoint);
     ~ArchiveFileSystem() override;
+    ArchiveFileSystem(const ArchiveFileSystem&) = delete;
+    ArchiveFileSystem& operator=(const ArchiveFileSystem&) = delete;
 
     // Opens and mounts the archive at path (prefix null means ""); false when it cannot be read
     // or is mounted already.
@@ -56,8 +56,10 @@ public:
     Mutex& GetLock() { return m_Lock; }
     const core::string& GetMountPoint() const { return m_MountPoint; }
 
+    // Read only. Operations that would change files, and queries of attributes archives do not
+    // keep, are the base's (mostly "not supported") or answer "not supported" here.
     bool Open(FileEntry& entry, FileOpenMode mode, UInt32 flags) override;
-    bool SetLength(FileEntry&, UInt64) override { return false; }
+    bool SetLength(FileEntry& entry, UInt64) override { return AnswerNotSupported(entry); }
     UInt64 GetFileSize(FileEntry& entry) override;
     bool CanHandlePath(const char* path) override;
     bool ToAbsolutePath(const char* path, core::string* outPath) override;
@@ -66,45 +68,20 @@ public:
     bool GetParentDirectory(const char* path, core::string* outParent) override;
     bool GetLastPathComponent(const char* path, core::string* outComponent) override;
     bool IsDirectory(FileEntry& entry) override;
-    bool ReservedSlot21(FileEntry&) override { return false; }
-    bool IsSymLink(FileEntry&) override { return false; }
-    FileTime GetLastModified(FileEntry&) override { return 0; }
-    bool Lock(FileEntry&, UInt32) override { return false; }
-    bool IsLocked(FileEntry&) override { return false; }
-    bool SetFileFlags(FileEntry&, UInt32, UInt32) override { return false; }
-    bool Touch(FileEntry&) override { return false; }
-    bool CreateDirectory(FileEntry&) override { return false; }
-    bool Delete(FileEntry&, bool) override { return false; }
-    bool DeleteRecursive(FileEntry&) override { return false; }
-    bool GetRealPath(FileEntry&, core::string*) override { return false; }
-    bool LockFile(FileEntry&, UInt32) override { return false; }
-    bool Copy(FileEntry&, FileEntry&) override { return false; }
-    core::string ReservedSlot37(FileEntry&) override { return core::string(); }
-    core::string ReservedSlot38(FileEntry&) override { return core::string(); }
+    bool CreateDirectory(FileEntry& entry) override { return AnswerNotSupported(entry); }
+    bool Delete(FileEntry& entry, bool) override { return AnswerNotSupported(entry); }
     bool GetRealFileLocation(FileEntry& entry, core::string* outPath, UInt64* outOffset,
                              UInt64* outSize) override;
     bool Enumerate(const char* path, FileEnumerationList& outList, bool recursive, void* unused,
                    UInt32 flags) override;
-    bool SetLastModified(FileEntry&, FileTime) override { return false; }
     bool IsAccessible(FileEntry& entry) override;
 
 private:
-    struct KeyLess
-    {
-        bool operator()(const core::string& a, const core::string& b) const;
-    };
-    struct NodeRef
-    {
-        ArchiveStorageReader* reader;
-        const ArchiveNode* node;
-    };
     core::string ToArchiveRelativePath(const char* path);
     void AddReaderNodes(ArchiveStorageReader* reader);
 
     core::string m_MountPoint;
     MemLabelId m_Label;
-    dynamic_array<ArchiveStorageReader*> m_Readers;
-    std::map<core::string, ArchiveStorageReader*, KeyLess> m_OwnedArchives;
-    std::map<core::string, NodeRef, KeyLess> m_Nodes;
+    ArchiveMountTables* m_Tables; // guarded by m_Lock
     Mutex m_Lock;
 };

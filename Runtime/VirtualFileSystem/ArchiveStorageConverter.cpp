@@ -8,6 +8,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageWriter.h"
 #include "Runtime/VirtualFileSystem/Compression.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
 namespace
@@ -56,27 +57,27 @@ void ArchiveStorageConverter::StopWorker()
     m_ThreadStarted = false;
 }
 
-int ArchiveStorageConverter::FeedData(const void* bytes, UInt64 length)
+ArchiveFeedResult ArchiveStorageConverter::FeedData(const void* bytes, UInt64 length)
 {
     if (m_Threaded && m_Failed.load())
-        return -1;
+        return ArchiveFeedResult::Failed;
     const UInt64 taken = m_Received->Write(0, length, bytes);
     if (taken < length)
-        return -1;
+        return ArchiveFeedResult::Failed;
     m_ReceivedCount += taken;
     if (!m_Threaded)
         return Process();
     if (m_Failed.load())
-        return -1;
+        return ArchiveFeedResult::Failed;
     if (!m_ThreadStarted)
     {
         m_Thread.SetName("ArchiveConvert");
         if (!m_Thread.Run(&ArchiveStorageConverter::ThreadMain, this))
-            return -1;
+            return ArchiveFeedResult::Failed;
         m_ThreadStarted = true;
     }
     m_DataArrived.Signal();
-    return 0;
+    return ArchiveFeedResult::Accepted;
 }
 
 void* ArchiveStorageConverter::ThreadMain(void* self)
@@ -84,8 +85,7 @@ void* ArchiveStorageConverter::ThreadMain(void* self)
     ArchiveStorageConverter* converter = static_cast<ArchiveStorageConverter*>(self);
     while (!converter->m_Thread.IsQuitRequested())
     {
-        const int result = converter->Process();
-        if (result < 0)
+        if (converter->Process() == ArchiveFeedResult::Failed)
         {
             converter->m_Failed.store(true);
             // A feeder waiting for a free block must wake up and see the failure.
@@ -98,23 +98,23 @@ void* ArchiveStorageConverter::ThreadMain(void* self)
     return nullptr;
 }
 
-int ArchiveStorageConverter::ParseHeader()
+ArchiveReadResult ArchiveStorageConverter::ParseHeader()
 {
     if (!m_NeededKnown)
     {
         if (m_Received->GetSize() <= 12)
-            return 1;
+            return ArchiveReadResult::ShortData;
         // An entry of its own: the read view keeps the shared entry open.
         FileEntry headerEntry("stream", *m_ReceivedEntry->GetEntry().GetHandler());
         FileAccessor accessor(kMemTempAlloc);
         if (!accessor.Open(headerEntry, kFileOpenRead))
-            return -1;
+            return ArchiveReadResult::Invalid;
         ArchiveStorageHeader header;
-        int result = DetectArchiveSignature(accessor, header);
-        if (result == 0)
+        ArchiveReadResult result = DetectArchiveSignature(accessor, header);
+        if (result == ArchiveReadResult::Ok)
         {
             if (header.signature == kArchiveSignatureArchive)
-                return -1;
+                return ArchiveReadResult::Invalid;
             if (IsWebOrRawSignature(header.signature))
             {
                 ArchiveBlockInfo blocks;
@@ -125,17 +125,17 @@ int ArchiveStorageConverter::ParseHeader()
                 result = ReadArchiveStorageHeader(accessor, header);
             }
         }
-        if (result != 0)
+        if (result != ArchiveReadResult::Ok)
             return result;
         m_SourceHeader = header;
         m_NeededSize = GetStreamHeaderSize(header);
         m_NeededKnown = true;
     }
     if (m_NeededSize == 0 || m_Received->GetSize() < m_NeededSize)
-        return 1;
+        return ArchiveReadResult::ShortData;
     ArchiveStorageReader* reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
-    const int result = reader->Initialize(m_ReceivedEntry->GetEntry(), 0, true, true);
-    if (result != 0)
+    const ArchiveReadResult result = reader->Initialize(m_ReceivedEntry->GetEntry(), 0, true, true);
+    if (result != ArchiveReadResult::Ok)
     {
         reader->Release();
         return result;
@@ -145,21 +145,27 @@ int ArchiveStorageConverter::ParseHeader()
     m_Processed.store(0);
     m_End.store(reader->GetPayloadSize());
     m_HeaderRead.store(true);
-    return 0;
+    return ArchiveReadResult::Ok;
 }
 
-int ArchiveStorageConverter::Process()
+ArchiveFeedResult ArchiveStorageConverter::Process()
 {
     if (!m_HeaderRead.load())
     {
-        const int result = ParseHeader();
-        if (result != 0)
-            return result;
+        switch (ParseHeader())
+        {
+        case ArchiveReadResult::Ok:
+            break;
+        case ArchiveReadResult::ShortData:
+            return ArchiveFeedResult::NeedsMoreData;
+        case ArchiveReadResult::Invalid:
+            return ArchiveFeedResult::Failed;
+        }
         if (!m_Listener->OnHeaderRead(*this, *m_Reader))
-            return -1;
+            return ArchiveFeedResult::Failed;
     }
     if (!ReportDirectory())
-        return -1;
+        return ArchiveFeedResult::Failed;
     if (m_PlainOutput != nullptr)
     {
         m_Buffer.resize_uninitialized(size_t(kPlainCopyPiece));
@@ -170,14 +176,14 @@ int ArchiveStorageConverter::Process()
             UInt64 got = 0;
             m_ReadView.ReadAtPosition(at, want, m_Buffer.data(), &got);
             if (got == 0)
-                return 1;
+                return ArchiveFeedResult::NeedsMoreData;
             UInt64 written = 0;
             if (!m_PlainOutput->Write(got, m_Buffer.data(), &written) || written != got)
-                return -1;
+                return ArchiveFeedResult::Failed;
             m_Processed.store(at + got);
             m_Received->ReleaseUpTo(at + got);
         }
-        return ReportDirectory() ? 0 : -1;
+        return ReportDirectory() ? ArchiveFeedResult::Accepted : ArchiveFeedResult::Failed;
     }
     if (m_Writer != nullptr)
     {
@@ -188,11 +194,11 @@ int ArchiveStorageConverter::Process()
             m_Buffer.resize_uninitialized(size_t(want));
             UInt64 got = 0;
             if (!m_Reader->Read(at, want, m_Buffer.data(), &got))
-                return -1;
+                return ArchiveFeedResult::Failed;
             // What did arrive is written at once: a streamed block's decoder has moved past it
             // and could not deliver it again without the bytes already released.
             if (got != 0 && !m_Writer->AddData(m_Buffer.data(), got))
-                return -1;
+                return ArchiveFeedResult::Failed;
             m_Processed.store(at + got);
             // Bytes before the block that holds the next position are never read again; inside a
             // streamed block the decoder has consumed everything it read.
@@ -206,12 +212,12 @@ int ArchiveStorageConverter::Process()
                 m_Received->ReleaseUpTo(release);
             }
             if (got < want)
-                return 1; // the rest has not arrived yet
+                return ArchiveFeedResult::NeedsMoreData; // the rest has not arrived yet
         }
         // An older container's directory may have appeared in this pass's reads.
-        return ReportDirectory() ? 0 : -1;
+        return ReportDirectory() ? ArchiveFeedResult::Accepted : ArchiveFeedResult::Failed;
     }
-    return -1;
+    return ArchiveFeedResult::Failed;
 }
 
 bool ArchiveStorageConverter::ReportDirectory()
@@ -284,7 +290,7 @@ bool ArchiveStorageConverter::End(UInt32* outCrc)
     m_Received->Finish();
     m_Received->SetBlocking(false);
     StopWorker();
-    if (m_Failed.load() || Process() != 0)
+    if (m_Failed.load() || Process() != ArchiveFeedResult::Accepted)
         return false;
     if (m_PlainOutput != nullptr)
     {

@@ -11,13 +11,21 @@
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class ArchiveStorageConverter;
 class ArchiveStorageReader;
 class ArchiveStorageWriter;
 class RingBufferMemoryFileData;
 class ScopedMemoryFileEntry;
+
+// What became of the bytes handed to FeedData.
+enum class ArchiveFeedResult : SInt8
+{
+    Accepted = 0,
+    NeedsMoreData = 1, // accepted, and the pass stopped for bytes still to come (unthreaded only)
+    Failed = -1,       // the stream is refused or the conversion failed: feed nothing more
+};
 
 class IArchiveStorageConverterListener
 {
@@ -36,8 +44,7 @@ public:
     ArchiveStorageConverter(const ArchiveStorageConverter&) = delete;
     ArchiveStorageConverter& operator=(const ArchiveStorageConverter&) = delete;
 
-    // 0 accepted, 1 accepted and more data needed (unthreaded only), -1 failure.
-    int FeedData(const void* bytes, UInt64 length);
+    ArchiveFeedResult FeedData(const void* bytes, UInt64 length);
     // Once, after the header was read (normally from OnHeaderRead).
     bool BeginOutput(const char* path, int compression, UInt32 chunkSize, int level, bool computeCrc);
     // The stream is complete: finish the output. False when data is missing or anything failed.
@@ -51,8 +58,9 @@ public:
     bool IsRecompressing() const { return m_Writer != nullptr; }
 
 private:
-    int Process();
-    int ParseHeader();
+    // One pass over what has arrived: parse the header, then copy or convert what can be.
+    ArchiveFeedResult Process();
+    ArchiveReadResult ParseHeader();
     // Tells the listener once the source's directory is loaded; false when it refuses.
     bool ReportDirectory();
     bool NeedsRecompression(int compression) const;

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/VirtualFileSystem/Compression.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
 struct ArchiveStorageReader::CachedBlock
@@ -118,8 +119,8 @@ bool ArchiveStorageReader::BlockIsStored(UInt32 block) const
     return (b.flags & kBlockCompressionMask) == 0 || b.compressedSize == b.uncompressedSize;
 }
 
-int ArchiveStorageReader::Initialize(const FileEntry& file, UInt64 startOffset, bool closeWhenIdle,
-                                     bool logErrors)
+ArchiveReadResult ArchiveStorageReader::Initialize(const FileEntry& file, UInt64 startOffset,
+                                                   bool closeWhenIdle, bool logErrors)
 {
     if (file.GetHandler() != nullptr)
         m_Entry.Set(file.GetPath(), *file.GetHandler());
@@ -130,32 +131,29 @@ int ArchiveStorageReader::Initialize(const FileEntry& file, UInt64 startOffset, 
     {
         // Pairs with the count OpenFile raised; the failure was logged there.
         ReleaseFile();
-        return -1;
+        return ArchiveReadResult::Invalid;
     }
-    const int result = ReadHeaderAndBlockInfo(startOffset);
-    if (result == -1 && logErrors)
+    const ArchiveReadResult result = ReadHeaderAndBlockInfo(startOffset);
+    if (result == ArchiveReadResult::Invalid && logErrors)
         LOG_ERROR("Unable to read header from archive file: %s", m_Entry.GetPath());
-    if (result != 0)
-    {
+    if (result != ArchiveReadResult::Ok)
         ReleaseFile();
-        return result;
-    }
-    return 0;
+    return result;
 }
 
-int ArchiveStorageReader::ReadHeaderAndBlockInfo(UInt64 startOffset)
+ArchiveReadResult ArchiveStorageReader::ReadHeaderAndBlockInfo(UInt64 startOffset)
 {
     MutexLockGuard guard(m_FileLock);
     if (!m_Accessor.Seek(SInt64(startOffset), kFileOriginBegin))
-        return 1;
-    int result = DetectArchiveSignature(m_Accessor, m_Header);
-    if (result != 0)
+        return ArchiveReadResult::ShortData;
+    ArchiveReadResult result = DetectArchiveSignature(m_Accessor, m_Header);
+    if (result != ArchiveReadResult::Ok)
         return result;
     bool directoryLoaded = false;
     if (IsArchiveOrRawSignature(m_Header.signature))
     {
         result = ReadLegacyArchiveHeader(m_Accessor, m_Header, m_BlockInfo, m_Nodes);
-        directoryLoaded = result == 0;
+        directoryLoaded = result == ArchiveReadResult::Ok;
     }
     else if (m_Header.signature == kArchiveSignatureWeb)
     {
@@ -164,21 +162,21 @@ int ArchiveStorageReader::ReadHeaderAndBlockInfo(UInt64 startOffset)
     else
     {
         result = ReadArchiveStorageHeader(m_Accessor, m_Header);
-        if (result != 0)
+        if (result != ArchiveReadResult::Ok)
             return result;
         const UInt64 blockInfoAt = startOffset + GetBlockInfoOffset(m_Header);
         if (!m_Accessor.Seek(SInt64(blockInfoAt), kFileOriginBegin))
-            return 1;
+            return ArchiveReadResult::ShortData;
         const UInt64 fileSize = m_Accessor.Size();
         if (blockInfoAt > fileSize || m_Header.compressedBlockInfoSize > fileSize - blockInfoAt)
-            return 1; // the block information is not all there
+            return ArchiveReadResult::ShortData; // the block information is not all there
         const UInt32 compression = m_Header.flags & kHeaderCompressionMask;
         IDecompressor* decompressor = nullptr;
         if (compression != 0)
         {
             decompressor = GetDecompressor(compression);
             if (decompressor == nullptr)
-                return -1;
+                return ArchiveReadResult::Invalid;
         }
         UInt8 stackBuffer[kStackBlockInfoSize];
         const UInt64 storedSize = m_Header.compressedBlockInfoSize;
@@ -188,22 +186,25 @@ int ArchiveStorageReader::ReadHeaderAndBlockInfo(UInt64 startOffset)
                             : static_cast<UInt8*>(AllocateMemory(size_t(storedSize), 16, kMemTempAlloc));
         UInt8* info = stored;
         UInt64 read = 0;
-        result = m_Accessor.Read(storedSize, stored, &read) && read == storedSize ? 0 : 1;
-        if (result == 0 && compression != 0)
+        result = m_Accessor.Read(storedSize, stored, &read) && read == storedSize
+                     ? ArchiveReadResult::Ok
+                     : ArchiveReadResult::ShortData;
+        if (result == ArchiveReadResult::Ok && compression != 0)
         {
             info = static_cast<UInt8*>(AllocateMemory(size_t(infoSize) + 1, 16, kMemTempAlloc));
             size_t srcSize = size_t(storedSize);
             size_t dstSize = size_t(infoSize);
             if (!decompressor->Decompress(stored, &srcSize, info, &dstSize) || dstSize != infoSize)
-                result = 1;
+                result = ArchiveReadResult::ShortData;
         }
-        if (result == 0)
+        if (result == ArchiveReadResult::Ok)
         {
             // Parsing from memory bounds every table count by the block information's own size.
             ScopedMemoryFileEntry memory(kMemTempAlloc, kFileOpenRead, info, infoSize, false);
             FileAccessor infoAccessor(kMemTempAlloc);
-            result = infoAccessor.Open(memory.GetEntry(), kFileOpenRead) ? 0 : 1;
-            if (result == 0)
+            result = infoAccessor.Open(memory.GetEntry(), kFileOpenRead) ? ArchiveReadResult::Ok
+                                                                         : ArchiveReadResult::ShortData;
+            if (result == ArchiveReadResult::Ok)
                 result = ReadBlockInfo(infoAccessor, m_Header, m_BlockInfo, m_Nodes, &directoryLoaded);
         }
         if (info != stored)
@@ -211,12 +212,12 @@ int ArchiveStorageReader::ReadHeaderAndBlockInfo(UInt64 startOffset)
         if (stored != stackBuffer)
             FreeMemory(stored, kMemTempAlloc);
     }
-    if (result != 0)
+    if (result != ArchiveReadResult::Ok)
         return result;
 
     m_DataStart = startOffset + GetDataOffset(m_Header);
     if (!m_Accessor.Seek(SInt64(m_DataStart), kFileOriginBegin))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (m_Header.signature == kArchiveSignatureWeb)
     {
         // The LZMA stream's 8 size bytes after the properties are skipped on every read.
@@ -258,9 +259,9 @@ int ArchiveStorageReader::ReadHeaderAndBlockInfo(UInt64 startOffset)
             estimate >= float(kMaxArchiveBlockSize) ? kMaxArchiveBlockSize : UInt32(estimate);
     }
     if (directoryLoaded && !ValidateNodes(m_Nodes))
-        return -1;
+        return ArchiveReadResult::Invalid;
     m_DirectoryLoaded.store(directoryLoaded, std::memory_order_release);
-    return 0;
+    return ArchiveReadResult::Ok;
 }
 
 bool ArchiveStorageReader::ValidateNodes(const dynamic_array<ArchiveNode>& nodes) const
@@ -367,12 +368,13 @@ bool ArchiveStorageReader::FindBlock(UInt64 offset, UInt32* outBlock) const
     return true;
 }
 
-int ArchiveStorageReader::ReadRaw(UInt64 position, UInt64 length, void* destination, UInt64* outRead)
+ArchiveStorageReader::BlockResult ArchiveStorageReader::ReadRaw(UInt64 position, UInt64 length,
+                                                                void* destination, UInt64* outRead)
 {
     *outRead = 0;
     MutexLockGuard guard(m_FileLock);
     if (!m_Accessor.IsOpen())
-        return kArchiveReadFileError;
+        return BlockResult::FileReadFailed;
     UInt8* out = static_cast<UInt8*>(destination);
     UInt64 done = 0;
     if (m_LegacyWebSkip && position < 5)
@@ -380,12 +382,12 @@ int ArchiveStorageReader::ReadRaw(UInt64 position, UInt64 length, void* destinat
         const UInt64 head = length < 5 - position ? length : 5 - position;
         UInt64 read = 0;
         if (!m_Accessor.ReadAtPosition(m_DataStart + position, head, out, &read))
-            return kArchiveReadFileError;
+            return BlockResult::FileReadFailed;
         done = read;
         if (read < head)
         {
             *outRead = done;
-            return 0;
+            return BlockResult::Ok;
         }
     }
     if (done < length)
@@ -394,22 +396,30 @@ int ArchiveStorageReader::ReadRaw(UInt64 position, UInt64 length, void* destinat
         UInt64 read = 0;
         if (!m_Accessor.ReadAtPosition(m_DataStart + position + done + skip, length - done, out + done,
                                        &read))
-            return kArchiveReadFileError;
+            return BlockResult::FileReadFailed;
         done += read;
     }
     *outRead = done;
     const UInt64 end = m_DataStart + position + done + (m_LegacyWebSkip && position + done > 5 ? 8 : 0);
     if (end > m_RawReadEnd.load())
         m_RawReadEnd.store(end);
-    return 0;
+    return BlockResult::Ok;
 }
 
-void ArchiveStorageReader::ReportBlockError(UInt32 block, int code)
+void ArchiveStorageReader::ReportBlockError(UInt32 block, BlockResult result)
 {
-    if (code == kArchiveReadFileError)
+    switch (result)
+    {
+    case BlockResult::FileReadFailed:
         LOG_ERROR("Failed to read block %u of archive file: %s", block, m_Entry.GetPath());
-    else if (code == -1)
+        break;
+    case BlockResult::DecodeFailed:
         LOG_ERROR("Failed to decompress block %u of archive file: %s", block, m_Entry.GetPath());
+        break;
+    case BlockResult::Ok:
+    case BlockResult::ShortData:
+        break;
+    }
 }
 
 bool ArchiveStorageReader::Read(UInt64 offset, UInt64 size, void* buffer, UInt64* outBytesRead)
@@ -427,10 +437,10 @@ bool ArchiveStorageReader::Read(UInt64 offset, UInt64 size, void* buffer, UInt64
         const UInt64 position = block == first ? offset - m_UncompressedOffsets[block] : 0;
         const UInt64 n = size - total < blockSize - position ? size - total : blockSize - position;
         UInt64 delivered = 0;
-        const int result = position == 0 && n == blockSize
-                               ? ReadWholeBlock(block, out + total, &delivered)
-                               : ReadBlockPart(block, position, n, out + total, &delivered);
-        if (result < 0)
+        const BlockResult result = position == 0 && n == blockSize
+                                       ? ReadWholeBlock(block, out + total, &delivered)
+                                       : ReadBlockPart(block, position, n, out + total, &delivered);
+        if (IsBlockFailure(result))
         {
             ReportBlockError(block, result);
             *outBytesRead = total;
@@ -446,7 +456,8 @@ bool ArchiveStorageReader::Read(UInt64 offset, UInt64 size, void* buffer, UInt64
     return true;
 }
 
-int ArchiveStorageReader::ReadWholeBlock(UInt32 block, void* destination, UInt64* outDelivered)
+ArchiveStorageReader::BlockResult ArchiveStorageReader::ReadWholeBlock(UInt32 block, void* destination,
+                                                                       UInt64* outDelivered)
 {
     *outDelivered = 0;
     const ArchiveStorageBlock& info = m_BlockInfo.blocks[block];
@@ -461,14 +472,14 @@ int ArchiveStorageReader::ReadWholeBlock(UInt32 block, void* destination, UInt64
     temporary.inputCapacity = s_WholeBlockScratch.capacity;
     temporary.inputLabel = kMemFile;
     BindCachedBlock(&temporary, block);
-    int result;
+    BlockResult result;
     if (info.flags & kBlockStreamed)
         result = temporary.streamState != nullptr
                      ? DecompressStreamedWindow(&temporary, info.uncompressedSize)
-                     : -1;
+                     : BlockResult::DecodeFailed;
     else
         result = DecompressBlock(&temporary);
-    if (result == 0 && temporary.windowSize == info.uncompressedSize)
+    if (result == BlockResult::Ok && temporary.windowSize == info.uncompressedSize)
         *outDelivered = info.uncompressedSize;
     temporary.output = nullptr;
     if (temporary.streamState != nullptr)
@@ -482,20 +493,21 @@ int ArchiveStorageReader::ReadWholeBlock(UInt32 block, void* destination, UInt64
     return result;
 }
 
-int ArchiveStorageReader::ReadBlockPart(UInt32 block, UInt64 position, UInt64 length, void* destination,
-                                        UInt64* outDelivered)
+ArchiveStorageReader::BlockResult ArchiveStorageReader::ReadBlockPart(UInt32 block, UInt64 position,
+                                                                      UInt64 length, void* destination,
+                                                                      UInt64* outDelivered)
 {
     *outDelivered = 0;
     if (BlockIsStored(block))
         return ReadRaw(m_CompressedOffsets[block] + position, length, destination, outDelivered);
-    int error = 0;
+    BlockResult error = BlockResult::Ok;
     CachedBlock* entry = GetCachedBlock(block, position, &error);
     if (entry == nullptr)
         return error;
     const bool streamed = (m_BlockInfo.blocks[block].flags & kBlockStreamed) != 0;
     UInt8* out = static_cast<UInt8*>(destination);
     UInt64 copied = 0;
-    int result = 0;
+    BlockResult result = BlockResult::Ok;
     while (copied < length)
     {
         const UInt64 at = position + copied;
@@ -513,20 +525,18 @@ int ArchiveStorageReader::ReadBlockPart(UInt32 block, UInt64 position, UInt64 le
             break; // the block ended early (short data)
         // Windows before the wanted position are decoded and dropped.
         result = DecompressStreamedWindow(entry, kArchiveStreamWindowSize);
-        if (result < 0 || (result == 1 && entry->windowSize == 0))
-            break;
-        if (entry->windowSize == 0)
+        if (IsBlockFailure(result) || entry->windowSize == 0)
             break;
     }
     ReleaseCachedBlock(entry);
     *outDelivered = copied;
-    return result < 0 ? result : 0;
+    return IsBlockFailure(result) ? result : BlockResult::Ok;
 }
 
 ArchiveStorageReader::CachedBlock* ArchiveStorageReader::GetCachedBlock(UInt32 block, UInt64 position,
-                                                                        int* outError)
+                                                                        BlockResult* outError)
 {
-    *outError = 0;
+    *outError = BlockResult::Ok;
     const bool streamed = (m_BlockInfo.blocks[block].flags & kBlockStreamed) != 0;
     CachedBlock* found = nullptr;    // an entry another thread bound; we wait for it
     CachedBlock* acquired = nullptr; // an entry this thread binds and decompresses
@@ -590,19 +600,19 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::GetCachedBlock(UInt32 b
     if (acquired != nullptr)
     {
         const UInt32 blockSize = m_BlockInfo.blocks[block].uncompressedSize;
-        int result;
+        BlockResult result;
         bool complete;
         if (streamed)
         {
             result = acquired->streamState != nullptr
                          ? DecompressStreamedWindow(acquired, kArchiveStreamWindowSize)
-                         : -1;
-            complete = result >= 0;
+                         : BlockResult::DecodeFailed;
+            complete = !IsBlockFailure(result);
         }
         else
         {
             result = DecompressBlock(acquired);
-            complete = result == 0 && acquired->windowSize == blockSize;
+            complete = result == BlockResult::Ok && acquired->windowSize == blockSize;
         }
         if (complete)
         {
@@ -614,7 +624,7 @@ ArchiveStorageReader::CachedBlock* ArchiveStorageReader::GetCachedBlock(UInt32 b
         BindCachedBlock(acquired, kNoBlock);
         acquired->refCount.fetch_sub(1);
         acquired->busy.store(0);
-        *outError = result < 0 ? result : 0;
+        *outError = IsBlockFailure(result) ? result : BlockResult::Ok;
         return nullptr;
     }
 
@@ -670,7 +680,7 @@ void ArchiveStorageReader::BindCachedBlock(CachedBlock* entry, UInt32 block)
     entry->compressedRead = 0;
 }
 
-int ArchiveStorageReader::DecompressBlock(CachedBlock* entry)
+ArchiveStorageReader::BlockResult ArchiveStorageReader::DecompressBlock(CachedBlock* entry)
 {
     const UInt32 index = entry->blockIndex;
     const ArchiveStorageBlock& block = m_BlockInfo.blocks[index];
@@ -679,70 +689,75 @@ int ArchiveStorageReader::DecompressBlock(CachedBlock* entry)
     {
         if (entry->outputOwned && !ArchiveEnsureBuffer(entry->output, entry->outputCapacity,
                                                        block.uncompressedSize, GetMemoryLabel()))
-            return -1;
+            return BlockResult::DecodeFailed;
         UInt64 read = 0;
-        const int result = ReadRaw(m_CompressedOffsets[index], block.uncompressedSize, entry->output, &read);
+        const BlockResult result =
+            ReadRaw(m_CompressedOffsets[index], block.uncompressedSize, entry->output, &read);
         entry->windowSize = UInt32(read);
-        return result != 0 ? result : (read < block.uncompressedSize ? 1 : 0);
+        if (result != BlockResult::Ok)
+            return result;
+        return read < block.uncompressedSize ? BlockResult::ShortData : BlockResult::Ok;
     }
     // Both sizes come from the file: a block beyond what one call may decode is corrupt, and the
     // compressed bytes must exist in the file before an input buffer is sized for them.
     if (block.uncompressedSize > kMaxArchiveBlockSize || block.compressedSize > kMaxArchiveBlockSize)
-        return -1;
+        return BlockResult::DecodeFailed;
     if ((compression == kBlockCompressionLz4 || compression == kBlockCompressionLz4HC) &&
         UInt64(block.uncompressedSize) > UInt64(block.compressedSize) * 256 + 64)
-        return -1; // more than LZ4 can expand to
+        return BlockResult::DecodeFailed; // more than LZ4 can expand to
     {
         MutexLockGuard guard(m_FileLock);
         const UInt64 fileSize = m_Accessor.Size();
         const UInt64 end = m_DataStart + m_CompressedOffsets[index] + block.compressedSize;
         if (end > fileSize)
-            return 1; // truncated: short data, not corruption
+            return BlockResult::ShortData; // truncated, not corrupt
     }
     IDecompressor* decompressor = GetDecompressor(compression);
     if (decompressor == nullptr)
-        return -1;
+        return BlockResult::DecodeFailed;
     if (entry->outputOwned &&
         !ArchiveEnsureBuffer(entry->output, entry->outputCapacity, block.uncompressedSize, GetMemoryLabel()))
-        return -1;
+        return BlockResult::DecodeFailed;
     if (!ArchiveEnsureBuffer(entry->input, entry->inputCapacity, block.compressedSize, entry->inputLabel))
-        return -1;
+        return BlockResult::DecodeFailed;
     UInt64 read = 0;
-    const int readResult = ReadRaw(m_CompressedOffsets[index], block.compressedSize, entry->input, &read);
-    if (readResult != 0)
+    const BlockResult readResult =
+        ReadRaw(m_CompressedOffsets[index], block.compressedSize, entry->input, &read);
+    if (readResult != BlockResult::Ok)
         return readResult;
     if (read < block.compressedSize)
-        return 1;
+        return BlockResult::ShortData;
     size_t srcSize = block.compressedSize;
     size_t dstSize = block.uncompressedSize;
     m_DecompressionCount.fetch_add(1);
     if (!decompressor->Decompress(entry->input, &srcSize, entry->output, &dstSize) ||
         dstSize != block.uncompressedSize)
-        return -1;
+        return BlockResult::DecodeFailed;
     entry->windowStart = 0;
     entry->windowSize = block.uncompressedSize;
-    return 0;
+    return BlockResult::Ok;
 }
 
-int ArchiveStorageReader::DecompressStreamedWindow(CachedBlock* entry, UInt32 limit)
+ArchiveStorageReader::BlockResult ArchiveStorageReader::DecompressStreamedWindow(CachedBlock* entry,
+                                                                                 UInt32 limit)
 {
     const UInt32 index = entry->blockIndex;
     const ArchiveStorageBlock& block = m_BlockInfo.blocks[index];
     const UInt32 compression = block.flags & kBlockCompressionMask;
     IDecompressor* decompressor = GetDecompressor(compression);
     if (decompressor == nullptr || entry->streamState == nullptr)
-        return -1;
+        return BlockResult::DecodeFailed;
     const UInt64 start = UInt64(entry->windowStart) + entry->windowSize;
     const UInt64 left = block.uncompressedSize > start ? block.uncompressedSize - start : 0;
     const UInt64 size = left < limit ? left : limit;
     if (entry->outputOwned &&
         !ArchiveEnsureBuffer(entry->output, entry->outputCapacity, limit, GetMemoryLabel()))
-        return -1;
+        return BlockResult::DecodeFailed;
     const bool windowEndsBlock = start + size == block.uncompressedSize;
     if (start == 0 && entry->compressedRead == 0)
         m_DecompressionCount.fetch_add(1);
     UInt64 produced = 0;
-    int result = 0;
+    BlockResult result = BlockResult::Ok;
     while (produced < size)
     {
         if (entry->inputConsumed == entry->inputSize)
@@ -754,22 +769,22 @@ int ArchiveStorageReader::DecompressStreamedWindow(CachedBlock* entry, UInt32 li
                 compressedLeft < kArchiveStreamWindowSize ? compressedLeft : kArchiveStreamWindowSize;
             if (want == 0)
             {
-                result = 1;
+                result = BlockResult::ShortData;
                 break;
             }
             if (!ArchiveEnsureBuffer(entry->input, entry->inputCapacity, want, entry->inputLabel))
-                return -1;
+                return BlockResult::DecodeFailed;
             UInt64 read = 0;
-            const int readResult =
+            const BlockResult readResult =
                 ReadRaw(m_CompressedOffsets[index] + entry->compressedRead, want, entry->input, &read);
-            if (readResult != 0)
+            if (readResult != BlockResult::Ok)
             {
                 result = readResult;
                 break;
             }
             if (read == 0)
             {
-                result = 1;
+                result = BlockResult::ShortData;
                 break;
             }
             entry->compressedRead += read;
@@ -782,14 +797,14 @@ int ArchiveStorageReader::DecompressStreamedWindow(CachedBlock* entry, UInt32 li
         if (!decompressor->DecompressStream(entry->streamState, entry->input + entry->inputConsumed, &inLen,
                                             entry->output + produced, &outLen, finish))
         {
-            result = -1;
+            result = BlockResult::DecodeFailed;
             break;
         }
         entry->inputConsumed += inLen;
         produced += outLen;
         if (inLen == 0 && outLen == 0)
         {
-            result = 1;
+            result = BlockResult::ShortData;
             break;
         }
     }

@@ -11,20 +11,10 @@
 #include "Runtime/Core/Files/FileEntry.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class IDecompressor;
 class MultiBlocksMemoryFileData;
-
-// Result codes of the reader's internal steps beyond the format's 0 / 1 / -1.
-inline constexpr int kArchiveReadFileError = -2;
-// Largest uncompressed size of a block decompressed in one call. The cache allocates a block's
-// whole size, and the size comes from the file: larger blocks are refused as corrupt.
-inline constexpr UInt32 kMaxArchiveBlockSize = 128u * 1024u * 1024u;
-// Size of one decoding window of a streamed block.
-inline constexpr UInt32 kArchiveStreamWindowSize = 65536;
-// Cap on the bytes collected while looking for an older container's directory.
-inline constexpr UInt64 kMaxLegacyDirectoryBufferSize = 16u * 1024u * 1024u;
 
 class ArchiveStorageReader : public ThreadSharedObject<ArchiveStorageReader>
 {
@@ -32,9 +22,10 @@ public:
     explicit ArchiveStorageReader(MemLabelId label);
     ~ArchiveStorageReader() override;
 
-    // Opens the archive at startOffset of the entry's file: 0 success, 1 short data, -1 invalid.
-    // On success the file stays open for the caller, who releases it with ReleaseFile.
-    int Initialize(const FileEntry& file, UInt64 startOffset, bool closeWhenIdle, bool logErrors);
+    // Opens the archive at startOffset of the entry's file. On success the file stays open for the
+    // caller, who releases it with ReleaseFile.
+    ArchiveReadResult Initialize(const FileEntry& file, UInt64 startOffset, bool closeWhenIdle,
+                                 bool logErrors);
     // Reads size bytes of the payload at offset. Fewer bytes at the end of the data still succeed;
     // false for no blocks, an offset at or past the end, or a read or decompression error.
     bool Read(UInt64 offset, UInt64 size, void* buffer, UInt64* outBytesRead);
@@ -70,22 +61,36 @@ public:
     struct CachedBlock;
 
 private:
-    int ReadHeaderAndBlockInfo(UInt64 startOffset);
-    int ReadRaw(UInt64 position, UInt64 length, void* destination, UInt64* outRead);
-    int ReadWholeBlock(UInt32 block, void* destination, UInt64* outDelivered);
-    int ReadBlockPart(UInt32 block, UInt64 position, UInt64 length, void* destination, UInt64* outDelivered);
-    CachedBlock* GetCachedBlock(UInt32 block, UInt64 position, int* outError);
+    // How reading or decoding one storage block ended.
+    enum class BlockResult : SInt8
+    {
+        Ok = 0,
+        ShortData = 1,     // fewer bytes than the block needs were there
+        DecodeFailed = -1, // no decompressor, a failed decompression, a size the reader refuses
+        FileReadFailed = -2,
+    };
+    static bool IsBlockFailure(BlockResult result)
+    {
+        return result == BlockResult::DecodeFailed || result == BlockResult::FileReadFailed;
+    }
+
+    ArchiveReadResult ReadHeaderAndBlockInfo(UInt64 startOffset);
+    BlockResult ReadRaw(UInt64 position, UInt64 length, void* destination, UInt64* outRead);
+    BlockResult ReadWholeBlock(UInt32 block, void* destination, UInt64* outDelivered);
+    BlockResult ReadBlockPart(UInt32 block, UInt64 position, UInt64 length, void* destination,
+                              UInt64* outDelivered);
+    CachedBlock* GetCachedBlock(UInt32 block, UInt64 position, BlockResult* outError);
     void ReleaseCachedBlock(CachedBlock* entry);
     void BindCachedBlock(CachedBlock* entry, UInt32 block);
-    int DecompressBlock(CachedBlock* entry);
-    int DecompressStreamedWindow(CachedBlock* entry, UInt32 limit);
+    BlockResult DecompressBlock(CachedBlock* entry);
+    BlockResult DecompressStreamedWindow(CachedBlock* entry, UInt32 limit);
     void FreeCachedBlock(CachedBlock* entry);
     void FreeIdleCache();
     IDecompressor* GetDecompressor(UInt32 compression);
     bool BlockIsStored(UInt32 block) const;
     void DiscoverLegacyDirectory(UInt64 offset, const void* bytes, UInt64 size);
     bool ValidateNodes(const dynamic_array<ArchiveNode>& nodes) const;
-    void ReportBlockError(UInt32 block, int code);
+    void ReportBlockError(UInt32 block, BlockResult result);
 
     ArchiveStorageHeader m_Header;
     ArchiveBlockInfo m_BlockInfo;

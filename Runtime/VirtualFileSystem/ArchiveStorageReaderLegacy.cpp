@@ -4,6 +4,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
 void ArchiveStorageReader::DiscoverLegacyDirectory(UInt64 offset, const void* bytes, UInt64 size)
@@ -16,7 +17,8 @@ void ArchiveStorageReader::DiscoverLegacyDirectory(UInt64 offset, const void* by
     {
         ScopedMemoryFileEntry memory(kMemTempAlloc, kFileOpenRead, const_cast<void*>(bytes), size, false);
         FileAccessor accessor(kMemTempAlloc);
-        if (accessor.Open(memory.GetEntry(), kFileOpenRead) && ReadLegacyDirectory(accessor, nodes) == 0)
+        if (accessor.Open(memory.GetEntry(), kFileOpenRead) &&
+            ReadLegacyDirectory(accessor, nodes) == ArchiveReadResult::Ok)
         {
             if (ValidateNodes(nodes))
             {
@@ -51,7 +53,7 @@ void ArchiveStorageReader::DiscoverLegacyDirectory(UInt64 offset, const void* by
     MemoryFileDataAdapter adapter(m_LegacyBuffer, kFileOpenRead);
     FileEntry entry("legacy-directory", adapter);
     FileAccessor accessor(kMemTempAlloc);
-    if (accessor.Open(entry, kFileOpenRead) && ReadLegacyDirectory(accessor, nodes) == 0)
+    if (accessor.Open(entry, kFileOpenRead) && ReadLegacyDirectory(accessor, nodes) == ArchiveReadResult::Ok)
     {
         accessor.Close();
         if (ValidateNodes(nodes))

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Hash/CRC32.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/VirtualFileSystem/Compression.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
 namespace
@@ -50,6 +51,11 @@ void ArchiveStorageWriter::ReleaseCompressor()
     m_StreamState = nullptr;
     DeleteCompressor(m_Compressor, kMemFile);
     m_Compressor = nullptr;
+}
+
+UInt64 ArchiveStorageWriter::HeaderSize() const
+{
+    return GetArchiveHeaderSize(m_Header);
 }
 
 bool ArchiveStorageWriter::ReserveHeader()

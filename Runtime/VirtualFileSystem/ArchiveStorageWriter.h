@@ -6,7 +6,7 @@
 // block information at Finalize. Every failure is logged and answered false.
 #pragma once
 #include "Runtime/Core/Files/FileAccessor.h"
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class ICompressor;
 
@@ -41,7 +41,7 @@ private:
     bool WriteBlockInfo();
     bool ReserveHeader();
     void ReleaseCompressor();
-    UInt64 HeaderSize() const { return GetArchiveHeaderSize(m_Header); }
+    UInt64 HeaderSize() const;
 
     core::string m_Path;
     FileAccessor m_File;

@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/VirtualFileSystem/Lzma/LzmaSdkShim.h"
+#include "Runtime/VirtualFileSystem/Internal/Lzma/LzmaSdkShim.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/VirtualFileSystem/SeekTarget.h"
+#include "Runtime/VirtualFileSystem/Internal/SeekTarget.h"
 
 namespace
 {
@@ -650,14 +650,12 @@ bool MemoryFileDataAdapter::Open(FileEntry& entry, FileOpenMode mode, UInt32)
 
 bool MemoryFileDataAdapter::CreateDirectory(FileEntry& entry)
 {
-    entry.SetError(kFileErrorNotSupported);
-    return false;
+    return AnswerNotSupported(entry);
 }
 
 bool MemoryFileDataAdapter::Delete(FileEntry& entry, bool)
 {
-    entry.SetError(kFileErrorNotSupported);
-    return false;
+    return AnswerNotSupported(entry);
 }
 
 UInt64 MemoryFileDataAdapter::GetFileSize(FileEntry&)

@@ -11,25 +11,23 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/VirtualFileSystem/EnumerationFilter.h"
+#include "Runtime/VirtualFileSystem/Internal/EnumerationFilter.h"
+#include "Runtime/VirtualFileSystem/Internal/MemoryFileSystemData.h"
 #include "Runtime/VirtualFileSystem/MemoryFile.h"
 
-bool MemoryFileSystem::KeyLess::operator()(const core::string& a, const core::string& b) const
-{
-    return strcmp(a.c_str(), b.c_str()) < 0;
-}
-
-MemoryFileSystem::MemoryFileSystem(const char* mountPoint) : m_MountPoint(mountPoint)
+MemoryFileSystem::MemoryFileSystem(const char* mountPoint)
+    : m_MountPoint(mountPoint), m_Data(KOVRA_NEW(MemoryFileSystemData, kMemFile)())
 {
     if (!m_MountPoint.empty() && m_MountPoint[m_MountPoint.size() - 1] == '/')
         m_MountPoint.resize(m_MountPoint.size() - 1);
-    m_Entries[core::string()] = KOVRA_NEW(MemoryFileEntry, kMemFile)(); // the root folder
+    m_Data->entries[core::string()] = KOVRA_NEW(MemoryFileEntry, kMemFile)(); // the root folder
 }
 
 MemoryFileSystem::~MemoryFileSystem()
 {
-    for (auto& entry : m_Entries)
+    for (auto& entry : m_Data->entries)
         FreeEntry(entry.second);
+    KOVRA_DELETE(m_Data, kMemFile);
 }
 
 void MemoryFileSystem::FreeEntry(MemoryFileEntry* entry)
@@ -63,8 +61,8 @@ core::string MemoryFileSystem::NormalizePath(const char* path, core::string* out
 MemoryFileEntry* MemoryFileSystem::FindEntry(const char* path)
 {
     MutexLockGuard guard(m_Lock);
-    auto found = m_Entries.find(NormalizePath(path));
-    return found != m_Entries.end() ? found->second : nullptr;
+    auto found = m_Data->entries.find(NormalizePath(path));
+    return found != m_Data->entries.end() ? found->second : nullptr;
 }
 
 MemoryFileEntry* MemoryFileSystem::GetOrCreateEntry(const char* path, bool asDirectory)
@@ -72,15 +70,15 @@ MemoryFileEntry* MemoryFileSystem::GetOrCreateEntry(const char* path, bool asDir
     MutexLockGuard guard(m_Lock);
     core::string spelling;
     const core::string key = NormalizePath(path, &spelling);
-    auto found = m_Entries.find(key);
-    if (found != m_Entries.end())
+    auto found = m_Data->entries.find(key);
+    if (found != m_Data->entries.end())
         return found->second;
     MemoryFileEntry* entry = KOVRA_NEW(MemoryFileEntry, kMemFile)();
     if (!asDirectory)
         entry->data = KOVRA_NEW(MultiBlocksMemoryFileData, kMemFile)(kMemFile, 8192);
     if (spelling != key)
         entry->spelledPath = spelling;
-    m_Entries[key] = entry;
+    m_Data->entries[key] = entry;
     return entry;
 }
 
@@ -192,11 +190,11 @@ bool MemoryFileSystem::IsDirectory(FileEntry& entry)
     return found != nullptr && found->data == nullptr;
 }
 
-bool MemoryFileSystem::ReservedSlot21(FileEntry& entry)
+bool MemoryFileSystem::IsHidden(FileEntry& entry)
 {
     MutexLockGuard guard(m_Lock);
     MemoryFileEntry* found = FindEntry(entry.GetPath());
-    return found != nullptr && (found->flags & 4) != 0;
+    return found != nullptr && (found->flags & kFileFlagHidden) != 0;
 }
 
 FileTime MemoryFileSystem::GetLastModified(FileEntry& entry)
@@ -251,15 +249,16 @@ bool MemoryFileSystem::Delete(FileEntry& entry, bool recursive)
     if (key.empty())
         return false;
     MutexLockGuard guard(m_Lock);
-    auto found = m_Entries.find(key);
-    if (found == m_Entries.end())
+    MemoryFileSystemData::EntryMap& entries = m_Data->entries;
+    auto found = entries.find(key);
+    if (found == entries.end())
         return false;
     if (found->second->data == nullptr)
     {
         // Keys below the folder follow it, mixed with siblings that merely start with its name.
-        dynamic_array<EntryMap::iterator> below(kMemTempAlloc);
+        dynamic_array<MemoryFileSystemData::EntryMap::iterator> below(kMemTempAlloc);
         auto it = found;
-        for (++it; it != m_Entries.end() && strncmp(it->first.c_str(), key.c_str(), key.size()) == 0; ++it)
+        for (++it; it != entries.end() && strncmp(it->first.c_str(), key.c_str(), key.size()) == 0; ++it)
         {
             if (it->first[key.size()] != '/')
                 continue;
@@ -267,27 +266,15 @@ bool MemoryFileSystem::Delete(FileEntry& entry, bool recursive)
                 return false;
             below.push_back(it);
         }
-        for (EntryMap::iterator child : below)
+        for (MemoryFileSystemData::EntryMap::iterator child : below)
         {
             FreeEntry(child->second);
-            m_Entries.erase(child);
+            entries.erase(child);
         }
     }
     FreeEntry(found->second);
-    m_Entries.erase(found);
+    entries.erase(found);
     return true;
-}
-
-bool MemoryFileSystem::LockFile(FileEntry&, UInt32)
-{
-    MutexLockGuard guard(m_Lock);
-    return false;
-}
-
-bool MemoryFileSystem::SetLastModified(FileEntry&, FileTime)
-{
-    MutexLockGuard guard(m_Lock);
-    return false;
 }
 
 bool MemoryFileSystem::Copy(FileEntry& source, FileEntry& destination)
@@ -320,12 +307,13 @@ bool MemoryFileSystem::Move(FileEntry& source, FileEntry& destination)
     core::string destinationSpelling;
     const core::string destinationKey = NormalizePath(destination.GetPath(), &destinationSpelling);
     MutexLockGuard guard(m_Lock);
-    auto target = m_Entries.find(destinationKey);
-    auto from = m_Entries.find(sourceKey);
-    if (from == m_Entries.end())
+    MemoryFileSystemData::EntryMap& entries = m_Data->entries;
+    auto target = entries.find(destinationKey);
+    auto from = entries.find(sourceKey);
+    if (from == entries.end())
         return false;
-    if (target != m_Entries.end() && (target->second->data == nullptr || target == from ||
-                                      (target->second->state == kMemoryFileOpenedForWriting)))
+    if (target != entries.end() && (target->second->data == nullptr || target == from ||
+                                    (target->second->state == kMemoryFileOpenedForWriting)))
         return false;
     // A folder cannot move into itself.
     if (strncmp(destinationKey.c_str(), sourceKey.c_str(), sourceKey.size()) == 0 &&
@@ -337,20 +325,20 @@ bool MemoryFileSystem::Move(FileEntry& source, FileEntry& destination)
     {
         auto it = from;
         for (++it;
-             it != m_Entries.end() && strncmp(it->first.c_str(), sourceKey.c_str(), sourceKey.size()) == 0;
+             it != entries.end() && strncmp(it->first.c_str(), sourceKey.c_str(), sourceKey.size()) == 0;
              ++it)
             if (it->first[sourceKey.size()] == '/')
                 keys.push_back(it->first);
     }
     for (const core::string& key : keys)
     {
-        MemoryFileEntry* moved = m_Entries[key];
+        MemoryFileEntry* moved = entries[key];
         if (moved->data != nullptr && moved->state == kMemoryFileOpenedForWriting)
             return false;
     }
     for (const core::string& key : keys)
     {
-        auto movedIt = m_Entries.find(key);
+        auto movedIt = entries.find(key);
         MemoryFileEntry* moved = movedIt->second;
         core::string newPath = destinationSpelling;
         newPath.append(key.c_str() + sourceKey.size(), key.size() - sourceKey.size());
@@ -378,7 +366,7 @@ bool MemoryFileSystem::Move(FileEntry& source, FileEntry& destination)
         to->shared = moved->shared;
         moved->data = nullptr;
         FreeEntry(moved);
-        m_Entries.erase(movedIt);
+        entries.erase(movedIt);
     }
     return true;
 }
@@ -389,12 +377,13 @@ bool MemoryFileSystem::Enumerate(const char* path, FileEnumerationList& outList,
     const core::string key = NormalizePath(path);
     const bool absolute = IsAbsolutePath(path);
     MutexLockGuard guard(m_Lock);
-    auto it = m_Entries.find(key);
-    if (it == m_Entries.end())
+    MemoryFileSystemData::EntryMap& entries = m_Data->entries;
+    auto it = entries.find(key);
+    if (it == entries.end())
         return false;
     if (!key.empty() && it->second->data != nullptr)
         return true; // a file has nothing below it
-    for (++it; it != m_Entries.end(); ++it)
+    for (++it; it != entries.end(); ++it)
     {
         const core::string& name = it->first;
         size_t rest = 0;

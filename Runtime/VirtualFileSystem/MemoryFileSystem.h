@@ -4,35 +4,19 @@
 // opened for writing. One recursive lock guards the table and the entries; reads and writes of
 // open files go through the data's own lock, so open files can be used from several threads.
 #pragma once
-#include <map>
-
 #include "Runtime/Core/Files/FileAccessorHandler.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
-class MemoryFileData;
-
-enum MemoryFileEntryState : UInt32
-{
-    kMemoryFileOpenedForReading = 1,
-    kMemoryFileOpenedForWriting = 2,
-    kMemoryFileClosed = 8,
-};
-
-struct MemoryFileEntry
-{
-    MemoryFileData* data = nullptr; // null for a folder
-    FileTime time = 0;
-    UInt32 state = kMemoryFileClosed;
-    UInt32 flags = 0;
-    bool shared = false;
-    core::string spelledPath; // empty when the key itself is the spelling
-};
+struct MemoryFileEntry;
+struct MemoryFileSystemData;
 
 class MemoryFileSystem final : public FileAccessorHandler
 {
 public:
     explicit MemoryFileSystem(const char* mountPoint = "mem:/");
     ~MemoryFileSystem() override;
+    MemoryFileSystem(const MemoryFileSystem&) = delete;
+    MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
 
     // Caller holds the lock (or accepts the race); the entry of the path, created when missing.
     MemoryFileEntry* GetOrCreateEntry(const char* path, bool asDirectory);
@@ -51,38 +35,29 @@ public:
     bool GetParentDirectory(const char* path, core::string* outParent) override;
     bool GetLastPathComponent(const char* path, core::string* outComponent) override;
     bool IsDirectory(FileEntry& entry) override;
-    bool ReservedSlot21(FileEntry& entry) override;
-    bool IsSymLink(FileEntry&) override { return false; }
+    bool IsHidden(FileEntry& entry) override;
     FileTime GetLastModified(FileEntry& entry) override;
+    // Locks nothing: answers whether the file is opened for writing.
     bool Lock(FileEntry& entry, UInt32 mode) override;
-    bool IsLocked(FileEntry&) override { return false; }
     bool SetFileFlags(FileEntry& entry, UInt32 mask, UInt32 value) override;
     bool Touch(FileEntry& entry) override;
     bool CreateDirectory(FileEntry& entry) override;
     bool Delete(FileEntry& entry, bool recursive) override;
-    bool DeleteRecursive(FileEntry&) override { return false; }
-    bool GetRealPath(FileEntry&, core::string*) override { return false; }
-    bool LockFile(FileEntry& entry, UInt32 mode) override;
+    // Not supported: a recursive delete is Delete with the flag set.
+    bool DeleteRecursive(FileEntry& entry) override { return AnswerNotSupported(entry); }
     bool Copy(FileEntry& source, FileEntry& destination) override;
     bool Move(FileEntry& source, FileEntry& destination) override;
-    core::string ReservedSlot37(FileEntry&) override { return core::string(); }
-    core::string ReservedSlot38(FileEntry&) override { return core::string(); }
+    // False: the bytes live in memory, nowhere a path could name.
     bool GetRealFileLocation(FileEntry&, core::string*, UInt64*, UInt64*) override { return false; }
     bool Enumerate(const char* path, FileEnumerationList& outList, bool recursive, void* unused,
                    UInt32 flags) override;
-    bool SetLastModified(FileEntry& entry, FileTime time) override;
     bool IsAccessible(FileEntry& entry) override;
 
 private:
-    struct KeyLess
-    {
-        bool operator()(const core::string& a, const core::string& b) const;
-    };
-    typedef std::map<core::string, MemoryFileEntry*, KeyLess> EntryMap;
     void FreeEntry(MemoryFileEntry* entry);
 
     core::string m_MountPoint;
-    EntryMap m_Entries;
+    MemoryFileSystemData* m_Data; // guarded by m_Lock
     Mutex m_Lock;
 };
 

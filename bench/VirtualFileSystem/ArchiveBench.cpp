@@ -149,7 +149,7 @@ void BM_RawCodecLoop(benchmark::State& state)
     const int compression = int(state.range(0));
     ArchiveStorageReader* reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
     FileEntry archiveEntry(data.archives[compression].c_str());
-    if (reader->Initialize(archiveEntry, 0, true, false) != 0)
+    if (reader->Initialize(archiveEntry, 0, true, false) != ArchiveReadResult::Ok)
         abort();
     std::ifstream in(data.archives[compression], std::ios::binary);
     std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -200,7 +200,7 @@ void BM_RawCodecWithFileRead(benchmark::State& state)
     BenchData& data = GetBenchData();
     ArchiveStorageReader* reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
     FileEntry archiveEntry(data.archives[2].c_str());
-    if (reader->Initialize(archiveEntry, 0, true, false) != 0)
+    if (reader->Initialize(archiveEntry, 0, true, false) != ArchiveReadResult::Ok)
         abort();
     const auto& blocks = reader->GetBlockInfo().blocks;
     const auto& offsets = reader->GetCompressedOffsets();

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ScopedMemoryFileEntry entry(kMemFile, kFileOpenRead, bytes, size, false);
         ArchiveStorageReader* reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
-        if (reader->Initialize(entry.GetEntry(), 0, true, true) == 0)
+        if (reader->Initialize(entry.GetEntry(), 0, true, true) == ArchiveReadResult::Ok)
         {
             // Every node the reader accepted must lie inside the payload.
             for (const ArchiveNode& node : reader->GetDirectory())

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         ScopedMemoryFileEntry entry(kMemFile, kFileOpenRead, bytes, size, false);
         ArchiveStorageReader* reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
-        if (reader->Initialize(entry.GetEntry(), 0, true, true) == 0)
+        if (reader->Initialize(entry.GetEntry(), 0, true, true) == ArchiveReadResult::Ok)
         {
             ArchiveFileSystem fs(kMemFile, "fuzz:");
             fs.AddReader(reader);

@@ -159,14 +159,12 @@ bool IFileAdapter::IsDirectory(FileEntry&)
 
 bool IFileAdapter::CreateDirectory(FileEntry& entry)
 {
-    entry.SetError(kFileErrorNotSupported);
-    return false;
+    return AnswerNotSupported(entry);
 }
 
 bool IFileAdapter::Delete(FileEntry& entry, bool)
 {
-    entry.SetError(kFileErrorNotSupported);
-    return false;
+    return AnswerNotSupported(entry);
 }
 
 bool IFileAdapter::GetRealFileLocation(FileEntry&, core::string*, UInt64*, UInt64*)

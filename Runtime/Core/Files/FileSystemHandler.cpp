@@ -1,19 +1,16 @@
-// Default behaviour of the optional handler operations: queries answer false or empty, operations a
+// Default behaviour of the optional handler operations: plain queries answer false, operations a
 // handler does not provide flag the entry "not supported" so the caller can tell why they failed.
 #include "Runtime/Core/Files/FileSystemHandler.h"
 
 #include "Runtime/Core/Files/FileEntry.h"
 
-namespace
-{
-bool FileSystemHandler_NotSupported(FileEntry& entry)
+FileSystemHandler::~FileSystemHandler() = default;
+
+bool FileSystemHandler::AnswerNotSupported(FileEntry& entry)
 {
     entry.SetError(kFileErrorNotSupported);
     return false;
 }
-} // namespace
-
-FileSystemHandler::~FileSystemHandler() = default;
 
 bool FileSystemHandler::GetParentDirectory(const char*, core::string*)
 {
@@ -23,28 +20,28 @@ bool FileSystemHandler::GetLastPathComponent(const char*, core::string*)
 {
     return false;
 }
-bool FileSystemHandler::ReservedSlot21(FileEntry& entry)
+bool FileSystemHandler::IsHidden(FileEntry& entry)
 {
-    return FileSystemHandler_NotSupported(entry);
+    return AnswerNotSupported(entry);
 }
 bool FileSystemHandler::IsSymLink(FileEntry& entry)
 {
-    return FileSystemHandler_NotSupported(entry);
+    return AnswerNotSupported(entry);
 }
 bool FileSystemHandler::IsReadOnly(FileEntry& entry)
 {
-    return FileSystemHandler_NotSupported(entry);
+    return AnswerNotSupported(entry);
 }
 
 FileTime FileSystemHandler::GetLastModified(FileEntry& entry)
 {
-    FileSystemHandler_NotSupported(entry);
+    AnswerNotSupported(entry);
     return 0;
 }
 
 bool FileSystemHandler::Lock(FileEntry& entry, UInt32)
 {
-    return FileSystemHandler_NotSupported(entry);
+    return AnswerNotSupported(entry);
 }
 bool FileSystemHandler::IsLocked(FileEntry&)
 {
@@ -68,45 +65,25 @@ bool FileSystemHandler::DeleteRecursive(FileEntry& entry)
 
 bool FileSystemHandler::GetRealPath(FileEntry& entry, core::string*)
 {
-    return FileSystemHandler_NotSupported(entry);
+    return AnswerNotSupported(entry);
 }
 bool FileSystemHandler::LockFile(FileEntry& entry, UInt32)
 {
-    return FileSystemHandler_NotSupported(entry);
+    return AnswerNotSupported(entry);
 }
 bool FileSystemHandler::SetReadOnly(FileEntry& entry, bool)
 {
-    return FileSystemHandler_NotSupported(entry);
+    return AnswerNotSupported(entry);
 }
 bool FileSystemHandler::Copy(FileEntry& source, FileEntry&)
 {
-    return FileSystemHandler_NotSupported(source);
+    return AnswerNotSupported(source);
 }
 bool FileSystemHandler::Move(FileEntry& source, FileEntry&)
 {
-    return FileSystemHandler_NotSupported(source);
-}
-core::string FileSystemHandler::ReservedSlot37(FileEntry&)
-{
-    return core::string();
-}
-core::string FileSystemHandler::ReservedSlot38(FileEntry&)
-{
-    return core::string();
+    return AnswerNotSupported(source);
 }
 bool FileSystemHandler::SetLastModified(FileEntry& entry, FileTime)
 {
-    return FileSystemHandler_NotSupported(entry);
-}
-bool FileSystemHandler::ReservedSlot43(FileEntry& entry)
-{
-    return FileSystemHandler_NotSupported(entry);
-}
-bool FileSystemHandler::ReservedSlot44(FileEntry&)
-{
-    return false;
-}
-core::string FileSystemHandler::ReservedSlot45(FileEntry&)
-{
-    return core::string();
+    return AnswerNotSupported(entry);
 }

@@ -1,10 +1,10 @@
 // FileSystemHandler: one provider of paths (the local disk, the data archive, in-memory files, a
 // chain of those). Entries (FileEntry) are bound to the handler that claims their path and every
-// operation on them goes through that handler. The virtual operations are declared in a fixed
-// order that archive and memory handlers are built against: insert nothing between them, and keep
-// the reserved slots where they are.
-// The defaults below are what a handler gets for an operation it does not provide: queries answer
-// false (or empty), operations that could change data flag the entry "not supported" (15).
+// operation on them goes through that handler.
+// The defaults below are what a handler gets for an operation it does not provide: a few plain
+// queries answer false, the rest flag the entry "not supported" (kFileErrorNotSupported) so a
+// caller can tell an operation the handler lacks from one that failed. A handler that cannot do
+// an operation it must declare answers through AnswerNotSupported the same way.
 #pragma once
 #include "Runtime/Core/Files/FileSystemTypes.h"
 #include "Runtime/Core/Strings/String.h"
@@ -43,7 +43,8 @@ public:
     virtual bool GetParentDirectory(const char* path, core::string* outParent);
     virtual bool GetLastPathComponent(const char* path, core::string* outComponent);
     virtual bool IsDirectory(FileEntry& entry) = 0;
-    virtual bool ReservedSlot21(FileEntry& entry);
+    // True when the entry carries kFileFlagHidden.
+    virtual bool IsHidden(FileEntry& entry);
     virtual bool IsSymLink(FileEntry& entry);
     virtual bool IsReadOnly(FileEntry& entry);
     virtual FileTime GetLastModified(FileEntry& entry);
@@ -63,8 +64,6 @@ public:
     virtual bool SetReadOnly(FileEntry& entry, bool readOnly);
     virtual bool Copy(FileEntry& source, FileEntry& destination);
     virtual bool Move(FileEntry& source, FileEntry& destination);
-    virtual core::string ReservedSlot37(FileEntry& entry);
-    virtual core::string ReservedSlot38(FileEntry& entry);
     // Where the bytes of the entry really are: a path on disk, the byte offset in it and the size.
     virtual bool GetRealFileLocation(FileEntry& entry, core::string* outPath, UInt64* outOffset,
                                      UInt64* outSize) = 0;
@@ -74,7 +73,8 @@ public:
     virtual bool SetLastModified(FileEntry& entry, FileTime time);
     // True when something exists at the entry's path.
     virtual bool IsAccessible(FileEntry& entry) = 0;
-    virtual bool ReservedSlot43(FileEntry& entry);
-    virtual bool ReservedSlot44(FileEntry& entry);
-    virtual core::string ReservedSlot45(FileEntry& entry);
+
+protected:
+    // Flags the entry kFileErrorNotSupported and answers false.
+    static bool AnswerNotSupported(FileEntry& entry);
 };

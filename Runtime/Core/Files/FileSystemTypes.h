@@ -38,6 +38,13 @@ enum FileError : UInt32
     kFileErrorNotSupported = 15,
 };
 
+// File flag bits of the handlers' SetFileFlags (mask, value). A handler keeps the bits it knows;
+// the memory file system keeps every bit.
+enum FileFlags : UInt32
+{
+    kFileFlagHidden = 4, // answered by IsHidden
+};
+
 // flock-style lock modes accepted by File::Lock and the handlers' Lock operation.
 enum FileLockMode : UInt32
 {

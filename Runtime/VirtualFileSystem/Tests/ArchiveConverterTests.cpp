@@ -42,7 +42,7 @@ bool Convert(const ArchiveBytes& source, ConvertListener& listener, bool threade
     while (at < feedUpTo)
     {
         const size_t piece = std::min<size_t>(feedUpTo - at, 1 + random() % 50000);
-        if (converter.FeedData(source.data() + at, piece) < 0)
+        if (converter.FeedData(source.data() + at, piece) == ArchiveFeedResult::Failed)
             return false;
         at += piece;
     }
@@ -53,8 +53,8 @@ bool Convert(const ArchiveBytes& source, ConvertListener& listener, bool threade
 void ExpectSameNodes(const ArchiveBytes& source, const ArchiveBytes& output)
 {
     MemoryArchive in(source), out(output);
-    ASSERT_EQ(in.Open(), 0);
-    ASSERT_EQ(out.Open(), 0);
+    ASSERT_EQ(in.Open(), ArchiveReadResult::Ok);
+    ASSERT_EQ(out.Open(), ArchiveReadResult::Ok);
     if (!in.reader->IsDirectoryLoaded())
     {
         UInt8 head[4096];
@@ -109,7 +109,7 @@ TEST(ArchiveConverter, MatchingBlocksAreCopiedByteForByteOthersRecompressed)
     const ArchiveBytes stored = ReadWholeFile(listener.path);
     EXPECT_NE(stored, source);
     MemoryArchive check(stored);
-    ASSERT_EQ(check.Open(), 0);
+    ASSERT_EQ(check.Open(), ArchiveReadResult::Ok);
     ASSERT_EQ(check.reader->GetBlockInfo().blocks.size(), 1u);
     EXPECT_EQ(check.reader->GetBlockInfo().blocks[0].flags, UInt32(kBlockStreamed));
     check.reader->ReleaseFile();
@@ -178,7 +178,7 @@ TEST(ArchiveConverter, StreamsThatEndEarlyOrAreRefusedFail)
     ArchiveBytes garbage(100000, 'x');
     ScopedLogCapture capture;
     ArchiveStorageConverter converter(&listener, false);
-    EXPECT_EQ(converter.FeedData(garbage.data(), garbage.size()), -1);
+    EXPECT_EQ(converter.FeedData(garbage.data(), garbage.size()), ArchiveFeedResult::Failed);
     std::filesystem::remove_all(folder);
 }
 
@@ -190,7 +190,8 @@ TEST(ArchiveConverter, ShortStreamIsParsedOnlyWhenItEnds)
     ConvertListener listener;
     listener.path = folder + "/out.kovra";
     ArchiveStorageConverter converter(&listener, false);
-    EXPECT_EQ(converter.FeedData(source.data(), source.size()), 1); // nothing readable yet
+    EXPECT_EQ(converter.FeedData(source.data(), source.size()),
+              ArchiveFeedResult::NeedsMoreData); // nothing readable yet
     EXPECT_EQ(listener.headers, 0);
     EXPECT_EQ(converter.GetConvertedSizeEstimate(), 0u);
     UInt32 crc = 0;

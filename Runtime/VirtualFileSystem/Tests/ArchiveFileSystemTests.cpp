@@ -14,6 +14,7 @@
 #include "Runtime/Core/Files/HandlerChain.h"
 #include "Runtime/Core/Files/LocalFileSystemPosix.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/Tests/ArchiveTestUtilities.h"
@@ -98,8 +99,8 @@ TEST(ArchiveFileSystem, LastMountedReaderServesAKeyAndRemovalFallsBack)
     MemoryArchive first(BuildArchiveBytes(
         {{"shared", ArchiveBytes(10, 1)}, {"only-first", ArchiveBytes(5, 2)}}, ArchiveBuildOptions()));
     MemoryArchive second(BuildArchiveBytes({{"shared", ArchiveBytes(20, 3)}}, ArchiveBuildOptions()));
-    ASSERT_EQ(first.Open(), 0);
-    ASSERT_EQ(second.Open(), 0);
+    ASSERT_EQ(first.Open(), ArchiveReadResult::Ok);
+    ASSERT_EQ(second.Open(), ArchiveReadResult::Ok);
     ArchiveFileSystem fs(kMemFile, "archive:/");
     EXPECT_TRUE(fs.AddReader(first.reader));
     EXPECT_TRUE(fs.AddReader(second.reader));
@@ -116,11 +117,34 @@ TEST(ArchiveFileSystem, LastMountedReaderServesAKeyAndRemovalFallsBack)
     second.reader->ReleaseFile();
 }
 
+TEST(ArchiveFileSystem, NodeMapIsCountedUnderTheFileLabel)
+{
+    ArchiveFileSet files;
+    constexpr int kNodes = 40;
+    for (int i = 0; i < kNodes; ++i)
+        files["n" + std::to_string(i)] = ArchiveBytes(1, UInt8(i));
+    MemoryArchive archive(BuildArchiveBytes(files, ArchiveBuildOptions()));
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
+    const MemoryLabelStats before = GetMemoryLabelStats(kMemFile);
+    {
+        // Tables under another label, so only the node map's nodes count under File.
+        ArchiveFileSystem fs(kMemDefault, "archive:");
+        fs.AddReader(archive.reader);
+        const MemoryLabelStats during = GetMemoryLabelStats(kMemFile);
+        EXPECT_EQ(during.allocationCount - before.allocationCount, kNodes);
+        fs.RemoveReader(archive.reader);
+        const MemoryLabelStats removed = GetMemoryLabelStats(kMemFile);
+        EXPECT_EQ(removed.allocationCount, before.allocationCount);
+        EXPECT_EQ(removed.allocatedBytes, before.allocatedBytes);
+    }
+    archive.reader->ReleaseFile();
+}
+
 TEST(ArchiveFileSystem, OpenFileSeekAndReadRules)
 {
     MemoryArchive archive(
         BuildArchiveBytes({{"f", MakeArchiveTestContent(100, 1, true)}}, ArchiveBuildOptions()));
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     ArchiveFileSystem fs(kMemFile, "archive:");
     fs.AddReader(archive.reader);
     FileEntry entry("archive:/f", fs);
@@ -167,7 +191,7 @@ TEST(ArchiveFileSystem, EnumerationListsBelowAKeyOnly)
                             {"a/.hidden", ArchiveBytes(1, 5)},
                             {"a/t.TMP", ArchiveBytes(1, 6)}};
     MemoryArchive archive(BuildArchiveBytes(files, ArchiveBuildOptions()));
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     archive.reader->SetArchiveDirectory(core::string("/games/x"));
     ArchiveFileSystem fs(kMemFile, "archive:");
     fs.AddReader(archive.reader);

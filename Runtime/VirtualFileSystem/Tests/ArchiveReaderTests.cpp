@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/Compression.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 #include "Runtime/VirtualFileSystem/Tests/ArchiveTestUtilities.h"
 
 namespace
@@ -82,7 +83,7 @@ TEST(ArchiveReader, WriterRoundTripOverRandomFileSetsAndChunkSizes)
         SCOPED_TRACE("seed " + std::to_string(seed) + " compression " + std::to_string(options.compression) +
                      " chunk " + std::to_string(options.chunkSize));
         MemoryArchive archive(BuildArchiveBytes(files, options));
-        ASSERT_EQ(archive.Open(), 0);
+        ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
         EXPECT_EQ(archive.reader->GetHeader().signature, "KovraFS");
         EXPECT_EQ(archive.reader->GetHeader().formatVersion, 6u);
         EXPECT_EQ((archive.reader->GetHeader().flags & kHeaderBlockInfoAtEnd) != 0, !options.blockInfoFirst);
@@ -95,7 +96,7 @@ TEST(ArchiveReader, ReadsAtAndPastTheEndOfThePayload)
 {
     ArchiveFileSet files = {{"a", MakeArchiveTestContent(1000, 1, true)}};
     MemoryArchive archive(BuildArchiveBytes(files, ArchiveBuildOptions()));
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     UInt8 buffer[64];
     UInt64 read = 99;
     EXPECT_FALSE(archive.reader->Read(1000, 1, buffer, &read));
@@ -106,7 +107,7 @@ TEST(ArchiveReader, ReadsAtAndPastTheEndOfThePayload)
     archive.reader->ReleaseFile();
 
     MemoryArchive empty(BuildArchiveBytes({}, ArchiveBuildOptions()));
-    ASSERT_EQ(empty.Open(), 0);
+    ASSERT_EQ(empty.Open(), ArchiveReadResult::Ok);
     EXPECT_TRUE(empty.reader->IsDirectoryLoaded());
     EXPECT_EQ(empty.reader->GetMaxChunkEstimate(), 0u);
     EXPECT_FALSE(empty.reader->Read(0, 1, buffer, &read));
@@ -121,7 +122,7 @@ TEST(ArchiveReader, SameBlockReadConcurrentlyIsDecompressedOnce)
         ArchiveBuildOptions options;
         options.compression = compression;
         MemoryArchive archive(BuildArchiveBytes(files, options));
-        ASSERT_EQ(archive.Open(), 0);
+        ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
         ASSERT_EQ(archive.reader->GetBlockInfo().blocks.size(), 1u);
         ASSERT_EQ(archive.reader->GetBlockInfo().blocks[0].flags & kBlockCompressionMask,
                   UInt32(compression));
@@ -167,7 +168,7 @@ TEST(ArchiveReader, StreamedLzmaBlockIsDecodedInWindows)
     ArchiveFileSet files = {{"one", MakeArchiveTestContent(300000, 9, true)},
                             {"two", MakeArchiveTestContent(70000, 4, false)}};
     MemoryArchive archive(BuildStreamedLzmaArchive(files));
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     EXPECT_TRUE(archive.reader->HasStreamedCompressedBlocks());
     // Far inside first (windows before it are decoded and dropped), then back to the start.
     const ArchiveNode& two = archive.reader->GetDirectory()[1];
@@ -193,7 +194,7 @@ TEST(ArchiveReader, OlderContainersServeTheirDirectories)
     for (bool web : {false, true})
     {
         MemoryArchive archive(BuildLegacyArchive(files, web));
-        ASSERT_EQ(archive.Open(), 0) << web;
+        ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok) << web;
         EXPECT_EQ(archive.reader->IsDirectoryLoaded(), !web);
         if (web)
         {
@@ -226,16 +227,16 @@ TEST(ArchiveReader, FormatVersionsUpToSixAreAccepted)
         PutBigEndian32(bytes, 8, version); // right after "KovraFS\0"
         MemoryArchive archive(bytes);
         ScopedLogCapture capture;
-        const int result = archive.Open();
+        const ArchiveReadResult result = archive.Open();
         if (version <= 6)
         {
-            EXPECT_EQ(result, 0) << version;
+            EXPECT_EQ(result, ArchiveReadResult::Ok) << version;
             EXPECT_EQ(capture.Count(), 0u);
             archive.reader->ReleaseFile();
         }
         else
         {
-            EXPECT_EQ(result, -1) << version;
+            EXPECT_EQ(result, ArchiveReadResult::Invalid) << version;
             EXPECT_TRUE(capture.Contains("Unable to read header from archive file: memory")) << version;
         }
     }
@@ -260,62 +261,66 @@ TEST(ArchiveReader, CraftedHeadersAndTablesAreRefused)
     {
         const char* name;
         void (*patch)(ArchiveBytes&);
-        int expected;
+        ArchiveReadResult expected;
         const char* message; // null: nothing logged
     };
     static size_t s_NodeAt;
     s_NodeAt = nodeAt;
     const Case cases[] = {
         {"block count beyond the block information",
-         [](ArchiveBytes& b) { PutBigEndian32(b, 66, 0xFFFFFFFF); }, -1, "Unable to read header"},
+         [](ArchiveBytes& b) { PutBigEndian32(b, 66, 0xFFFFFFFF); }, ArchiveReadResult::Invalid,
+         "Unable to read header"},
         {"node count beyond the block information",
-         [](ArchiveBytes& b) { PutBigEndian32(b, 90, 0x10000000); }, -1, "Unable to read header"},
-        {"negative node offset", [](ArchiveBytes& b) { PutBigEndian64(b, s_NodeAt, ~UInt64(0)); }, -1,
+         [](ArchiveBytes& b) { PutBigEndian32(b, 90, 0x10000000); }, ArchiveReadResult::Invalid,
          "Unable to read header"},
-        {"node past the payload", [](ArchiveBytes& b) { PutBigEndian64(b, s_NodeAt + 8, 101); }, -1,
-         "Unable to read header"},
+        {"negative node offset", [](ArchiveBytes& b) { PutBigEndian64(b, s_NodeAt, ~UInt64(0)); },
+         ArchiveReadResult::Invalid, "Unable to read header"},
+        {"node past the payload", [](ArchiveBytes& b) { PutBigEndian64(b, s_NodeAt + 8, 101); },
+         ArchiveReadResult::Invalid, "Unable to read header"},
         {"node range that wraps",
          [](ArchiveBytes& b)
          {
              PutBigEndian64(b, s_NodeAt, 50);
              PutBigEndian64(b, s_NodeAt + 8, 0x7FFFFFFFFFFFFFF0ull);
          },
-         -1, "Unable to read header"},
+         ArchiveReadResult::Invalid, "Unable to read header"},
         {"compressed block information above uncompressed",
-         [](ArchiveBytes& b) { PutBigEndian32(b, 42, 10); }, -1, "Unable to read header"},
+         [](ArchiveBytes& b) { PutBigEndian32(b, 42, 10); }, ArchiveReadResult::Invalid,
+         "Unable to read header"},
         {"huge uncompressed block information",
          [](ArchiveBytes& b)
          {
              PutBigEndian32(b, 42, 0xFFFFFFF0);
              PutBigEndian32(b, 46, 0x40 | 2);
          },
-         -1, "Unable to read header"},
+         ArchiveReadResult::Invalid, "Unable to read header"},
         {"block information beyond the file",
          [](ArchiveBytes& b)
          {
              PutBigEndian32(b, 38, 0x100000);
              PutBigEndian32(b, 42, 0x100000);
          },
-         1, nullptr},
+         ArchiveReadResult::ShortData, nullptr},
         {"block information at end with total size 0",
          [](ArchiveBytes& b)
          {
              PutBigEndian32(b, 46, 0x40 | 0x80);
              PutBigEndian64(b, 30, 0);
          },
-         -1, "Unable to read header"},
+         ArchiveReadResult::Invalid, "Unable to read header"},
         {"block information at end below the header",
          [](ArchiveBytes& b)
          {
              PutBigEndian32(b, 46, 0x40 | 0x80);
              PutBigEndian64(b, 30, 60);
          },
-         -1, "Unable to read header"},
+         ArchiveReadResult::Invalid, "Unable to read header"},
         {"block information compression without codec",
-         [](ArchiveBytes& b) { PutBigEndian32(b, 46, 0x40 | 9); }, -1,
+         [](ArchiveBytes& b) { PutBigEndian32(b, 46, 0x40 | 9); }, ArchiveReadResult::Invalid,
          "Decompressing this format (9) is not supported on this platform."},
-        {"unknown signature", [](ArchiveBytes& b) { b[0] = 'X'; }, -1, "Unable to read header"},
-        {"truncated header", [](ArchiveBytes& b) { b.resize(20); }, 1, nullptr},
+        {"unknown signature", [](ArchiveBytes& b) { b[0] = 'X'; }, ArchiveReadResult::Invalid,
+         "Unable to read header"},
+        {"truncated header", [](ArchiveBytes& b) { b.resize(20); }, ArchiveReadResult::ShortData, nullptr},
     };
     for (const Case& c : cases)
     {
@@ -339,18 +344,18 @@ TEST(ArchiveReader, OverlongPathsAndSignaturesAreRefused)
     const ArchiveBytes bytes = BuildArchiveBytes({{longName, ArchiveBytes(4, 1)}}, options);
     MemoryArchive archive(bytes);
     ScopedLogCapture capture;
-    EXPECT_EQ(archive.Open(), -1);
+    EXPECT_EQ(archive.Open(), ArchiveReadResult::Invalid);
     EXPECT_TRUE(capture.Contains("Unable to read header from archive file"));
 
     // A signature that runs to the end of the data is taken as complete and matches nothing.
     MemoryArchive unterminated(ArchiveBytes{'K', 'o', 'v', 'r', 'a'});
-    EXPECT_EQ(unterminated.Open(), -1);
+    EXPECT_EQ(unterminated.Open(), ArchiveReadResult::Invalid);
 
     // A missing file is a logged open failure.
     ArchiveStorageReader* reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
     FileEntry missing((MakeArchiveTestDirectory("missing") + "/none.kovra").c_str());
     capture.Clear();
-    EXPECT_EQ(reader->Initialize(missing, 0, true, true), -1);
+    EXPECT_EQ(reader->Initialize(missing, 0, true, true), ArchiveReadResult::Invalid);
     EXPECT_TRUE(capture.Contains("Unable to open archive file: "));
     reader->Release();
 }
@@ -391,7 +396,7 @@ TEST(ArchiveReader, CorruptOrOversizedBlocksFailTheReadWithAMessage)
         else
             bytes[79] = 7; // low byte of the block's flags
         MemoryArchive archive(bytes);
-        ASSERT_EQ(archive.Open(), 0) << c.name;
+        ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok) << c.name;
         ScopedLogCapture capture;
         UInt8 part[100];
         UInt64 read = 0;
@@ -404,7 +409,7 @@ TEST(ArchiveReader, CorruptOrOversizedBlocksFailTheReadWithAMessage)
     ArchiveBytes truncated = base;
     truncated.resize(base.size() - 10);
     MemoryArchive archive(truncated);
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     ScopedLogCapture capture;
     UInt8 part[100];
     UInt64 read = 7;
@@ -425,13 +430,13 @@ TEST(ArchiveReader, LegacyContainersRefuseImpossibleTables)
     PutBigEndian32(noLevels, 32, 0);
     MemoryArchive archive(noLevels);
     ScopedLogCapture capture;
-    EXPECT_EQ(archive.Open(), -1);
+    EXPECT_EQ(archive.Open(), ArchiveReadResult::Invalid);
     EXPECT_TRUE(capture.Contains("Unable to read header from archive file"));
 
     ArchiveBytes manyLevels = raw;
     PutBigEndian32(manyLevels, 36, 0x40000000);
     MemoryArchive many(manyLevels);
-    EXPECT_EQ(many.Open(), 1);
+    EXPECT_EQ(many.Open(), ArchiveReadResult::ShortData);
 }
 
 TEST(ArchiveReader, WebSignatureBlockArchivesAndStoredLzmaBlocksRead)
@@ -456,7 +461,7 @@ TEST(ArchiveReader, WebSignatureBlockArchivesAndStoredLzmaBlocksRead)
     for (const ArchiveBytes* bytes : {&web, &lzmaFlagged})
     {
         MemoryArchive archive(*bytes);
-        ASSERT_EQ(archive.Open(), 0);
+        ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
         EXPECT_EQ(archive.reader->GetHeader().signature, "KovraFS");
         ArchiveBytes out(1000);
         UInt64 read = 0;
@@ -467,7 +472,7 @@ TEST(ArchiveReader, WebSignatureBlockArchivesAndStoredLzmaBlocksRead)
         archive.reader->ReleaseFile();
     }
     MemoryArchive web6(web);
-    ASSERT_EQ(web6.Open(), 0);
+    ASSERT_EQ(web6.Open(), ArchiveReadResult::Ok);
     EXPECT_NE(web6.reader->GetHeader().flags & kHeaderWebSignature, 0u);
     EXPECT_EQ(GetArchiveHeaderSize(web6.reader->GetHeader()), 52u);
     web6.reader->ReleaseFile();
@@ -525,7 +530,7 @@ ArchiveBytes BuildOldArchive(SInt64 secondPosition)
 TEST(ArchiveReader, OldArchiveContainerNeedsGrowingPositions)
 {
     MemoryArchive archive(BuildOldArchive(6));
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     ASSERT_EQ(archive.reader->GetDirectory().size(), 1u);
     EXPECT_EQ(archive.reader->GetBlockInfo().blocks.size(), 2u);
     char text[10];
@@ -537,6 +542,6 @@ TEST(ArchiveReader, OldArchiveContainerNeedsGrowingPositions)
     // A position that goes backwards would wrap the block's size.
     MemoryArchive backwards(BuildOldArchive(11));
     ScopedLogCapture capture;
-    EXPECT_EQ(backwards.Open(), -1);
+    EXPECT_EQ(backwards.Open(), ArchiveReadResult::Invalid);
     EXPECT_TRUE(capture.Contains("Unable to read header from archive file: memory"));
 }

@@ -205,6 +205,23 @@ ArchiveBytes MakeArchiveTestContent(size_t size, UInt32 seed, bool compressible)
     return data;
 }
 
+void PrintTo(ArchiveReadResult result, std::ostream* os)
+{
+    switch (result)
+    {
+    case ArchiveReadResult::Ok:
+        *os << "Ok";
+        return;
+    case ArchiveReadResult::ShortData:
+        *os << "ShortData";
+        return;
+    case ArchiveReadResult::Invalid:
+        *os << "Invalid";
+        return;
+    }
+    *os << "ArchiveReadResult(" << int(result) << ")";
+}
+
 MemoryArchive::MemoryArchive(const ArchiveBytes& fixture) : bytes(fixture)
 {
     entry.reset(new ScopedMemoryFileEntry(kMemFile, kFileOpenRead, bytes.data(), bytes.size(), false));
@@ -216,7 +233,7 @@ MemoryArchive::~MemoryArchive()
         reader->Release();
 }
 
-int MemoryArchive::Open(bool closeWhenIdle)
+ArchiveReadResult MemoryArchive::Open(bool closeWhenIdle)
 {
     reader = KOVRA_NEW(ArchiveStorageReader, kMemFile)(kMemFile);
     return reader->Initialize(entry->GetEntry(), 0, closeWhenIdle, true);

@@ -4,10 +4,12 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "Runtime/Core/Platform/PlatformTypes.h"
+#include "Runtime/VirtualFileSystem/ArchiveTypes.h"
 
 class ArchiveStorageReader;
 class ScopedMemoryFileEntry;
@@ -48,12 +50,15 @@ UInt32 GetBigEndian32(const ArchiveBytes& bytes, size_t at);
 // Deterministic contents: compressible text-like bytes or noise.
 ArchiveBytes MakeArchiveTestContent(size_t size, UInt32 seed, bool compressible);
 
+// Failed expectations name the result instead of dumping its byte.
+void PrintTo(ArchiveReadResult result, std::ostream* os);
+
 // A reader over bytes in memory. The entry must outlive the reader's use.
 struct MemoryArchive
 {
     explicit MemoryArchive(const ArchiveBytes& bytes);
     ~MemoryArchive();
-    int Open(bool closeWhenIdle = true); // Initialize's result
+    ArchiveReadResult Open(bool closeWhenIdle = true); // Initialize's result
     ArchiveBytes bytes;
     std::unique_ptr<ScopedMemoryFileEntry> entry;
     ArchiveStorageReader* reader = nullptr;

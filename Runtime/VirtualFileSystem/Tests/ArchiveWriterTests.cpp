@@ -85,7 +85,7 @@ TEST(ArchiveWriter, ChunksThatDoNotShrinkAreStoredAndCrcCoversThePayload)
         EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 
         MemoryArchive archive(ReadWholeFile(path));
-        ASSERT_EQ(archive.Open(), 0);
+        ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
         const dynamic_array<ArchiveStorageBlock>& blocks = archive.reader->GetBlockInfo().blocks;
         ASSERT_EQ(blocks.size(), 2u);
         EXPECT_EQ(blocks[0].flags, 2u);
@@ -122,7 +122,7 @@ TEST(ArchiveWriter, StreamedStoredBlockIsOneBlockAndStreamedLz4IsRefused)
     ASSERT_TRUE(writer.Finalize(nullptr));
 
     MemoryArchive archive(ReadWholeFile(path));
-    ASSERT_EQ(archive.Open(), 0);
+    ASSERT_EQ(archive.Open(), ArchiveReadResult::Ok);
     ASSERT_EQ(archive.reader->GetBlockInfo().blocks.size(), 1u);
     EXPECT_EQ(archive.reader->GetBlockInfo().blocks[0].flags, UInt32(kBlockStreamed));
     ArchiveBytes out(data.size());

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Files/FileEntry.h"
 #include "Runtime/Core/Files/FileEnumerationList.h"
 #include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 
 namespace
@@ -145,6 +146,68 @@ TEST(MemoryFileSystem, DeleteTouchCreateAndMoveRules)
     EXPECT_FALSE(fs.IsAccessible(movedFile));
     EXPECT_EQ(MemoryReadText(fs, "mem:/dir-x"), "sibling");
     EXPECT_EQ(MemoryListing(fs, "mem:/", false), (std::set<std::string>{"mem:/dir-x", "mem:/fresh"}));
+}
+
+TEST(MemoryFileSystem, FileFlagsKeepEveryBitAndHiddenIsReported)
+{
+    MemoryFileSystem fs;
+    ASSERT_TRUE(MemoryWriteText(fs, "mem:/a", "x"));
+    FileEntry file("mem:/a", fs), missing("mem:/none", fs);
+    struct Case
+    {
+        UInt32 mask;
+        UInt32 value;
+        bool hidden;
+    };
+    // Applied in order: each step changes only the bits of its mask.
+    const Case steps[] = {
+        {kFileFlagHidden, kFileFlagHidden, true},
+        {0x9, 0x9, true}, // other bits leave the hidden bit alone
+        {kFileFlagHidden, 0, false},
+        {0x8, 0x8 | kFileFlagHidden, true}, // value bits are taken as given, outside the mask too
+        {~0u, 0x1, false},
+    };
+    for (const Case& c : steps)
+    {
+        SCOPED_TRACE(testing::Message() << c.mask << "/" << c.value);
+        EXPECT_TRUE(fs.SetFileFlags(file, c.mask, c.value));
+        EXPECT_EQ(fs.IsHidden(file), c.hidden);
+    }
+    EXPECT_FALSE(fs.SetFileFlags(missing, kFileFlagHidden, kFileFlagHidden));
+    EXPECT_FALSE(fs.IsHidden(missing));
+
+    // A moved file keeps its flags.
+    ASSERT_TRUE(fs.SetFileFlags(file, kFileFlagHidden, kFileFlagHidden));
+    FileEntry moved("mem:/b", fs);
+    ASSERT_TRUE(fs.Move(file, moved));
+    EXPECT_TRUE(fs.IsHidden(moved));
+}
+
+TEST(MemoryFileSystem, TableIsCountedUnderTheFileLabel)
+{
+    MemoryFileSystem fs;
+    const MemoryLabelStats before = GetMemoryLabelStats(kMemFile);
+    constexpr int kFolders = 50;
+    for (int i = 0; i < kFolders; ++i)
+    {
+        char path[32];
+        snprintf(path, sizeof(path), "mem:/f%d", i); // keys short enough to stay inside the string
+        FileEntry folder(path, fs);
+        ASSERT_TRUE(fs.CreateDirectory(folder));
+    }
+    // Each folder is its entry and its table node: both under File.
+    const MemoryLabelStats during = GetMemoryLabelStats(kMemFile);
+    EXPECT_EQ(during.allocationCount - before.allocationCount, 2 * kFolders);
+    for (int i = 0; i < kFolders; ++i)
+    {
+        char path[32];
+        snprintf(path, sizeof(path), "mem:/f%d", i);
+        FileEntry folder(path, fs);
+        ASSERT_TRUE(fs.Delete(folder, false));
+    }
+    const MemoryLabelStats after = GetMemoryLabelStats(kMemFile);
+    EXPECT_EQ(after.allocationCount, before.allocationCount);
+    EXPECT_EQ(after.allocatedBytes, before.allocatedBytes);
 }
 
 TEST(MemoryFileSystem, OpenFilesKeepTheirBytesAfterDelete)

@@ -213,21 +213,21 @@ TEST(FileSystemHandler, DefaultOperationsFailAsDocumented)
         bool flagsNotSupported;
     };
     const Case cases[] = {
-        {"slot 18",
+        {"GetParentDirectory",
          [](FileSystemHandler& h, FileEntry&)
          {
              core::string s;
              return h.GetParentDirectory("/a/b", &s);
          },
          false},
-        {"slot 19",
+        {"GetLastPathComponent",
          [](FileSystemHandler& h, FileEntry&)
          {
              core::string s;
              return h.GetLastPathComponent("/a/b", &s);
          },
          false},
-        {"slot 21", [](FileSystemHandler& h, FileEntry& e) { return h.ReservedSlot21(e); }, true},
+        {"IsHidden", [](FileSystemHandler& h, FileEntry& e) { return h.IsHidden(e); }, true},
         {"IsSymLink", [](FileSystemHandler& h, FileEntry& e) { return h.IsSymLink(e); }, true},
         {"IsReadOnly", [](FileSystemHandler& h, FileEntry& e) { return h.IsReadOnly(e); }, true},
         {"GetLastModified", [](FileSystemHandler& h, FileEntry& e) { return h.GetLastModified(e) != 0; },
@@ -260,12 +260,7 @@ TEST(FileSystemHandler, DefaultOperationsFailAsDocumented)
              return h.Move(e, d);
          },
          true},
-        {"slot 37", [](FileSystemHandler& h, FileEntry& e) { return !h.ReservedSlot37(e).empty(); }, false},
-        {"slot 38", [](FileSystemHandler& h, FileEntry& e) { return !h.ReservedSlot38(e).empty(); }, false},
         {"SetLastModified", [](FileSystemHandler& h, FileEntry& e) { return h.SetLastModified(e, 5); }, true},
-        {"slot 43", [](FileSystemHandler& h, FileEntry& e) { return h.ReservedSlot43(e); }, true},
-        {"slot 44", [](FileSystemHandler& h, FileEntry& e) { return h.ReservedSlot44(e); }, false},
-        {"slot 45", [](FileSystemHandler& h, FileEntry& e) { return !h.ReservedSlot45(e).empty(); }, false},
     };
     for (const Case& c : cases)
     {

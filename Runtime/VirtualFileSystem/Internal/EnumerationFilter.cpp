@@ -1,5 +1,5 @@
 // Enumeration filters shared by the archive and memory file systems.
-#include "Runtime/VirtualFileSystem/EnumerationFilter.h"
+#include "Runtime/VirtualFileSystem/Internal/EnumerationFilter.h"
 
 #include <string.h>
 

@@ -1,7 +1,7 @@
 // Reading and writing the archive containers' headers, block tables and directories.
 // Table counts are refused when the bytes left cannot hold that many records, so a forged count
 // never sizes an allocation beyond the file it came from.
-#include "Runtime/VirtualFileSystem/ArchiveFormat.h"
+#include "Runtime/VirtualFileSystem/Internal/ArchiveFormat.h"
 
 #include <string.h>
 
@@ -35,22 +35,25 @@ bool ArchiveReadBigEndian(FileAccessor& accessor, int bytes, UInt64* value)
     return true;
 }
 
-bool ReadBigEndianUInt16(FileAccessor& accessor, UInt16* value)
+// A big-endian field of T's width, converted to T.
+template <typename T>
+bool ArchiveReadBigEndianField(FileAccessor& accessor, T* value)
 {
     UInt64 v = 0;
-    if (!ArchiveReadBigEndian(accessor, 2, &v))
+    if (!ArchiveReadBigEndian(accessor, int(sizeof(T)), &v))
         return false;
-    *value = UInt16(v);
+    *value = T(v);
     return true;
+}
+
+bool ReadBigEndianUInt16(FileAccessor& accessor, UInt16* value)
+{
+    return ArchiveReadBigEndianField(accessor, value);
 }
 
 bool ReadBigEndianSInt64(FileAccessor& accessor, SInt64* value)
 {
-    UInt64 v = 0;
-    if (!ReadBigEndianUInt64(accessor, &v))
-        return false;
-    *value = SInt64(v);
-    return true;
+    return ArchiveReadBigEndianField(accessor, value);
 }
 
 void PutBigEndian(UInt8* out, UInt64 value, int bytes)
@@ -80,6 +83,27 @@ UInt32 LegacyNodeFlags(const core::string& path)
         return kNodeSerializedFile;
     return 0;
 }
+
+// count node records of the block-archive layout (offset, size, flags, path), whose count the
+// caller checked against the bytes left.
+ArchiveReadResult ArchiveReadNodeRecords(FileAccessor& accessor, UInt32 count,
+                                         dynamic_array<ArchiveNode>& nodes)
+{
+    nodes.clear();
+    nodes.reserve(count);
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        ArchiveNode node;
+        if (!ReadBigEndianSInt64(accessor, &node.offset) || !ReadBigEndianSInt64(accessor, &node.size) ||
+            !ReadBigEndianUInt32(accessor, &node.flags))
+            return ArchiveReadResult::ShortData;
+        const ArchiveReadResult result = ReadNullTerminatedString(accessor, node.path, kMaxArchivePathLength);
+        if (result != ArchiveReadResult::Ok)
+            return result;
+        nodes.push_back(node);
+    }
+    return ArchiveReadResult::Ok;
+}
 } // namespace
 
 const char* GetArchiveEngineVersion()
@@ -101,19 +125,15 @@ void InitArchiveStorageHeader(ArchiveStorageHeader& header)
 
 bool ReadBigEndianUInt32(FileAccessor& accessor, UInt32* value)
 {
-    UInt64 v = 0;
-    if (!ArchiveReadBigEndian(accessor, 4, &v))
-        return false;
-    *value = UInt32(v);
-    return true;
+    return ArchiveReadBigEndianField(accessor, value);
 }
 
 bool ReadBigEndianUInt64(FileAccessor& accessor, UInt64* value)
 {
-    return ArchiveReadBigEndian(accessor, 8, value);
+    return ArchiveReadBigEndianField(accessor, value);
 }
 
-int ReadNullTerminatedString(FileAccessor& accessor, core::string& text, size_t maxLength)
+ArchiveReadResult ReadNullTerminatedString(FileAccessor& accessor, core::string& text, size_t maxLength)
 {
     text.clear();
     const UInt64 start = accessor.GetPosition();
@@ -124,131 +144,134 @@ int ReadNullTerminatedString(FileAccessor& accessor, core::string& text, size_t 
         if (!accessor.Read(sizeof(chunk), chunk, &read) || read == 0)
         {
             if (text.empty())
-                return 1;
+                return ArchiveReadResult::ShortData;
             accessor.Seek(SInt64(start + text.size()), kFileOriginBegin);
-            return 0; // the data ended: what was read counts as the text
+            return ArchiveReadResult::Ok; // the data ended: what was read counts as the text
         }
         const void* nul = memchr(chunk, 0, size_t(read));
         const size_t take = nul != nullptr ? size_t(static_cast<const char*>(nul) - chunk) : size_t(read);
         if (text.size() + take > maxLength)
-            return -1;
+            return ArchiveReadResult::Invalid;
         text.append(chunk, take);
         if (nul != nullptr)
         {
             accessor.Seek(SInt64(start + text.size() + 1), kFileOriginBegin);
-            return 0;
+            return ArchiveReadResult::Ok;
         }
     }
 }
 
-int DetectArchiveSignature(FileAccessor& accessor, ArchiveStorageHeader& header)
+ArchiveReadResult DetectArchiveSignature(FileAccessor& accessor, ArchiveStorageHeader& header)
 {
     // The longest signature is 12 characters; anything longer is not an archive.
-    const int result = ReadNullTerminatedString(accessor, header.signature, 16);
-    if (result != 0)
+    const ArchiveReadResult result = ReadNullTerminatedString(accessor, header.signature, 16);
+    if (result != ArchiveReadResult::Ok)
         return result;
     if (header.signature == kArchiveSignatureFS)
-        return 0;
+        return ArchiveReadResult::Ok;
     if (header.signature == kArchiveSignatureArchive || header.signature == kArchiveSignatureRaw)
     {
         header.flags = (header.flags & ~0x7Fu) | kHeaderDirectoryInBlockInfo;
-        return 0;
+        return ArchiveReadResult::Ok;
     }
     if (header.signature == kArchiveSignatureWeb)
     {
         const UInt64 position = accessor.GetPosition();
         if (!ReadBigEndianUInt32(accessor, &header.formatVersion))
-            return 1;
+            return ArchiveReadResult::ShortData;
         if (header.formatVersion == 6)
         {
             header.signature = kArchiveSignatureFS;
             header.flags |= kHeaderWebSignature;
         }
         if (!accessor.Seek(SInt64(position), kFileOriginBegin))
-            return 1;
+            return ArchiveReadResult::ShortData;
         header.flags &= ~0x7Fu;
-        return 0;
+        return ArchiveReadResult::Ok;
     }
-    return -1;
+    return ArchiveReadResult::Invalid;
 }
 
-int ReadArchiveStorageHeader(FileAccessor& accessor, ArchiveStorageHeader& header)
+ArchiveReadResult ReadArchiveStorageHeader(FileAccessor& accessor, ArchiveStorageHeader& header)
 {
     if (header.signature != kArchiveSignatureFS)
-        return -1;
+        return ArchiveReadResult::Invalid;
     if (!ReadBigEndianUInt32(accessor, &header.formatVersion))
-        return 1;
-    int result = ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
-    if (result == 0)
+        return ArchiveReadResult::ShortData;
+    ArchiveReadResult result =
+        ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
+    if (result == ArchiveReadResult::Ok)
         result = ReadNullTerminatedString(accessor, header.engineRevision, kMaxArchiveHeaderTextLength);
-    if (result != 0)
+    if (result != ArchiveReadResult::Ok)
         return result;
     const UInt32 readerFlags = header.flags & kHeaderWebSignature;
     if (!ReadBigEndianUInt64(accessor, &header.totalSize) ||
         !ReadBigEndianUInt32(accessor, &header.compressedBlockInfoSize) ||
         !ReadBigEndianUInt32(accessor, &header.uncompressedBlockInfoSize) ||
         !ReadBigEndianUInt32(accessor, &header.flags))
-        return 1;
+        return ArchiveReadResult::ShortData;
     header.flags = (header.flags & ~UInt32(kHeaderWebSignature)) | readerFlags;
     if (header.formatVersion > kArchiveFormatVersion)
-        return -1;
+        return ArchiveReadResult::Invalid;
     if (header.compressedBlockInfoSize > header.uncompressedBlockInfoSize)
-        return -1;
+        return ArchiveReadResult::Invalid;
     if (header.uncompressedBlockInfoSize > kMaxArchiveBlockInfoSize)
-        return -1;
+        return ArchiveReadResult::Invalid;
     if (header.flags & kHeaderBlockInfoAtEnd)
     {
         // The block information must lie after the header inside the archive's stated size.
         if (header.totalSize < UInt64(header.compressedBlockInfoSize) + GetArchiveHeaderSize(header))
-            return -1;
+            return ArchiveReadResult::Invalid;
     }
-    return 0;
+    return ArchiveReadResult::Ok;
 }
 
-int ReadLegacyWebHeader(FileAccessor& accessor, ArchiveStorageHeader& header, ArchiveBlockInfo& blockInfo)
+ArchiveReadResult ReadLegacyWebHeader(FileAccessor& accessor, ArchiveStorageHeader& header,
+                                      ArchiveBlockInfo& blockInfo)
 {
     if (!ReadBigEndianUInt32(accessor, &header.formatVersion))
-        return 1;
-    int result = ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
-    if (result == 0)
+        return ArchiveReadResult::ShortData;
+    ArchiveReadResult result =
+        ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
+    if (result == ArchiveReadResult::Ok)
         result = ReadNullTerminatedString(accessor, header.engineRevision, kMaxArchiveHeaderTextLength);
-    if (result != 0)
+    if (result != ArchiveReadResult::Ok)
         return result;
     if (header.formatVersion >= 4)
     {
         UInt8 ignored[kArchiveHashSize + 4];
         if (!ArchiveReadExactly(accessor, ignored, sizeof(ignored)))
-            return 1;
+            return ArchiveReadResult::ShortData;
     }
     UInt32 minimumStreamed = 0, headerSize = 0, levelsToDownload = 0, levelCount = 0;
     if (!ReadBigEndianUInt32(accessor, &minimumStreamed) || !ReadBigEndianUInt32(accessor, &headerSize) ||
         !ReadBigEndianUInt32(accessor, &levelsToDownload) || !ReadBigEndianUInt32(accessor, &levelCount))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (levelsToDownload > levelCount)
-        return 1;
+        return ArchiveReadResult::ShortData;
     // The single block is made from the last level pair: without one there is nothing to read.
     if (levelCount == 0)
-        return -1;
+        return ArchiveReadResult::Invalid;
     if (UInt64(levelCount) * 8 > ArchiveBytesLeft(accessor))
-        return 1;
+        return ArchiveReadResult::ShortData;
     UInt32 compressedEnd = 0, uncompressedEnd = 0;
     for (UInt32 i = 0; i < levelCount; ++i)
         if (!ReadBigEndianUInt32(accessor, &compressedEnd) ||
             !ReadBigEndianUInt32(accessor, &uncompressedEnd))
-            return 1;
+            return ArchiveReadResult::ShortData;
     header.totalSize = 0;
     if (header.formatVersion >= 2)
     {
         UInt32 fileSize = 0;
         if (!ReadBigEndianUInt32(accessor, &fileSize))
-            return 1;
+            return ArchiveReadResult::ShortData;
         header.totalSize = fileSize;
     }
     if (header.formatVersion >= 3)
     {
         UInt32 ignored = 0;
         if (!ReadBigEndianUInt32(accessor, &ignored))
-            return 1;
+            return ArchiveReadResult::ShortData;
     }
     const bool web = header.signature == kArchiveSignatureWeb;
     ArchiveStorageBlock block;
@@ -261,106 +284,97 @@ int ReadLegacyWebHeader(FileAccessor& accessor, ArchiveStorageHeader& header, Ar
     header.compressedBlockInfoSize = headerSize;
     header.uncompressedBlockInfoSize = headerSize;
     header.flags = 0;
-    return 0;
+    return ArchiveReadResult::Ok;
 }
 
-int ReadLegacyDirectory(FileAccessor& accessor, dynamic_array<ArchiveNode>& nodes)
+ArchiveReadResult ReadLegacyDirectory(FileAccessor& accessor, dynamic_array<ArchiveNode>& nodes)
 {
     UInt32 count = 0;
     if (!ReadBigEndianUInt32(accessor, &count))
-        return 1;
+        return ArchiveReadResult::ShortData;
     // A node is at least one path character, its NUL and two u32.
     if (UInt64(count) * 10 > ArchiveBytesLeft(accessor))
-        return 1;
+        return ArchiveReadResult::ShortData;
     nodes.clear();
     nodes.reserve(count);
     for (UInt32 i = 0; i < count; ++i)
     {
         ArchiveNode node;
-        const int result = ReadNullTerminatedString(accessor, node.path, kMaxArchivePathLength);
-        if (result != 0)
+        const ArchiveReadResult result = ReadNullTerminatedString(accessor, node.path, kMaxArchivePathLength);
+        if (result != ArchiveReadResult::Ok)
             return result;
         UInt32 offset = 0, size = 0;
         if (!ReadBigEndianUInt32(accessor, &offset) || !ReadBigEndianUInt32(accessor, &size))
-            return 1;
+            return ArchiveReadResult::ShortData;
         node.offset = offset;
         node.size = size;
         node.flags = LegacyNodeFlags(node.path);
         nodes.push_back(node);
     }
-    return 0;
+    return ArchiveReadResult::Ok;
 }
 
-int ReadLegacyArchiveHeader(FileAccessor& accessor, ArchiveStorageHeader& header, ArchiveBlockInfo& blockInfo,
-                            dynamic_array<ArchiveNode>& nodes)
+ArchiveReadResult ReadLegacyArchiveHeader(FileAccessor& accessor, ArchiveStorageHeader& header,
+                                          ArchiveBlockInfo& blockInfo, dynamic_array<ArchiveNode>& nodes)
 {
     if (header.signature == kArchiveSignatureRaw)
     {
         const UInt64 start = accessor.GetPosition() - (strlen(kArchiveSignatureRaw) + 1);
-        const int result = ReadLegacyWebHeader(accessor, header, blockInfo);
-        if (result != 0)
+        const ArchiveReadResult result = ReadLegacyWebHeader(accessor, header, blockInfo);
+        if (result != ArchiveReadResult::Ok)
             return result;
         if (!accessor.Seek(SInt64(start + GetDataOffset(header)), kFileOriginBegin))
-            return 1;
+            return ArchiveReadResult::ShortData;
         return ReadLegacyDirectory(accessor, nodes);
     }
     if (header.signature != kArchiveSignatureArchive)
-        return -1;
+        return ArchiveReadResult::Invalid;
 
     const UInt64 start = accessor.GetPosition() - (strlen(kArchiveSignatureArchive) + 1);
     SInt64 versionPosition = 0;
     if (!ReadBigEndianSInt64(accessor, &versionPosition))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (versionPosition < 0 || UInt64(versionPosition) > accessor.Size())
-        return -1;
+        return ArchiveReadResult::Invalid;
     if (!accessor.Seek(SInt64(start) + versionPosition, kFileOriginBegin))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (!ReadBigEndianUInt32(accessor, &header.formatVersion))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (header.formatVersion != 5)
-        return -1;
-    int result = ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
-    if (result == 0)
+        return ArchiveReadResult::Invalid;
+    ArchiveReadResult result =
+        ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
+    if (result == ArchiveReadResult::Ok)
         result = ReadNullTerminatedString(accessor, header.engineRevision, kMaxArchiveHeaderTextLength);
-    if (result != 0)
+    if (result != ArchiveReadResult::Ok)
         return result;
     UInt8 ignored[kArchiveHashSize + 8];
     UInt32 directoryOffset = 0, dataOffset = 0, nodeCount = 0, blockCount = 0;
     if (!ArchiveReadExactly(accessor, ignored, sizeof(ignored)) ||
         !ReadBigEndianUInt32(accessor, &directoryOffset))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (!accessor.Seek(SInt64(start) + versionPosition + directoryOffset, kFileOriginBegin))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (!ReadBigEndianUInt32(accessor, &dataOffset) || !ReadBigEndianUInt32(accessor, &nodeCount))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (UInt64(nodeCount) * kArchiveNodeRecordMinSize > ArchiveBytesLeft(accessor))
-        return 1;
-    nodes.clear();
-    nodes.reserve(nodeCount);
-    for (UInt32 i = 0; i < nodeCount; ++i)
-    {
-        ArchiveNode node;
-        if (!ReadBigEndianSInt64(accessor, &node.offset) || !ReadBigEndianSInt64(accessor, &node.size) ||
-            !ReadBigEndianUInt32(accessor, &node.flags))
-            return 1;
-        result = ReadNullTerminatedString(accessor, node.path, kMaxArchivePathLength);
-        if (result != 0)
-            return result;
-        nodes.push_back(node);
-    }
+        return ArchiveReadResult::ShortData;
+    result = ArchiveReadNodeRecords(accessor, nodeCount, nodes);
+    if (result != ArchiveReadResult::Ok)
+        return result;
     if (!ReadBigEndianUInt32(accessor, &blockCount))
-        return 1;
+        return ArchiveReadResult::ShortData;
     blockInfo.blocks.clear();
     if (blockCount != 0)
     {
         // n + 1 end positions (8 bytes) and n + 1 records (16 bytes) must be there.
         if ((UInt64(blockCount) + 1) * 24 > ArchiveBytesLeft(accessor))
-            return 1;
+            return ArchiveReadResult::ShortData;
         dynamic_array<SInt64> ends(kMemTempAlloc);
         ends.resize(size_t(blockCount) + 1);
         for (UInt32 i = 0; i <= blockCount; ++i)
             if (!ReadBigEndianSInt64(accessor, &ends[i]))
-                return 1;
+                return ArchiveReadResult::ShortData;
         blockInfo.blocks.resize(blockCount);
         SInt64 previousPosition = 0;
         for (UInt32 i = 0; i <= blockCount; ++i)
@@ -369,7 +383,7 @@ int ReadLegacyArchiveHeader(FileAccessor& accessor, ArchiveStorageHeader& header
             UInt32 compression = 0, streamed = 0;
             if (!ReadBigEndianSInt64(accessor, &position) || !ReadBigEndianUInt32(accessor, &compression) ||
                 !ReadBigEndianUInt32(accessor, &streamed))
-                return 1;
+                return ArchiveReadResult::ShortData;
             if (i > 0)
             {
                 // Positions must grow and each block must fit a u32 size.
@@ -377,13 +391,13 @@ int ReadLegacyArchiveHeader(FileAccessor& accessor, ArchiveStorageHeader& header
                 const SInt64 uncompressedSize = ends[i] - ends[i - 1];
                 if (position < previousPosition || ends[i] < ends[i - 1] ||
                     compressedSize > SInt64(0xFFFFFFFF) || uncompressedSize > SInt64(0xFFFFFFFF))
-                    return -1;
+                    return ArchiveReadResult::Invalid;
                 blockInfo.blocks[i - 1].compressedSize = UInt32(compressedSize);
                 blockInfo.blocks[i - 1].uncompressedSize = UInt32(uncompressedSize);
             }
             else if (position < 0 || ends[0] < 0)
             {
-                return -1;
+                return ArchiveReadResult::Invalid;
             }
             if (i < blockCount)
                 blockInfo.blocks[i].flags = UInt16((compression & 0x3F) | ((streamed & 1) << 6));
@@ -393,17 +407,17 @@ int ReadLegacyArchiveHeader(FileAccessor& accessor, ArchiveStorageHeader& header
     header.compressedBlockInfoSize = dataOffset;
     header.uncompressedBlockInfoSize = dataOffset;
     header.flags = kHeaderDirectoryInBlockInfo;
-    return 0;
+    return ArchiveReadResult::Ok;
 }
 
-int ReadStorageBlocks(FileAccessor& accessor, ArchiveBlockInfo& blockInfo)
+ArchiveReadResult ReadStorageBlocks(FileAccessor& accessor, ArchiveBlockInfo& blockInfo)
 {
     UInt32 count = 0;
     if (!ArchiveReadExactly(accessor, blockInfo.hash, kArchiveHashSize) ||
         !ReadBigEndianUInt32(accessor, &count))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (UInt64(count) * kArchiveBlockRecordSize > ArchiveBytesLeft(accessor))
-        return -1;
+        return ArchiveReadResult::Invalid;
     blockInfo.blocks.resize(count);
     for (UInt32 i = 0; i < count; ++i)
     {
@@ -411,52 +425,41 @@ int ReadStorageBlocks(FileAccessor& accessor, ArchiveBlockInfo& blockInfo)
         if (!ReadBigEndianUInt32(accessor, &block.uncompressedSize) ||
             !ReadBigEndianUInt32(accessor, &block.compressedSize) ||
             !ReadBigEndianUInt16(accessor, &block.flags))
-            return 1;
+            return ArchiveReadResult::ShortData;
     }
-    return 0;
+    return ArchiveReadResult::Ok;
 }
 
-int ReadDirectory(FileAccessor& accessor, const core::string& signature, dynamic_array<ArchiveNode>& nodes)
+ArchiveReadResult ReadDirectory(FileAccessor& accessor, const core::string& signature,
+                                dynamic_array<ArchiveNode>& nodes)
 {
     if (IsWebOrRawSignature(signature))
         return ReadLegacyDirectory(accessor, nodes);
     UInt32 count = 0;
     if (!ReadBigEndianUInt32(accessor, &count))
-        return 1;
+        return ArchiveReadResult::ShortData;
     if (UInt64(count) * kArchiveNodeRecordMinSize > ArchiveBytesLeft(accessor))
-        return -1;
-    nodes.clear();
-    nodes.reserve(count);
-    for (UInt32 i = 0; i < count; ++i)
-    {
-        ArchiveNode node;
-        if (!ReadBigEndianSInt64(accessor, &node.offset) || !ReadBigEndianSInt64(accessor, &node.size) ||
-            !ReadBigEndianUInt32(accessor, &node.flags))
-            return 1;
-        const int result = ReadNullTerminatedString(accessor, node.path, kMaxArchivePathLength);
-        if (result != 0)
-            return result;
-        nodes.push_back(node);
-    }
-    return 0;
+        return ArchiveReadResult::Invalid;
+    return ArchiveReadNodeRecords(accessor, count, nodes);
 }
 
-int ReadBlockInfo(FileAccessor& accessor, const ArchiveStorageHeader& header, ArchiveBlockInfo& blockInfo,
-                  dynamic_array<ArchiveNode>& nodes, bool* outDirectoryLoaded)
+ArchiveReadResult ReadBlockInfo(FileAccessor& accessor, const ArchiveStorageHeader& header,
+                                ArchiveBlockInfo& blockInfo, dynamic_array<ArchiveNode>& nodes,
+                                bool* outDirectoryLoaded)
 {
     *outDirectoryLoaded = false;
-    int result = ReadStorageBlocks(accessor, blockInfo);
-    if (result != 0)
+    ArchiveReadResult result = ReadStorageBlocks(accessor, blockInfo);
+    if (result != ArchiveReadResult::Ok)
         return result;
     nodes.clear();
     if (header.flags & kHeaderDirectoryInBlockInfo)
     {
         result = ReadDirectory(accessor, header.signature, nodes);
-        if (result != 0)
+        if (result != ArchiveReadResult::Ok)
             return result;
     }
     *outDirectoryLoaded = true;
-    return 0;
+    return ArchiveReadResult::Ok;
 }
 
 UInt64 GetArchiveHeaderSize(const ArchiveStorageHeader& header)
