@@ -10,14 +10,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/HexUtils.h"
 #include "Runtime/Core/Strings/NumberParsing.h"
-
-namespace
-{
-std::string Text(const core::string& s)
-{
-    return std::string(s.c_str(), s.size());
-}
-} // namespace
+#include "Runtime/Core/Strings/Tests/StringTestSupport.h"
 
 TEST(Format, PrintfFormsAndTheCutAt10239Characters)
 {

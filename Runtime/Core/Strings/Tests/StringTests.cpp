@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Memory/MemoryLog.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Strings/Tests/StringTestSupport.h"
 
 namespace
 {
@@ -24,11 +25,6 @@ bool IsInsideObject(const core::string& s)
 {
     const char* object = reinterpret_cast<const char*>(&s);
     return s.c_str() >= object && s.c_str() < object + sizeof(s);
-}
-
-std::string Text(const core::string& s)
-{
-    return std::string(s.c_str(), s.size());
 }
 
 // Checks that no free in the scope named a label other than the allocating one. The memory manager

@@ -14,14 +14,10 @@
 #include "Runtime/Core/Strings/StringHash.h"
 #include "Runtime/Core/Strings/StringUtils.h"
 #include "Runtime/Core/Strings/UTF16String.h"
+#include "Runtime/Core/Strings/Tests/StringTestSupport.h"
 
 namespace
 {
-std::string Text(const core::string& s)
-{
-    return std::string(s.c_str(), s.size());
-}
-
 int Sign(int v)
 {
     return (v > 0) - (v < 0);
