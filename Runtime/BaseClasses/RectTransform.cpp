@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 
 // No persistent class ID is fixed for this class elsewhere; 226 is free in the class table.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -53,6 +54,14 @@ Transform::Transform(MemLabelId label, ObjectCreationMode mode)
     m_TransformData.index = 0;
     m_TransformData.hierarchy->count = 1;
     Transform_InitSlot(*m_TransformData.hierarchy, 0, this);
+}
+
+// Out of line so that Transform.h needs no hierarchy layout; calls inside this file still inline it.
+TransformAccess Transform::GetTransformAccess() const
+{
+    if (m_TransformData.hierarchy != nullptr)
+        SyncTransformHierarchyFence(*m_TransformData.hierarchy);
+    return m_TransformData;
 }
 
 void SetTransformSceneHooks(const TransformSceneHooks* hooks)

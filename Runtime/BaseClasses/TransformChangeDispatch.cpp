@@ -2,6 +2,7 @@
 // structural-change callbacks.
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"

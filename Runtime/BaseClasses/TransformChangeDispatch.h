@@ -4,7 +4,7 @@
 // and a hierarchy with new changes queues itself once, so collecting costs the changed hierarchies,
 // not the whole scene. Collecting consumes: the system's bits are cleared as they are reported.
 #pragma once
-#include "Runtime/BaseClasses/TransformHierarchy.h"
+#include "Runtime/BaseClasses/TransformAccess.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
 struct TypeDescriptor;

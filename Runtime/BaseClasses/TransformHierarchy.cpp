@@ -1,5 +1,5 @@
 // TransformHierarchy storage, the marking rules and the world-space reads over the arrays.
-#include "Runtime/BaseClasses/TransformHierarchy.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 
 #include <cmath>
 #include <cstring>
