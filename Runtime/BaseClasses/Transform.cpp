@@ -520,8 +520,7 @@ void Transform::ReleaseTreeHierarchy()
     LeaveSceneRootList();
     dynamic_array<Transform*> subtree(kMemTempAlloc);
     CollectSubtree(subtree);
-    DispatchHierarchyChange(subtree.data(), subtree.size(),
-                                                       kHierarchyWillBeDestroyed);
+    DispatchHierarchyChange(subtree.data(), subtree.size(), kHierarchyWillBeDestroyed);
     TransformHierarchy* h = m_TransformData.hierarchy;
     for (Transform* t : subtree)
     {

@@ -156,7 +156,8 @@ size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle
 {
     const size_t before = out.size();
     TransformChangeDispatch_CollectChanges(TransformChangeDispatch_HandleBit(handle),
-                   [&out](TransformHierarchy& h, UInt32 i, UInt64) { out.push_back(h.mainTransforms[i]); });
+                                           [&out](TransformHierarchy& h, UInt32 i, UInt64)
+                                           { out.push_back(h.mainTransforms[i]); });
     return out.size() - before;
 }
 
@@ -165,9 +166,9 @@ size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle
 {
     const size_t before = out.size();
     TransformChangeDispatch_CollectChanges(TransformChangeDispatch_HandleBit(handle),
-                   [&out](TransformHierarchy& h, UInt32 i, UInt64) {
-                       out.push_back(TransformAccess{&h, i});
-                   });
+                                           [&out](TransformHierarchy& h, UInt32 i, UInt64) {
+                                               out.push_back(TransformAccess{&h, i});
+                                           });
     return out.size() - before;
 }
 
@@ -177,11 +178,11 @@ size_t TransformChangeDispatch::GetChangedTransformsForSystems(UInt64 systemMask
 {
     const size_t before = outTransforms.size();
     TransformChangeDispatch_CollectChanges(systemMask,
-                   [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
-                   {
-                       outTransforms.push_back(h.mainTransforms[i]);
-                       outChangedSystems.push_back(bits);
-                   });
+                                           [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
+                                           {
+                                               outTransforms.push_back(h.mainTransforms[i]);
+                                               outChangedSystems.push_back(bits);
+                                           });
     return outTransforms.size() - before;
 }
 
@@ -191,11 +192,11 @@ size_t TransformChangeDispatch::TakeChangedTransformsForSystems(UInt64 systemMas
 {
     const size_t before = outAccesses.size();
     TransformChangeDispatch_CollectChanges(systemMask,
-                   [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
-                   {
-                       outAccesses.push_back(TransformAccess{&h, i});
-                       outChangedSystems.push_back(bits);
-                   });
+                                           [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
+                                           {
+                                               outAccesses.push_back(TransformAccess{&h, i});
+                                               outChangedSystems.push_back(bits);
+                                           });
     return outAccesses.size() - before;
 }
 
@@ -220,10 +221,11 @@ void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, Chang
     };
     // Collect first, by instance ID: callbacks may re-parent (rebuilding hierarchies) or destroy.
     dynamic_array<Pending> pending(kMemTempAlloc);
-    TransformChangeDispatch_CollectChanges(systemMask,
-                   [&pending](TransformHierarchy& h, UInt32 i, UInt64 bits) {
-                       pending.push_back(Pending{h.mainTransforms[i]->GetInstanceID(), bits});
-                   });
+    TransformChangeDispatch_CollectChanges(
+        systemMask,
+        [&pending](TransformHierarchy& h, UInt32 i, UInt64 bits) {
+            pending.push_back(Pending{h.mainTransforms[i]->GetInstanceID(), bits});
+        });
     for (const Pending& p : pending)
     {
         Object* object = Object::IDToPointer(p.instanceID);

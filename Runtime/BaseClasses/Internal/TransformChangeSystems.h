@@ -13,8 +13,8 @@ struct TransformChangeSystems
 {
     static constexpr int kMaxSystems = 64; // one bit of the interest and changed words each
 
-    UInt32 kinds[kMaxSystems] = {};       // TransformChangeKind bits per system, 0 for a free slot
-    const char* names[kMaxSystems] = {};  // as registered; null for a free slot
+    UInt32 kinds[kMaxSystems] = {};      // TransformChangeKind bits per system, 0 for a free slot
+    const char* names[kMaxSystems] = {}; // as registered; null for a free slot
     UInt64 usedSystems = 0;
     // The systems interested in each kind; rebuilt on every registration change.
     UInt64 positionSystems = 0;
