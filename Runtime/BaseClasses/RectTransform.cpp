@@ -61,8 +61,8 @@ void RectTransform::AwakeWithMode(int awakeMode)
     Super::AwakeWithMode(awakeMode);
     // Loaded or animated values: the rectangle and position follow from them now.
     UpdateRectAndPropagate(false, nullptr);
-    // Slot 5 is the script manager: without it no script can drive anything.
-    if (s_RectTransformReapplyHook != nullptr && GetManagerPtr(5) != nullptr)
+    // Without the scripting manager no script can drive anything.
+    if (s_RectTransformReapplyHook != nullptr && GetManagerPtr(kScriptingManager) != nullptr)
         s_RectTransformReapplyHook(*this);
 }
 
