@@ -67,7 +67,7 @@ public:
     bool GetEnabled() const override { return m_Enabled != 0; }
     void SetEnabled(bool enabled) override;
 
-    // Behaviour slots.
+    // Behaviour operations: the per-frame passes and joining or leaving the update managers.
     virtual void Update() {}
     virtual void FixedUpdate() {}
     virtual void LateUpdate() {}

@@ -1,5 +1,5 @@
 // Kovra::Component: an object attached to one game object. It reaches the scene through its game
-// object (name, layer, messages, transform) and adds the component slots of the virtual protocol:
+// object (name, layer, messages, transform) and adds the component operations of the virtual protocol:
 // supported messages, destruction notice, deactivation with a kind, and the enabled state for
 // classes that support it.
 #pragma once
@@ -27,7 +27,7 @@ public:
     const char* GetName() const override;
     void SetName(const char* name) override;
 
-    // Component slots, in order after the Object slots.
+    // Component operations, after Object's in the virtual table.
     virtual UInt32 GetSupportedMessages();
     virtual void OnSupportedMessagesChanged(UInt32 mask) { (void)mask; }
     virtual void WillDestroyComponent() {}

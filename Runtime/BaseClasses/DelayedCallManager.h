@@ -1,6 +1,7 @@
-// Delayed calls (manager slot 8): callbacks scheduled for an object to run after a delay, once or
-// repeatedly, at the player-loop steps whose run mask shares a bit with the call's mode. The call's
-// object is named by instance ID; when it no longer exists at run time only the clean-up runs.
+// Delayed calls (the kDelayedCallManager manager): callbacks scheduled for an object to run after a
+// delay, once or repeatedly, at the player-loop steps whose run mask shares a bit with the call's
+// mode. The call's object is named by instance ID; when it no longer exists at run time only the
+// clean-up runs.
 // Callbacks may schedule and cancel calls, themselves included; a call scheduled during a run waits
 // for a later run.
 #pragma once
@@ -72,7 +73,7 @@ private:
     bool m_IsRunning = false;
 };
 
-// The manager in slot 8, created on first use.
+// The kDelayedCallManager manager, created on first use.
 DelayedCallManager& GetDelayedCallManager();
 // Destroys the object after the delay (on the frame clock).
 void DestroyObjectDelayed(Object* object, float delaySeconds);

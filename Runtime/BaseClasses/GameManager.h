@@ -1,6 +1,7 @@
-// Engine managers: objects that live in one of 24 global slots (settings, time, audio, the delayed
-// calls...). Slots 20-23 hold the level managers of the active scene, installed per scene. A manager
-// leaves its slot when it is destroyed, so a slot never points at a freed object.
+// Engine managers: objects that live in one of kManagerCount global entries (settings, time, audio,
+// the delayed calls...). The entries from kFirstLevelManager on hold the level managers of the active
+// scene, installed per scene. A manager leaves its entry when it is destroyed, so an entry never
+// points at a freed object.
 #pragma once
 #include "Runtime/BaseClasses/Object.h"
 
@@ -35,8 +36,8 @@ public:
     ~GameManager() override;
     void CleanupBeforeDestroy() override;
 
-    // The three manager slots after the Object slots. The first answers true; the others are hooks
-    // with nothing to do by default.
+    // The manager operations, after Object's in the virtual table. IsGameManager answers true; the
+    // install hooks have nothing to do by default.
     virtual bool IsGameManager() const { return true; }
     virtual void OnManagerInstalled() {}
     virtual void OnManagerUninstalling() {}

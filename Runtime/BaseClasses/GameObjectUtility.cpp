@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Internal/TransformChangeSystems.h"
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/SceneServices.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -229,7 +230,7 @@ static Kovra::Component* GameObjectUtility_ReplaceTransform(GameObject& go, cons
     if (Object::IDToPointer(id) != fresh)
         return nullptr; // destroyed by its own awake
     Transform* replaced = fresh;
-    GetTransformHierarchyChangeDispatch().DispatchSelf(&replaced, 1, kHierarchyTransformReplaced);
+    DispatchHierarchyChange(&replaced, 1, kHierarchyTransformReplaced);
     if (Object::IDToPointer(id) != fresh || fresh->GetGameObjectPtr() != &go)
         return nullptr;
     MessageData data(type, reinterpret_cast<intptr_t>(fresh));

@@ -446,7 +446,7 @@ void DestroyObjectCore(Object* object, ObjectFileDetach detach)
     }
     object->CleanupBeforeDestroy();
     object->m_InstanceID = 0;
-    // Through the virtual slot, not the private release: a class that keeps more script state
+    // Through the virtual setter, not the private release: a class that keeps more script state
     // beside the handle overrides SetCachedScriptingObject and must see the unbinding too. The
     // base implementation takes the map lock itself.
     if (object->m_CachedScriptingObject.kind != ManagedObjectHandle::kEmpty)

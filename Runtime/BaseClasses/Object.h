@@ -17,7 +17,7 @@ class SafeReadTransfer;
 // The transfer passes of one class, each running the class's Transfer template over the object.
 // The object model cannot instantiate those templates itself (the transfer objects live in the
 // serialization layer above it), so serialization fills one table per class at start-up with
-// SetObjectTransferTable; the virtual slots look the table up by the object's run-time class.
+// SetObjectTransferTable; the virtual transfer passes look the table up by the object's run-time class.
 // Install tables before any object is transferred; the lookup takes no lock.
 struct ObjectTransferTable
 {
@@ -108,7 +108,7 @@ public:
 
     Object(MemLabelId label, ObjectCreationMode mode);
 
-    // The 22 virtual operations, in slot order (the destructor fills slots 0 and 1).
+    // The virtual operations every object has, in virtual-table order (the destructor first).
     virtual ~Object();
     virtual void CleanupBeforeDestroy() {}
     virtual void AwakeWithMode(int awakeMode) { (void)awakeMode; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 
 // No persistent class ID is fixed for this class elsewhere; 226 is free in the class table.
@@ -60,8 +61,8 @@ void RectTransform::AwakeWithMode(int awakeMode)
     Super::AwakeWithMode(awakeMode);
     // Loaded or animated values: the rectangle and position follow from them now.
     UpdateRectAndPropagate(false, nullptr);
-    // Slot 5 is the script manager: without it no script can drive anything.
-    if (s_RectTransformReapplyHook != nullptr && GetManagerPtr(5) != nullptr)
+    // Without the scripting manager no script can drive anything.
+    if (s_RectTransformReapplyHook != nullptr && GetManagerPtr(kScriptingManager) != nullptr)
         s_RectTransformReapplyHook(*this);
 }
 

@@ -20,7 +20,8 @@ struct SceneHooks
     void (*objectsUnloaded)(); // the engine's objects-unloaded callbacks
     UInt64 (*owningSceneHandle)(const GameObject& go);
     SceneRecord* (*activeScene)(); // null when no scene is active
-    // Instance ID of the scene's level manager at index 0..3 (manager slots 20..23); 0 when none.
+    // Instance ID of the scene's level manager at index 0..3 (manager kFirstLevelManager + index); 0
+    // when none.
     SInt32 (*levelManagerInstanceID)(SceneRecord* scene, int index);
     // The root-list hooks. SetSceneHooks installs them into the hierarchy as well, so the transforms
     // this module appends to a root list are unlinked by the same table when they are destroyed.
@@ -36,8 +37,9 @@ void SetSceneHooks(const SceneHooks* hooks);
 // loader lists the roots of the scene it loads.
 void AddToActiveSceneRootList(Transform& root);
 
-// The scene's level manager in an absolute manager slot (20..23), resolved from the instance ID the
-// scene keeps; null for a null scene, a slot outside 20..23, no hook or no live manager.
+// The scene's level manager at a manager index from kFirstLevelManager up (kOcclusionCullingSettings
+// .. kNavMeshSettings), resolved from the instance ID the scene keeps; null for a null scene, an
+// index that is not a level manager's, no hook or no live manager.
 Object* GetSceneLevelManager(SceneRecord* scene, int slot);
 
 // Every game object active in the hierarchy.

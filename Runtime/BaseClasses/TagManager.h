@@ -1,4 +1,4 @@
-// Tags, layers and sorting layers (manager slot 2). Tags are names mapped to 16-bit numbers (0 is
+// Tags, layers and sorting layers (the kTagManager manager). Tags are names mapped to 16-bit numbers (0 is
 // "Untagged", 5 "MainCamera"); layers are 32 named slots; sorting layers are ordered {name, unique ID}
 // records around a "Default" layer whose unique ID is 0, and a layer's value is its position relative
 // to "Default". Unknown IDs and names answer neutral values (0, -1, "<unknown layer>").
@@ -74,7 +74,7 @@ private:
     dynamic_array<SortingLayerEntry> m_SortingLayers;
 };
 
-// The manager in slot 2, created on first use.
+// The kTagManager manager, created on first use.
 TagManager& GetTagManager();
 
 // The first active game object with the tag; logs for an empty or undefined tag name.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/BaseClasses/Internal/TransformChangeSystems.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -26,7 +28,7 @@ const TransformWorldPose& Transform_WorldPose(const Transform& t)
 // while the arrays are still there.
 void Transform_ReleaseSupersededHierarchy(TransformHierarchy* h)
 {
-    GetTransformHierarchyChangeDispatch().DispatchHierarchyReleased(*h);
+    DispatchHierarchyReleased(*h);
     DestroyTransformHierarchy(h);
 }
 
@@ -53,6 +55,14 @@ Transform::Transform(MemLabelId label, ObjectCreationMode mode)
     m_TransformData.index = 0;
     m_TransformData.hierarchy->count = 1;
     Transform_InitSlot(*m_TransformData.hierarchy, 0, this);
+}
+
+// Out of line so that Transform.h needs no hierarchy layout; calls inside this file still inline it.
+TransformAccess Transform::GetTransformAccess() const
+{
+    if (m_TransformData.hierarchy != nullptr)
+        SyncTransformHierarchyFence(*m_TransformData.hierarchy);
+    return m_TransformData;
 }
 
 void SetTransformSceneHooks(const TransformSceneHooks* hooks)
@@ -112,7 +122,7 @@ void Transform::CleanupBeforeDestroy()
     DetachForDestroy();
     // Its lone hierarchy goes with it (in the destructor): the same notice a destroyed tree gives.
     Transform* self = this;
-    GetTransformHierarchyChangeDispatch().DispatchSelf(&self, 1, kHierarchyWillBeDestroyed);
+    DispatchHierarchyChange(&self, 1, kHierarchyWillBeDestroyed);
 }
 
 // --- structure -----------------------------------------------------------------------------------
@@ -209,13 +219,13 @@ void Transform::RebuildHierarchyFromHere()
         if (k != 0)
             h->subtreeSizes[parentIndex] += h->subtreeSizes[k];
     }
-    GetTransformChangeDispatch().QueueHierarchy(*h);
+    GetTransformChangeSystems().QueueHierarchy(*h);
 }
 
 void Transform::MarkSelf(UInt64 systems)
 {
-    TransformChangeDispatch& d = GetTransformChangeDispatch();
-    const UInt64 poseSystems = d.GetPositionSystems() | d.GetRotationSystems() | d.GetScaleSystems();
+    const TransformChangeSystems& d = GetTransformChangeSystems();
+    const UInt64 poseSystems = d.positionSystems | d.rotationSystems | d.scaleSystems;
     const TransformAccess a = GetTransformAccess();
     MarkTransformChanged(*a.hierarchy, a.index, systems | poseSystems, poseSystems);
 }
@@ -273,13 +283,13 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
         oldRoot->RebuildHierarchyFromHere();
     newRoot->RebuildHierarchyFromHere();
     // Their bits live on in the rebuilt hierarchies: collecting must not see them twice meanwhile.
-    GetTransformChangeDispatch().RemoveHierarchy(*oldSelf);
+    GetTransformChangeSystems().RemoveHierarchy(*oldSelf);
     if (oldTarget != nullptr)
-        GetTransformChangeDispatch().RemoveHierarchy(*oldTarget);
+        GetTransformChangeSystems().RemoveHierarchy(*oldTarget);
 
     if (worldPositionStays)
         SetWorldPoseInHierarchy(GetTransformAccess(), worldPosition, worldRotation, worldScale);
-    MarkSelf(GetTransformChangeDispatch().GetAnySystems());
+    MarkSelf(GetTransformChangeSystems().anySystems);
 
     // Root lists: a root that got a parent leaves its list; a child that became a root joins the list
     // of the scene it belonged to. A subtree that now hangs in another scene is reported.
@@ -304,12 +314,11 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     // Structural notifications: the moved subtree got a new parent, both parents new children.
     dynamic_array<Transform*> moved(kMemTempAlloc);
     CollectSubtree(moved);
-    TransformHierarchyChangeDispatch& hd = GetTransformHierarchyChangeDispatch();
-    hd.DispatchSelf(moved.data(), moved.size(), kHierarchyParentChanged);
+    DispatchHierarchyChange(moved.data(), moved.size(), kHierarchyParentChanged);
     Transform* parents[2] = {oldFather, newParent};
     for (Transform* p : parents)
         if (p != nullptr && Object::IDToPointer(p->GetInstanceID()) == p)
-            hd.DispatchSelf(&p, 1, kHierarchyChildrenChanged);
+            DispatchHierarchyChange(&p, 1, kHierarchyChildrenChanged);
 
     if (Object::IDToPointer(selfID) != this)
         return true;
@@ -356,7 +365,7 @@ void Transform::SetSiblingIndex(int index)
     TransformHierarchy* old = m_TransformData.hierarchy;
     GetRoot()->RebuildHierarchyFromHere();
     const UInt64 siblingSystems =
-        GetTransformChangeDispatch().GetSystemsInterestedIn(kTransformChangeSiblingOrder);
+        GetTransformChangeSystems().GetSystemsInterestedIn(kTransformChangeSiblingOrder);
     const TransformAccess a = GetTransformAccess();
     MarkTransformChanged(*a.hierarchy, a.index, siblingSystems, 0);
     Transform* father = m_Father;
@@ -364,7 +373,7 @@ void Transform::SetSiblingIndex(int index)
     // Release notices may destroy objects: nothing of this transform is used after them.
     Transform_ReleaseSupersededHierarchy(old);
     if (Object::IDToPointer(fatherID) == father)
-        GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
+        DispatchHierarchyChange(&father, 1, kHierarchyChildrenChanged);
 }
 
 Transform* Transform::FindRelativeTransformWithPath(const char* path) const
@@ -448,7 +457,7 @@ void Transform::DetachForDestroy()
     const SInt32 fatherID = father->GetInstanceID();
     Transform_ReleaseSupersededHierarchy(old);
     if (Object::IDToPointer(fatherID) == father)
-        GetTransformHierarchyChangeDispatch().DispatchSelf(&father, 1, kHierarchyChildrenChanged);
+        DispatchHierarchyChange(&father, 1, kHierarchyChildrenChanged);
     if (Object::IDToPointer(fatherID) == father && father->GetGameObjectPtr() != nullptr)
     {
         MessageData none;
@@ -459,7 +468,7 @@ void Transform::DetachForDestroy()
 void Transform::QueueChangesForDispatch()
 {
     const TransformAccess a = GetTransformAccess();
-    GetTransformChangeDispatch().QueueHierarchy(*a.hierarchy);
+    GetTransformChangeSystems().QueueHierarchy(*a.hierarchy);
 }
 
 void Transform::LinkChildForCopyInternal(Transform& child)
@@ -497,7 +506,7 @@ void Transform::NotifyChildrenChangedInternal()
 {
     Transform* self = this;
     const SInt32 selfID = GetInstanceID();
-    GetTransformHierarchyChangeDispatch().DispatchSelf(&self, 1, kHierarchyChildrenChanged);
+    DispatchHierarchyChange(&self, 1, kHierarchyChildrenChanged);
     if (Object::IDToPointer(selfID) == this && GetGameObjectPtr() != nullptr)
     {
         MessageData none;
@@ -511,8 +520,7 @@ void Transform::ReleaseTreeHierarchy()
     LeaveSceneRootList();
     dynamic_array<Transform*> subtree(kMemTempAlloc);
     CollectSubtree(subtree);
-    GetTransformHierarchyChangeDispatch().DispatchSelf(subtree.data(), subtree.size(),
-                                                       kHierarchyWillBeDestroyed);
+    DispatchHierarchyChange(subtree.data(), subtree.size(), kHierarchyWillBeDestroyed);
     TransformHierarchy* h = m_TransformData.hierarchy;
     for (Transform* t : subtree)
     {

@@ -5,7 +5,7 @@
 // Re-parenting refuses cycles and leaves the scene untouched when it does.
 #pragma once
 #include "Runtime/BaseClasses/Component.h"
-#include "Runtime/BaseClasses/TransformHierarchy.h"
+#include "Runtime/BaseClasses/TransformAccess.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 
@@ -106,12 +106,7 @@ public:
 
     // {hierarchy, index} once no job works on the hierarchy any more (its fence is synced); every pose
     // getter and setter goes through here. Main thread only.
-    TransformAccess GetTransformAccess() const
-    {
-        if (m_TransformData.hierarchy != nullptr)
-            SyncTransformHierarchyFence(*m_TransformData.hierarchy);
-        return m_TransformData;
-    }
+    TransformAccess GetTransformAccess() const;
     // {hierarchy, index} without waiting: for code that schedules jobs on the hierarchy.
     TransformAccess GetTransformAccessNoSync() const { return m_TransformData; }
     // Queues this transform's hierarchy with the change dispatch when it holds changes a registered

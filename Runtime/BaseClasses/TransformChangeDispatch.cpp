@@ -1,15 +1,20 @@
-// Both transform dispatches: system slots, the queue of changed hierarchies, collection, and the
-// structural-change callbacks.
+// Both transform dispatches: registration, collection of the queued changes, and the structural-change
+// callbacks. The registrations and the queue themselves live in TransformChangeSystems.
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 
+#include "Runtime/BaseClasses/Internal/TransformChangeSystems.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
 
+static_assert(TransformChangeDispatch::kMaxSystems == TransformChangeSystems::kMaxSystems,
+              "a handle is a bit of the interest and changed words");
+
 TransformChangeDispatch& GetTransformChangeDispatch()
 {
-    static TransformChangeDispatch* s_dispatch = new TransformChangeDispatch();
-    return *s_dispatch;
+    static TransformChangeDispatch s_dispatch;
+    return s_dispatch;
 }
 
 namespace
@@ -29,19 +34,28 @@ void TransformChangeDispatch_SyncAllJobs()
 {
     ForEachTransformHierarchy([](TransformHierarchy* h) { SyncTransformHierarchyFence(*h); });
 }
+
+void TransformChangeDispatch_RebuildMasks(TransformChangeSystems& systems)
+{
+    systems.positionSystems = systems.GetSystemsInterestedIn(kTransformChangePosition);
+    systems.rotationSystems = systems.GetSystemsInterestedIn(kTransformChangeRotation);
+    systems.scaleSystems = systems.GetSystemsInterestedIn(kTransformChangeScale);
+    systems.anySystems = systems.GetSystemsInterestedIn(kTransformChangeAny);
+}
 } // namespace
 
 TransformChangeSystemHandle TransformChangeDispatch::RegisterSystem(const char* name, UInt32 interestKinds)
 {
     TransformChangeDispatch_SyncAllJobs();
+    TransformChangeSystems& systems = GetTransformChangeSystems();
     for (int i = 0; i < kMaxSystems; ++i)
     {
-        if ((m_UsedSystems & (UInt64(1) << i)) == 0)
+        if ((systems.usedSystems & (UInt64(1) << i)) == 0)
         {
-            m_UsedSystems |= UInt64(1) << i;
-            m_SystemKinds[i] = interestKinds;
-            m_SystemNames[i] = name;
-            RebuildMasks();
+            systems.usedSystems |= UInt64(1) << i;
+            systems.kinds[i] = interestKinds;
+            systems.names[i] = name;
+            TransformChangeDispatch_RebuildMasks(systems);
             return i;
         }
     }
@@ -70,28 +84,12 @@ void TransformChangeDispatch::UnregisterSystem(TransformChangeSystemHandle& hand
             h->combinedChanged &= keep;
             TransformChangeDispatch_ResetRangeIfClean(*h);
         });
-    m_UsedSystems &= keep;
-    m_SystemKinds[handle] = 0;
-    m_SystemNames[handle] = nullptr;
-    RebuildMasks();
+    TransformChangeSystems& systems = GetTransformChangeSystems();
+    systems.usedSystems &= keep;
+    systems.kinds[handle] = 0;
+    systems.names[handle] = nullptr;
+    TransformChangeDispatch_RebuildMasks(systems);
     handle = -1;
-}
-
-void TransformChangeDispatch::RebuildMasks()
-{
-    m_PositionSystems = GetSystemsInterestedIn(kTransformChangePosition);
-    m_RotationSystems = GetSystemsInterestedIn(kTransformChangeRotation);
-    m_ScaleSystems = GetSystemsInterestedIn(kTransformChangeScale);
-    m_AnySystems = GetSystemsInterestedIn(kTransformChangeAny);
-}
-
-UInt64 TransformChangeDispatch::GetSystemsInterestedIn(UInt32 kinds) const
-{
-    UInt64 mask = 0;
-    for (int i = 0; i < kMaxSystems; ++i)
-        if ((m_SystemKinds[i] & kinds) != 0)
-            mask |= UInt64(1) << i;
-    return mask;
 }
 
 void TransformChangeDispatch::SetSystemInterested(TransformAccess access, TransformChangeSystemHandle handle,
@@ -113,40 +111,19 @@ void TransformChangeDispatch::SetSystemInterested(Transform& transform, Transfor
     SetSystemInterested(transform.GetTransformAccess(), handle, interested);
 }
 
-void TransformChangeDispatch::QueueHierarchy(TransformHierarchy& h)
+namespace
 {
-    if (h.dispatchQueueIndex >= 0 || (h.combinedChanged & m_UsedSystems) == 0)
-        return;
-    h.dispatchQueueIndex = static_cast<SInt32>(m_Queue.size());
-    m_Queue.push_back(&h);
-}
-
-void TransformChangeDispatch::QueueHierarchyForJob(TransformHierarchy& h)
-{
-    if (h.dispatchQueueIndex >= 0)
-        return;
-    h.dispatchQueueIndex = static_cast<SInt32>(m_Queue.size());
-    m_Queue.push_back(&h);
-}
-
-void TransformChangeDispatch::RemoveHierarchy(TransformHierarchy& h)
-{
-    if (h.dispatchQueueIndex < 0)
-        return;
-    TransformHierarchy* last = m_Queue.back();
-    m_Queue[h.dispatchQueueIndex] = last;
-    last->dispatchQueueIndex = h.dispatchQueueIndex;
-    m_Queue.pop_back();
-    h.dispatchQueueIndex = -1;
-}
-
+// The one collection walk behind every collecting call: visits (hierarchy, index, bits of the mask)
+// for each transform with a pending change of a system in the mask, clearing those bits, and drops
+// drained hierarchies from the queue.
 template <class Visit>
-void TransformChangeDispatch::CollectChanges(UInt64 systemMask, Visit&& visit)
+void TransformChangeDispatch_CollectChanges(UInt64 systemMask, Visit&& visit)
 {
+    TransformChangeSystems& systems = GetTransformChangeSystems();
     // Backwards: RemoveHierarchy moves the last entry (already visited) into the freed place.
-    for (size_t q = m_Queue.size(); q-- > 0;)
+    for (size_t q = systems.queue.size(); q-- > 0;)
     {
-        TransformHierarchy* h = m_Queue[q];
+        TransformHierarchy* h = systems.queue[q];
         SyncTransformHierarchyFence(*h);
         if ((h->combinedChanged & systemMask) != 0)
         {
@@ -163,13 +140,11 @@ void TransformChangeDispatch::CollectChanges(UInt64 systemMask, Visit&& visit)
             h->combinedChanged &= ~systemMask;
             TransformChangeDispatch_ResetRangeIfClean(*h);
         }
-        if ((h->combinedChanged & m_UsedSystems) == 0)
-            RemoveHierarchy(*h);
+        if ((h->combinedChanged & systems.usedSystems) == 0)
+            systems.RemoveHierarchy(*h);
     }
 }
 
-namespace
-{
 UInt64 TransformChangeDispatch_HandleBit(TransformChangeSystemHandle handle)
 {
     return handle >= 0 && handle < TransformChangeDispatch::kMaxSystems ? UInt64(1) << handle : 0;
@@ -180,8 +155,9 @@ size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle
                                                      dynamic_array<Transform*>& out)
 {
     const size_t before = out.size();
-    CollectChanges(TransformChangeDispatch_HandleBit(handle),
-                   [&out](TransformHierarchy& h, UInt32 i, UInt64) { out.push_back(h.mainTransforms[i]); });
+    TransformChangeDispatch_CollectChanges(TransformChangeDispatch_HandleBit(handle),
+                                           [&out](TransformHierarchy& h, UInt32 i, UInt64)
+                                           { out.push_back(h.mainTransforms[i]); });
     return out.size() - before;
 }
 
@@ -189,10 +165,10 @@ size_t TransformChangeDispatch::GetChangedTransforms(TransformChangeSystemHandle
                                                      dynamic_array<TransformAccess>& out)
 {
     const size_t before = out.size();
-    CollectChanges(TransformChangeDispatch_HandleBit(handle),
-                   [&out](TransformHierarchy& h, UInt32 i, UInt64) {
-                       out.push_back(TransformAccess{&h, i});
-                   });
+    TransformChangeDispatch_CollectChanges(TransformChangeDispatch_HandleBit(handle),
+                                           [&out](TransformHierarchy& h, UInt32 i, UInt64) {
+                                               out.push_back(TransformAccess{&h, i});
+                                           });
     return out.size() - before;
 }
 
@@ -201,12 +177,12 @@ size_t TransformChangeDispatch::GetChangedTransformsForSystems(UInt64 systemMask
                                                                dynamic_array<UInt64>& outChangedSystems)
 {
     const size_t before = outTransforms.size();
-    CollectChanges(systemMask,
-                   [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
-                   {
-                       outTransforms.push_back(h.mainTransforms[i]);
-                       outChangedSystems.push_back(bits);
-                   });
+    TransformChangeDispatch_CollectChanges(systemMask,
+                                           [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
+                                           {
+                                               outTransforms.push_back(h.mainTransforms[i]);
+                                               outChangedSystems.push_back(bits);
+                                           });
     return outTransforms.size() - before;
 }
 
@@ -215,12 +191,12 @@ size_t TransformChangeDispatch::TakeChangedTransformsForSystems(UInt64 systemMas
                                                                 dynamic_array<UInt64>& outChangedSystems)
 {
     const size_t before = outAccesses.size();
-    CollectChanges(systemMask,
-                   [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
-                   {
-                       outAccesses.push_back(TransformAccess{&h, i});
-                       outChangedSystems.push_back(bits);
-                   });
+    TransformChangeDispatch_CollectChanges(systemMask,
+                                           [&](TransformHierarchy& h, UInt32 i, UInt64 bits)
+                                           {
+                                               outAccesses.push_back(TransformAccess{&h, i});
+                                               outChangedSystems.push_back(bits);
+                                           });
     return outAccesses.size() - before;
 }
 
@@ -232,7 +208,7 @@ void TransformChangeDispatch::ClearSystemChanges(TransformChangeSystemHandle han
 void TransformChangeDispatch::ClearChangesForSystems(UInt64 systemMask)
 {
     // Every hierarchy holding a bit of a registered system is queued, so the queue covers all transforms.
-    CollectChanges(systemMask, [](TransformHierarchy&, UInt32, UInt64) {});
+    TransformChangeDispatch_CollectChanges(systemMask, [](TransformHierarchy&, UInt32, UInt64) {});
 }
 
 void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, ChangedTransformCallback callback,
@@ -245,10 +221,11 @@ void TransformChangeDispatch::DispatchChangedTransforms(UInt64 systemMask, Chang
     };
     // Collect first, by instance ID: callbacks may re-parent (rebuilding hierarchies) or destroy.
     dynamic_array<Pending> pending(kMemTempAlloc);
-    CollectChanges(systemMask,
-                   [&pending](TransformHierarchy& h, UInt32 i, UInt64 bits) {
-                       pending.push_back(Pending{h.mainTransforms[i]->GetInstanceID(), bits});
-                   });
+    TransformChangeDispatch_CollectChanges(
+        systemMask,
+        [&pending](TransformHierarchy& h, UInt32 i, UInt64 bits) {
+            pending.push_back(Pending{h.mainTransforms[i]->GetInstanceID(), bits});
+        });
     for (const Pending& p : pending)
     {
         Object* object = Object::IDToPointer(p.instanceID);
@@ -304,22 +281,40 @@ void TransformChangeDispatch::DispatchChangedTransformsForSystem(TransformChange
 
 // --- hierarchy change dispatch -------------------------------------------------------------------
 
+namespace
+{
+// The structural systems' registrations (a free entry has no callback).
+struct TransformHierarchyChangeSystems
+{
+    TransformHierarchyChangeDispatch::Callback callbacks[TransformHierarchyChangeDispatch::kMaxSystems] = {};
+    UInt32 kinds[TransformHierarchyChangeDispatch::kMaxSystems] = {};
+    const char* names[TransformHierarchyChangeDispatch::kMaxSystems] = {};
+};
+
+TransformHierarchyChangeSystems& GetTransformHierarchyChangeSystems()
+{
+    static TransformHierarchyChangeSystems* s_systems = new TransformHierarchyChangeSystems();
+    return *s_systems;
+}
+} // namespace
+
 TransformHierarchyChangeDispatch& GetTransformHierarchyChangeDispatch()
 {
-    static TransformHierarchyChangeDispatch* s_dispatch = new TransformHierarchyChangeDispatch();
-    return *s_dispatch;
+    static TransformHierarchyChangeDispatch s_dispatch;
+    return s_dispatch;
 }
 
 TransformHierarchyChangeDispatch::Handle
 TransformHierarchyChangeDispatch::RegisterSystem(const char* name, UInt32 kinds, Callback callback)
 {
+    TransformHierarchyChangeSystems& systems = GetTransformHierarchyChangeSystems();
     for (int i = 0; i < kMaxSystems; ++i)
     {
-        if (m_Callbacks[i] == nullptr)
+        if (systems.callbacks[i] == nullptr)
         {
-            m_Callbacks[i] = callback;
-            m_Kinds[i] = kinds;
-            m_Names[i] = name;
+            systems.callbacks[i] = callback;
+            systems.kinds[i] = kinds;
+            systems.names[i] = name;
             return i;
         }
     }
@@ -359,9 +354,10 @@ void TransformHierarchyChangeDispatch::UnregisterSystem(Handle& handle)
                 for (UInt32 i = 0; i < h->count; ++i)
                     h->hierarchyInterest[i] &= keep;
             });
-        m_Callbacks[handle] = nullptr;
-        m_Kinds[handle] = 0;
-        m_Names[handle] = nullptr;
+        TransformHierarchyChangeSystems& systems = GetTransformHierarchyChangeSystems();
+        systems.callbacks[handle] = nullptr;
+        systems.kinds[handle] = 0;
+        systems.names[handle] = nullptr;
     }
     handle = -1;
 }
@@ -376,16 +372,17 @@ void TransformHierarchyChangeDispatch::SetSystemInterested(TransformAccess acces
     word = interested ? (word | (1u << handle)) : (word & ~(1u << handle));
 }
 
-void TransformHierarchyChangeDispatch::DispatchSelf(Transform* const* transforms, size_t count, UInt32 kind)
+void DispatchHierarchyChange(Transform* const* transforms, size_t count, UInt32 kind)
 {
+    const TransformHierarchyChangeSystems& systems = GetTransformHierarchyChangeSystems();
     // Instance IDs first: a callback may destroy or re-parent transforms of later systems' lists.
     dynamic_array<SInt32> ids(kMemTempAlloc);
     for (size_t i = 0; i < count; ++i)
         ids.push_back(transforms[i]->GetInstanceID());
     dynamic_array<TransformAccess> accesses(kMemTempAlloc);
-    for (int s = 0; s < kMaxSystems; ++s)
+    for (int s = 0; s < TransformHierarchyChangeDispatch::kMaxSystems; ++s)
     {
-        if (m_Callbacks[s] == nullptr || (m_Kinds[s] & kind) == 0)
+        if (systems.callbacks[s] == nullptr || (systems.kinds[s] & kind) == 0)
             continue;
         accesses.clear();
         for (SInt32 id : ids)
@@ -399,15 +396,17 @@ void TransformHierarchyChangeDispatch::DispatchSelf(Transform* const* transforms
                 accesses.push_back(access);
         }
         if (!accesses.empty())
-            m_Callbacks[s](accesses.data(), static_cast<UInt32>(accesses.size()));
+            systems.callbacks[s](accesses.data(), static_cast<UInt32>(accesses.size()));
     }
 }
 
-void TransformHierarchyChangeDispatch::DispatchHierarchyReleased(TransformHierarchy& h)
+void DispatchHierarchyReleased(TransformHierarchy& h)
 {
+    const TransformHierarchyChangeSystems& registered = GetTransformHierarchyChangeSystems();
+    constexpr int kMaxSystems = TransformHierarchyChangeDispatch::kMaxSystems;
     UInt32 systems = 0;
     for (int s = 0; s < kMaxSystems; ++s)
-        if (m_Callbacks[s] != nullptr && (m_Kinds[s] & kHierarchyReleased) != 0)
+        if (registered.callbacks[s] != nullptr && (registered.kinds[s] & kHierarchyReleased) != 0)
             systems |= 1u << s;
     if (systems == 0)
         return; // nobody listens: a rebuild costs no scan
@@ -433,7 +432,8 @@ void TransformHierarchyChangeDispatch::DispatchHierarchyReleased(TransformHierar
                 Object::IDToPointer(slot.instanceID) != nullptr)
                 accesses.push_back(TransformAccess{&h, slot.index});
         // Checked again: an earlier callback may have unregistered this system.
-        if (!accesses.empty() && m_Callbacks[s] != nullptr && (m_Kinds[s] & kHierarchyReleased) != 0)
-            m_Callbacks[s](accesses.data(), static_cast<UInt32>(accesses.size()));
+        if (!accesses.empty() && registered.callbacks[s] != nullptr &&
+            (registered.kinds[s] & kHierarchyReleased) != 0)
+            registered.callbacks[s](accesses.data(), static_cast<UInt32>(accesses.size()));
     }
 }

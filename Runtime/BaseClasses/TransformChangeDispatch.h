@@ -3,8 +3,10 @@
 // an interest word and a changed word with one bit per system; writes mark only interested systems,
 // and a hierarchy with new changes queues itself once, so collecting costs the changed hierarchies,
 // not the whole scene. Collecting consumes: the system's bits are cleared as they are reported.
+// Both dispatch classes here are front ends without state of their own: the registrations, the masks
+// the marking rules read and the queue of changed hierarchies are private to the object model.
 #pragma once
-#include "Runtime/BaseClasses/TransformHierarchy.h"
+#include "Runtime/BaseClasses/TransformAccess.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
 struct TypeDescriptor;
@@ -37,7 +39,7 @@ public:
 
     // Every collecting call below consumes: the reported bits are cleared. A system set is a mask with
     // bit h for handle h. Each call appends to its output arrays and answers how many it appended.
-    // Pairs stay valid until the next structural edit of their tree (see TransformHierarchy).
+    // Pairs stay valid until the next structural edit of their tree (see TransformAccess).
     // The transforms with a pending change for the system.
     size_t GetChangedTransforms(TransformChangeSystemHandle handle, dynamic_array<Transform*>& outTransforms);
     size_t GetChangedTransforms(TransformChangeSystemHandle handle,
@@ -63,38 +65,6 @@ public:
     // moved by an earlier callback of the same dispatch are handled: destroyed ones are skipped.
     typedef void (*ChangedTransformCallback)(void* user, Transform& transform, UInt64 changedSystems);
     void DispatchChangedTransforms(UInt64 systemMask, ChangedTransformCallback callback, void* user);
-
-    // System masks by kind, used by the marking rules.
-    UInt64 GetSystemsInterestedIn(UInt32 kinds) const;
-    UInt64 GetPositionSystems() const { return m_PositionSystems; }
-    UInt64 GetRotationSystems() const { return m_RotationSystems; }
-    UInt64 GetScaleSystems() const { return m_ScaleSystems; }
-    UInt64 GetAnySystems() const { return m_AnySystems; }
-
-    // A hierarchy with changes some system wants; appended once until it is drained.
-    void QueueHierarchy(TransformHierarchy& hierarchy);
-    // Appended (once) whatever its changes: a job on it may mark some. Collecting syncs the job first
-    // and drops the hierarchy when it holds nothing a system wants.
-    void QueueHierarchyForJob(TransformHierarchy& hierarchy);
-    void RemoveHierarchy(TransformHierarchy& hierarchy);
-    size_t GetQueuedHierarchyCount() const { return m_Queue.size(); }
-
-private:
-    void RebuildMasks();
-    // The one collection walk behind every collecting call: visits (hierarchy, index, bits of the
-    // mask) for each transform with a pending change of a system in the mask, clearing those bits,
-    // and drops drained hierarchies from the queue.
-    template <class Visit>
-    void CollectChanges(UInt64 systemMask, Visit&& visit);
-
-    UInt32 m_SystemKinds[kMaxSystems] = {};
-    const char* m_SystemNames[kMaxSystems] = {};
-    UInt64 m_UsedSystems = 0;
-    UInt64 m_PositionSystems = 0;
-    UInt64 m_RotationSystems = 0;
-    UInt64 m_ScaleSystems = 0;
-    UInt64 m_AnySystems = 0;
-    dynamic_array<TransformHierarchy*> m_Queue{kMemTransform};
 };
 
 TransformChangeDispatch& GetTransformChangeDispatch();
@@ -112,8 +82,8 @@ enum TransformHierarchyChangeKind : UInt32
     kHierarchyTransformReplaced = 16,
     // The hierarchy object is freed while its transforms live on in rebuilt ones (re-parenting, sibling
     // moves, detaching, tree builds): the accesses name the old slots, still readable during the call.
-    // Systems that keep accesses of a tree look them up again (mainTransforms[index] gives the
-    // transform). Distinct from 8, where the transforms go too.
+    // Systems that keep accesses of a tree look them up again from its transforms. Distinct from 8,
+    // where the transforms go too.
     kHierarchyReleased = 32,
 };
 
@@ -130,17 +100,6 @@ public:
                                  Callback callback);
     void UnregisterSystem(Handle& handle);
     void SetSystemInterested(TransformAccess access, Handle handle, bool interested);
-
-    // Tells every system registered for the kind about the interested transforms among these.
-    void DispatchSelf(Transform* const* transforms, size_t count, UInt32 kind);
-    // Kind 32 for the interested slots of a hierarchy about to be freed (call it before freeing).
-    // Slots whose transform was destroyed by an earlier callback are left out.
-    void DispatchHierarchyReleased(TransformHierarchy& hierarchy);
-
-private:
-    Callback m_Callbacks[kMaxSystems] = {};
-    UInt32 m_Kinds[kMaxSystems] = {};
-    const char* m_Names[kMaxSystems] = {};
 };
 
 TransformHierarchyChangeDispatch& GetTransformHierarchyChangeDispatch();

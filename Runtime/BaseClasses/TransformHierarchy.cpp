@@ -1,10 +1,10 @@
 // TransformHierarchy storage, the marking rules and the world-space reads over the arrays.
-#include "Runtime/BaseClasses/TransformHierarchy.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/BaseClasses/Internal/TransformChangeSystems.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -84,7 +84,7 @@ void DestroyTransformHierarchy(TransformHierarchy* h)
     if (h == nullptr)
         return;
     SyncTransformHierarchyFence(*h);
-    GetTransformChangeDispatch().RemoveHierarchy(*h);
+    GetTransformChangeSystems().RemoveHierarchy(*h);
     dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
     TransformHierarchy* last = live.back();
     live[h->registryIndex] = last;
@@ -118,7 +118,7 @@ void SetTransformHierarchyFence(TransformHierarchy& h, const JobFence& fence)
     else
         h.fence = fence;
     // Queued now, from the main thread: a job's marks cannot queue the hierarchy from a worker.
-    GetTransformChangeDispatch().QueueHierarchyForJob(h);
+    GetTransformChangeSystems().QueueHierarchyForJob(h);
 }
 
 void SyncTransformHierarchyFenceSlow(TransformHierarchy& h)
@@ -157,8 +157,8 @@ Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q)
 
 void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt64 descendantMask)
 {
-    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
-    const UInt64 self = h.interestedSystems[index] & (dispatch.GetAnySystems() | mask);
+    TransformChangeSystems& systems = GetTransformChangeSystems();
+    const UInt64 self = h.interestedSystems[index] & (systems.anySystems | mask);
     h.changedSystems[index] |= self;
     UInt64 combined = self;
     UInt32 markedEnd = index + 1;
@@ -183,7 +183,7 @@ void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt
         // A job marking from a worker leaves the dispatch alone: the hierarchy was queued when the
         // job's fence was set (the queue is main-thread state).
         if (h.dispatchQueueIndex < 0 && IsMainThread())
-            dispatch.QueueHierarchy(h);
+            systems.QueueHierarchy(h);
     }
 }
 
@@ -196,22 +196,22 @@ void TransformHierarchy_MarkLocalWrite(TransformHierarchy& h, UInt32 i, bool pos
     InvalidateWorldPoseCache(h, i);
     if (scaleChanged)
         UpdateScaleState(h, i);
-    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    TransformChangeSystems& systems = GetTransformChangeSystems();
     UInt64 m = extraChangeBits;
     if (positionChanged)
-        m |= dispatch.GetPositionSystems();
+        m |= systems.positionSystems;
     if (rotationChanged)
-        m |= dispatch.GetRotationSystems();
+        m |= systems.rotationSystems;
     if (scaleChanged)
-        m |= dispatch.GetScaleSystems();
+        m |= systems.scaleSystems;
     UInt64 d = 0;
     if (h.subtreeSizes[i] > 1)
     {
         d = m;
         if (rotationChanged || scaleChanged)
-            d |= dispatch.GetPositionSystems();
+            d |= systems.positionSystems;
         if (scaleChanged)
-            d |= dispatch.GetRotationSystems();
+            d |= systems.rotationSystems;
     }
     MarkTransformChanged(h, i, m, d);
 }
@@ -526,7 +526,7 @@ bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, c
     const TransformHierarchy_Block r = TransformHierarchy_RotationBlock(localRotation);
     const Vector3f localScale(Dot(r.c[0], w.c[0]), Dot(r.c[1], w.c[1]), Dot(r.c[2], w.c[2]));
 
-    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    TransformChangeSystems& systems = GetTransformChangeSystems();
     const bool positionChanged = h.localPositions[i] != localPosition;
     const bool rotationChanged = !(h.localRotations[i] == localRotation);
     const bool scaleChanged = h.localScales[i] != localScale;
@@ -539,18 +539,17 @@ bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, c
     const bool hasDescendants = h.subtreeSizes[i] > 1;
     if (positionChanged || rotationChanged)
     {
-        const UInt64 m = (positionChanged ? dispatch.GetPositionSystems() : 0) |
-                         (rotationChanged ? dispatch.GetRotationSystems() : 0);
-        const UInt64 d = hasDescendants ? m | (rotationChanged ? dispatch.GetPositionSystems() : 0) : 0;
+        const UInt64 m =
+            (positionChanged ? systems.positionSystems : 0) | (rotationChanged ? systems.rotationSystems : 0);
+        const UInt64 d = hasDescendants ? m | (rotationChanged ? systems.positionSystems : 0) : 0;
         MarkTransformChanged(h, i, m, d);
     }
     if (scaleChanged)
     {
         UpdateScaleState(h, i);
-        const UInt64 d = hasDescendants ? dispatch.GetScaleSystems() | dispatch.GetPositionSystems() |
-                                              dispatch.GetRotationSystems()
-                                        : 0;
-        MarkTransformChanged(h, i, dispatch.GetScaleSystems(), d);
+        const UInt64 d =
+            hasDescendants ? systems.scaleSystems | systems.positionSystems | systems.rotationSystems : 0;
+        MarkTransformChanged(h, i, systems.scaleSystems, d);
     }
     return true;
 }

@@ -5,7 +5,7 @@
 // owner, the root list) have to be re-pointed. Called from the component utilities only.
 #include "Runtime/BaseClasses/Transform.h"
 
-#include "Runtime/BaseClasses/TransformHierarchy.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/Core/Logging/Log.h"
 
 void Transform::TakePlaceOfInternal(Transform& old)

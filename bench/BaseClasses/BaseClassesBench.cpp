@@ -111,7 +111,7 @@ static void BM_TransformMoveRootRefreshAll10k(benchmark::State& state)
         x += 1.0f;
         transforms[0]->SetLocalPosition(Vector3f(x, 0, 0));
         RefreshWorldPoseCache(*access.hierarchy);
-        benchmark::DoNotOptimize(access.hierarchy->worldPoses);
+        benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * 10000);
     DestroyObjectImmediate(root);

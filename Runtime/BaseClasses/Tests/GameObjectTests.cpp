@@ -1,6 +1,7 @@
 // Game objects, components, behaviours, messages and the destruction family.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 

@@ -1,4 +1,4 @@
-// Manager slots, delayed calls, tags, layers and sorting layers.
+// The manager table, delayed calls, tags, layers and sorting layers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,9 +19,11 @@ TEST(GameManager, DestroyedManagerLeavesItsSlot)
     EXPECT_EQ(GetManagerPtr(kDelayedCallManager), nullptr);
     SetManager(kDelayedCallManager, previous);
     ScopedLogCapture capture;
-    EXPECT_FALSE(SetManager(24, nullptr));
+    // An index one past the table is refused with the offending index in the message.
+    EXPECT_FALSE(SetManager(kManagerCount, nullptr));
     EXPECT_EQ(GetManagerPtr(-1), nullptr);
-    EXPECT_TRUE(capture.Contains("Manager slot 24 is out of range"));
+    const std::string expected = "Manager slot " + std::to_string(kManagerCount) + " is out of range";
+    EXPECT_TRUE(capture.Contains(expected.c_str()));
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <type_traits>
 
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/ObjectCopy.h"
 #include "Runtime/BaseClasses/Tests/RecordingTransfer.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Jobs/JobQueue.h"

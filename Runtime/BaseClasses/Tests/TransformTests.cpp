@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "Runtime/BaseClasses/Internal/TransformChangeSystems.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -303,17 +305,18 @@ TEST(TransformChangeDispatch, CollectingConsumesAndReportsOnlyInterestedTransfor
 {
     Systems sys;
     TransformChangeDispatch& d = GetTransformChangeDispatch();
+    const dynamic_array<TransformHierarchy*>& queue = GetTransformChangeSystems().queue;
     GameObject* watched = CreateGameObject("watched");
     GameObject* child = MakeChild(watched, "child");
     GameObject* ignored = CreateGameObject("ignored");
     d.SetSystemInterested(*watched->GetTransformPtr(), sys.pos, true);
     d.SetSystemInterested(*child->GetTransformPtr(), sys.pos, true);
     ClearAll(sys);
-    EXPECT_EQ(d.GetQueuedHierarchyCount(), 0u);
+    EXPECT_EQ(queue.size(), 0u);
     watched->GetTransformPtr()->SetLocalPosition(Vector3f(1, 0, 0));
     watched->GetTransformPtr()->SetLocalPosition(Vector3f(2, 0, 0));
     ignored->GetTransformPtr()->SetLocalPosition(Vector3f(3, 0, 0));
-    EXPECT_EQ(d.GetQueuedHierarchyCount(), 1u); // queued once, and only with interested changes
+    EXPECT_EQ(queue.size(), 1u); // queued once, and only with interested changes
     dynamic_array<Transform*> changed;
     EXPECT_EQ(d.GetChangedTransforms(sys.pos, changed), 2u);
     EXPECT_EQ(changed[0], watched->GetTransformPtr());
@@ -321,7 +324,7 @@ TEST(TransformChangeDispatch, CollectingConsumesAndReportsOnlyInterestedTransfor
     changed.clear();
     EXPECT_EQ(d.GetChangedTransforms(sys.pos, changed), 0u);
     EXPECT_EQ(d.GetChangedTransforms(sys.rot, changed), 0u);
-    EXPECT_EQ(d.GetQueuedHierarchyCount(), 0u);
+    EXPECT_EQ(queue.size(), 0u);
     DestroyObjectImmediate(watched);
     DestroyObjectImmediate(ignored);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/Tests/TestClasses.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/LogCapture.h"

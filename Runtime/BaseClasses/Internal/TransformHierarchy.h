@@ -7,20 +7,13 @@
 // a loan valid until the next structural edit. World poses are cached per transform and refreshed on
 // read; a local write dirties the transform's subtree, which is the index range [i, i + subtree size).
 // A job working on the arrays leaves its fence on the hierarchy; main-thread access syncs it first.
+// Private to the object model: code elsewhere holds TransformAccess and reads through TransformAccess.h.
 #pragma once
+#include "Runtime/BaseClasses/TransformAccess.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Vector3.h"
 #include "Runtime/Core/Math/Vector4.h"
-
-class Transform;
-struct TransformHierarchy;
-
-struct TransformAccess
-{
-    TransformHierarchy* hierarchy = nullptr;
-    UInt32 index = 0;
-};
 
 // Scale classification of one transform: the matrix module's TransformType values (0 no scale,
 // 1 uniform, 2 non-uniform) plus this bit for an odd number of negative axes.
@@ -138,10 +131,8 @@ bool SetLocalScaleInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3
 void InvalidateWorldPoseCache(TransformHierarchy& h, UInt32 index);
 // The world pose of transform index, recomputing only the stale transforms on its path to the root;
 // once the reads that found stale poses reach a sixteenth of the hierarchy's stale transforms, a read
-// refreshes all of them in one pass instead (a reader walking the whole tree).
-// Reads refresh the cache, so two threads must not read one hierarchy while any of its transforms is
-// stale; after RefreshWorldPoseCache (on the owning thread) reads write nothing and may run in parallel.
-void RefreshWorldPoseCache(const TransformHierarchy& h);
+// refreshes all of them in one pass instead (a reader walking the whole tree). Reads write the cache:
+// see RefreshWorldPoseCache (TransformAccess.h) before reading one hierarchy from several threads.
 // The slow part of GetWorldPoseInHierarchy.
 const TransformWorldPose& RefreshStaleWorldPose(const TransformHierarchy& h, UInt32 index);
 inline const TransformWorldPose& GetWorldPoseInHierarchy(const TransformHierarchy& h, UInt32 index)
@@ -171,9 +162,6 @@ void InverseTransformPositionAndRotationInHierarchy(TransformAccess access, Vect
 bool SetWorldPoseInHierarchy(TransformAccess access, const Vector3f& position, const Quaternionf& rotation,
                              const Vector4f* worldScaleColumns);
 
-// World-space reads, served by the cache.
-Vector3f GetWorldPositionInHierarchy(const TransformHierarchy& h, UInt32 index);
-Quaternionf GetWorldRotationInHierarchy(const TransformHierarchy& h, UInt32 index);
 // The classification of the world matrix: the transform's and its ancestors' stored types combined,
 // the odd-negative bit by exclusive or, the others by or; non-uniform then drops uniform.
 UInt8 GetWorldTransformType(const TransformHierarchy& h, UInt32 index);

@@ -1,0 +1,65 @@
+// GameObject, the message aspect: sends to the components that handle a message, and the
+// supported-messages mask the components advertise.
+#include "Runtime/BaseClasses/GameObject.h"
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/Internal/GameObjectSnapshots.h"
+
+void GameObject::SendMessageAny(const EngineMessage& message, MessageData& data)
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    const SInt32 selfID = GetInstanceID();
+    dynamic_array<SInt32> receivers(kMemTempAlloc);
+    for (const ComponentPair& pair : m_Component)
+        if (table.HasHandler(pair.typeIndex, message))
+            receivers.push_back(pair.component->GetInstanceID());
+    const bool scriptsBlocked = (GetExecutionRestrictions() & kDisallowMessagesToScripts) != 0;
+    for (SInt32 id : receivers)
+    {
+        if (Object::IDToPointer(selfID) != this)
+            return; // a receiver destroyed the game object
+        Kovra::Component* component = GameObject_ResolveOwnedComponent(id, this);
+        if (component == nullptr)
+            continue;
+        if ((message.GetOptions() & kDontSendToDisabled) != 0 && component->Is<Behaviour>() &&
+            !component->GetEnabled())
+            continue;
+        if (scriptsBlocked && TypeRegistry::IsScriptHoldingType(component->GetRuntimeTypeIndex()))
+            continue;
+        SendMessageToObject(component, message, data);
+    }
+}
+
+bool GameObject::WillHandleMessage(const EngineMessage& message)
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    for (const ComponentPair& pair : m_Component)
+    {
+        if (!table.HasHandler(pair.typeIndex, message))
+            continue;
+        CanHandleMessageFunction canHandle = table.GetCanHandle(pair.typeIndex);
+        if (canHandle == nullptr || canHandle(pair.component, message))
+            return true;
+    }
+    return false;
+}
+
+void GameObject::UpdateSupportedMessages()
+{
+    UInt32 mask = 0;
+    for (const ComponentPair& pair : m_Component)
+        mask |= pair.component->GetSupportedMessages();
+    if (mask == m_SupportedMessages)
+        return;
+    m_SupportedMessages = mask;
+    const SInt32 selfID = GetInstanceID();
+    dynamic_array<SInt32> components(kMemTempAlloc);
+    GameObject_CollectComponentIDs(*this, components);
+    for (SInt32 id : components)
+    {
+        if (Object::IDToPointer(selfID) != this)
+            return;
+        if (Kovra::Component* component = GameObject_ResolveOwnedComponent(id, this))
+            component->OnSupportedMessagesChanged(mask);
+    }
+}
