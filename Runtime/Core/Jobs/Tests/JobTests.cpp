@@ -1,7 +1,7 @@
 // The job system on 0 (inline), 1 and 4 workers: as many jobs at once as there are workers, every
 // index once, completions once and last, dependencies and the default fence, fence clearing and
-// recycling, batches, and waits made from inside jobs. Data written by one job and read by the next is deliberately unsynchronised, so
-// the thread sanitizer run checks the dependency edges too.
+// recycling, batches, and waits made from inside jobs. Data written by one job and read by the next
+// is deliberately unsynchronised, so the thread sanitizer run checks the dependency edges too.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
