@@ -1,5 +1,6 @@
 // One behavioural test per joint type: each keeps its constraint while gravity or a drive works
-// against it. Plus the factory's refusal of the gear joint and the limit-state rules.
+// against it. Plus the factory's refusal of the gear joint and the limit-state rules, the revolute
+// and prismatic motors against a load, and reaction forces checked against hand-worked statics.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -298,6 +299,197 @@ TEST(Joints, MotorJointDrivesBodyToTheOffset)
     EXPECT_NEAR(b->GetPosition().x, 2.0f, 0.02f);
     EXPECT_NEAR(b->GetPosition().y, 1.0f, 0.02f);
     EXPECT_NEAR(b->GetAngle(), 0.5f, 0.02f);
+}
+
+// ---- motors and reaction forces under loads worked out by hand ----
+
+// A unit box (side 1 m) of density 2 kg/m^2: the mass and the inertia about its centre, m * side^2 / 6,
+// from the geometry alone so the expectations never come from the solver.
+const float kBoxSide = 1.0f;
+const float kBoxDensity = 2.0f;
+const float kBoxMass = kBoxDensity * kBoxSide * kBoxSide;
+const float kBoxInertia = kBoxMass * kBoxSide * kBoxSide / 6.0f;
+
+// How a test joint ties a box to the ground. The revolute joint's equal limits are at the starting
+// angle; the prismatic joint runs along axis.
+struct JointSetup
+{
+    b2JointType type;
+    b2Vec2 axis;
+    bool equalLimits;
+    bool motor;
+    float motorSpeed;
+    float maxMotor; // N*m for the revolute joint, N for the prismatic one
+};
+
+b2Body* JointTests_Box(JointWorld& w, b2Vec2 center)
+{
+    b2Body* box = TestMakeBox(w.world, center, 0.5f * kBoxSide, b2_dynamicBody, kBoxDensity);
+    // Readings are taken while the body is still: it must not fall asleep and skip the solver.
+    box->m_flags &= ~b2Body::e_autoSleepFlag;
+    return box;
+}
+
+b2Joint* JointTests_Connect(JointWorld& w, b2Body* box, b2Vec2 anchor, const JointSetup& s)
+{
+    switch (s.type)
+    {
+    case e_revoluteJoint:
+    {
+        b2RevoluteJointDef def;
+        def.Initialize(w.ground, box, anchor);
+        def.enableLimit = s.equalLimits;
+        def.enableMotor = s.motor;
+        def.motorSpeed = s.motorSpeed;
+        def.maxMotorTorque = s.maxMotor;
+        return w.world.CreateJoint(&def);
+    }
+    case e_prismaticJoint:
+    {
+        b2PrismaticJointDef def;
+        def.Initialize(w.ground, box, anchor, s.axis);
+        def.enableMotor = s.motor;
+        def.motorSpeed = s.motorSpeed;
+        def.maxMotorForce = s.maxMotor;
+        return w.world.CreateJoint(&def);
+    }
+    case e_weldJoint:
+    {
+        b2WeldJointDef def;
+        def.Initialize(w.ground, box, anchor);
+        return w.world.CreateJoint(&def);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+float JointTests_MotorImpulse(b2Joint* joint)
+{
+    return joint->GetType() == e_revoluteJoint ? static_cast<b2RevoluteJoint*>(joint)->m_motorImpulse
+                                               : static_cast<b2PrismaticJoint*>(joint)->m_motorImpulse;
+}
+
+// A motor drives a box against a constant load opposing its speed, in a world without gravity.
+// Below the limit the motor reaches its speed and then applies exactly the load; at or above the
+// limit it applies the limit and the net effort (limit - load) accelerates the box the other way.
+TEST(Joints, MotorsReachTheirSpeedOrHoldTheirLimit)
+{
+    struct MotorCase
+    {
+        const char* name;
+        b2JointType type;
+        float maxMotor;
+        float load;
+    };
+    const MotorCase cases[] = {
+        {"revolute, unloaded", e_revoluteJoint, 50.0f, 0.0f},
+        {"revolute, load under the limit", e_revoluteJoint, 5.0f, 3.0f},
+        {"revolute, load over the limit", e_revoluteJoint, 5.0f, 8.0f},
+        {"revolute, no torque allowed", e_revoluteJoint, 0.0f, 0.0f},
+        {"prismatic, unloaded", e_prismaticJoint, 50.0f, 0.0f},
+        {"prismatic, load under the limit", e_prismaticJoint, 5.0f, 3.0f},
+        {"prismatic, load over the limit", e_prismaticJoint, 5.0f, 8.0f},
+        {"prismatic, no force allowed", e_prismaticJoint, 0.0f, 0.0f},
+    };
+    const float motorSpeed = 2.0f; // rad/s or m/s
+    const b2Vec2 axis(0.6f, 0.8f); // slanted, so a mix-up of the axis components shows
+    const int steps = 180;
+    for (const MotorCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JointWorld w;
+        w.world.SetGravity(b2Vec2(0.0f, 0.0f));
+        b2Body* box = JointTests_Box(w, b2Vec2(1.0f, 2.0f));
+        const bool revolute = c.type == e_revoluteJoint;
+        const JointSetup setup = {c.type, axis, false, true, motorSpeed, c.maxMotor};
+        b2Joint* joint = JointTests_Connect(w, box, box->GetPosition(), setup);
+        ASSERT_NE(joint, nullptr);
+
+        float largestEffort = 0.0f;
+        for (int i = 0; i < steps; ++i)
+        {
+            if (revolute)
+                box->m_torque = -c.load;
+            else
+                box->m_force = -c.load * axis;
+            w.Run(1);
+            largestEffort = b2Max(largestEffort, b2Abs(JointTests_MotorImpulse(joint)) / kDt);
+        }
+        const float speed = revolute ? box->GetAngularVelocity() : b2Dot(box->GetLinearVelocity(), axis);
+        const float effort = JointTests_MotorImpulse(joint) / kDt;
+        EXPECT_LE(largestEffort, c.maxMotor * 1.0001f + 1e-6f);
+        if (c.load < c.maxMotor)
+        {
+            EXPECT_NEAR(speed, motorSpeed, 1e-3f);
+            EXPECT_NEAR(effort, c.load, 1e-3f);
+        }
+        else
+        {
+            const float effectiveMass = revolute ? kBoxInertia : kBoxMass;
+            const float expectedSpeed = (c.maxMotor - c.load) / effectiveMass * (steps * kDt);
+            EXPECT_NEAR(speed, expectedSpeed, 1e-3f * (1.0f + b2Abs(expectedSpeed)));
+            EXPECT_NEAR(effort, c.maxMotor, 1e-3f);
+        }
+    }
+}
+
+// A box held still by a joint under gravity: the joint supplies the weight's opposite, -m*g, and,
+// about the anchor, the opposite of the weight's moment, -(center - anchor) x m*g. The revolute
+// joint reports only its limit's torque, so its free cases hang the box straight down the gravity
+// line, where that moment is zero.
+TEST(Joints, ReactionOfABoxHeldStillMatchesStatics)
+{
+    struct ReactionCase
+    {
+        const char* name;
+        JointSetup setup;
+        b2Vec2 gravity; // m/s^2
+        b2Vec2 center;  // of the box; the anchor is the origin
+    };
+    const b2Vec2 down(0.0f, -10.0f);
+    const b2Vec2 slanted(6.0f, -8.0f);
+    const JointSetup revolute = {e_revoluteJoint, b2Vec2(1, 0), false, false, 0.0f, 0.0f};
+    const JointSetup lockedRevolute = {e_revoluteJoint, b2Vec2(1, 0), true, false, 0.0f, 0.0f};
+    const JointSetup weld = {e_weldJoint, b2Vec2(1, 0), false, false, 0.0f, 0.0f};
+    const JointSetup rail = {e_prismaticJoint, b2Vec2(1, 0), false, false, 0.0f, 0.0f};
+    const JointSetup slantedRail = {e_prismaticJoint, b2Vec2(0.8f, 0.6f), false, false, 0.0f, 0.0f};
+    const JointSetup lift = {e_prismaticJoint, b2Vec2(0, 1), false, true, 0.0f, 1000.0f};
+    const ReactionCase cases[] = {
+        {"revolute, hanging below the pivot", revolute, down, b2Vec2(0.0f, -1.5f)},
+        {"revolute, hanging along slanted gravity", revolute, slanted, b2Vec2(0.9f, -1.2f)},
+        {"revolute with equal limits, level arm", lockedRevolute, down, b2Vec2(1.5f, 0.0f)},
+        {"weld, level arm", weld, down, b2Vec2(1.5f, 0.0f)},
+        {"weld, raised arm under slanted gravity", weld, slanted, b2Vec2(-1.0f, 1.0f)},
+        {"prismatic rail across gravity, anchor off the centre", rail, down, b2Vec2(1.5f, 0.0f)},
+        {"prismatic rail across slanted gravity", slantedRail, slanted, b2Vec2(0.8f, 0.6f)},
+        {"prismatic lift held by its motor", lift, down, b2Vec2(0.0f, 0.0f)},
+    };
+    for (const ReactionCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        JointWorld w;
+        w.world.SetGravity(c.gravity);
+        b2Body* box = JointTests_Box(w, c.center);
+        ASSERT_FLOAT_EQ(box->GetMass(), kBoxMass);
+        b2Joint* joint = JointTests_Connect(w, box, b2Vec2(0.0f, 0.0f), c.setup);
+        ASSERT_NE(joint, nullptr);
+        w.Run(20);
+
+        // Statics applies only if the box really stayed where it was put.
+        EXPECT_NEAR(box->GetPosition().x, c.center.x, 1e-3f);
+        EXPECT_NEAR(box->GetPosition().y, c.center.y, 1e-3f);
+        EXPECT_NEAR(box->GetAngle(), 0.0f, 1e-3f);
+
+        const b2Vec2 weight = kBoxMass * c.gravity;
+        const b2Vec2 expectedForce = -weight;
+        const float expectedTorque = -b2Cross(c.center, weight);
+        const float tolerance = 1e-3f * weight.Length();
+        const b2Vec2 force = joint->GetReactionForce(1.0f / kDt);
+        EXPECT_NEAR(force.x, expectedForce.x, tolerance);
+        EXPECT_NEAR(force.y, expectedForce.y, tolerance);
+        EXPECT_NEAR(joint->GetReactionTorque(1.0f / kDt), expectedTorque, tolerance);
+    }
 }
 } // namespace
 } // namespace physics2d

@@ -108,7 +108,7 @@ TEST(Polygon, HullOfRandomPointsIsConvexCounterClockwiseAndContainsAll)
 
 TEST(Shapes, MassMatchesNumericIntegration)
 {
-    b2PolygonShape box;
+    b2PolygonShape box; // the polygons' skin radius must not count in their mass or area
     box.SetAsBox(1.0f, 0.5f, b2Vec2(0.5f, -0.25f), 0.3f);
     b2PolygonShape triangle;
     const b2Vec2 tri[] = {{0, 0}, {2, 0}, {0, 1.5f}};
@@ -118,8 +118,6 @@ TEST(Shapes, MassMatchesNumericIntegration)
     circle.m_p.Set(0.5f, 0.25f);
     b2CapsuleShape capsule;
     capsule.Set(b2Vec2(-1.0f, 0.2f), b2Vec2(1.0f, 0.2f), 0.5f);
-    b2PolygonShape thinBox; // thin polygon: its skin radius must not count in the mass
-    thinBox.SetAsBox(0.5f, 0.5f);
     const b2Shape* shapes[] = {&box, &triangle, &circle, &capsule};
     const char* names[] = {"box", "triangle", "circle", "capsule"};
     for (int s = 0; s < 4; ++s)

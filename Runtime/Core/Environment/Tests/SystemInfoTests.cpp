@@ -1,12 +1,14 @@
-// Tests of the environment facts: UUID bytes, version text shape, process ID and folder queries
-// (configured, default roots from the environment, unavailable).
+// Tests of the environment facts: UUID bytes, version text shape, the process ID as seen across a
+// fork, and folder queries (configured, default roots from the environment, unavailable).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Environment/ApplicationFolders.h"
@@ -82,9 +84,35 @@ TEST(SystemInfo, VersionTextLongFormAppendsTwelveCharacterRevision)
     EXPECT_EQ(longForm, shortForm + "_" + revision);
 }
 
-TEST(SystemInfo, ProcessIDIsThisProcess)
+// The id must name the process that asks, as other processes see it: a forked child reports the
+// id its parent was handed by fork, not a value remembered from before the fork.
+TEST(SystemInfo, ProcessIDNamesTheAskingProcessAcrossFork)
 {
-    EXPECT_EQ(GetCurrentProcessID(), static_cast<UInt32>(::getpid()));
+    const UInt32 parentId = GetCurrentProcessID();
+    EXPECT_EQ(GetCurrentProcessID(), parentId);
+    EXPECT_EQ(::kill(static_cast<pid_t>(parentId), 0), 0); // a live process answers to it
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const UInt32 childId = GetCurrentProcessID();
+        const bool written = ::write(pipeFds[1], &childId, sizeof(childId)) == ssize_t(sizeof(childId));
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeFds[1]);
+    UInt32 reported = 0;
+    const ssize_t got = ::read(pipeFds[0], &reported, sizeof(reported));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(got, ssize_t(sizeof(reported)));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(reported, static_cast<UInt32>(child));
+    EXPECT_NE(reported, parentId);
+    EXPECT_EQ(GetCurrentProcessID(), parentId);
 }
 
 TEST(ApplicationFolders, ConfiguredDefaultAndUnavailableFolders)

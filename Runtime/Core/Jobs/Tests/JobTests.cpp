@@ -1,7 +1,7 @@
-// The job system on 0 (inline), 1 and 4 workers: every index once, completions once and last,
-// dependencies and the default fence, fence clearing and recycling, batches, and waits made from
-// inside jobs. Data written by one job and read by the next is deliberately unsynchronised, so
-// the thread sanitizer run checks the dependency edges too.
+// The job system on 0 (inline), 1 and 4 workers: as many jobs at once as there are workers, every
+// index once, completions once and last, dependencies and the default fence, fence clearing and
+// recycling, batches, and waits made from inside jobs. Data written by one job and read by the next
+// is deliberately unsynchronised, so the thread sanitizer run checks the dependency edges too.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -56,9 +56,67 @@ void JobTests_Increment(void* data)
 }
 } // namespace
 
-TEST_P(JobSystem, WorkerCountIsReported)
+namespace
 {
-    EXPECT_EQ(GetJobWorkerCount(), GetParam());
+struct ConcurrencyProbe
+{
+    static constexpr int kMaxJobs = 32;
+    std::atomic<int> claimed{0};
+    std::atomic<int> arrived{0}; // counts threads[] entries written
+    std::atomic<bool> open{false};
+    pthread_t threads[kMaxJobs] = {};
+};
+
+// Records the running thread, then holds until the test opens the gate: every job held at once
+// occupies one thread, so the arrivals count the threads really running jobs side by side.
+void JobTests_ArriveAndHold(void* data)
+{
+    ConcurrencyProbe* probe = static_cast<ConcurrencyProbe*>(data);
+    probe->threads[probe->claimed.fetch_add(1) % ConcurrencyProbe::kMaxJobs] = pthread_self();
+    probe->arrived.fetch_add(1);
+    while (!probe->open.load())
+        std::this_thread::yield();
+}
+} // namespace
+
+TEST_P(JobSystem, AsManyJobsRunAtOnceAsThereAreWorkers)
+{
+    const int workers = GetJobWorkerCount();
+    // One job more than there are workers: the extra one must wait for a free worker.
+    const int jobCount = workers + 1;
+    ASSERT_LE(jobCount, ConcurrencyProbe::kMaxJobs);
+    ConcurrencyProbe probe;
+    probe.open = !HasWorkers(); // inline, a held job would hold the scheduling thread itself
+    std::vector<JobFence> fences(jobCount);
+    for (int i = 0; i < jobCount; ++i)
+    {
+        ScheduleJob(fences[i], &JobTests_ArriveAndHold, &probe, kJobFlagNoDefaultDependency);
+        if (!HasWorkers())
+        {
+            // Inline: the job ran on this thread before the schedule call returned.
+            EXPECT_EQ(probe.arrived.load(), i + 1);
+            EXPECT_TRUE(pthread_equal(probe.threads[i], pthread_self()));
+        }
+    }
+    EXPECT_EQ(workers, GetParam());
+    if (HasWorkers())
+    {
+        // Polling, not waiting on a fence: a waiting thread would run the extra job itself. No
+        // ASSERT until the gate is open, or the held jobs would hang the queue's shutdown.
+        EXPECT_TRUE(JobTests_WaitUntil([&] { return probe.arrived.load() >= workers; }, 5.0));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const int heldAtOnce = probe.arrived.load();
+        EXPECT_EQ(heldAtOnce, workers); // no thread beyond the workers took the extra job
+        for (int i = 0; i < heldAtOnce; ++i)
+        {
+            EXPECT_FALSE(pthread_equal(probe.threads[i], pthread_self())) << i;
+            for (int j = 0; j < i; ++j)
+                EXPECT_FALSE(pthread_equal(probe.threads[i], probe.threads[j])) << i << " and " << j;
+        }
+        probe.open = true;
+    }
+    WaitForFences(fences.data(), jobCount);
+    EXPECT_EQ(probe.arrived.load(), jobCount);
 }
 
 TEST_P(JobSystem, ParallelJobRunsEachIndexOnceThenCompletionOnce)

@@ -1,6 +1,7 @@
 // Thread, the main-thread record and the thread registry.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <cstring>
@@ -160,16 +161,99 @@ TEST(Thread, PriorityClassMapping)
     }
 }
 
-TEST(Thread, SetPriorityOnRunningThreadIsStored)
+namespace
 {
-    ProbeData data;
-    Thread thread;
-    data.thread = &thread;
-    thread.SetPriority(kBelowNormalPriority);
-    ASSERT_TRUE(thread.Run(&LoopUntilQuit, &data));
-    thread.SetPriority(kLowPriority);
-    EXPECT_EQ(thread.GetPriority(), kLowPriority);
-    thread.Join(true);
+// Puts the calling thread under the round-robin real-time policy for the scope. Under the default
+// time-sharing policy the scheduler has a single level, so a priority class has nothing to change
+// there; a real-time policy is where the classes become visible. Restores the previous policy.
+struct ScopedRoundRobinPolicy
+{
+    explicit ScopedRoundRobinPolicy(int priority)
+    {
+        pthread_getschedparam(pthread_self(), &m_Policy, &m_Param);
+        sched_param param = {};
+        param.sched_priority = priority;
+        m_Applied = pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+    }
+    ~ScopedRoundRobinPolicy()
+    {
+        if (m_Applied)
+            pthread_setschedparam(pthread_self(), m_Policy, &m_Param);
+    }
+    int m_Policy = 0;
+    sched_param m_Param = {};
+    bool m_Applied = false;
+};
+
+struct SchedulingProbe
+{
+    Thread* thread = nullptr;
+    pthread_t self = {};
+    int policyAtEntry = -1;
+    int priorityAtEntry = -1;
+    std::atomic<bool> entered{false};
+};
+
+// Reads the scheduling the thread runs at before anything else, then idles until asked to quit
+// (sleeping, not spinning: a real-time thread that spins keeps its processor from everyone else).
+void* ReportSchedulingThenIdle(void* userData)
+{
+    SchedulingProbe* probe = static_cast<SchedulingProbe*>(userData);
+    probe->self = pthread_self();
+    sched_param param = {};
+    pthread_getschedparam(probe->self, &probe->policyAtEntry, &param);
+    probe->priorityAtEntry = param.sched_priority;
+    probe->entered = true;
+    while (!probe->thread->IsQuitRequested())
+        Thread::Sleep(0.001);
+    return nullptr;
+}
+} // namespace
+
+TEST(Thread, PriorityClassIsTheSchedulerPriorityAtEntryAndAfterAChange)
+{
+    const int lowest = sched_get_priority_min(SCHED_RR);
+    const int highest = sched_get_priority_max(SCHED_RR);
+    ASSERT_LT(lowest, highest);
+    // The creator sits strictly between the ends, so an inherited value differs from both.
+    const int creatorPriority = lowest + 1;
+    ScopedRoundRobinPolicy creatorPolicy(creatorPriority);
+    if (!creatorPolicy.m_Applied)
+        GTEST_SKIP() << "this process may not use a real-time scheduling policy";
+
+    struct Case
+    {
+        const char* name;
+        ThreadPriority atStart;
+        int expectedAtEntry;
+        ThreadPriority whileRunning;
+        int expectedAfterChange;
+    };
+    const Case cases[] = {
+        {"low, then high", kLowPriority, lowest, kHighPriority, highest},
+        {"realtime, then low", kRealtimePriority, highest, kLowPriority, lowest},
+        {"normal keeps the creator's, then high", kNormalPriority, creatorPriority, kHighPriority, highest},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SchedulingProbe probe;
+        Thread thread;
+        probe.thread = &thread;
+        thread.SetPriority(c.atStart);
+        ASSERT_TRUE(thread.Run(&ReportSchedulingThenIdle, &probe));
+        ASSERT_TRUE(ThreadTests_WaitUntil([&] { return probe.entered.load(); }));
+        EXPECT_EQ(probe.policyAtEntry, SCHED_RR);
+        EXPECT_EQ(probe.priorityAtEntry, c.expectedAtEntry);
+
+        thread.SetPriority(c.whileRunning);
+        int policy = -1;
+        sched_param param = {};
+        ASSERT_EQ(pthread_getschedparam(probe.self, &policy, &param), 0);
+        EXPECT_EQ(policy, SCHED_RR);
+        EXPECT_EQ(param.sched_priority, c.expectedAfterChange);
+        thread.Join(true);
+    }
 }
 
 TEST(Thread, MainThreadRecordMoves)
