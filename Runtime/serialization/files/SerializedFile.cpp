@@ -147,17 +147,19 @@ SInt32 SerializedFile::AddExternal(const FileIdentifier& external)
     return static_cast<SInt32>(m_Externals.size());
 }
 
-int SerializedFile::InitializeRead(const core::string& path, ResourceImage* const resourceImages[3],
-                                   size_t blockSize, bool readAhead, UInt32 options, UInt32 readOffset,
-                                   UInt32 readEnd)
+SerializedFileOpenResult SerializedFile::InitializeRead(const core::string& path,
+                                                        ResourceImage* const resourceImages[3],
+                                                        size_t blockSize, bool readAhead, UInt32 options,
+                                                        UInt32 readOffset, UInt32 readEnd)
 {
     CacheReaderBase* reader =
         KOVRA_NEW(FileCacherRead, m_MemoryLabel)(m_MemoryLabel, path, blockSize, readAhead);
     return InitializeRead(reader, resourceImages, options, readOffset, readEnd);
 }
 
-int SerializedFile::InitializeRead(CacheReaderBase* reader, ResourceImage* const resourceImages[3],
-                                   UInt32 options, UInt32 readOffset, UInt32 readEnd)
+SerializedFileOpenResult SerializedFile::InitializeRead(CacheReaderBase* reader,
+                                                        ResourceImage* const resourceImages[3],
+                                                        UInt32 options, UInt32 readOffset, UInt32 readEnd)
 {
     m_ReadOffset = readOffset;
     m_Reader = reader;
@@ -165,7 +167,7 @@ int SerializedFile::InitializeRead(CacheReaderBase* reader, ResourceImage* const
     for (int i = 0; i < 3; ++i)
         m_ResourceImages[i] = resourceImages != nullptr ? resourceImages[i] : nullptr;
     const UInt64 length = reader->GetFileLength();
-    int result = kSerializedFileTooLarge;
+    SerializedFileOpenResult result = SerializedFileOpenResult::TooLarge;
     if (length <= 0xFFFFFFFEull)
     {
         m_ReadEnd = readEnd == kReadEndOfReader ? static_cast<UInt32>(length) : readEnd;
@@ -173,28 +175,28 @@ int SerializedFile::InitializeRead(CacheReaderBase* reader, ResourceImage* const
         m_SwapEndian = (options & kSwapEndianess) ? 1 : 0;
         result = ReadHeader();
     }
-    if (result != kSerializedFileOk)
+    if (result != SerializedFileOpenResult::Ok)
         ReportSerializedFileLoadError(reader->GetPathName().c_str(), length, result);
     return result;
 }
 
-int SerializedFile::ReadHeader()
+SerializedFileOpenResult SerializedFile::ReadHeader()
 {
     const UInt64 readerLength = m_Reader->GetFileLength();
     // The readable end can never lie beyond what the reader holds.
     if (m_ReadEnd < 20 || m_ReadEnd > readerLength || UInt64(m_ReadOffset) + 20 > m_ReadEnd)
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     UInt8 header[20];
     if (!ReadFileCache(*m_Reader, header, m_ReadOffset, sizeof(header)))
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     const UInt32 metadataSize = SerializedFile_ReadBigEndian32(header + 0);
     const UInt32 fileSize = SerializedFile_ReadBigEndian32(header + 4);
     const UInt32 version = SerializedFile_ReadBigEndian32(header + 8);
     UInt32 dataOffset = SerializedFile_ReadBigEndian32(header + 12);
     if (metadataSize == 0xFFFFFFFFu || version == 1)
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     if (version > UInt32(kCurrentSerializedFileVersion))
-        return kSerializedFileNewerVersion;
+        return SerializedFileOpenResult::NewerVersion;
     UInt8 endianness = 0;
     UInt64 metadataStart = 0;
     UInt64 metadataLength = 0;
@@ -203,13 +205,13 @@ int SerializedFile::ReadHeader()
     {
         if (dataOffset > fileSize || UInt64(m_ReadOffset) + fileSize > m_ReadEnd || fileSize == 0 ||
             fileSize == 0xFFFFFFFFu)
-            return kSerializedFileInvalid;
+            return SerializedFileOpenResult::Invalid;
         // The metadata block must lie inside the file (the header alone does not promise it).
         if (20ull + metadataSize > fileSize)
         {
             LOG_ERROR("Invalid serialized file '%s': metadata of %u bytes does not fit in a file of %u bytes",
                       m_Reader->GetPathName().c_str(), metadataSize, fileSize);
-            return kSerializedFileInvalid;
+            return SerializedFileOpenResult::Invalid;
         }
         endianness = header[16];
         metadataStart = 20;
@@ -219,17 +221,17 @@ int SerializedFile::ReadHeader()
     else
     {
         if (metadataSize == 0 || metadataSize > fileSize || UInt64(m_ReadOffset) + fileSize > m_ReadEnd)
-            return kSerializedFileInvalid;
+            return SerializedFileOpenResult::Invalid;
         const UInt64 blockStart = fileSize - metadataSize;
         if (!ReadFileCache(*m_Reader, &endianness, m_ReadOffset + blockStart, 1))
-            return kSerializedFileInvalid;
+            return SerializedFileOpenResult::Invalid;
         metadataStart = blockStart + 1;
         metadataLength = metadataSize - 1;
         dataOffset = 0;
         dataEnd = blockStart;
     }
     if (endianness > 1)
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     m_SwapEndian = endianness;
 
     UInt8* metadata = static_cast<UInt8*>(AllocateMemory(metadataLength > 0 ? metadataLength : 1, 16,
@@ -238,9 +240,9 @@ int SerializedFile::ReadHeader()
               ReadMetadata(static_cast<int>(version), dataOffset, metadata, metadataLength, dataEnd);
     FreeMemory(metadata, kMemSerialization);
     if (!ok)
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     PatchRemappedClassIDs();
-    return kSerializedFileOk;
+    return SerializedFileOpenResult::Ok;
 }
 
 bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* bytes, size_t length,
@@ -318,7 +320,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* b
                     return false;
             }
             else if (classID == 0x7C90B5B3)
-                record.layoutState = 1;
+                record.layoutState = TypeLayoutState::Different;
             if (!c.ReadHash(record.typeHash))
                 return false;
         }
@@ -624,13 +626,19 @@ int SerializedFile::FindOrAddType(const TypeDescriptor* type, UInt8 stripped, SI
     return static_cast<int>(m_Types.size() - 1);
 }
 
-void ReportSerializedFileLoadError(const char* path, UInt64 length, int result)
+void ReportSerializedFileLoadError(const char* path, UInt64 length, SerializedFileOpenResult result)
 {
-    if (result == kSerializedFileNewerVersion)
+    // No default: a result added later must get its message here before it compiles cleanly.
+    switch (result)
+    {
+    case SerializedFileOpenResult::Ok:
+        return;
+    case SerializedFileOpenResult::NewerVersion:
         LOG_ERROR("Failed to load '%s' because it was serialized with a newer version of Kovra. (Has a "
                   "higher SerializedFile version)",
                   path);
-    else if (result == kSerializedFileTooLarge)
+        return;
+    case SerializedFileOpenResult::TooLarge:
         LOG_ERROR("Serialized file size of %s (%llu bytes) exceeds maximum. File name: '%s'.  Serialized "
                   "files over %s (%llu bytes) cannot be "
                   "loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, "
@@ -638,8 +646,11 @@ void ReportSerializedFileLoadError(const char* path, UInt64 length, int result)
                   "limiting their serialized size e.g. limiting the maximum texture sizes.",
                   FormatBytes(static_cast<SInt64>(length)).c_str(), static_cast<unsigned long long>(length),
                   path, FormatBytes(4294967295ll).c_str(), 4294967295ull);
-    else if (result == kSerializedFileInvalid)
+        return;
+    case SerializedFileOpenResult::Invalid:
         LOG_ERROR("Unknown error occurred while loading '%s'.", path);
+        return;
+    }
 }
 
 TemporaryFileCacheScope::TemporaryFileCacheScope(SerializedFile& file) : m_File(file)

@@ -170,8 +170,8 @@ void SerializedType::CompareTypeTree(const TypeTree* generated)
 {
     layoutState =
         (generated != nullptr && typeTree != nullptr && IsTypeTreeEqual(generated->Root(), typeTree->Root()))
-            ? 0
-            : 1;
+            ? TypeLayoutState::Equal
+            : TypeLayoutState::Different;
 }
 
 void GenerateTypeTree(Object& object, TypeTree& tree, UInt32 options)
@@ -251,7 +251,7 @@ bool SerializedFile::ReadObject(SInt64 pathID, int mode, bool persistent, const 
     if (info == nullptr)
         return false;
     SerializedType& record = m_Types[info->typeIndex];
-    if (m_HasTypeTrees && record.compareTree == 1 && record.layoutState == -1)
+    if (m_HasTypeTrees && record.compareTree == 1 && record.layoutState == TypeLayoutState::NotCompared)
     {
         TypeTree generated(kMemTypeTree);
         GenerateTypeTree(object, generated, m_Options | kBuildTypeTreeForComparison);
@@ -265,7 +265,7 @@ bool SerializedFile::ReadObject(SInt64 pathID, int mode, bool persistent, const 
     object.SetIsPersistent(persistent);
     const size_t start = size_t(m_ReadOffset) + info->byteStart;
     bool complete = true;
-    if (record.typeTree != nullptr && (record.layoutState != 0 || m_SwapEndian))
+    if (record.typeTree != nullptr && (record.layoutState != TypeLayoutState::Equal || m_SwapEndian))
     {
         SafeReadTransfer transfer(options, object.GetMemoryLabel());
         transfer.SetupRead(*m_Reader, record.typeTree->Root(), start, info->byteSize);

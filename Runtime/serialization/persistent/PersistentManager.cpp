@@ -186,10 +186,10 @@ StreamSlot* PersistentManager::GetStream(SInt32 index, int lockMask)
                 images[kind] = KOVRA_NEW(ResourceImage, kMemFile)(companion.c_str());
         }
         SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-        const int result = file->InitializeRead(path, images, 7168, false, options, 0,
-                                                static_cast<UInt32>(GetFileLengthOfPath(path.c_str())));
+        const SerializedFileOpenResult result = file->InitializeRead(
+            path, images, 7168, false, options, 0, static_cast<UInt32>(GetFileLengthOfPath(path.c_str())));
         m_Streams[index].loadResult = result;
-        if (result != kSerializedFileOk)
+        if (result != SerializedFileOpenResult::Ok)
         {
             file->Release();
             return &m_Streams[index];

@@ -28,7 +28,7 @@ struct StreamSlot
     SerializedFile* stream = nullptr; // a reference of the stream's file; null while not open
     SInt64 highestPathID = 0;
     dynamic_array<SInt64>* destroyed = nullptr;
-    SInt32 loadResult = 0;
+    SerializedFileOpenResult loadResult = SerializedFileOpenResult::Ok; // of the last open attempt
 };
 
 class Object;

@@ -512,10 +512,10 @@ bool PersistentManager::LoadExternalStream(const char* pathName, const char* fil
     if (!IsFileCreated(filePath))
         return false;
     SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-    const int result =
+    const SerializedFileOpenResult result =
         file->InitializeRead(core::string(filePath), nullptr, 7168, false, options, readOffset, readEnd);
     m_Streams[index].loadResult = result;
-    if (result != kSerializedFileOk)
+    if (result != SerializedFileOpenResult::Ok)
     {
         file->Release();
         return false;

@@ -69,8 +69,8 @@ TypeTree MakeClassTree(Object& object)
     return tree;
 }
 
-SerializedFile* OpenBytes(const std::vector<UInt8>& bytes, int* outResult, UInt32 options, UInt32 readOffset,
-                          const char* name)
+SerializedFile* OpenBytes(const std::vector<UInt8>& bytes, SerializedFileOpenResult* outResult,
+                          UInt32 options, UInt32 readOffset, const char* name)
 {
     SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     CacheReaderBase* reader =

@@ -124,7 +124,9 @@ std::vector<UInt8> WriteValueBytes(T& value)
 }
 // The class's own tree.
 TypeTree MakeClassTree(Object& object);
+// A value no open answers, to preset results with.
+inline constexpr SerializedFileOpenResult kNoOpenResult = SerializedFileOpenResult(99);
 // Opens bytes as a serialized file; the bytes must outlive the file. Result in outResult.
-SerializedFile* OpenBytes(const std::vector<UInt8>& bytes, int* outResult, UInt32 options = 0,
-                          UInt32 readOffset = 0, const char* name = "fixture.serialized");
+SerializedFile* OpenBytes(const std::vector<UInt8>& bytes, SerializedFileOpenResult* outResult,
+                          UInt32 options = 0, UInt32 readOffset = 0, const char* name = "fixture.serialized");
 SerTestAsset* NewAsset();

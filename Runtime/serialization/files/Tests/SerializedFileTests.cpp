@@ -82,10 +82,10 @@ TEST(SerializedFile, EveryVersionFamilyByteOrderAndTreeChoiceReadsBack)
                 AssetFixture fixture(version, bigEndian, typeTrees);
                 fixture.file.leadingBytes = version % 2 == 0 ? 8 : 0; // some files start inside a bigger blob
                 const std::vector<UInt8> bytes = fixture.Write();
-                int result = 99;
+                SerializedFileOpenResult result = kNoOpenResult;
                 ScopedLogCapture log;
                 SerializedFile* file = OpenBytes(bytes, &result, 0, fixture.file.leadingBytes);
-                ASSERT_EQ(result, kSerializedFileOk);
+                ASSERT_EQ(result, SerializedFileOpenResult::Ok);
                 EXPECT_EQ(file->IsSwappedEndian(), bigEndian);
                 EXPECT_EQ(file->HasTypeTrees(), typeTrees);
                 ASSERT_EQ(file->GetObjects().size(), 2u);
@@ -137,18 +137,18 @@ TEST(SerializedFile, OpenResultTable)
         const char* what;
         void (*edit)(AssetFixture&);
         void (*patch)(std::vector<UInt8>&, const FixtureLayout&);
-        int result;
+        SerializedFileOpenResult result;
         const char* message;
     };
     const Case cases[] = {
         {"newer version", nullptr, [](std::vector<UInt8>& b, const FixtureLayout&) { b[11] = 18; },
-         kSerializedFileNewerVersion,
+         SerializedFileOpenResult::NewerVersion,
          "Failed to load 'fixture.serialized' because it was serialized with a newer version of Kovra. (Has "
          "a higher SerializedFile version)"},
         {"version 1", nullptr, [](std::vector<UInt8>& b, const FixtureLayout&) { b[11] = 1; },
-         kSerializedFileInvalid, "Unknown error occurred while loading 'fixture.serialized'."},
+         SerializedFileOpenResult::Invalid, "Unknown error occurred while loading 'fixture.serialized'."},
         {"target platform 5", [](AssetFixture& f) { f.file.targetPlatform = 5; }, nullptr,
-         kSerializedFileInvalid, "File's Build target is: 5\n"},
+         SerializedFileOpenResult::Invalid, "File's Build target is: 5\n"},
         {"v15 without types",
          [](AssetFixture& f)
          {
@@ -156,14 +156,14 @@ TEST(SerializedFile, OpenResultTable)
              f.file.types.clear();
              f.file.objects.clear();
          },
-         nullptr, kSerializedFileInvalid, "Unable to load type information from this file."},
+         nullptr, SerializedFileOpenResult::Invalid, "Unable to load type information from this file."},
         {"v17 without types or objects",
          [](AssetFixture& f)
          {
              f.file.types.clear();
              f.file.objects.clear();
          },
-         nullptr, kSerializedFileOk, nullptr},
+         nullptr, SerializedFileOpenResult::Ok, nullptr},
         {"spare byte after the metadata", nullptr,
          [](std::vector<UInt8>& b, const FixtureLayout& l)
          {
@@ -174,7 +174,7 @@ TEST(SerializedFile, OpenResultTable)
              b[2] = UInt8(size >> 8);
              b[3] = UInt8(size);
          },
-         kSerializedFileInvalid, "Unknown error occurred while loading 'fixture.serialized'."},
+         SerializedFileOpenResult::Invalid, "Unknown error occurred while loading 'fixture.serialized'."},
         {"object one byte past the data end", [](AssetFixture& f) { f.file.objects[1].data.push_back(0); },
          [](std::vector<UInt8>& b, const FixtureLayout&)
          {
@@ -186,7 +186,7 @@ TEST(SerializedFile, OpenResultTable)
              b[6] = UInt8(size >> 8);
              b[7] = UInt8(size);
          },
-         kSerializedFileInvalid, "Unknown error occurred while loading 'fixture.serialized'."},
+         SerializedFileOpenResult::Invalid, "Unknown error occurred while loading 'fixture.serialized'."},
     };
     for (const Case& c : cases)
     {
@@ -199,7 +199,7 @@ TEST(SerializedFile, OpenResultTable)
         if (c.patch != nullptr)
             c.patch(bytes, layout);
         ScopedLogCapture log;
-        int result = 99;
+        SerializedFileOpenResult result = kNoOpenResult;
         SerializedFile* file = OpenBytes(bytes, &result);
         EXPECT_EQ(result, c.result);
         if (c.message != nullptr)
@@ -231,17 +231,17 @@ TEST(SerializedFile, ReaderLengthLimit)
     {
         SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
         ScopedLogCapture log;
-        const int result =
+        const SerializedFileOpenResult result =
             file->InitializeRead(KOVRA_NEW(HugeReader, kMemSerialization)(size_t(length)), nullptr, 0);
         if (length == 0xFFFFFFFFull)
         {
-            EXPECT_EQ(result, kSerializedFileTooLarge);
+            EXPECT_EQ(result, SerializedFileOpenResult::TooLarge);
             EXPECT_TRUE(log.Contains(
                 "Serialized file size of 4.00 GB (4294967295 bytes) exceeds maximum. File name: 'huge'."));
         }
         else
         {
-            EXPECT_EQ(result, kSerializedFileInvalid); // passes the size check, then has no header
+            EXPECT_EQ(result, SerializedFileOpenResult::Invalid); // passes the size check, then has no header
         }
         file->Release();
     }
@@ -270,9 +270,9 @@ TEST(SerializedFile, EngineVersionCheckOfFilesWithoutTypeTrees)
             fixture.file.objects.clear();
         const std::vector<UInt8> bytes = fixture.Write();
         ScopedLogCapture log;
-        int result = 99;
+        SerializedFileOpenResult result = kNoOpenResult;
         SerializedFile* file = OpenBytes(bytes, &result, c.options);
-        EXPECT_EQ(result == kSerializedFileOk, c.ok);
+        EXPECT_EQ(result == SerializedFileOpenResult::Ok, c.ok);
         EXPECT_EQ(
             log.Contains("Invalid serialized file version. File: \"fixture.serialized\". Expected version: "),
             !c.ok);
@@ -290,9 +290,9 @@ TEST(SerializedFile, Version16StrippedAndScriptIndexPerObject)
     fixture.file.objects[2].scriptTypeIndex = 0;
     {
         const std::vector<UInt8> bytes = fixture.Write();
-        int result = 99;
+        SerializedFileOpenResult result = kNoOpenResult;
         SerializedFile* file = OpenBytes(bytes, &result);
-        ASSERT_EQ(result, kSerializedFileOk);
+        ASSERT_EQ(result, SerializedFileOpenResult::Ok);
         // The second object gets a record of its own; the third reuses it.
         ASSERT_EQ(file->GetTypes().size(), 2u);
         EXPECT_EQ(file->GetObjects()[1].info.typeIndex, 1u);
@@ -304,9 +304,9 @@ TEST(SerializedFile, Version16StrippedAndScriptIndexPerObject)
     fixture.file.objects[1].stripped = 1;
     const std::vector<UInt8> bytes = fixture.Write();
     ScopedLogCapture log;
-    int result = 99;
+    SerializedFileOpenResult result = kNoOpenResult;
     SerializedFile* file = OpenBytes(bytes, &result);
-    EXPECT_EQ(result, kSerializedFileInvalid);
+    EXPECT_EQ(result, SerializedFileOpenResult::Invalid);
     EXPECT_TRUE(log.Contains("Invalid serialized file. File: \"fixture.serialized\""));
     file->Release();
 }
@@ -364,9 +364,9 @@ TEST(SerializedFile, HostileTablesAreRefusedAtOpen)
         if (c.patch != nullptr)
             c.patch(bytes, layout);
         ScopedLogCapture log;
-        int result = 99;
+        SerializedFileOpenResult result = kNoOpenResult;
         SerializedFile* file = OpenBytes(bytes, &result);
-        EXPECT_EQ(result, kSerializedFileInvalid);
+        EXPECT_EQ(result, SerializedFileOpenResult::Invalid);
         EXPECT_TRUE(log.Contains(c.message))
             << (log.Count() > 0 ? log.Records()[0].message : std::string("no message"));
         EXPECT_TRUE(log.Contains("Unknown error occurred while loading 'fixture.serialized'."));

@@ -191,7 +191,7 @@ TEST_F(PersistentManagerTest, StreamsThatCannotOpen)
     ScopedLogCapture log;
     EXPECT_EQ(manager.GetSerializedFile(bad.c_str()), nullptr);
     EXPECT_EQ(manager.GetStream(manager.InsertPathName(bad.c_str(), false))->loadResult,
-              kSerializedFileInvalid);
+              SerializedFileOpenResult::Invalid);
     EXPECT_TRUE(log.Contains("Unknown error occurred while loading"));
 }
 
