@@ -50,18 +50,6 @@ std::function<void(Object&)>& SerTestHolderAwakeHook()
     return s_hook;
 }
 
-std::vector<UInt8> WriteObjectBytes(Object& object)
-{
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer(0);
-    transfer.GetCachedWriter().InitWrite(store);
-    object.VirtualTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
 TypeTree MakeClassTree(Object& object)
 {
     TypeTree tree;

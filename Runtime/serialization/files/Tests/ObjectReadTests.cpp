@@ -34,7 +34,7 @@ struct OneAssetFile
             old.m_Scale = 4.0f;
             old.m_List = {9, 8};
             GenerateTypeTreeForValue(old, tree, 0, "SerTestAsset");
-            object.data = WriteValueBytes(old);
+            object.data = FixtureObjectBytes(old);
         }
         else
         {
@@ -44,7 +44,7 @@ struct OneAssetFile
             asset->m_Scale = 2.0f;
             asset->m_List = {1};
             tree = MakeClassTree(*asset);
-            object.data = WriteObjectBytes(*asset);
+            object.data = FixtureObjectBytes(*asset);
             DeleteObject(asset);
         }
         object.data.insert(object.data.end(), size_t(extraBytes), 0);
@@ -309,7 +309,7 @@ TEST(SerializedFileScripts, OldFilesFindTheScriptInsideTheObject)
         object.pathID = 1;
         object.typeField = 114;
         object.classID = 114;
-        object.data = WriteValueBytes(layout);
+        object.data = FixtureObjectBytes(layout);
         if (c.truncateTo != 0)
             object.data.resize(c.truncateTo);
         fixture.objects.push_back(object);

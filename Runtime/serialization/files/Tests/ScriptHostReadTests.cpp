@@ -37,7 +37,7 @@ TEST(SerializedFileScriptHosts, MismatchMessageNamesTheScriptWhenKnown)
         writer->m_Native = 7;
         FixtureObject object;
         object.pathID = 1;
-        object.data = WriteObjectBytes(*writer);
+        object.data = FixtureObjectBytes(*writer);
         DeleteObject(writer);
         const size_t written = object.data.size();
         object.data.insert(object.data.end(), 4, 0);

@@ -48,7 +48,7 @@ struct AssetFixture
             object.pathID = i == 0 ? 1 : 5;
             object.typeField = version >= 16 ? 0 : UInt32(kSerTestAssetID);
             object.classID = kSerTestAssetID;
-            object.data = WriteObjectBytes(*asset);
+            object.data = FixtureObjectBytes(*asset);
             object.swapTree = &tree;
             file.objects.push_back(object);
         }

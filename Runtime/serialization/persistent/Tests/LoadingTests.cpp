@@ -62,7 +62,7 @@ protected:
             asset->m_List = {1, 2};
             FixtureObject object;
             object.pathID = pathID;
-            object.data = WriteObjectBytes(*asset);
+            object.data = FixtureObjectBytes(*asset);
             file.objects.push_back(object);
         }
         DeleteObject(asset);

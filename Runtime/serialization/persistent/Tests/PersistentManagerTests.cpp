@@ -321,13 +321,7 @@ TEST_F(PersistentManagerTest, WritingReferencesAppendsNewFilesToTheExternals)
         // A reference written for a file goes through the same conversion.
         ReferenceHolder holder;
         holder.target.SetInstanceID(mesh);
-        BlockMemoryCacheWriter store(kMemTempAlloc);
-        StreamWriteTransfer transfer(kReadWriteFromSerializedFile);
-        transfer.GetCachedWriter().InitWrite(store);
-        holder.Transfer(transfer);
-        transfer.GetCachedWriter().CompleteWriting();
-        dynamic_array<UInt8> bytes(kMemTempAlloc);
-        store.CopyTo(bytes);
+        const dynamic_array<UInt8> bytes = StreamWriteToBytes(holder, kReadWriteFromSerializedFile);
         ASSERT_EQ(bytes.size(), 12u);
         SInt32 fileID = 0;
         SInt64 pathID = 0;

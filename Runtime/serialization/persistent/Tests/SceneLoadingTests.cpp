@@ -126,14 +126,7 @@ protected:
             FixtureObject object;
             object.pathID = i + 1;
             object.typeField = typeOf[i];
-            BlockMemoryCacheWriter store(kMemTempAlloc);
-            StreamWriteTransfer transfer(kReadWriteFromSerializedFile);
-            transfer.GetCachedWriter().InitWrite(store);
-            objects[i]->VirtualTransfer(transfer);
-            transfer.GetCachedWriter().CompleteWriting();
-            dynamic_array<UInt8> bytes(kMemTempAlloc);
-            store.CopyTo(bytes);
-            object.data.assign(bytes.begin(), bytes.end());
+            object.data = FixtureObjectBytes(*objects[i], kReadWriteFromSerializedFile);
             file.objects.push_back(object);
         }
         SetPersistentManagerHooks(nullptr);
@@ -221,10 +214,7 @@ TEST(AwakeFromLoadQueueActivity, ModeThreeForgetsCachedActivityBeforeAwakes)
     // load does before any hierarchy exists.
     parent->SetActive(false);
     BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer write(0);
-    write.GetCachedWriter().InitWrite(store);
-    parent->VirtualTransfer(write);
-    write.GetCachedWriter().CompleteWriting();
+    StreamWriteInto(store, *parent);
     parent->SetActive(true);
     ASSERT_TRUE(child->IsActiveInHierarchy()); // cached
 
