@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/STLAllocator.h"
 
 namespace
 {
@@ -24,25 +25,31 @@ struct SafeRead_TextPairLess
         return first != 0 ? first < 0 : std::strcmp(a.second, b.second) < 0;
     }
 };
-typedef std::map<std::pair<const char*, const char*>, std::set<const char*, SafeRead_TextLess>,
-                 SafeRead_TextPairLess>
+typedef std::pair<const char*, const char*> SafeRead_TextPair;
+template <class T>
+using SafeRead_Allocator = core::stl_allocator<T, kMemSerializationId>;
+typedef std::set<const char*, SafeRead_TextLess, SafeRead_Allocator<const char*>> FormerNames;
+typedef std::map<SafeRead_TextPair, FormerNames, SafeRead_TextPairLess,
+                 SafeRead_Allocator<std::pair<const SafeRead_TextPair, FormerNames>>>
     RenameTable;
-typedef std::map<std::pair<const char*, const char*>, ConversionFunction, SafeRead_TextPairLess>
+typedef std::map<SafeRead_TextPair, ConversionFunction, SafeRead_TextPairLess,
+                 SafeRead_Allocator<std::pair<const SafeRead_TextPair, ConversionFunction>>>
     ConversionTable;
 
+// Both tables are never destroyed: freeing their nodes during static destruction could come after
+// the memory manager itself is gone.
 RenameTable& SafeRead_Renames()
 {
-    static RenameTable s_table;
-    return s_table;
+    static RenameTable* s_table = new RenameTable();
+    return *s_table;
 }
 ConversionTable& SafeRead_Conversions()
 {
-    static ConversionTable s_table;
-    return s_table;
+    static ConversionTable* s_table = new ConversionTable();
+    return *s_table;
 }
 
-const std::set<const char*, SafeRead_TextLess>* SafeRead_FindFormerNames(const char* typeName,
-                                                                         const char* name)
+const FormerNames* SafeRead_FindFormerNames(const char* typeName, const char* name)
 {
     if (typeName == nullptr)
         return nullptr;

@@ -4,9 +4,9 @@
 #include "Runtime/serialization/files/SerializedFile.h"
 
 #include <cstring>
-#include <map>
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Environment/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
@@ -287,7 +287,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* b
         return false;
     }
     m_Types.resize(static_cast<size_t>(typeCount));
-    std::map<SInt32, int> recordOfClassID;
+    core::hash_map<SInt32, int> recordOfClassID(kMemTempAlloc);
     dynamic_array<UInt8> filled(kMemTempAlloc);
     filled.resize(static_cast<size_t>(typeCount), version >= 17 ? 1 : 0);
     for (SInt32 i = 0; i < typeCount; ++i)

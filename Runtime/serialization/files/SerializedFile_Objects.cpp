@@ -3,11 +3,11 @@
 #include "Runtime/serialization/files/SerializedFile.h"
 
 #include <cstring>
-#include <unordered_map>
 
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/serialization/FileCacherRead.h"
@@ -18,10 +18,12 @@
 
 namespace
 {
-std::unordered_map<SInt32, SInt32>& FormerClassIDs()
+IntToIntHashMap& FormerClassIDs()
 {
-    static std::unordered_map<SInt32, SInt32> s_map;
-    return s_map;
+    // Never destroyed: freeing its buckets during static destruction could come after the memory
+    // manager itself is gone.
+    static IntToIntHashMap* s_map = new IntToIntHashMap(kMemSerialization);
+    return *s_map;
 }
 
 const UInt32 kBuiltinScriptPathID = 12000;
@@ -32,7 +34,7 @@ void BuildFormerClassIDMap()
 {
     dynamic_array<const TypeDescriptor*> types(kMemTempAlloc);
     TypeRegistry::GetAllTypes(types);
-    std::unordered_map<SInt32, SInt32>& map = FormerClassIDs();
+    IntToIntHashMap& map = FormerClassIDs();
     for (const TypeDescriptor* type : types)
     {
         if (const TypeAttribute* list = type->FindAttribute(kTypeAttributeFormerClassIDList))

@@ -12,6 +12,8 @@
 #include "Runtime/serialization/TransferBase.h"
 #include "Runtime/serialization/files/PrimitiveConversions.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
+#include "Runtime/serialization/persistent/Internal/ActivationQueue.h"
+#include "Runtime/serialization/persistent/Internal/Remapper.h"
 
 namespace
 {
@@ -72,9 +74,11 @@ private:
 } // namespace
 
 PersistentManager::PersistentManager(MemLabelId label)
-    : m_Streams(label), m_GlobalToLocal(label), m_LocalToGlobal(label), m_MemoryLabel(label)
+    : m_Streams(label), m_GlobalToLocal(label), m_LocalToGlobal(label), m_PathRemap(label),
+      m_ExternalStreams(label), m_MemoryLabel(label)
 {
     m_Remapper = KOVRA_NEW(Remapper, kMemSerialization)();
+    m_ActivationQueue = KOVRA_NEW(ActivationQueue, kMemSerialization)();
 }
 
 PersistentManager::~PersistentManager()
@@ -87,6 +91,7 @@ PersistentManager::~PersistentManager()
         KOVRA_DELETE(m_LocalToGlobal[i], m_MemoryLabel);
     }
     KOVRA_DELETE(m_Remapper, kMemSerialization);
+    KOVRA_DELETE(m_ActivationQueue, kMemSerialization);
 }
 
 void PersistentManager::Lock(int mask)
@@ -108,8 +113,8 @@ void PersistentManager::Unlock(int mask)
 void PersistentManager::AddStreamSlot()
 {
     m_Streams.push_back(StreamSlot());
-    m_GlobalToLocal.push_back(KOVRA_NEW(FileIndexTranslation, m_MemoryLabel)());
-    m_LocalToGlobal.push_back(KOVRA_NEW(FileIndexTranslation, m_MemoryLabel)());
+    m_GlobalToLocal.push_back(KOVRA_NEW(FileIndexTranslation, m_MemoryLabel)(m_MemoryLabel));
+    m_LocalToGlobal.push_back(KOVRA_NEW(FileIndexTranslation, m_MemoryLabel)(m_MemoryLabel));
 }
 
 void PersistentManager::ReleaseStream(SInt32 index, bool freeDestroyedList)
@@ -315,7 +320,7 @@ core::string PersistentManager::InstanceIDToPathName(SInt32 instanceID)
     return PathIDToPathName(identifier.serializedFileIndex);
 }
 
-void PersistentManager::GetInstanceIDsLoadedFromFile(const char* path, std::set<SInt32>& outInstanceIDs)
+void PersistentManager::GetInstanceIDsLoadedFromFile(const char* path, core::hash_set<SInt32>& outInstanceIDs)
 {
     MutexLockGuard lock(m_MainMutex);
     const SInt32 index = InsertPathName(path, false);

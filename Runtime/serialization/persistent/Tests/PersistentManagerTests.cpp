@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
+#include "Runtime/serialization/persistent/Internal/Remapper.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
 namespace

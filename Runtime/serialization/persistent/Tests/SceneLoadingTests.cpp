@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/ObjectModelSerialization.h"
-#include "Runtime/serialization/RemapTransfer.h"
+#include "Runtime/serialization/ReferenceCollection.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
@@ -267,9 +267,9 @@ TEST_F(SceneLoadingTest, CollectorFollowsComponentsAndChildrenButNotParents)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.from->GetName());
-        std::set<SInt32> collected;
+        IntHashSet collected;
         CollectReferencedInstanceIDs(*c.from, collected);
-        EXPECT_EQ(collected, c.expected);
+        EXPECT_EQ(std::set<SInt32>(collected.begin(), collected.end()), c.expected);
     }
     DestroyObjectImmediate(s.root);
 }
