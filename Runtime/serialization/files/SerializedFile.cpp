@@ -11,9 +11,12 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/serialization/CacheReader.h"
 #include "Runtime/serialization/FileCacherRead.h"
+#include "Runtime/serialization/ResourceImage.h"
 #include "Runtime/serialization/TransferBase.h"
 #include "Runtime/serialization/TypeTree.h"
+#include "Runtime/serialization/files/Internal/SerializedFileReading.h"
 
 namespace
 {
@@ -89,11 +92,6 @@ private:
     bool m_Swap;
 };
 
-SInt32 SerializedFile_ClassOf(const TypeDescriptor* type)
-{
-    return type != nullptr ? type->persistentTypeID : -1;
-}
-
 UInt32 SerializedFile_ReadBigEndian32(const UInt8* p)
 {
     return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | UInt32(p[3]);
@@ -152,8 +150,7 @@ SerializedFileOpenResult SerializedFile::InitializeRead(const core::string& path
                                                         size_t blockSize, bool readAhead, UInt32 options,
                                                         UInt32 readOffset, UInt32 readEnd)
 {
-    CacheReaderBase* reader =
-        KOVRA_NEW(FileCacherRead, m_MemoryLabel)(m_MemoryLabel, path, blockSize, readAhead);
+    CacheReaderBase* reader = CreateFileCacherRead(m_MemoryLabel, path, blockSize, readAhead);
     return InitializeRead(reader, resourceImages, options, readOffset, readEnd);
 }
 
@@ -403,7 +400,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* b
                 record.typeDescriptor = objectType;
                 record.compareTree = 0;
             }
-            if (SerializedFile_ClassOf(m_Types[typeIndex].typeDescriptor) != classID)
+            if (SerializedFile_ClassIDOf(m_Types[typeIndex].typeDescriptor) != classID)
             {
                 typeIndex = FindOrAddType(objectType, stripped, scriptTypeIndex, typeIndex);
                 m_Types[typeIndex].compareTree = 0;
@@ -411,7 +408,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* b
         }
         if (version <= 16)
         {
-            if (version < 11 && SerializedFile_ClassOf(m_Types[typeIndex].typeDescriptor) == 114)
+            if (version < 11 && SerializedFile_ClassIDOf(m_Types[typeIndex].typeDescriptor) == 114)
             {
                 LocalObjectIdentifier script;
                 const TypeTree* tree = m_Types[typeIndex].typeTree;
@@ -599,15 +596,15 @@ bool SerializedFile::ValidateTables()
 int SerializedFile::FindOrAddType(const TypeDescriptor* type, UInt8 stripped, SInt16 scriptTypeIndex,
                                   int sourceIndex)
 {
-    const SInt32 classID = SerializedFile_ClassOf(type);
+    const SInt32 classID = SerializedFile_ClassIDOf(type);
     const bool sourceMatches =
-        sourceIndex == -1 || SerializedFile_ClassOf(m_Types[sourceIndex].typeDescriptor) == classID;
+        sourceIndex == -1 || SerializedFile_ClassIDOf(m_Types[sourceIndex].typeDescriptor) == classID;
     if (sourceMatches)
     {
         for (size_t i = 0; i < m_Types.size(); ++i)
         {
             const SerializedType& record = m_Types[i];
-            if (SerializedFile_ClassOf(record.typeDescriptor) == classID && record.stripped == stripped &&
+            if (SerializedFile_ClassIDOf(record.typeDescriptor) == classID && record.stripped == stripped &&
                 record.scriptTypeIndex == scriptTypeIndex)
                 return static_cast<int>(i);
         }
@@ -656,8 +653,7 @@ void ReportSerializedFileLoadError(const char* path, UInt64 length, SerializedFi
 TemporaryFileCacheScope::TemporaryFileCacheScope(SerializedFile& file) : m_File(file)
 {
     const core::string path = file.GetReader()->GetPathName();
-    m_Previous =
-        file.ExchangeReader(KOVRA_NEW(FileCacherRead, kMemTempAlloc)(kMemTempAlloc, path, 0x100000, true));
+    m_Previous = file.ExchangeReader(CreateFileCacherRead(kMemTempAlloc, path, 0x100000, true));
 }
 
 TemporaryFileCacheScope::~TemporaryFileCacheScope()

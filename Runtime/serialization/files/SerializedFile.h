@@ -159,19 +159,14 @@ private:
     mutable std::atomic<size_t> m_LookupHint{0};
 };
 
-// Logs the opening error of any result but Ok.
-void ReportSerializedFileLoadError(const char* path, UInt64 length, SerializedFileOpenResult result);
-
-// Former class IDs (built once after every native class registered).
+// Former class IDs: the map from class IDs that classes declare as their former ones to their
+// current IDs, which every file opened afterwards applies. Built once after every native class
+// registered.
 void BuildFormerClassIDMap();
 void ClearFormerClassIDMap();
-SInt32 RemapFormerClassID(SInt32 classID);
-bool IsClassIDRemapped(const TypeDescriptor* type);
 
 // The class's own layout for comparison with stored trees (options | 0x2000 by the reader).
 void GenerateTypeTree(Object& object, TypeTree& tree, UInt32 options);
-void ReportMismatchedSerialization(const TypeDescriptor* type, SInt32 byteSize, SInt32 bytesRead,
-                                   Object* object);
 
 // Puts a 1 MiB read-ahead cache in place of the file's reader for bulk loading.
 class TemporaryFileCacheScope

@@ -10,11 +10,11 @@
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/serialization/FileCacherRead.h"
 #include "Runtime/serialization/SafeReadTransfer.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/StreamTransfer.h"
 #include "Runtime/serialization/TypeTreeTransfer.h"
+#include "Runtime/serialization/files/Internal/SerializedFileReading.h"
 
 namespace
 {
@@ -73,7 +73,7 @@ void SerializedFile::PatchRemappedClassIDs()
         const SerializedType& record = m_Types[entry.info.typeIndex];
         const TypeDescriptor* type = record.typeDescriptor;
         SInt32 newClassID;
-        const SInt32 oldClassID = type != nullptr ? type->persistentTypeID : -1;
+        const SInt32 oldClassID = SerializedFile_ClassIDOf(type);
         if (type == nullptr ||
             (type->IsRegistered() && TypeRegistry::IsScriptHoldingType(type->runtimeTypeIndex)))
         {

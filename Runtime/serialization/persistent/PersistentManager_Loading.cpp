@@ -8,7 +8,6 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Platform/Console.h"
-#include "Runtime/serialization/FileCacherRead.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
 #include "Runtime/serialization/persistent/Internal/ActivationQueue.h"

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/TypeTree.h"
+#include "Runtime/serialization/files/Internal/SerializedFileReading.h"
 #include "Runtime/serialization/files/PrimitiveConversions.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 

@@ -47,10 +47,10 @@ class PrimitiveConversions : public testing::Test
 protected:
     void SetUp() override
     {
-        ResetPrimitiveTypeConversionsForTests();
+        ResetPrimitiveTypeConversions();
         RegisterPrimitiveTypeConversions();
     }
-    void TearDown() override { ResetPrimitiveTypeConversionsForTests(); }
+    void TearDown() override { ResetPrimitiveTypeConversions(); }
 };
 } // namespace
 
