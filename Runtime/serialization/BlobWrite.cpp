@@ -4,7 +4,8 @@
 BlobWrite::BlobWrite(dynamic_array<UInt8>& output, SInt32 options, SInt32 targetPlatform)
     : m_Options(options), m_Output(&output), m_TargetPlatform(targetPlatform),
       m_Use64BitOffsets(targetPlatform == 19 || targetPlatform == 24 || targetPlatform == 25 ||
-                        targetPlatform == -2)
+                        targetPlatform == -2),
+      m_Contexts(kMemTempAlloc)
 {
 }
 

@@ -4,7 +4,6 @@
 // this way and copies the finished bytes into one allocation.
 #pragma once
 #include <cstring>
-#include <deque>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 
@@ -90,5 +89,5 @@ private:
     bool m_AllocateNext = true;
     bool m_ReduceCopy = false;
     bool m_Use64BitOffsets;
-    std::deque<Context> m_Contexts;
+    dynamic_array<Context> m_Contexts; // a stack; the top is where values go
 };

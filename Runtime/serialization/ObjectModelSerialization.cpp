@@ -46,10 +46,7 @@ bool CopySerializedFields(Object& source, Object& clone)
 {
     ENGINE_ASSERT(source.GetRuntimeType() == clone.GetRuntimeType());
     BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer write(kObjectCopyWriteOptions);
-    write.GetCachedWriter().InitWrite(store);
-    source.VirtualTransfer(write);
-    write.GetCachedWriter().CompleteWriting();
+    StreamWriteInto(store, source, kObjectCopyWriteOptions);
     const size_t size = store.GetFileLength();
 
     MemoryCacherReadBlocks blocks(store.GetBlocks(), size, BlockMemoryCacheWriter::kBlockSize);

@@ -2,15 +2,12 @@
 // reference's instance ID goes to a functor together with the meta flags of the fields around it;
 // with write-back on, the functor's answer replaces the reference. Object copies remap references
 // to the copies this way, the unused-asset collector marks what it reaches, and
-// CollectReferencedInstanceIDs gathers everything an object reaches through strong references.
+// CollectReferencedInstanceIDs (ReferenceCollection.h) gathers everything an object reaches through
+// strong references.
 #pragma once
-#include <set>
-
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/serialization/TransferBase.h"
-
-class Object;
 
 class GenerateIDFunctor
 {
@@ -85,21 +82,4 @@ private:
     dynamic_array<UInt32> m_MetaFlagStack;
     UInt32 m_CurrentMetaFlags = 0;
     bool m_WriteBack;
-};
-
-// Every instance ID the object reaches through references flagged 0x40, the object's own included,
-// added to the set. The walk keeps its own work list, so long reference chains need no deep stack.
-void CollectReferencedInstanceIDs(Object& object, std::set<SInt32>& instanceIDs);
-
-class IDCollectorFunctor : public GenerateIDFunctor
-{
-public:
-    explicit IDCollectorFunctor(std::set<SInt32>& instanceIDs) : m_InstanceIDs(&instanceIDs) {}
-    SInt32 GenerateInstanceID(SInt32 instanceID, UInt32 metaFlags) override;
-    // Walks the references of every object entered so far until none is left.
-    void Drain();
-
-private:
-    std::set<SInt32>* m_InstanceIDs;
-    dynamic_array<Object*> m_Pending;
 };

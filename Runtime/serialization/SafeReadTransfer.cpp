@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/STLAllocator.h"
 
 namespace
 {
@@ -24,25 +25,31 @@ struct SafeRead_TextPairLess
         return first != 0 ? first < 0 : std::strcmp(a.second, b.second) < 0;
     }
 };
-typedef std::map<std::pair<const char*, const char*>, std::set<const char*, SafeRead_TextLess>,
-                 SafeRead_TextPairLess>
+typedef std::pair<const char*, const char*> SafeRead_TextPair;
+template <class T>
+using SafeRead_Allocator = core::stl_allocator<T, kMemSerializationId>;
+typedef std::set<const char*, SafeRead_TextLess, SafeRead_Allocator<const char*>> FormerNames;
+typedef std::map<SafeRead_TextPair, FormerNames, SafeRead_TextPairLess,
+                 SafeRead_Allocator<std::pair<const SafeRead_TextPair, FormerNames>>>
     RenameTable;
-typedef std::map<std::pair<const char*, const char*>, ConversionFunction, SafeRead_TextPairLess>
+typedef std::map<SafeRead_TextPair, ConversionFunction, SafeRead_TextPairLess,
+                 SafeRead_Allocator<std::pair<const SafeRead_TextPair, ConversionFunction>>>
     ConversionTable;
 
+// Both tables are never destroyed: freeing their nodes during static destruction could come after
+// the memory manager itself is gone.
 RenameTable& SafeRead_Renames()
 {
-    static RenameTable s_table;
-    return s_table;
+    static RenameTable* s_table = new RenameTable();
+    return *s_table;
 }
 ConversionTable& SafeRead_Conversions()
 {
-    static ConversionTable s_table;
-    return s_table;
+    static ConversionTable* s_table = new ConversionTable();
+    return *s_table;
 }
 
-const std::set<const char*, SafeRead_TextLess>* SafeRead_FindFormerNames(const char* typeName,
-                                                                         const char* name)
+const FormerNames* SafeRead_FindFormerNames(const char* typeName, const char* name)
 {
     if (typeName == nullptr)
         return nullptr;
@@ -207,8 +214,8 @@ bool SafeReadTransfer::FindChild(Entry& parent, const char* name, TypeTreeIterat
     return false;
 }
 
-int SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
-                                    bool ignoreType)
+StoredFieldMatch SafeReadTransfer::BeginTransfer(const char* name, const char* typeName,
+                                                 ConversionFunction* converter, bool ignoreType)
 {
     if (converter != nullptr)
         *converter = nullptr;
@@ -219,13 +226,13 @@ int SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, Conv
             LOG_ERROR("name != m_OldBaseType.Name()");
         m_Stack.push_back(
             Entry{m_StoredRoot, typeName, m_ByteStart, 1, m_ByteStart, m_StoredRoot.Children()});
-        return 1;
+        return StoredFieldMatch::Structure;
     }
     Entry& parent = m_Stack.back();
     TypeTreeIterator found;
     UInt64 position = 0;
     if (!FindChild(parent, name, found, position))
-        return 0;
+        return StoredFieldMatch::NotStored;
     parent.cachedChild = found;
     parent.scanPosition = position;
     if (parent.node->m_IsArray && !(found == parent.node.Children()) && !m_ArrayStack.empty())
@@ -268,12 +275,14 @@ int SafeReadTransfer::BeginTransfer(const char* name, const char* typeName, Conv
     if (ignoreType || TypeTreeStringEqual(found.Type(), typeName))
     {
         if (stored.m_ByteSize == -1)
-            return 1;
-        return (stored.m_MetaFlag & (kAlignBytesFlag | kAnyChildUsesAlignBytesFlag)) == 0 ? 2 : 1;
+            return StoredFieldMatch::Structure;
+        return (stored.m_MetaFlag & (kAlignBytesFlag | kAnyChildUsesAlignBytesFlag)) == 0
+                   ? StoredFieldMatch::FixedSize
+                   : StoredFieldMatch::Structure;
     }
     if (converter != nullptr)
         *converter = FindTypeConversion(found.Type(), typeName);
-    return -1;
+    return StoredFieldMatch::OtherType;
 }
 
 void SafeReadTransfer::EndTransfer()
@@ -282,13 +291,13 @@ void SafeReadTransfer::EndTransfer()
     m_DidReadField = true;
 }
 
-int SafeReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, SInt32& size)
+bool SafeReadTransfer::BeginArrayTransfer(const char* name, const char* typeName, SInt32& size)
 {
-    if (BeginTransfer(name, typeName, nullptr, false) == 0)
-        return 0;
+    if (BeginTransfer(name, typeName, nullptr, false) == StoredFieldMatch::NotStored)
+        return false;
     Transfer(size, "size");
     m_ArrayStack.push_back(ArrayRecord{0, ~UInt64(0), 0x7FFFFFFF});
-    return 1;
+    return true;
 }
 
 void SafeReadTransfer::EndArrayTransfer()
@@ -300,7 +309,7 @@ void SafeReadTransfer::EndArrayTransfer()
 void SafeReadTransfer::TransferTypeless(UInt32* byteSize, const char* name, UInt32)
 {
     SInt32 size = 0;
-    if (BeginArrayTransfer(name, "TypelessData", size) == 0)
+    if (!BeginArrayTransfer(name, "TypelessData", size))
     {
         *byteSize = 0;
         return;

@@ -34,6 +34,16 @@ const char* CommonPlainTypeName()
 class SafeReadTransfer;
 typedef bool (*ConversionFunction)(void* data, SafeReadTransfer& transfer);
 
+// What SafeReadTransfer::BeginTransfer found for a requested field. Every answer but NotStored
+// opened the field, which the caller ends with EndTransfer.
+enum class StoredFieldMatch : SInt32
+{
+    NotStored = 0,  // the field keeps its value; nothing to end
+    Structure = 1,  // read it through its own routine (or by name, field by field)
+    FixedSize = 2,  // plain bytes without padding inside: readable in place, arrays by stride
+    OtherType = -1, // stored with another type: the registered converter (if any) reads it
+};
+
 // Global tables written at start-up and read without locks afterwards.
 void RegisterFieldNameConversion(const char* typeName, const char* formerName, const char* currentName);
 void ClearFieldNameConversions();
@@ -61,11 +71,12 @@ public:
                    size_t byteSize);
     CachedReader& GetCachedReader() { return m_Cache; }
 
-    // 0 not stored, 1 present (read as a structure), 2 present with a fixed size and no alignment
-    // inside, -1 stored with another type (converter set to the registered one or null).
-    int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool ignoreType);
+    // On OtherType the converter receives the registered one, or null.
+    StoredFieldMatch BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter,
+                                   bool ignoreType);
     void EndTransfer();
-    int BeginArrayTransfer(const char* name, const char* typeName, SInt32& size);
+    // False when the array is not stored (nothing to end); else size holds the stored count.
+    bool BeginArrayTransfer(const char* name, const char* typeName, SInt32& size);
     void EndArrayTransfer();
 
     void SetVersion(int version) { m_Stack.back().expectedVersion = version; }
@@ -145,16 +156,16 @@ template <class Container, class Element>
 void SafeReadTransfer::TransferArrayBody(Container& data, const char* elementTypeName)
 {
     SInt32 size = static_cast<SInt32>(data.size());
-    if (BeginArrayTransfer("Array", "Array", size) == 0)
+    if (!BeginArrayTransfer("Array", "Array", size))
         return;
     if (!CheckArraySize(size, kIsSerializePlainType<Element> ? sizeof(Element) : 1))
         size = 0;
     data.resize(static_cast<size_t>(size));
     if (size != 0)
     {
-        const int result = BeginTransfer("data", elementTypeName, nullptr, false);
+        const StoredFieldMatch match = BeginTransfer("data", elementTypeName, nullptr, false);
         m_ArrayStack.back().elementIndex = 0;
-        if (result == 2)
+        if (match == StoredFieldMatch::FixedSize)
         {
             // Fields inside a structured element push entries: address the element's entry by index.
             const size_t elementEntry = m_Stack.size() - 1;
@@ -193,7 +204,7 @@ void SafeReadTransfer::TransferArrayBody(Container& data, const char* elementTyp
         }
         else
         {
-            if (result != 0)
+            if (match != StoredFieldMatch::NotStored)
                 EndTransfer();
             for (SInt32 i = 0; i < size; ++i)
                 Transfer(data[i], "data");
@@ -208,10 +219,10 @@ void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
     ConversionFunction converter = nullptr;
     if constexpr (kIsSerializePlainType<T>)
     {
-        const int result = BeginTransfer(name, CommonPlainTypeName<T>(), &converter, false);
-        if (result == 0)
+        const StoredFieldMatch match = BeginTransfer(name, CommonPlainTypeName<T>(), &converter, false);
+        if (match == StoredFieldMatch::NotStored)
             return;
-        if (result > 0)
+        if (match != StoredFieldMatch::OtherType)
             ReadCurrent(data);
         else if (converter != nullptr)
             converter(&data, *this);
@@ -219,10 +230,10 @@ void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
     }
     else if constexpr (std::is_same_v<T, core::string>)
     {
-        const int result = BeginTransfer(name, "string", &converter, false);
-        if (result == 0)
+        const StoredFieldMatch match = BeginTransfer(name, "string", &converter, false);
+        if (match == StoredFieldMatch::NotStored)
             return;
-        if (result > 0)
+        if (match != StoredFieldMatch::OtherType)
             TransferArrayBody<core::string, char>(data, "char");
         else if (converter != nullptr)
             converter(&data, *this);
@@ -242,10 +253,10 @@ void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
             elementTypeName = PPtrTypeNameOf<Element>(referenceTypeName, sizeof(referenceTypeName));
         else
             elementTypeName = SerializeTypeName<Element>::Get();
-        const int result = BeginTransfer(name, "vector", &converter, false);
-        if (result == 0)
+        const StoredFieldMatch match = BeginTransfer(name, "vector", &converter, false);
+        if (match == StoredFieldMatch::NotStored)
             return;
-        if (result > 0)
+        if (match != StoredFieldMatch::OtherType)
             TransferArrayBody<T, Element>(data, elementTypeName);
         else if (converter != nullptr)
             converter(&data, *this);
@@ -254,7 +265,8 @@ void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
     else if constexpr (IsPPtrType<T>::value)
     {
         char typeName[256];
-        if (BeginTransfer(name, PPtrTypeNameOf<T>(typeName, sizeof(typeName)), nullptr, true) == 0)
+        if (BeginTransfer(name, PPtrTypeNameOf<T>(typeName, sizeof(typeName)), nullptr, true) ==
+            StoredFieldMatch::NotStored)
             return;
         data.Transfer(*this);
         EndTransfer();
@@ -264,10 +276,11 @@ void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
         bool ignoreTypeName = false;
         if constexpr (requires { T::kSafeReadIgnoresTypeName; })
             ignoreTypeName = T::kSafeReadIgnoresTypeName;
-        const int result = BeginTransfer(name, SerializeTypeName<T>::Get(), &converter, ignoreTypeName);
-        if (result == 0)
+        const StoredFieldMatch match =
+            BeginTransfer(name, SerializeTypeName<T>::Get(), &converter, ignoreTypeName);
+        if (match == StoredFieldMatch::NotStored)
             return;
-        if (result > 0)
+        if (match != StoredFieldMatch::OtherType)
             data.Transfer(*this);
         else if (converter != nullptr)
             converter(&data, *this);

@@ -7,6 +7,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/serialization/CacheReader.h"
+#include "Runtime/serialization/MemoryCacher.h"
 #include "Runtime/serialization/TransferBase.h"
 
 class StreamReadTransfer
@@ -96,6 +97,32 @@ private:
     CachedWriter m_Cache;
     SInt32 m_TargetPlatform;
 };
+
+// Writes value with the stream writer into writer and completes the write (the writer's answer).
+// An object goes through its transfer slot, so its run-time class decides the layout; any other
+// value through its own Transfer template.
+template <class T>
+bool StreamWriteInto(CacheWriterBase& writer, T& value, UInt32 options = 0)
+{
+    StreamWriteTransfer transfer(options);
+    transfer.GetCachedWriter().InitWrite(writer);
+    if constexpr (requires { value.VirtualTransfer(transfer); })
+        value.VirtualTransfer(transfer);
+    else
+        value.Transfer(transfer);
+    return transfer.GetCachedWriter().CompleteWriting();
+}
+
+// The stream bytes of value as one array (a TempAlloc array: keep it for the task at hand).
+template <class T>
+dynamic_array<UInt8> StreamWriteToBytes(T& value, UInt32 options = 0)
+{
+    BlockMemoryCacheWriter store(kMemTempAlloc);
+    StreamWriteInto(store, value, options);
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    store.CopyTo(bytes);
+    return bytes;
+}
 
 // ---------------------------------------------------------------------------------------------
 

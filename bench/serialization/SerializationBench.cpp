@@ -82,19 +82,6 @@ namespace
 {
 const int kObjectCount = 100000;
 
-template <class T>
-std::vector<UInt8> BenchBytes(T& value)
-{
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer(0);
-    transfer.GetCachedWriter().InitWrite(store);
-    value.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
 enum BenchFileKind
 {
     kBenchSameLayout,
@@ -146,20 +133,13 @@ BenchFile WriteBenchFile(BenchFileKind kind)
         {
             old.m_Health = i;
             old.m_Velocity = i % 7;
-            object.data = BenchBytes(old);
+            object.data = FixtureObjectBytes(old);
         }
         else
         {
             asset->m_Health = i;
             asset->m_Speed = float(i % 7);
-            BlockMemoryCacheWriter store(kMemTempAlloc);
-            StreamWriteTransfer transfer(0);
-            transfer.GetCachedWriter().InitWrite(store);
-            asset->VirtualTransfer(transfer);
-            transfer.GetCachedWriter().CompleteWriting();
-            dynamic_array<UInt8> bytes(kMemTempAlloc);
-            store.CopyTo(bytes);
-            object.data.assign(bytes.begin(), bytes.end());
+            object.data = FixtureObjectBytes(*asset);
         }
         out.dataBytes += object.data.size();
         file.objects.push_back(std::move(object));

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         KOVRA_NEW(MemoryBufferReader, kMemSerialization)(bytes.data(), bytes.size(), 256, "fuzz");
     // Half the inputs start 4 bytes in, as serialized files inside a bigger blob do.
     const UInt32 readOffset = (size > 0 && (data[size - 1] & 1)) ? 4 : 0;
-    if (file->InitializeRead(reader, nullptr, 0, readOffset) == kSerializedFileOk)
+    if (file->InitializeRead(reader, nullptr, 0, readOffset) == SerializedFileOpenResult::Ok)
     {
         SampleAsset* asset =
             static_cast<SampleAsset*>(Object::CreateInstanceOfType(&SampleAsset::s_Type, kMemBaseObject));

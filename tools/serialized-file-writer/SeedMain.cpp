@@ -4,26 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "Runtime/serialization/MemoryCacher.h"
-#include "Runtime/serialization/StreamTransfer.h"
 #include "Runtime/serialization/TypeTreeTransfer.h"
 #include "tools/serialized-file-writer/SampleAssetLayout.h"
 #include "tools/serialized-file-writer/SerializedFileWriter.h"
-
-namespace
-{
-std::vector<UInt8> SeedMain_Write(SampleAssetLayout& sample)
-{
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer(0);
-    transfer.GetCachedWriter().InitWrite(store);
-    sample.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -57,7 +40,7 @@ int main(int argc, char** argv)
                     object.pathID = 1 + i * 3;
                     object.typeField = version >= 16 ? 0 : 9001;
                     object.classID = 9001;
-                    object.data = SeedMain_Write(sample);
+                    object.data = FixtureObjectBytes(sample);
                     object.swapTree = &tree;
                     file.objects.push_back(object);
                 }

@@ -8,6 +8,7 @@
 #include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Platform/PlatformTypes.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/serialization/StreamTransfer.h"
 
 class TypeTree;
 
@@ -66,6 +67,15 @@ std::vector<UInt8> WriteSerializedFile(const FixtureFile& file);
 // Swaps every 2-, 4- and 8-byte value of little-endian object bytes laid out by tree (object data
 // starting at a 4-aligned position), giving the big-endian twin.
 std::vector<UInt8> SwapObjectDataByTree(const TypeTree& tree, const std::vector<UInt8>& data);
+
+// The stream bytes of value (an object, or any value with a Transfer template) as a fixture object's
+// data.
+template <class T>
+std::vector<UInt8> FixtureObjectBytes(T& value, UInt32 options = 0)
+{
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(value, options);
+    return std::vector<UInt8>(bytes.begin(), bytes.end());
+}
 
 // Offsets of a written file, for tests that corrupt one field on purpose.
 struct FixtureLayout

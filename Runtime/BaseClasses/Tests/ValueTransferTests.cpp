@@ -64,7 +64,7 @@ TypeTreeIterator FindChild(const TypeTreeIterator& parent, const char* name)
 TEST(ValueTransfer, StreamBytesOfMaskAndPropertyName)
 {
     MaskAndName value = MakeMaskAndName(0x80000001u, 42);
-    const dynamic_array<UInt8> bytes = StreamWriteValue(value);
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(value);
     // before | m_Bits | length 2, "42", two bytes of padding | after
     const UInt8 expected[] = {7, 0, 0,   0,   0x01, 0, 0,    0x80, 2,    0,
                               0, 0, '4', '2', 0,    0, 0xFD, 0xFF, 0xFF, 0xFF};
@@ -124,7 +124,7 @@ TEST(ValueTransfer, StreamAndSafeReadRoundTrip)
     {
         SCOPED_TRACE(c.id);
         MaskAndName value = MakeMaskAndName(c.bits, c.id);
-        const dynamic_array<UInt8> bytes = StreamWriteValue(value);
+        const dynamic_array<UInt8> bytes = StreamWriteToBytes(value);
 
         MaskAndName streamed = MakeMaskAndName(0x1234u, 99);
         EXPECT_EQ(StreamReadValue(streamed, bytes), bytes.size());
@@ -143,7 +143,7 @@ TEST(ValueTransfer, StreamAndSafeReadRoundTrip)
 TEST(ValueTransfer, SafeReadOfOlderOrIncompleteLayouts)
 {
     MaskAndName value = MakeMaskAndName(0x00F0000Fu, 1234);
-    const dynamic_array<UInt8> bytes = StreamWriteValue(value);
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(value);
     TypeTree current;
     GenerateTypeTreeForValue(value, current, 0, "MaskAndName");
 
@@ -182,7 +182,7 @@ TEST(ValueTransfer, ReadersParseTheStoredTextAsADecimalInteger)
         SCOPED_TRACE(c.text);
         StoredPropertyText stored;
         stored.id = core::string(c.text);
-        const dynamic_array<UInt8> bytes = StreamWriteValue(stored);
+        const dynamic_array<UInt8> bytes = StreamWriteToBytes(stored);
         TypeTree tree;
         GenerateTypeTreeForValue(stored, tree, 0, "string");
 

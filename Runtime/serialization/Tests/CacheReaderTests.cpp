@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogCapture.h"
-#include "Runtime/serialization/FileCacherRead.h"
+#include "Runtime/serialization/Internal/FileCacherRead.h"
 #include "Runtime/serialization/MemoryCacher.h"
+#include "Runtime/serialization/ResourceImage.h"
 
 namespace
 {

@@ -34,18 +34,6 @@ struct AlignTestRegistrar
     AlignTestRegistrar() { RegisterNativeType(AlignTestAsset::s_Type); }
 };
 AlignTestRegistrar s_alignTestRegistrar;
-
-dynamic_array<UInt8> NamedObjectTest_Write(Object& object)
-{
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer(0);
-    transfer.GetCachedWriter().InitWrite(store);
-    object.VirtualTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return bytes;
-}
 } // namespace
 
 TEST(NamedObjectTransfer, NameIsPaddedToFourBytes)
@@ -63,7 +51,7 @@ TEST(NamedObjectTransfer, NameIsPaddedToFourBytes)
         AlignTestAsset* asset = CreateObjectFromCode<AlignTestAsset>();
         asset->SetName(c.name);
         asset->m_Value = 0x11223344;
-        const dynamic_array<UInt8> bytes = NamedObjectTest_Write(*asset);
+        const dynamic_array<UInt8> bytes = StreamWriteToBytes(*asset);
         ASSERT_EQ(bytes.size(), c.nameBytes + 4);
         for (size_t i = 4 + std::strlen(c.name); i < c.nameBytes; ++i)
             EXPECT_EQ(bytes[i], 0) << "padding byte " << i;
@@ -92,7 +80,7 @@ TEST(NamedObjectTransfer, GameObjectFieldsAfterTheNameAreAligned)
     GameObject* go = CreateGameObject("abcde");
     go->SetTag(0x0102);
     go->SetActive(false);
-    const dynamic_array<UInt8> bytes = NamedObjectTest_Write(*go);
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(*go);
     ASSERT_EQ(bytes.size(), 4u + 12u + 4u + 12u + 4u);
     UInt16 tag = 0;
     std::memcpy(&tag, bytes.data() + 32, 2);

@@ -2,10 +2,12 @@
 // them, and the strong-reference collector (cycles, weak references, long chains).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/serialization/ReferenceCollection.h"
 #include "Runtime/serialization/RemapTransfer.h"
 
 namespace
@@ -109,9 +111,10 @@ TEST(CollectReferencedInstanceIDs, FollowsStrongReferencesOnceThroughCycles)
     b->m_Weak = PPtr<Object>(texture);
     b->m_Links.push_back(RemapTestLink{PPtr<Object>(linked)});
     a->m_Strong.push_back(PPtr<Object>(123456)); // no such object: not recorded
-    std::set<SInt32> ids;
+    IntHashSet ids;
     CollectReferencedInstanceIDs(*a, ids);
-    EXPECT_EQ(ids, (std::set<SInt32>{a->GetInstanceID(), b->GetInstanceID(), linked->GetInstanceID()}));
+    EXPECT_EQ(std::set<SInt32>(ids.begin(), ids.end()),
+              (std::set<SInt32>{a->GetInstanceID(), b->GetInstanceID(), linked->GetInstanceID()}));
     for (RemapTestNode* node : {a, b, texture, linked})
         DeleteObject(node);
 }
@@ -123,7 +126,7 @@ TEST(CollectReferencedInstanceIDs, LongChainsNeedNoDeepStack)
         chain.push_back(NewNode());
     for (size_t i = 0; i + 1 < chain.size(); ++i)
         chain[i]->m_Strong.push_back(PPtr<Object>(chain[i + 1]));
-    std::set<SInt32> ids;
+    IntHashSet ids;
     CollectReferencedInstanceIDs(*chain[0], ids);
     EXPECT_EQ(ids.size(), chain.size());
     for (RemapTestNode* node : chain)

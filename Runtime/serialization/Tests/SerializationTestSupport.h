@@ -1,23 +1,10 @@
-// Helpers shared by the serialization tests: write a value with the stream writer and read it back
-// with the stream or safe reader over the written bytes.
+// Helpers shared by the serialization tests: read a value back with the stream or safe reader over
+// the bytes the stream writer gave (StreamWriteToBytes).
 #pragma once
 #include "Runtime/serialization/MemoryCacher.h"
 #include "Runtime/serialization/SafeReadTransfer.h"
 #include "Runtime/serialization/StreamTransfer.h"
 #include "Runtime/serialization/TypeTreeTransfer.h"
-
-template <class T>
-dynamic_array<UInt8> StreamWriteValue(T& value, UInt32 options = 0)
-{
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer(options);
-    transfer.GetCachedWriter().InitWrite(store);
-    value.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return bytes;
-}
 
 // Returns the number of bytes the read consumed.
 template <class T>

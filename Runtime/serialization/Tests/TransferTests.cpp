@@ -175,7 +175,7 @@ struct OnlyAfter
 TEST(StreamTransfer, BoolThenIntIsPaddedToFour)
 {
     FlagAndCount value{true, 0x11223344};
-    const dynamic_array<UInt8> bytes = StreamWriteValue(value);
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(value);
     const UInt8 expected[] = {1, 0, 0, 0, 0x44, 0x33, 0x22, 0x11};
     ASSERT_EQ(bytes.size(), sizeof(expected));
     EXPECT_EQ(0, std::memcmp(bytes.data(), expected, sizeof(expected)));
@@ -196,7 +196,7 @@ TEST(StreamTransfer, StringLengthAndPadding)
     {
         SCOPED_TRACE(c.text);
         NamedText value{core::string(c.text)};
-        const dynamic_array<UInt8> bytes = StreamWriteValue(value);
+        const dynamic_array<UInt8> bytes = StreamWriteToBytes(value);
         EXPECT_EQ(bytes.size(), c.bytes);
         NamedText read;
         EXPECT_EQ(StreamReadValue(read, bytes), c.bytes);
@@ -207,7 +207,7 @@ TEST(StreamTransfer, StringLengthAndPadding)
 TEST(StreamTransfer, RecordRoundTripsAcrossSmallBlocks)
 {
     Record value = MakeRecord();
-    const dynamic_array<UInt8> bytes = StreamWriteValue(value);
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(value);
     for (size_t blockSize : {size_t(16), size_t(256)})
     {
         Record read;
@@ -260,7 +260,7 @@ TEST(TypeTreeTransfer, FixedSizeClassByteSizeMatchesWrittenBytes)
     Fixed value;
     TypeTree tree;
     GenerateTypeTreeForValue(value, tree, 0, "Fixed");
-    EXPECT_EQ(tree.Root()->m_ByteSize, static_cast<SInt32>(StreamWriteValue(value).size()));
+    EXPECT_EQ(tree.Root()->m_ByteSize, static_cast<SInt32>(StreamWriteToBytes(value).size()));
     // Byte offsets of the generated tree locate each field in the object.
     const TypeTreeIterator big = tree.Root().Children().Next();
     EXPECT_STREQ(big.Name(), "big");
@@ -361,7 +361,7 @@ TEST(SafeReadTransfer, ReadsOlderLayoutByName)
     old.tail = "end";
     TypeTree stored;
     GenerateTypeTreeForValue(old, stored, 0, "LayoutV1");
-    const dynamic_array<UInt8> bytes = StreamWriteValue(old);
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(old);
 
     for (bool bigEndian : {false, true})
     {
@@ -437,7 +437,7 @@ TEST(SafeReadTransfer, PaddedElementsAreFoundByWalking)
     palette.after = 1234;
     TypeTree stored;
     GenerateTypeTreeForValue(palette, stored, 0, "Palette");
-    const dynamic_array<UInt8> bytes = StreamWriteValue(palette);
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(palette);
     ASSERT_EQ(bytes.size(), 4u + 4u + 5u * 4u + 4u);
     PaletteReordered read;
     SafeReadValue(read, stored, bytes, "Palette");
@@ -458,7 +458,7 @@ TEST(SafeReadTransfer, CorruptCountsStopTheSkipInsteadOfLooping)
     outer.after = 99;
     TypeTree stored;
     GenerateTypeTreeForValue(outer, stored, 0, "Outer");
-    const dynamic_array<UInt8> good = StreamWriteValue(outer);
+    const dynamic_array<UInt8> good = StreamWriteToBytes(outer);
     {
         OnlyAfter read;
         SafeReadValue(read, stored, good, "Outer");
@@ -534,9 +534,9 @@ TEST(StreamingInfo, LayoutAndReadsUnderAnotherTypeName)
     EXPECT_STREQ(info.Children().Type(), "unsigned int");
     EXPECT_STREQ(info.Children().Next().Name(), "size");
     EXPECT_STREQ(info.Children().Next().Next().Type(), "string");
-    EXPECT_EQ(StreamWriteValue(value).size(), 4u + 4u + 4u + 16u + 4u);
+    EXPECT_EQ(StreamWriteToBytes(value).size(), 4u + 4u + 4u + 16u + 4u);
     value.info.path = "abc";
-    const dynamic_array<UInt8> bytes = StreamWriteValue(value);
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(value);
     EXPECT_EQ(bytes.size(), 4u + 4u + 4u + 4u + 4u); // 3 chars padded to 4
     Streamed back;
     EXPECT_EQ(StreamReadValue(back, bytes), bytes.size());
@@ -552,7 +552,7 @@ TEST(StreamingInfo, LayoutAndReadsUnderAnotherTypeName)
     TypeTree stored;
     GenerateTypeTreeForValue(other, stored, 0, "Streamed");
     Streamed read;
-    SafeReadValue(read, stored, StreamWriteValue(other), "Streamed");
+    SafeReadValue(read, stored, StreamWriteToBytes(other), "Streamed");
     EXPECT_EQ(read.info.offset, 8u);
     EXPECT_EQ(read.info.size, 9u);
     EXPECT_STREQ(read.info.path.c_str(), "res");

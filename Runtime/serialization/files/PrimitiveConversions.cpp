@@ -112,7 +112,7 @@ void ClearTypeConversions()
     s_conversionsRegistered = true;
 }
 
-void ResetPrimitiveTypeConversionsForTests()
+void ResetPrimitiveTypeConversions()
 {
     ClearTypeConversionTable();
     s_conversionsRegistered = false;

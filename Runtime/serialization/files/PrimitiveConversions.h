@@ -8,5 +8,6 @@
 void RegisterPrimitiveTypeConversions();
 // Empties the table and keeps it from being filled again.
 void ClearTypeConversions();
-// Test support: lets a test fill the table again after ClearTypeConversions.
-void ResetPrimitiveTypeConversionsForTests();
+// Empties the table and lets RegisterPrimitiveTypeConversions fill it again, as for an engine
+// started anew in the same process.
+void ResetPrimitiveTypeConversions();

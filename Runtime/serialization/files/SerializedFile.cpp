@@ -4,16 +4,19 @@
 #include "Runtime/serialization/files/SerializedFile.h"
 
 #include <cstring>
-#include <map>
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Environment/EngineVersion.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/serialization/CacheReader.h"
 #include "Runtime/serialization/FileCacherRead.h"
+#include "Runtime/serialization/ResourceImage.h"
 #include "Runtime/serialization/TransferBase.h"
 #include "Runtime/serialization/TypeTree.h"
+#include "Runtime/serialization/files/Internal/SerializedFileReading.h"
 
 namespace
 {
@@ -89,11 +92,6 @@ private:
     bool m_Swap;
 };
 
-SInt32 SerializedFile_ClassOf(const TypeDescriptor* type)
-{
-    return type != nullptr ? type->persistentTypeID : -1;
-}
-
 UInt32 SerializedFile_ReadBigEndian32(const UInt8* p)
 {
     return (UInt32(p[0]) << 24) | (UInt32(p[1]) << 16) | (UInt32(p[2]) << 8) | UInt32(p[3]);
@@ -147,17 +145,18 @@ SInt32 SerializedFile::AddExternal(const FileIdentifier& external)
     return static_cast<SInt32>(m_Externals.size());
 }
 
-int SerializedFile::InitializeRead(const core::string& path, ResourceImage* const resourceImages[3],
-                                   size_t blockSize, bool readAhead, UInt32 options, UInt32 readOffset,
-                                   UInt32 readEnd)
+SerializedFileOpenResult SerializedFile::InitializeRead(const core::string& path,
+                                                        ResourceImage* const resourceImages[3],
+                                                        size_t blockSize, bool readAhead, UInt32 options,
+                                                        UInt32 readOffset, UInt32 readEnd)
 {
-    CacheReaderBase* reader =
-        KOVRA_NEW(FileCacherRead, m_MemoryLabel)(m_MemoryLabel, path, blockSize, readAhead);
+    CacheReaderBase* reader = CreateFileCacherRead(m_MemoryLabel, path, blockSize, readAhead);
     return InitializeRead(reader, resourceImages, options, readOffset, readEnd);
 }
 
-int SerializedFile::InitializeRead(CacheReaderBase* reader, ResourceImage* const resourceImages[3],
-                                   UInt32 options, UInt32 readOffset, UInt32 readEnd)
+SerializedFileOpenResult SerializedFile::InitializeRead(CacheReaderBase* reader,
+                                                        ResourceImage* const resourceImages[3],
+                                                        UInt32 options, UInt32 readOffset, UInt32 readEnd)
 {
     m_ReadOffset = readOffset;
     m_Reader = reader;
@@ -165,7 +164,7 @@ int SerializedFile::InitializeRead(CacheReaderBase* reader, ResourceImage* const
     for (int i = 0; i < 3; ++i)
         m_ResourceImages[i] = resourceImages != nullptr ? resourceImages[i] : nullptr;
     const UInt64 length = reader->GetFileLength();
-    int result = kSerializedFileTooLarge;
+    SerializedFileOpenResult result = SerializedFileOpenResult::TooLarge;
     if (length <= 0xFFFFFFFEull)
     {
         m_ReadEnd = readEnd == kReadEndOfReader ? static_cast<UInt32>(length) : readEnd;
@@ -173,28 +172,28 @@ int SerializedFile::InitializeRead(CacheReaderBase* reader, ResourceImage* const
         m_SwapEndian = (options & kSwapEndianess) ? 1 : 0;
         result = ReadHeader();
     }
-    if (result != kSerializedFileOk)
+    if (result != SerializedFileOpenResult::Ok)
         ReportSerializedFileLoadError(reader->GetPathName().c_str(), length, result);
     return result;
 }
 
-int SerializedFile::ReadHeader()
+SerializedFileOpenResult SerializedFile::ReadHeader()
 {
     const UInt64 readerLength = m_Reader->GetFileLength();
     // The readable end can never lie beyond what the reader holds.
     if (m_ReadEnd < 20 || m_ReadEnd > readerLength || UInt64(m_ReadOffset) + 20 > m_ReadEnd)
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     UInt8 header[20];
     if (!ReadFileCache(*m_Reader, header, m_ReadOffset, sizeof(header)))
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     const UInt32 metadataSize = SerializedFile_ReadBigEndian32(header + 0);
     const UInt32 fileSize = SerializedFile_ReadBigEndian32(header + 4);
     const UInt32 version = SerializedFile_ReadBigEndian32(header + 8);
     UInt32 dataOffset = SerializedFile_ReadBigEndian32(header + 12);
     if (metadataSize == 0xFFFFFFFFu || version == 1)
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     if (version > UInt32(kCurrentSerializedFileVersion))
-        return kSerializedFileNewerVersion;
+        return SerializedFileOpenResult::NewerVersion;
     UInt8 endianness = 0;
     UInt64 metadataStart = 0;
     UInt64 metadataLength = 0;
@@ -203,13 +202,13 @@ int SerializedFile::ReadHeader()
     {
         if (dataOffset > fileSize || UInt64(m_ReadOffset) + fileSize > m_ReadEnd || fileSize == 0 ||
             fileSize == 0xFFFFFFFFu)
-            return kSerializedFileInvalid;
+            return SerializedFileOpenResult::Invalid;
         // The metadata block must lie inside the file (the header alone does not promise it).
         if (20ull + metadataSize > fileSize)
         {
             LOG_ERROR("Invalid serialized file '%s': metadata of %u bytes does not fit in a file of %u bytes",
                       m_Reader->GetPathName().c_str(), metadataSize, fileSize);
-            return kSerializedFileInvalid;
+            return SerializedFileOpenResult::Invalid;
         }
         endianness = header[16];
         metadataStart = 20;
@@ -219,17 +218,17 @@ int SerializedFile::ReadHeader()
     else
     {
         if (metadataSize == 0 || metadataSize > fileSize || UInt64(m_ReadOffset) + fileSize > m_ReadEnd)
-            return kSerializedFileInvalid;
+            return SerializedFileOpenResult::Invalid;
         const UInt64 blockStart = fileSize - metadataSize;
         if (!ReadFileCache(*m_Reader, &endianness, m_ReadOffset + blockStart, 1))
-            return kSerializedFileInvalid;
+            return SerializedFileOpenResult::Invalid;
         metadataStart = blockStart + 1;
         metadataLength = metadataSize - 1;
         dataOffset = 0;
         dataEnd = blockStart;
     }
     if (endianness > 1)
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     m_SwapEndian = endianness;
 
     UInt8* metadata = static_cast<UInt8*>(AllocateMemory(metadataLength > 0 ? metadataLength : 1, 16,
@@ -238,9 +237,9 @@ int SerializedFile::ReadHeader()
               ReadMetadata(static_cast<int>(version), dataOffset, metadata, metadataLength, dataEnd);
     FreeMemory(metadata, kMemSerialization);
     if (!ok)
-        return kSerializedFileInvalid;
+        return SerializedFileOpenResult::Invalid;
     PatchRemappedClassIDs();
-    return kSerializedFileOk;
+    return SerializedFileOpenResult::Ok;
 }
 
 bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* bytes, size_t length,
@@ -285,7 +284,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* b
         return false;
     }
     m_Types.resize(static_cast<size_t>(typeCount));
-    std::map<SInt32, int> recordOfClassID;
+    core::hash_map<SInt32, int> recordOfClassID(kMemTempAlloc);
     dynamic_array<UInt8> filled(kMemTempAlloc);
     filled.resize(static_cast<size_t>(typeCount), version >= 17 ? 1 : 0);
     for (SInt32 i = 0; i < typeCount; ++i)
@@ -318,7 +317,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* b
                     return false;
             }
             else if (classID == 0x7C90B5B3)
-                record.layoutState = 1;
+                record.layoutState = TypeLayoutState::Different;
             if (!c.ReadHash(record.typeHash))
                 return false;
         }
@@ -401,7 +400,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* b
                 record.typeDescriptor = objectType;
                 record.compareTree = 0;
             }
-            if (SerializedFile_ClassOf(m_Types[typeIndex].typeDescriptor) != classID)
+            if (SerializedFile_ClassIDOf(m_Types[typeIndex].typeDescriptor) != classID)
             {
                 typeIndex = FindOrAddType(objectType, stripped, scriptTypeIndex, typeIndex);
                 m_Types[typeIndex].compareTree = 0;
@@ -409,7 +408,7 @@ bool SerializedFile::ReadMetadata(int version, UInt32 dataOffset, const UInt8* b
         }
         if (version <= 16)
         {
-            if (version < 11 && SerializedFile_ClassOf(m_Types[typeIndex].typeDescriptor) == 114)
+            if (version < 11 && SerializedFile_ClassIDOf(m_Types[typeIndex].typeDescriptor) == 114)
             {
                 LocalObjectIdentifier script;
                 const TypeTree* tree = m_Types[typeIndex].typeTree;
@@ -597,15 +596,15 @@ bool SerializedFile::ValidateTables()
 int SerializedFile::FindOrAddType(const TypeDescriptor* type, UInt8 stripped, SInt16 scriptTypeIndex,
                                   int sourceIndex)
 {
-    const SInt32 classID = SerializedFile_ClassOf(type);
+    const SInt32 classID = SerializedFile_ClassIDOf(type);
     const bool sourceMatches =
-        sourceIndex == -1 || SerializedFile_ClassOf(m_Types[sourceIndex].typeDescriptor) == classID;
+        sourceIndex == -1 || SerializedFile_ClassIDOf(m_Types[sourceIndex].typeDescriptor) == classID;
     if (sourceMatches)
     {
         for (size_t i = 0; i < m_Types.size(); ++i)
         {
             const SerializedType& record = m_Types[i];
-            if (SerializedFile_ClassOf(record.typeDescriptor) == classID && record.stripped == stripped &&
+            if (SerializedFile_ClassIDOf(record.typeDescriptor) == classID && record.stripped == stripped &&
                 record.scriptTypeIndex == scriptTypeIndex)
                 return static_cast<int>(i);
         }
@@ -624,13 +623,19 @@ int SerializedFile::FindOrAddType(const TypeDescriptor* type, UInt8 stripped, SI
     return static_cast<int>(m_Types.size() - 1);
 }
 
-void ReportSerializedFileLoadError(const char* path, UInt64 length, int result)
+void ReportSerializedFileLoadError(const char* path, UInt64 length, SerializedFileOpenResult result)
 {
-    if (result == kSerializedFileNewerVersion)
+    // No default: a result added later must get its message here before it compiles cleanly.
+    switch (result)
+    {
+    case SerializedFileOpenResult::Ok:
+        return;
+    case SerializedFileOpenResult::NewerVersion:
         LOG_ERROR("Failed to load '%s' because it was serialized with a newer version of Kovra. (Has a "
                   "higher SerializedFile version)",
                   path);
-    else if (result == kSerializedFileTooLarge)
+        return;
+    case SerializedFileOpenResult::TooLarge:
         LOG_ERROR("Serialized file size of %s (%llu bytes) exceeds maximum. File name: '%s'.  Serialized "
                   "files over %s (%llu bytes) cannot be "
                   "loaded by the player.  Some likely ways to reduce this are utilizing asset bundles, "
@@ -638,15 +643,17 @@ void ReportSerializedFileLoadError(const char* path, UInt64 length, int result)
                   "limiting their serialized size e.g. limiting the maximum texture sizes.",
                   FormatBytes(static_cast<SInt64>(length)).c_str(), static_cast<unsigned long long>(length),
                   path, FormatBytes(4294967295ll).c_str(), 4294967295ull);
-    else if (result == kSerializedFileInvalid)
+        return;
+    case SerializedFileOpenResult::Invalid:
         LOG_ERROR("Unknown error occurred while loading '%s'.", path);
+        return;
+    }
 }
 
 TemporaryFileCacheScope::TemporaryFileCacheScope(SerializedFile& file) : m_File(file)
 {
     const core::string path = file.GetReader()->GetPathName();
-    m_Previous =
-        file.ExchangeReader(KOVRA_NEW(FileCacherRead, kMemTempAlloc)(kMemTempAlloc, path, 0x100000, true));
+    m_Previous = file.ExchangeReader(CreateFileCacherRead(kMemTempAlloc, path, 0x100000, true));
 }
 
 TemporaryFileCacheScope::~TemporaryFileCacheScope()

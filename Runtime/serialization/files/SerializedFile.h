@@ -17,6 +17,15 @@ class TypeTree;
 class Object;
 struct TypeDescriptor;
 
+// How a type record's stored tree compares with the running class's own tree. The values are the
+// ones the record has always kept (-1, 0, 1).
+enum class TypeLayoutState : SInt32
+{
+    NotCompared = -1,
+    Equal = 0,     // the fast stream read applies
+    Different = 1, // objects are read field by field
+};
+
 struct SerializedType
 {
     const TypeDescriptor* typeDescriptor = nullptr;
@@ -26,7 +35,7 @@ struct SerializedType
     UInt8 compareTree = 1;
     SInt16 scriptTypeIndex = -1;
     TypeTree* typeTree = nullptr; // owned
-    SInt32 layoutState = -1;      // -1 not compared, 0 equal to the class's layout, 1 different
+    TypeLayoutState layoutState = TypeLayoutState::NotCompared;
 
     // Sets layoutState from the class's own tree (null: no tree could be generated).
     void CompareTypeTree(const TypeTree* generated);
@@ -58,12 +67,13 @@ struct FileIdentifier
     UInt32 guid[4] = {0, 0, 0, 0};
 };
 
-enum SerializedFileOpenResult : int
+// What opening a serialized file came to. The values are the format's result codes.
+enum class SerializedFileOpenResult : SInt32
 {
-    kSerializedFileOk = 0,
-    kSerializedFileNewerVersion = 1,
-    kSerializedFileTooLarge = 2,
-    kSerializedFileInvalid = -1,
+    Ok = 0,
+    NewerVersion = 1, // written by a newer format version than this reader knows
+    TooLarge = 2,     // the reader holds more than 4 GB - 2 bytes
+    Invalid = -1,     // header, metadata or tables refused
 };
 
 inline constexpr SInt32 kCurrentSerializedFileVersion = 17;
@@ -78,13 +88,14 @@ public:
     SerializedFile& operator=(const SerializedFile&) = delete;
 
     // Opens a file on disk through a FileCacherRead of the given block size.
-    int InitializeRead(const core::string& path, ResourceImage* const resourceImages[3], size_t blockSize,
-                       bool readAhead, UInt32 options, UInt32 readOffset = 0,
-                       UInt32 readEnd = kReadEndOfReader);
+    SerializedFileOpenResult InitializeRead(const core::string& path, ResourceImage* const resourceImages[3],
+                                            size_t blockSize, bool readAhead, UInt32 options,
+                                            UInt32 readOffset = 0, UInt32 readEnd = kReadEndOfReader);
     // The same over a reader the caller built (memory, a bundle's stream); the file takes ownership
     // and frees it with its label.
-    int InitializeRead(CacheReaderBase* reader, ResourceImage* const resourceImages[3], UInt32 options,
-                       UInt32 readOffset = 0, UInt32 readEnd = kReadEndOfReader);
+    SerializedFileOpenResult InitializeRead(CacheReaderBase* reader, ResourceImage* const resourceImages[3],
+                                            UInt32 options, UInt32 readOffset = 0,
+                                            UInt32 readEnd = kReadEndOfReader);
 
     // Reads one object produced for pathID with its type record's class. Returns true when the
     // object was found and filled completely; false (with the reason logged) when it is absent,
@@ -125,7 +136,7 @@ public:
 
 private:
     ~SerializedFile();
-    int ReadHeader();
+    SerializedFileOpenResult ReadHeader();
     bool ReadMetadata(int version, UInt32 dataOffset, const UInt8* bytes, size_t length, UInt64 dataEnd);
     bool ValidateTables();
 
@@ -148,19 +159,14 @@ private:
     mutable std::atomic<size_t> m_LookupHint{0};
 };
 
-// Logs the opening error of a non-zero result.
-void ReportSerializedFileLoadError(const char* path, UInt64 length, int result);
-
-// Former class IDs (built once after every native class registered).
+// Former class IDs: the map from class IDs that classes declare as their former ones to their
+// current IDs, which every file opened afterwards applies. Built once after every native class
+// registered.
 void BuildFormerClassIDMap();
 void ClearFormerClassIDMap();
-SInt32 RemapFormerClassID(SInt32 classID);
-bool IsClassIDRemapped(const TypeDescriptor* type);
 
 // The class's own layout for comparison with stored trees (options | 0x2000 by the reader).
 void GenerateTypeTree(Object& object, TypeTree& tree, UInt32 options);
-void ReportMismatchedSerialization(const TypeDescriptor* type, SInt32 byteSize, SInt32 bytesRead,
-                                   Object* object);
 
 // Puts a 1 MiB read-ahead cache in place of the file's reader for bulk loading.
 class TemporaryFileCacheScope

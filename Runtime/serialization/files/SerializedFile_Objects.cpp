@@ -3,25 +3,27 @@
 #include "Runtime/serialization/files/SerializedFile.h"
 
 #include <cstring>
-#include <unordered_map>
 
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
-#include "Runtime/serialization/FileCacherRead.h"
 #include "Runtime/serialization/SafeReadTransfer.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/StreamTransfer.h"
 #include "Runtime/serialization/TypeTreeTransfer.h"
+#include "Runtime/serialization/files/Internal/SerializedFileReading.h"
 
 namespace
 {
-std::unordered_map<SInt32, SInt32>& FormerClassIDs()
+IntToIntHashMap& FormerClassIDs()
 {
-    static std::unordered_map<SInt32, SInt32> s_map;
-    return s_map;
+    // Never destroyed: freeing its buckets during static destruction could come after the memory
+    // manager itself is gone.
+    static IntToIntHashMap* s_map = new IntToIntHashMap(kMemSerialization);
+    return *s_map;
 }
 
 const UInt32 kBuiltinScriptPathID = 12000;
@@ -32,7 +34,7 @@ void BuildFormerClassIDMap()
 {
     dynamic_array<const TypeDescriptor*> types(kMemTempAlloc);
     TypeRegistry::GetAllTypes(types);
-    std::unordered_map<SInt32, SInt32>& map = FormerClassIDs();
+    IntToIntHashMap& map = FormerClassIDs();
     for (const TypeDescriptor* type : types)
     {
         if (const TypeAttribute* list = type->FindAttribute(kTypeAttributeFormerClassIDList))
@@ -71,7 +73,7 @@ void SerializedFile::PatchRemappedClassIDs()
         const SerializedType& record = m_Types[entry.info.typeIndex];
         const TypeDescriptor* type = record.typeDescriptor;
         SInt32 newClassID;
-        const SInt32 oldClassID = type != nullptr ? type->persistentTypeID : -1;
+        const SInt32 oldClassID = SerializedFile_ClassIDOf(type);
         if (type == nullptr ||
             (type->IsRegistered() && TypeRegistry::IsScriptHoldingType(type->runtimeTypeIndex)))
         {
@@ -170,8 +172,8 @@ void SerializedType::CompareTypeTree(const TypeTree* generated)
 {
     layoutState =
         (generated != nullptr && typeTree != nullptr && IsTypeTreeEqual(generated->Root(), typeTree->Root()))
-            ? 0
-            : 1;
+            ? TypeLayoutState::Equal
+            : TypeLayoutState::Different;
 }
 
 void GenerateTypeTree(Object& object, TypeTree& tree, UInt32 options)
@@ -251,7 +253,7 @@ bool SerializedFile::ReadObject(SInt64 pathID, int mode, bool persistent, const 
     if (info == nullptr)
         return false;
     SerializedType& record = m_Types[info->typeIndex];
-    if (m_HasTypeTrees && record.compareTree == 1 && record.layoutState == -1)
+    if (m_HasTypeTrees && record.compareTree == 1 && record.layoutState == TypeLayoutState::NotCompared)
     {
         TypeTree generated(kMemTypeTree);
         GenerateTypeTree(object, generated, m_Options | kBuildTypeTreeForComparison);
@@ -265,7 +267,7 @@ bool SerializedFile::ReadObject(SInt64 pathID, int mode, bool persistent, const 
     object.SetIsPersistent(persistent);
     const size_t start = size_t(m_ReadOffset) + info->byteStart;
     bool complete = true;
-    if (record.typeTree != nullptr && (record.layoutState != 0 || m_SwapEndian))
+    if (record.typeTree != nullptr && (record.layoutState != TypeLayoutState::Equal || m_SwapEndian))
     {
         SafeReadTransfer transfer(options, object.GetMemoryLabel());
         transfer.SetupRead(*m_Reader, record.typeTree->Root(), start, info->byteSize);

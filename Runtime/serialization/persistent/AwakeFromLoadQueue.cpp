@@ -2,21 +2,24 @@
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
 
 #include <algorithm>
-#include <map>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
 
 namespace
 {
-std::map<const TypeDescriptor*, int>& AwakeQueue_Priorities()
+core::hash_map<const TypeDescriptor*, int>& AwakeQueue_Priorities()
 {
-    static std::map<const TypeDescriptor*, int> s_priorities;
-    return s_priorities;
+    // Never destroyed: freeing its buckets during static destruction could come after the memory
+    // manager itself is gone.
+    static core::hash_map<const TypeDescriptor*, int>* s_priorities =
+        new core::hash_map<const TypeDescriptor*, int>(kMemSerialization);
+    return *s_priorities;
 }
 
 // False once the object was destroyed (its ID no longer names this address).

@@ -7,11 +7,13 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Strings/StringUtils.h"
-#include "Runtime/serialization/FileCacherRead.h"
 #include "Runtime/serialization/ObjectModelSerialization.h"
+#include "Runtime/serialization/ResourceImage.h"
 #include "Runtime/serialization/TransferBase.h"
 #include "Runtime/serialization/files/PrimitiveConversions.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
+#include "Runtime/serialization/persistent/Internal/ActivationQueue.h"
+#include "Runtime/serialization/persistent/Internal/Remapper.h"
 
 namespace
 {
@@ -72,9 +74,11 @@ private:
 } // namespace
 
 PersistentManager::PersistentManager(MemLabelId label)
-    : m_Streams(label), m_GlobalToLocal(label), m_LocalToGlobal(label), m_MemoryLabel(label)
+    : m_Streams(label), m_GlobalToLocal(label), m_LocalToGlobal(label), m_PathRemap(label),
+      m_ExternalStreams(label), m_MemoryLabel(label)
 {
     m_Remapper = KOVRA_NEW(Remapper, kMemSerialization)();
+    m_ActivationQueue = KOVRA_NEW(ActivationQueue, kMemSerialization)();
 }
 
 PersistentManager::~PersistentManager()
@@ -87,6 +91,7 @@ PersistentManager::~PersistentManager()
         KOVRA_DELETE(m_LocalToGlobal[i], m_MemoryLabel);
     }
     KOVRA_DELETE(m_Remapper, kMemSerialization);
+    KOVRA_DELETE(m_ActivationQueue, kMemSerialization);
 }
 
 void PersistentManager::Lock(int mask)
@@ -108,8 +113,8 @@ void PersistentManager::Unlock(int mask)
 void PersistentManager::AddStreamSlot()
 {
     m_Streams.push_back(StreamSlot());
-    m_GlobalToLocal.push_back(KOVRA_NEW(FileIndexTranslation, m_MemoryLabel)());
-    m_LocalToGlobal.push_back(KOVRA_NEW(FileIndexTranslation, m_MemoryLabel)());
+    m_GlobalToLocal.push_back(KOVRA_NEW(FileIndexTranslation, m_MemoryLabel)(m_MemoryLabel));
+    m_LocalToGlobal.push_back(KOVRA_NEW(FileIndexTranslation, m_MemoryLabel)(m_MemoryLabel));
 }
 
 void PersistentManager::ReleaseStream(SInt32 index, bool freeDestroyedList)
@@ -186,10 +191,10 @@ StreamSlot* PersistentManager::GetStream(SInt32 index, int lockMask)
                 images[kind] = KOVRA_NEW(ResourceImage, kMemFile)(companion.c_str());
         }
         SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-        const int result = file->InitializeRead(path, images, 7168, false, options, 0,
-                                                static_cast<UInt32>(GetFileLengthOfPath(path.c_str())));
+        const SerializedFileOpenResult result = file->InitializeRead(
+            path, images, 7168, false, options, 0, static_cast<UInt32>(GetFileLengthOfPath(path.c_str())));
         m_Streams[index].loadResult = result;
-        if (result != kSerializedFileOk)
+        if (result != SerializedFileOpenResult::Ok)
         {
             file->Release();
             return &m_Streams[index];
@@ -315,7 +320,7 @@ core::string PersistentManager::InstanceIDToPathName(SInt32 instanceID)
     return PathIDToPathName(identifier.serializedFileIndex);
 }
 
-void PersistentManager::GetInstanceIDsLoadedFromFile(const char* path, std::set<SInt32>& outInstanceIDs)
+void PersistentManager::GetInstanceIDsLoadedFromFile(const char* path, core::hash_set<SInt32>& outInstanceIDs)
 {
     MutexLockGuard lock(m_MainMutex);
     const SInt32 index = InsertPathName(path, false);

@@ -5,14 +5,13 @@
 // from files (PPtr with option 0x1) are converted here. Operations take a lock mask: bit 1 = the
 // caller holds the main lock, bit 2 = it holds the integration lock; only missing locks are taken.
 #pragma once
-#include <map>
-#include <set>
-
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Core/Strings/StringHash.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/serialization/files/SerializedFile.h"
-#include "Runtime/serialization/persistent/Remapper.h"
+#include "Runtime/serialization/persistent/SerializedObjectIdentifier.h"
 
 enum PersistentManagerLocks : int
 {
@@ -21,29 +20,20 @@ enum PersistentManagerLocks : int
     kIntegrationLock = 2,
 };
 
-typedef std::map<SInt32, SInt32> FileIndexTranslation;
+typedef core::hash_map<SInt32, SInt32> FileIndexTranslation;
 
 struct StreamSlot
 {
     SerializedFile* stream = nullptr; // a reference of the stream's file; null while not open
     SInt64 highestPathID = 0;
     dynamic_array<SInt64>* destroyed = nullptr;
-    SInt32 loadResult = 0;
+    SerializedFileOpenResult loadResult = SerializedFileOpenResult::Ok; // of the last open attempt
 };
 
 class Object;
 class AwakeFromLoadQueue;
-
-// An object on its way in: produced, then read, then integrated by the main thread.
-struct ActivationRecord
-{
-    Object* object = nullptr;
-    bool read = false;    // its data has been read
-    bool ready = false;   // it may be integrated
-    bool complete = true; // the read filled it completely (false: the file let it down)
-    const TypeTree* storedTree = nullptr;
-    bool didSafeRead = false;
-};
+class Remapper;
+struct ActivationQueue;
 
 // Progress of a batch load; every member may be left at its default.
 struct LoadProgress
@@ -115,7 +105,7 @@ public:
         SInt32 m_Previous;
     };
     core::string InstanceIDToPathName(SInt32 instanceID);
-    void GetInstanceIDsLoadedFromFile(const char* path, std::set<SInt32>& outInstanceIDs);
+    void GetInstanceIDsLoadedFromFile(const char* path, core::hash_set<SInt32>& outInstanceIDs);
     bool IsObjectAvailable(SInt32 instanceID);
 
     void MakeObjectUnpersistent(SInt32 instanceID, int mode);
@@ -170,7 +160,7 @@ public:
     void GetLoadableFileIDs(const char* path, dynamic_array<SInt64>& outPathIDs);
     void SetStopLoading(bool stop) { m_StopLoading = stop; }
     void SetObjectCreatedCallback(ObjectCreatedCallback callback, void* userData);
-    size_t GetActivationQueueSize() const { return m_ActivationQueue.size(); }
+    size_t GetActivationQueueSize() const;
 
     void Lock(int mask);
     void Unlock(int mask);
@@ -193,14 +183,14 @@ protected:
     dynamic_array<FileIndexTranslation*> m_GlobalToLocal;
     dynamic_array<FileIndexTranslation*> m_LocalToGlobal;
     Remapper* m_Remapper;
-    std::map<core::string, core::string> m_PathRemap;
+    core::hash_map<core::string, core::string> m_PathRemap;
     SInt32 m_ActiveReadingFile = -1;
     SInt32 m_ActiveWritingFile = -1;
-    std::set<core::string> m_ExternalStreams;
+    core::hash_set<core::string> m_ExternalStreams;
     Mutex m_MainMutex;
     Mutex m_IntegrationMutex;
     Mutex m_ExternalStreamMutex;
-    std::map<SInt32, ActivationRecord> m_ActivationQueue;
+    ActivationQueue* m_ActivationQueue; // owned
     bool m_PreloadReferencedObjects = false;
     bool m_StopLoading = false;
     MemLabelId m_MemoryLabel;
@@ -211,7 +201,9 @@ protected:
 class PathNamePersistentManager : public PersistentManager
 {
 public:
-    explicit PathNamePersistentManager(MemLabelId label) : PersistentManager(label) {}
+    explicit PathNamePersistentManager(MemLabelId label) : PersistentManager(label), m_LowerCasePaths(label)
+    {
+    }
 
     SInt32 InsertPathName(const char* path, bool create) override
     {
@@ -222,7 +214,7 @@ public:
     FileIdentifier PathIDToFileIdentifier(SInt32 index) override;
 
 private:
-    std::map<core::string, SInt32> m_LowerCasePaths;
+    core::hash_map<core::string, SInt32> m_LowerCasePaths;
     dynamic_array<core::string> m_PathNames;
 };
 

@@ -8,9 +8,10 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Platform/Console.h"
-#include "Runtime/serialization/FileCacherRead.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
+#include "Runtime/serialization/persistent/Internal/ActivationQueue.h"
+#include "Runtime/serialization/persistent/Internal/Remapper.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
 namespace
@@ -110,8 +111,8 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, SInt32 fileIndex,
     if (scriptID != 0)
     {
         PersistentManagerLoading_Locks integration(*this, kIntegrationLock, lockMask);
-        const auto queued = m_ActivationQueue.find(scriptID);
-        scriptAsset = queued != m_ActivationQueue.end() ? queued->second.object : FindLoadedObject(scriptID);
+        const auto queued = m_ActivationQueue->find(scriptID);
+        scriptAsset = queued != m_ActivationQueue->end() ? queued->second.object : FindLoadedObject(scriptID);
         if (!IsScriptAssetObject(scriptAsset))
             scriptAsset = nullptr;
     }
@@ -138,8 +139,8 @@ Object* PersistentManager::GetOrProduceActivatableObject(SerializedFile& file, S
                                                          int lockMask)
 {
     PersistentManagerLoading_Locks locks(*this, kIntegrationLock, lockMask);
-    const auto it = m_ActivationQueue.find(instanceID);
-    if (it != m_ActivationQueue.end())
+    const auto it = m_ActivationQueue->find(instanceID);
+    if (it != m_ActivationQueue->end())
     {
         if (markRead)
             it->second.read = true;
@@ -151,7 +152,7 @@ Object* PersistentManager::GetOrProduceActivatableObject(SerializedFile& file, S
     ActivationRecord record;
     record.object = object;
     record.read = markRead;
-    m_ActivationQueue[instanceID] = record;
+    (*m_ActivationQueue)[instanceID] = record;
     return object;
 }
 
@@ -181,8 +182,8 @@ Object* PersistentManager::ReadAndActivateObject(SInt32 instanceID,
         file->ReadObject(identifier.localIdentifierInFile, 1, persistent, &storedTree, &didSafeRead, *object);
     m_ActiveReadingFile = -1;
     PersistentManagerLoading_Locks integration(*this, kIntegrationLock, held);
-    const auto it = m_ActivationQueue.find(instanceID);
-    if (it != m_ActivationQueue.end())
+    const auto it = m_ActivationQueue->find(instanceID);
+    if (it != m_ActivationQueue->end())
     {
         it->second.storedTree = storedTree;
         it->second.didSafeRead = didSafeRead;
@@ -195,22 +196,22 @@ Object* PersistentManager::ReadAndActivateObject(SInt32 instanceID,
 Object* PersistentManager::FindObjectInActivationQueue(SInt32 instanceID)
 {
     MutexLockGuard lock(m_IntegrationMutex);
-    const auto it = m_ActivationQueue.find(instanceID);
-    return it != m_ActivationQueue.end() && it->second.ready ? it->second.object : nullptr;
+    const auto it = m_ActivationQueue->find(instanceID);
+    return it != m_ActivationQueue->end() && it->second.ready ? it->second.object : nullptr;
 }
 
 void PersistentManager::IntegrateInto(AwakeFromLoadQueue& queue)
 {
-    for (auto& entry : m_ActivationQueue)
+    for (auto& entry : *m_ActivationQueue)
         if (entry.second.object != nullptr)
             queue.Add(*entry.second.object);
-    m_ActivationQueue.clear();
+    m_ActivationQueue->clear();
 }
 
 void PersistentManager::IntegrateAllThreadedObjects(int lockMask)
 {
     PersistentManagerLoading_Locks locks(*this, kMainLock | kIntegrationLock, lockMask);
-    while (!m_ActivationQueue.empty())
+    while (!m_ActivationQueue->empty())
     {
         CompletePendingReads(lockMask | kMainLock | kIntegrationLock);
         AwakeFromLoadQueue queue;
@@ -224,11 +225,11 @@ void PersistentManager::IntegrateAllThreadedObjects(int lockMask)
 Object* PersistentManager::IntegrateObjectWithActivation(SInt32 instanceID)
 {
     Object* object = nullptr;
-    const auto it = m_ActivationQueue.find(instanceID);
-    if (it != m_ActivationQueue.end() && it->second.ready)
+    const auto it = m_ActivationQueue->find(instanceID);
+    if (it != m_ActivationQueue->end() && it->second.ready)
     {
         object = it->second.object;
-        m_ActivationQueue.erase(it);
+        m_ActivationQueue->erase(it);
     }
     m_IntegrationMutex.Unlock();
     if (object == nullptr)
@@ -243,8 +244,8 @@ Object* PersistentManager::IntegrateObjectWithActivation(SInt32 instanceID)
 Object* PersistentManager::LoadObject(SInt32 instanceID)
 {
     m_IntegrationMutex.Lock();
-    const auto ready = m_ActivationQueue.find(instanceID);
-    if (ready != m_ActivationQueue.end() && ready->second.ready)
+    const auto ready = m_ActivationQueue->find(instanceID);
+    if (ready != m_ActivationQueue->end() && ready->second.ready)
         return IntegrateObjectWithActivation(instanceID);
     m_IntegrationMutex.Unlock();
 
@@ -270,8 +271,8 @@ Object* PersistentManager::PreloadObject(SInt32 instanceID, int lockMask)
     if (Object* loaded = FindLoadedObject(instanceID))
         return loaded;
     PersistentManagerLoading_Locks locks(*this, kMainLock | kIntegrationLock, lockMask);
-    const auto it = m_ActivationQueue.find(instanceID);
-    if (it != m_ActivationQueue.end())
+    const auto it = m_ActivationQueue->find(instanceID);
+    if (it != m_ActivationQueue->end())
         return it->second.object;
     SerializedObjectIdentifier identifier;
     if (!m_Remapper->InstanceIDToSerializedObjectIdentifier(instanceID, &identifier))
@@ -293,7 +294,7 @@ void PersistentManager::CompletePendingReads(int lockMask)
         dynamic_array<PersistentManagerLoading_Request> pending(kMemTempAlloc);
         {
             PersistentManagerLoading_Locks integration(*this, kIntegrationLock, lockMask | kMainLock);
-            for (const auto& entry : m_ActivationQueue)
+            for (const auto& entry : *m_ActivationQueue)
             {
                 PersistentManagerLoading_Request request;
                 request.instanceID = entry.first;
@@ -302,7 +303,7 @@ void PersistentManager::CompletePendingReads(int lockMask)
                     pending.push_back(request);
             }
             // Produced objects that no file can fill any more are left to integrate as they are.
-            for (auto& entry : m_ActivationQueue)
+            for (auto& entry : *m_ActivationQueue)
                 entry.second.read = true;
         }
         if (pending.empty())
@@ -323,7 +324,7 @@ void PersistentManager::LoadObjects(SInt32* instanceIDs, int count, LoadProgress
         PersistentManagerLoading_Locks integration(*this, kIntegrationLock, lockMask | kMainLock);
         for (int i = 0; i < count; ++i)
         {
-            if (FindLoadedObject(instanceIDs[i]) != nullptr || m_ActivationQueue.count(instanceIDs[i]) != 0)
+            if (FindLoadedObject(instanceIDs[i]) != nullptr || m_ActivationQueue->count(instanceIDs[i]) != 0)
             {
                 instanceIDs[i] = 0;
                 continue;
@@ -428,7 +429,7 @@ bool PersistentManager::LoadFileCompletely(const char* path, const SInt64* pathI
             {
                 PersistentManagerLoading_Locks integration(*this, kIntegrationLock, held);
                 if (FindLoadedObject(request.instanceID) != nullptr ||
-                    m_ActivationQueue.count(request.instanceID) != 0)
+                    m_ActivationQueue->count(request.instanceID) != 0)
                     continue;
             }
             requests.push_back(request);
@@ -453,7 +454,7 @@ bool PersistentManager::LoadFileCompletely(const char* path, const SInt64* pathI
     }
     {
         PersistentManagerLoading_Locks integration(*this, kIntegrationLock, held);
-        for (const auto& entry : m_ActivationQueue)
+        for (const auto& entry : *m_ActivationQueue)
             if (!entry.second.complete)
                 complete = false;
     }
@@ -512,10 +513,10 @@ bool PersistentManager::LoadExternalStream(const char* pathName, const char* fil
     if (!IsFileCreated(filePath))
         return false;
     SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-    const int result =
+    const SerializedFileOpenResult result =
         file->InitializeRead(core::string(filePath), nullptr, 7168, false, options, readOffset, readEnd);
     m_Streams[index].loadResult = result;
-    if (result != kSerializedFileOk)
+    if (result != SerializedFileOpenResult::Ok)
     {
         file->Release();
         return false;
@@ -566,6 +567,11 @@ int PersistentManager::UnloadNonDirtyStreams()
     return unloaded;
 }
 
+size_t PersistentManager::GetActivationQueueSize() const
+{
+    return m_ActivationQueue->size();
+}
+
 const TypeDescriptor* PersistentManager::GetSerializedType(SInt32 instanceID)
 {
     MutexLockGuard lock(m_MainMutex);
@@ -593,8 +599,8 @@ void PersistentManager::GetLoadableFileIDs(const char* path, dynamic_array<SInt6
 Object* PersistentManager::FindLoadingObject(SInt32 instanceID, int lockMask)
 {
     PersistentManagerLoading_Locks locks(*this, kIntegrationLock, lockMask);
-    const auto it = m_ActivationQueue.find(instanceID);
-    return it != m_ActivationQueue.end() ? it->second.object : nullptr;
+    const auto it = m_ActivationQueue->find(instanceID);
+    return it != m_ActivationQueue->end() ? it->second.object : nullptr;
 }
 
 void PersistentManager::TakeIntoAwakeQueue(const SInt32* instanceIDs, int count, AwakeFromLoadQueue& queue,
@@ -603,12 +609,12 @@ void PersistentManager::TakeIntoAwakeQueue(const SInt32* instanceIDs, int count,
     PersistentManagerLoading_Locks locks(*this, kIntegrationLock, lockMask);
     for (int i = 0; i < count; ++i)
     {
-        const auto it = m_ActivationQueue.find(instanceIDs[i]);
-        if (it == m_ActivationQueue.end())
+        const auto it = m_ActivationQueue->find(instanceIDs[i]);
+        if (it == m_ActivationQueue->end())
             continue;
         if (it->second.object != nullptr)
             queue.Add(*it->second.object);
-        m_ActivationQueue.erase(it);
+        m_ActivationQueue->erase(it);
     }
 }
 
@@ -617,7 +623,7 @@ void PersistentManager::IntegrateAllIntoCallback(void (*receiver)(SInt32 instanc
 {
     PersistentManagerLoading_Locks locks(*this, kIntegrationLock, lockMask);
     AwakeFromLoadQueue queue;
-    for (const auto& entry : m_ActivationQueue)
+    for (const auto& entry : *m_ActivationQueue)
         if (entry.second.object != nullptr)
             queue.Add(*entry.second.object);
     for (int bucket = 0; bucket < AwakeFromLoadQueue::kBucketCount; ++bucket)

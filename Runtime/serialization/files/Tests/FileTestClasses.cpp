@@ -50,18 +50,6 @@ std::function<void(Object&)>& SerTestHolderAwakeHook()
     return s_hook;
 }
 
-std::vector<UInt8> WriteObjectBytes(Object& object)
-{
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer(0);
-    transfer.GetCachedWriter().InitWrite(store);
-    object.VirtualTransfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
-
 TypeTree MakeClassTree(Object& object)
 {
     TypeTree tree;
@@ -69,8 +57,8 @@ TypeTree MakeClassTree(Object& object)
     return tree;
 }
 
-SerializedFile* OpenBytes(const std::vector<UInt8>& bytes, int* outResult, UInt32 options, UInt32 readOffset,
-                          const char* name)
+SerializedFile* OpenBytes(const std::vector<UInt8>& bytes, SerializedFileOpenResult* outResult,
+                          UInt32 options, UInt32 readOffset, const char* name)
 {
     SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
     CacheReaderBase* reader =

@@ -108,23 +108,11 @@ inline constexpr SInt32 kSerTestAssetID = 9001;
 inline constexpr SInt32 kSerFormerHolderID = 9100;
 inline constexpr SInt32 kSerScriptHostID = 9200;
 
-// Stream bytes of an object written by its class's routine.
-std::vector<UInt8> WriteObjectBytes(Object& object);
-template <class T>
-std::vector<UInt8> WriteValueBytes(T& value)
-{
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer(0);
-    transfer.GetCachedWriter().InitWrite(store);
-    value.Transfer(transfer);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return std::vector<UInt8>(bytes.begin(), bytes.end());
-}
 // The class's own tree.
 TypeTree MakeClassTree(Object& object);
+// A value no open answers, to preset results with.
+inline constexpr SerializedFileOpenResult kNoOpenResult = SerializedFileOpenResult(99);
 // Opens bytes as a serialized file; the bytes must outlive the file. Result in outResult.
-SerializedFile* OpenBytes(const std::vector<UInt8>& bytes, int* outResult, UInt32 options = 0,
-                          UInt32 readOffset = 0, const char* name = "fixture.serialized");
+SerializedFile* OpenBytes(const std::vector<UInt8>& bytes, SerializedFileOpenResult* outResult,
+                          UInt32 options = 0, UInt32 readOffset = 0, const char* name = "fixture.serialized");
 SerTestAsset* NewAsset();

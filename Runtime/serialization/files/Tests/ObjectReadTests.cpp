@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/TypeTree.h"
+#include "Runtime/serialization/files/Internal/SerializedFileReading.h"
 #include "Runtime/serialization/files/PrimitiveConversions.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 
@@ -34,7 +35,7 @@ struct OneAssetFile
             old.m_Scale = 4.0f;
             old.m_List = {9, 8};
             GenerateTypeTreeForValue(old, tree, 0, "SerTestAsset");
-            object.data = WriteValueBytes(old);
+            object.data = FixtureObjectBytes(old);
         }
         else
         {
@@ -44,7 +45,7 @@ struct OneAssetFile
             asset->m_Scale = 2.0f;
             asset->m_List = {1};
             tree = MakeClassTree(*asset);
-            object.data = WriteObjectBytes(*asset);
+            object.data = FixtureObjectBytes(*asset);
             DeleteObject(asset);
         }
         object.data.insert(object.data.end(), size_t(extraBytes), 0);
@@ -61,9 +62,9 @@ struct OneAssetFile
     }
     SerializedFile& Open(UInt32 options = 0)
     {
-        int result = 99;
+        SerializedFileOpenResult result = kNoOpenResult;
         opened = OpenBytes(bytes, &result, options);
-        EXPECT_EQ(result, kSerializedFileOk);
+        EXPECT_EQ(result, SerializedFileOpenResult::Ok);
         return *opened;
     }
     ~OneAssetFile()
@@ -84,15 +85,15 @@ TEST(SerializedFileReadObject, ReadPathSelection)
         bool trees;
         bool oldLayout;
         bool safe;
-        SInt32 layoutState;
+        TypeLayoutState layoutState;
         SInt32 value;
     };
     const Case cases[] = {
-        {"equal layout", false, true, false, false, 0, 66},
-        {"changed layout", false, true, true, true, 1, 55},
-        {"big-endian, equal layout", true, true, false, true, 0, 66},
-        {"big-endian, changed layout", true, true, true, true, 1, 55},
-        {"no trees", false, false, false, false, -1, 66},
+        {"equal layout", false, true, false, false, TypeLayoutState::Equal, 66},
+        {"changed layout", false, true, true, true, TypeLayoutState::Different, 55},
+        {"big-endian, equal layout", true, true, false, true, TypeLayoutState::Equal, 66},
+        {"big-endian, changed layout", true, true, true, true, TypeLayoutState::Different, 55},
+        {"no trees", false, false, false, false, TypeLayoutState::NotCompared, 66},
     };
     for (const Case& c : cases)
     {
@@ -225,9 +226,9 @@ TEST(SerializedFileClassIDs, FormerIDsAndTheBuiltinScriptRule)
             fixture.objects.push_back(object);
         }
         const std::vector<UInt8> bytes = WriteSerializedFile(fixture);
-        int result = 99;
+        SerializedFileOpenResult result = kNoOpenResult;
         SerializedFile* file = OpenBytes(bytes, &result);
-        ASSERT_EQ(result, kSerializedFileOk);
+        ASSERT_EQ(result, SerializedFileOpenResult::Ok);
         for (SInt64 pathID : {SInt64(1), SInt64(2)})
         {
             const TypeDescriptor* type = file->GetTypeOfObject(pathID);
@@ -309,7 +310,7 @@ TEST(SerializedFileScripts, OldFilesFindTheScriptInsideTheObject)
         object.pathID = 1;
         object.typeField = 114;
         object.classID = 114;
-        object.data = WriteValueBytes(layout);
+        object.data = FixtureObjectBytes(layout);
         if (c.truncateTo != 0)
             object.data.resize(c.truncateTo);
         fixture.objects.push_back(object);
@@ -318,9 +319,9 @@ TEST(SerializedFileScripts, OldFilesFindTheScriptInsideTheObject)
         fixture.externals.push_back(external);
         const std::vector<UInt8> bytes = WriteSerializedFile(fixture);
         ScopedLogCapture log;
-        int result = 99;
+        SerializedFileOpenResult result = kNoOpenResult;
         SerializedFile* file = OpenBytes(bytes, &result);
-        EXPECT_EQ(result == kSerializedFileOk, c.ok);
+        EXPECT_EQ(result == SerializedFileOpenResult::Ok, c.ok);
         EXPECT_EQ(log.Contains("Script extraction failure"), !c.ok);
         if (c.ok)
         {

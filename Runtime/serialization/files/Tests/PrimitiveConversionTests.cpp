@@ -47,10 +47,10 @@ class PrimitiveConversions : public testing::Test
 protected:
     void SetUp() override
     {
-        ResetPrimitiveTypeConversionsForTests();
+        ResetPrimitiveTypeConversions();
         RegisterPrimitiveTypeConversions();
     }
-    void TearDown() override { ResetPrimitiveTypeConversionsForTests(); }
+    void TearDown() override { ResetPrimitiveTypeConversions(); }
 };
 } // namespace
 
@@ -102,9 +102,9 @@ TEST_F(PrimitiveConversions, ClassIDsToTypes)
         MemoryBufferReader reader(&c.stored, 2, 256);
         SafeReadTransfer transfer(0);
         transfer.SetupRead(reader, tree.Root(), 0, 2);
-        ASSERT_EQ(transfer.BeginTransfer("Base", "Holder", nullptr, true), 1);
+        ASSERT_EQ(transfer.BeginTransfer("Base", "Holder", nullptr, true), StoredFieldMatch::Structure);
         ConversionFunction converter = nullptr;
-        ASSERT_EQ(transfer.BeginTransfer("value", "Type*", &converter, false), -1);
+        ASSERT_EQ(transfer.BeginTransfer("value", "Type*", &converter, false), StoredFieldMatch::OtherType);
         ASSERT_NE(converter, nullptr);
         const TypeDescriptor* type = reinterpret_cast<const TypeDescriptor*>(1);
         converter(&type, transfer);

@@ -37,7 +37,7 @@ TEST(SerializedFileScriptHosts, MismatchMessageNamesTheScriptWhenKnown)
         writer->m_Native = 7;
         FixtureObject object;
         object.pathID = 1;
-        object.data = WriteObjectBytes(*writer);
+        object.data = FixtureObjectBytes(*writer);
         DeleteObject(writer);
         const size_t written = object.data.size();
         object.data.insert(object.data.end(), 4, 0);
@@ -48,9 +48,9 @@ TEST(SerializedFileScriptHosts, MismatchMessageNamesTheScriptWhenKnown)
         fixture.types.push_back(type);
         fixture.objects.push_back(object);
         const std::vector<UInt8> bytes = WriteSerializedFile(fixture);
-        int result = 99;
+        SerializedFileOpenResult result = kNoOpenResult;
         SerializedFile* file = OpenBytes(bytes, &result);
-        ASSERT_EQ(result, kSerializedFileOk);
+        ASSERT_EQ(result, SerializedFileOpenResult::Ok);
 
         SerStandInScriptAsset* script = NewStandInScriptAsset("Mover", "Assets", 0);
         SerStandInHost* host = NewStandInHost();

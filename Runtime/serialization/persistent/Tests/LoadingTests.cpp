@@ -13,6 +13,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
+#include "Runtime/serialization/persistent/Internal/Remapper.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
 namespace
@@ -62,7 +63,7 @@ protected:
             asset->m_List = {1, 2};
             FixtureObject object;
             object.pathID = pathID;
-            object.data = WriteObjectBytes(*asset);
+            object.data = FixtureObjectBytes(*asset);
             file.objects.push_back(object);
         }
         DeleteObject(asset);

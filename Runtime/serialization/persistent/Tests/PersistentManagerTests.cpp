@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
+#include "Runtime/serialization/persistent/Internal/Remapper.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
 namespace
@@ -191,7 +192,7 @@ TEST_F(PersistentManagerTest, StreamsThatCannotOpen)
     ScopedLogCapture log;
     EXPECT_EQ(manager.GetSerializedFile(bad.c_str()), nullptr);
     EXPECT_EQ(manager.GetStream(manager.InsertPathName(bad.c_str(), false))->loadResult,
-              kSerializedFileInvalid);
+              SerializedFileOpenResult::Invalid);
     EXPECT_TRUE(log.Contains("Unknown error occurred while loading"));
 }
 
@@ -321,13 +322,7 @@ TEST_F(PersistentManagerTest, WritingReferencesAppendsNewFilesToTheExternals)
         // A reference written for a file goes through the same conversion.
         ReferenceHolder holder;
         holder.target.SetInstanceID(mesh);
-        BlockMemoryCacheWriter store(kMemTempAlloc);
-        StreamWriteTransfer transfer(kReadWriteFromSerializedFile);
-        transfer.GetCachedWriter().InitWrite(store);
-        holder.Transfer(transfer);
-        transfer.GetCachedWriter().CompleteWriting();
-        dynamic_array<UInt8> bytes(kMemTempAlloc);
-        store.CopyTo(bytes);
+        const dynamic_array<UInt8> bytes = StreamWriteToBytes(holder, kReadWriteFromSerializedFile);
         ASSERT_EQ(bytes.size(), 12u);
         SInt32 fileID = 0;
         SInt64 pathID = 0;

@@ -14,7 +14,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/ObjectModelSerialization.h"
-#include "Runtime/serialization/RemapTransfer.h"
+#include "Runtime/serialization/ReferenceCollection.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
@@ -126,14 +126,7 @@ protected:
             FixtureObject object;
             object.pathID = i + 1;
             object.typeField = typeOf[i];
-            BlockMemoryCacheWriter store(kMemTempAlloc);
-            StreamWriteTransfer transfer(kReadWriteFromSerializedFile);
-            transfer.GetCachedWriter().InitWrite(store);
-            objects[i]->VirtualTransfer(transfer);
-            transfer.GetCachedWriter().CompleteWriting();
-            dynamic_array<UInt8> bytes(kMemTempAlloc);
-            store.CopyTo(bytes);
-            object.data.assign(bytes.begin(), bytes.end());
+            object.data = FixtureObjectBytes(*objects[i], kReadWriteFromSerializedFile);
             file.objects.push_back(object);
         }
         SetPersistentManagerHooks(nullptr);
@@ -221,10 +214,7 @@ TEST(AwakeFromLoadQueueActivity, ModeThreeForgetsCachedActivityBeforeAwakes)
     // load does before any hierarchy exists.
     parent->SetActive(false);
     BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer write(0);
-    write.GetCachedWriter().InitWrite(store);
-    parent->VirtualTransfer(write);
-    write.GetCachedWriter().CompleteWriting();
+    StreamWriteInto(store, *parent);
     parent->SetActive(true);
     ASSERT_TRUE(child->IsActiveInHierarchy()); // cached
 
@@ -277,9 +267,9 @@ TEST_F(SceneLoadingTest, CollectorFollowsComponentsAndChildrenButNotParents)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.from->GetName());
-        std::set<SInt32> collected;
+        IntHashSet collected;
         CollectReferencedInstanceIDs(*c.from, collected);
-        EXPECT_EQ(collected, c.expected);
+        EXPECT_EQ(std::set<SInt32>(collected.begin(), collected.end()), c.expected);
     }
     DestroyObjectImmediate(s.root);
 }

@@ -94,7 +94,7 @@ protected:
             FixtureObject object;
             object.pathID = SInt64(i + 1);
             object.typeField = i == 0 && !firstIsScript ? 2 : i;
-            object.data = WriteObjectBytes(*objects[i]);
+            object.data = FixtureObjectBytes(*objects[i]);
             file.objects.push_back(object);
             DeleteObject(objects[i]);
         }

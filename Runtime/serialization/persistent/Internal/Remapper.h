@@ -1,18 +1,15 @@
 // Remapper: the two-way map between process-wide instance IDs and (global file index, path ID)
 // pairs of the objects that serialized files hold. IDs of file objects are positive and even,
 // handed out in steps of two. A reserved range serves one file during a bulk load: path ID p of
-// that file is first + 2p without map entries.
+// that file is first + 2p without map entries. Private to the persistent manager, which owns one.
 #pragma once
 #include <map>
 #include <utility>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
-
-struct SerializedObjectIdentifier
-{
-    SInt32 serializedFileIndex = -1;
-    SInt64 localIdentifierInFile = 0;
-};
+#include "Runtime/Core/Containers/hash_map.h"
+#include "Runtime/Core/Memory/STLAllocator.h"
+#include "Runtime/serialization/persistent/SerializedObjectIdentifier.h"
 
 class Remapper
 {
@@ -39,8 +36,14 @@ public:
     size_t GetMappedCount() const { return m_InstanceIDToIdentifier.size(); }
 
 private:
-    std::map<std::pair<SInt32, SInt64>, SInt32> m_IdentifierToInstanceID;
-    std::map<SInt32, SerializedObjectIdentifier> m_InstanceIDToIdentifier;
+    typedef std::pair<SInt32, SInt64> FileAndPathID;
+    // Ordered: one file's objects form one run, in path-ID order, which both per-file queries walk.
+    typedef std::map<FileAndPathID, SInt32, std::less<FileAndPathID>,
+                     core::stl_allocator<std::pair<const FileAndPathID, SInt32>, kMemSerializationId>>
+        IdentifierToInstanceID;
+
+    IdentifierToInstanceID m_IdentifierToInstanceID;
+    core::hash_map<SInt32, SerializedObjectIdentifier> m_InstanceIDToIdentifier{kMemSerialization};
     SInt32 m_HighestInstanceID = 0;
     SInt32 m_ReservedFirst = 0;
     SInt32 m_ReservedLast = 0;

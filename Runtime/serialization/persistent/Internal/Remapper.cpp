@@ -1,5 +1,5 @@
-// Remapper (see Remapper.h).
-#include "Runtime/serialization/persistent/Remapper.h"
+// Remapper (see Internal/Remapper.h).
+#include "Runtime/serialization/persistent/Internal/Remapper.h"
 
 #include "Runtime/Core/Logging/Log.h"
 

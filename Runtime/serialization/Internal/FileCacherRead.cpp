@@ -1,7 +1,7 @@
-// FileCacherRead and ResourceImage. The block records are only touched by the owning thread; the
-// read service's thread runs OnBlockReadDone, which sets nothing but the command status and the
-// record's semaphore.
-#include "Runtime/serialization/FileCacherRead.h"
+// FileCacherRead. The block records are only touched by the owning thread; the read service's
+// thread runs OnBlockReadDone, which sets nothing but the command status and the record's
+// semaphore.
+#include "Runtime/serialization/Internal/FileCacherRead.h"
 
 #include <cstring>
 
@@ -9,6 +9,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/serialization/FileCacherRead.h"
 
 FileCacherRead::FileCacherRead(MemLabelId label, const core::string& path, size_t blockSize, bool readAhead)
     : m_Label(label), m_BlockSize(blockSize), m_FileLength(0),
@@ -171,22 +172,8 @@ void FileCacherRead::UnlockBlock(int blockIndex)
         }
 }
 
-ResourceImage::ResourceImage(const char* path)
+CacheReaderBase* CreateFileCacherRead(MemLabelId label, const core::string& path, size_t blockSize,
+                                      bool readAhead)
 {
-    m_Size = GetFileLengthOfPath(path);
-    m_Data = static_cast<UInt8*>(AllocateMemory(m_Size > 0 ? static_cast<size_t>(m_Size) : 1, 16,
-                                                kMemResource, 0, __FILE__, __LINE__));
-    // An empty file is a complete (empty) image; only a missing file or a failed read is an error.
-    m_Complete = m_Size > 0 ? ReadFromFile(path, m_Data, 0, m_Size) : IsFileCreated(path);
-    if (!m_Complete)
-    {
-        LOG_ERROR("Resource image couldn't be loaded completely");
-        // A partial image would hand garbage to every streamed read: keep it empty instead.
-        m_Size = 0;
-    }
-}
-
-ResourceImage::~ResourceImage()
-{
-    FreeMemory(m_Data, kMemResource);
+    return KOVRA_NEW(FileCacherRead, label)(label, path, blockSize, readAhead);
 }
