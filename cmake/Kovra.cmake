@@ -51,6 +51,27 @@ function(kovra_library name)
   endif()
 endfunction()
 
+option(KOVRA_UNITY_TESTS "Compile each test executable's sources in batches (unity build)" ON)
+
+# Test sources are many small files that each parse the test framework's headers and are
+# rebuilt from scratch on every clean CI run: the headers come precompiled, and with unity builds
+# the files of one executable compile in batches of a few.
+# One precompiled test-framework header serves every test executable: built per executable it
+# cost more than it saved, the header with its debug information being larger than most tests.
+function(kovra_test_build_speed name)
+  if(NOT TARGET kovra_test_pch)
+    file(WRITE ${PROJECT_BINARY_DIR}/kovra_test_pch.cpp "// Owns the shared precompiled header.\n")
+    add_library(kovra_test_pch OBJECT ${PROJECT_BINARY_DIR}/kovra_test_pch.cpp)
+    target_compile_options(kovra_test_pch PRIVATE ${KOVRA_WARNINGS})
+    target_link_libraries(kovra_test_pch PRIVATE GTest::gtest)
+    target_precompile_headers(kovra_test_pch PRIVATE <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM kovra_test_pch)
+  if(KOVRA_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 6)
+  endif()
+endfunction()
+
 # kovra_test(<name> SOURCES ... DEPS ... [NO_THREAD_SANITIZER]): one GoogleTest executable,
 # registered with ctest as one test. Group a module's tests into a few executables, not one per
 # file. NO_THREAD_SANITIZER leaves the executable out of a ThreadSanitizer build, for code that
@@ -67,6 +88,7 @@ function(kovra_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KOVRA_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  kovra_test_build_speed(${name})
   if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/Internal)
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/Internal)
   endif()

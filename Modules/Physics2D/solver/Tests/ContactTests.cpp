@@ -10,8 +10,6 @@ namespace physics2d
 {
 namespace
 {
-const float kDt = 1.0f / 60.0f;
-
 class CountingListener : public b2ContactListener
 {
 public:

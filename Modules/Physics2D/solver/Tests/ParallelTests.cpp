@@ -12,8 +12,6 @@ namespace physics2d
 {
 namespace
 {
-const float kDt = 1.0f / 60.0f;
-
 class ParallelStep : public testing::Test
 {
 protected:

@@ -6,6 +6,9 @@
 
 namespace physics2d
 {
+// The step every solver test takes, seconds.
+inline constexpr float kDt = 1.0f / 60.0f;
+
 inline b2Body* TestMakeGround(b2World& world, float halfWidth = 40.0f, float y = 0.0f)
 {
     b2BodyDef bd;

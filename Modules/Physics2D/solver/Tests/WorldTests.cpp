@@ -13,8 +13,6 @@ namespace physics2d
 {
 namespace
 {
-const float kDt = 1.0f / 60.0f;
-
 TEST(World, BoxRestsOnGroundWithoutDrift)
 {
     b2World world(b2Vec2(0.0f, -10.0f));
