@@ -56,9 +56,10 @@ option(KOVRA_UNITY_BUILD "Compile each library's and test executable's sources i
 
 # Clean CI builds spend most of their time parsing the same headers again for every small source
 # file: with unity builds the files of one target compile in batches (every module is written to
-# compile concatenated). A clean two-core build and test took 273 s with unity builds of the tests
-# alone and fell further with the libraries batched too. OFF builds every file on its own, which
-# shows a missing include that a batch would hide.
+# compile concatenated). With the shared precompiled test header, a clean two-core build and test
+# of the tree took 232 s instead of 526 s one file at a time (both measured side by side on one
+# busy machine). OFF builds every file on its own, which shows a missing include that a batch
+# would hide.
 # In a batch every source is an included file, so g++ takes a test fixture in an anonymous
 # namespace for one declared in a header and warns about its linkage; the warning means nothing
 # for sources that are translation units of their own.
