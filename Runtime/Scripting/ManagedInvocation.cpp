@@ -38,8 +38,6 @@ void ManagedArguments::CopyFrom(const ManagedArguments& other)
     for (int i = 0; i < m_Count; ++i)
         if (m_Kinds[i] == kArgumentBool)
             m_Values[i] = (*reinterpret_cast<const UInt8*>(&other.m_Values[i]) == 1) ? 1 : 0;
-    for (int i = m_Count; i < kMaxArguments; ++i)
-        m_Arguments[i] = nullptr;
 }
 
 ManagedArguments::ManagedArguments(const ManagedArguments& other)
@@ -55,16 +53,6 @@ ManagedArguments& ManagedArguments::operator=(const ManagedArguments& other)
 }
 
 // --- invocation ------------------------------------------------------------------------------------------
-ManagedInvocation::ManagedInvocation(ScriptingMethodPtr method)
-    : m_Method(method), m_Object(nullptr), m_ContextInstanceID(0), m_LogException(true)
-{
-}
-
-ManagedInvocation::ManagedInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method)
-    : m_Method(method), m_Object(object), m_ContextInstanceID(0), m_LogException(true)
-{
-}
-
 ManagedInvocation::ManagedInvocation(ScriptingObjectPtr object, const char* methodName)
     : m_Method(object != nullptr ? ScriptingFindMethodByName(ScriptingObjectGetClass(object), methodName)
                                  : nullptr),
@@ -82,6 +70,11 @@ ScriptingObjectPtr ManagedInvocation::Invoke(ScriptingExceptionPtr* outException
 {
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = nullptr;
+    if (outException != nullptr)
+        *outException = nullptr;
+    ENGINE_ASSERT(m_Method != nullptr);
+    if (m_Method == nullptr)
+        return nullptr;
     const int paramCount = int(aotrun::MethodGetParamCount(m_Method));
     if (convertArguments)
         result = aotrun::InvokeConvert(m_Method, m_Object, reinterpret_cast<aotrun::Object**>(m_Arguments),

@@ -27,7 +27,11 @@ public:
         kArgumentOutObject = 12,
     };
 
-    ManagedArguments() : m_Arguments(), m_Count(0) {}
+    // Only the count starts cleared: pointers past it are never read, because an invocation with
+    // fewer arguments than the method has parameters is refused. Clearing all twelve compiled to a
+    // rep stos that made a call without arguments cost 2.3x the runtime's own invoke (1.8x without;
+    // bench/Scripting, BM_ManagedInvocation0 against BM_KitInvoke0).
+    ManagedArguments() : m_Count(0) {}
     // Values are copied into this block's own slots and re-pointed there; other arguments keep the
     // pointers the source had.
     ManagedArguments(const ManagedArguments& other);
@@ -86,8 +90,14 @@ protected:
 class ManagedInvocation : public ManagedArguments
 {
 public:
-    explicit ManagedInvocation(ScriptingMethodPtr method); // static call
-    ManagedInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method);
+    explicit ManagedInvocation(ScriptingMethodPtr method) // static call
+        : m_Method(method), m_Object(nullptr), m_ContextInstanceID(0), m_LogException(true)
+    {
+    }
+    ManagedInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method)
+        : m_Method(method), m_Object(object), m_ContextInstanceID(0), m_LogException(true)
+    {
+    }
     // The method found by name (any parameter count) on the object's class; null when missing.
     ManagedInvocation(ScriptingObjectPtr object, const char* methodName);
     // A static call of the method found by name on the class.

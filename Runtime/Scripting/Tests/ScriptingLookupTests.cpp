@@ -11,9 +11,6 @@
 
 namespace scriptingtests
 {
-// A generic class definition for the non-generic-base walk.
-AOTRUN_REGISTER_GENERIC_DEFINITION(LookupTests_BoxDefinition, "TestScripts.dll", "TestScripts", "Box`1")
-
 namespace
 {
 ScriptingMethodPtr LookupTests_MethodAt(ScriptingClassPtr klass, size_t index)
@@ -95,7 +92,7 @@ TEST(ScriptingLookups, HierarchyBetweenAndNonGenericBaseWalks)
     EXPECT_EQ(ScriptingFindMethodBetween("Count", dragon, aotrun::Object::StaticClass()),
               LookupTests_MethodAt(creature, 3));
 
-    ScriptingClassPtr box = LookupTests_BoxDefinition();
+    ScriptingClassPtr box = BoxDefinition();
     ASSERT_TRUE(ScriptingClassIsGenericDefinition(box));
     EXPECT_EQ(ScriptingFindNonGenericBase(dragon, nullptr), dragon);
     EXPECT_EQ(ScriptingFindNonGenericBase(box, box), box);

@@ -81,6 +81,8 @@ void Outer::Inner::Core::Describe(aotrun::ClassBuilder<Outer::Inner::Core>& buil
     builder.NestedIn<Outer::Inner>();
 }
 
+AOTRUN_REGISTER_GENERIC_DEFINITION(BoxDefinition, kTestAssembly, "TestScripts", "Box`1")
+
 AOTRUN_REGISTER_CLASS(Point, kTestAssembly, "TestScripts", "Point")
 void Point::Describe(aotrun::ClassBuilder<Point>& builder)
 {

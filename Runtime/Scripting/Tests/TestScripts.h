@@ -67,6 +67,9 @@ class Outer : public Object
     };
 };
 
+// "Box`1": a generic class definition.
+aotrun::Class* BoxDefinition();
+
 // --- invocation ---------------------------------------------------------------------------------------
 struct Point
 {
