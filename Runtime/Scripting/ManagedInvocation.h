@@ -77,7 +77,7 @@ protected:
     static bool ReportArgumentOverflow();
     void CopyFrom(const ManagedArguments& other);
 
-    UInt64 m_Values[kMaxArguments];  // storage of arguments passed by value
+    UInt64 m_Values[kMaxArguments];   // storage of arguments passed by value
     void* m_Arguments[kMaxArguments]; // what the runtime receives, per argument
     SInt32 m_Kinds[kMaxArguments];
     SInt32 m_Count;
@@ -97,7 +97,10 @@ public:
     // argument is an object (values boxed) that the runtime converts to the parameter type. Returns
     // the result (null for void methods and after an exception; boxed for value results).
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* outException = nullptr, bool convertArguments = false);
-    ScriptingObjectPtr InvokeObject(ScriptingExceptionPtr* outException = nullptr) { return Invoke(outException); }
+    ScriptingObjectPtr InvokeObject(ScriptingExceptionPtr* outException = nullptr)
+    {
+        return Invoke(outException);
+    }
     // For methods returning a boolean: true when no exception was raised and the result is true.
     bool InvokeBool(ScriptingExceptionPtr* outException = nullptr);
     // For methods returning a 32-bit integer: 0 after an exception.
@@ -111,7 +114,7 @@ public:
     ScriptingObjectPtr InvokeChecked(ScriptingExceptionPtr* outException);
 
     ScriptingMethodPtr m_Method;
-    ScriptingObjectPtr m_Object;   // null for a static method
-    SInt32 m_ContextInstanceID;    // the engine object named in a logged exception; 0 none
-    bool m_LogException;           // default true
+    ScriptingObjectPtr m_Object; // null for a static method
+    SInt32 m_ContextInstanceID;  // the engine object named in a logged exception; 0 none
+    bool m_LogException;         // default true
 };
