@@ -27,7 +27,11 @@ public:
         kArgumentOutObject = 12,
     };
 
-    ManagedArguments() : m_Arguments(), m_Count(0) {}
+    // Only the count starts cleared: pointers past it are never read, because an invocation with
+    // fewer arguments than the method has parameters is refused. Clearing all twelve compiled to a
+    // rep stos that made a call without arguments cost 2.3x the runtime's own invoke (1.8x without;
+    // bench/Scripting, BM_ManagedInvocation0 against BM_KitInvoke0).
+    ManagedArguments() : m_Count(0) {}
     // Values are copied into this block's own slots and re-pointed there; other arguments keep the
     // pointers the source had.
     ManagedArguments(const ManagedArguments& other);
@@ -77,7 +81,7 @@ protected:
     static bool ReportArgumentOverflow();
     void CopyFrom(const ManagedArguments& other);
 
-    UInt64 m_Values[kMaxArguments];  // storage of arguments passed by value
+    UInt64 m_Values[kMaxArguments];   // storage of arguments passed by value
     void* m_Arguments[kMaxArguments]; // what the runtime receives, per argument
     SInt32 m_Kinds[kMaxArguments];
     SInt32 m_Count;
@@ -86,8 +90,14 @@ protected:
 class ManagedInvocation : public ManagedArguments
 {
 public:
-    explicit ManagedInvocation(ScriptingMethodPtr method); // static call
-    ManagedInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method);
+    explicit ManagedInvocation(ScriptingMethodPtr method) // static call
+        : m_Method(method), m_Object(nullptr), m_ContextInstanceID(0), m_LogException(true)
+    {
+    }
+    ManagedInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method)
+        : m_Method(method), m_Object(object), m_ContextInstanceID(0), m_LogException(true)
+    {
+    }
     // The method found by name (any parameter count) on the object's class; null when missing.
     ManagedInvocation(ScriptingObjectPtr object, const char* methodName);
     // A static call of the method found by name on the class.
@@ -97,7 +107,10 @@ public:
     // argument is an object (values boxed) that the runtime converts to the parameter type. Returns
     // the result (null for void methods and after an exception; boxed for value results).
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* outException = nullptr, bool convertArguments = false);
-    ScriptingObjectPtr InvokeObject(ScriptingExceptionPtr* outException = nullptr) { return Invoke(outException); }
+    ScriptingObjectPtr InvokeObject(ScriptingExceptionPtr* outException = nullptr)
+    {
+        return Invoke(outException);
+    }
     // For methods returning a boolean: true when no exception was raised and the result is true.
     bool InvokeBool(ScriptingExceptionPtr* outException = nullptr);
     // For methods returning a 32-bit integer: 0 after an exception.
@@ -111,7 +124,7 @@ public:
     ScriptingObjectPtr InvokeChecked(ScriptingExceptionPtr* outException);
 
     ScriptingMethodPtr m_Method;
-    ScriptingObjectPtr m_Object;   // null for a static method
-    SInt32 m_ContextInstanceID;    // the engine object named in a logged exception; 0 none
-    bool m_LogException;           // default true
+    ScriptingObjectPtr m_Object; // null for a static method
+    SInt32 m_ContextInstanceID;  // the engine object named in a logged exception; 0 none
+    bool m_LogException;         // default true
 };

@@ -15,7 +15,8 @@ class dynamic_array;
 // A class name without '/' is looked up by assembly name; "Outer/Inner" walks nested classes.
 ScriptingClassPtr FindScriptingClass(const char* assemblyName, const char* nameSpace, const char* className);
 // As FindScriptingClass; a missing class logs "Unable to find type [%s]%s.%s".
-ScriptingClassPtr RequireScriptingClass(const char* assemblyName, const char* nameSpace, const char* className);
+ScriptingClassPtr RequireScriptingClass(const char* assemblyName, const char* nameSpace,
+                                        const char* className);
 ScriptingMethodPtr FindScriptingClassMethod(const char* assemblyName, const char* nameSpace,
                                             const char* className, const char* methodName);
 // As FindScriptingClassMethod; a miss logs "Unable to find method %s in [%s]%s.%s".
@@ -24,7 +25,8 @@ ScriptingMethodPtr RequireScriptingClassMethod(const char* assemblyName, const c
 
 // The class through the script runtime manager's assembly list; "mscorlib.dll" always names the
 // runtime's class library. Until a list is installed, the domain's loaded assembly of that name.
-ScriptingClassPtr ScriptingClassFromAssembly(const char* assemblyName, const char* nameSpace, const char* className);
+ScriptingClassPtr ScriptingClassFromAssembly(const char* assemblyName, const char* nameSpace,
+                                             const char* className);
 typedef ScriptingClassPtr (*ScriptingAssemblyClassLookup)(const char* assemblyName, const char* nameSpace,
                                                           const char* className);
 // Installed by the script runtime manager while its assembly list exists; null uninstalls. The
@@ -36,12 +38,14 @@ ScriptingClassPtr ScriptingClassFromName(ScriptingImagePtr image, const char* na
 // Method search: name compared byte-wise, paramCount -1 = any, generic method definitions skipped,
 // flags from ScriptingMethodSearchFlags; without kScriptingMethodThisClassOnly the base classes are
 // searched when the class has no match.
-ScriptingMethodPtr ScriptingFindMethod(ScriptingClassPtr klass, const char* name, int paramCount, UInt32 flags);
+ScriptingMethodPtr ScriptingFindMethod(ScriptingClassPtr klass, const char* name, int paramCount,
+                                       UInt32 flags);
 ScriptingMethodPtr ScriptingFindMethodByName(ScriptingClassPtr klass, const char* name);
 ScriptingMethodPtr ScriptingFindMethodOfClass(ScriptingClassPtr klass, const char* name); // null class: null
 ScriptingMethodPtr ScriptingFindMethodInHierarchy(ScriptingClassPtr klass, const char* name, UInt32 flags);
 // Each class from klass upward, that class only, stopping before stopClass; the first match wins.
-ScriptingMethodPtr ScriptingFindMethodBetween(const char* name, ScriptingClassPtr klass, ScriptingClassPtr stopClass);
+ScriptingMethodPtr ScriptingFindMethodBetween(const char* name, ScriptingClassPtr klass,
+                                              ScriptingClassPtr stopClass);
 // From klass upward, the first class that is not a generic type definition, or stopClass when reached.
 ScriptingClassPtr ScriptingFindNonGenericBase(ScriptingClassPtr klass, ScriptingClassPtr stopClass);
 
@@ -99,7 +103,7 @@ bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attri
 // --- types -----------------------------------------------------------------------------------------------
 int ScriptingTypeGetKind(ScriptingTypePtr type); // the runtime's element-type byte
 bool ScriptingTypeIsByRef(ScriptingTypePtr type);
-bool ScriptingTypeIsOutParameter(ScriptingTypePtr type); // by reference with the "out" bit 0x2
+bool ScriptingTypeIsOutParameter(ScriptingTypePtr type);        // by reference with the "out" bit 0x2
 ScriptingClassPtr ScriptingTypeGetClass(ScriptingTypePtr type); // element class for arrays
 char* ScriptingTypeGetName(ScriptingTypePtr type);              // new text: free with ScriptingFree
 bool ScriptingTypeEquals(ScriptingTypePtr a, ScriptingTypePtr b);

@@ -53,7 +53,8 @@ inline T* RaiseIfNull(T* pointer)
 }
 
 // Fills the record through the script side's StackTraceUtility; never lets an exception escape.
-void ExtractExceptionMessageAndStackTrace(ScriptingExceptionPtr exception, ScriptingExceptionRecord& outRecord);
+void ExtractExceptionMessageAndStackTrace(ScriptingExceptionPtr exception,
+                                          ScriptingExceptionRecord& outRecord);
 // Logs one exception record: the message (after the prefix, when given, with nothing between), the
 // exception's class name as auxiliary text, the cleaned and raw traces, the context instance ID.
 void LogManagedException(ScriptingExceptionPtr exception, SInt32 contextInstanceID = 0,

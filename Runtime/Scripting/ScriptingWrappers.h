@@ -11,7 +11,7 @@
 
 ScriptingGCHandle ScriptingGCHandleNew(ScriptingObjectPtr object, bool pinned); // strong
 ScriptingGCHandle ScriptingGCHandleNewWeak(ScriptingObjectPtr object);          // no resurrection tracking
-ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);          // null for none
+ScriptingObjectPtr ScriptingGCHandleGetTarget(ScriptingGCHandle handle);        // null for none
 void ScriptingGCHandleFree(ScriptingGCHandle handle);
 
 // The handle's target: the cached object for a strong handle, the runtime's answer for a weak one
@@ -31,9 +31,10 @@ inline ScriptingObjectPtr GetOrCreateScriptingWrapper(Object* object)
 {
     if (object == nullptr)
         return nullptr;
-    const ManagedObjectHandle& handle = object->GetCachedScriptingObjectHandle();
-    if (handle.kind == ManagedObjectHandle::kStrong)
-        return static_cast<ScriptingObjectPtr>(handle.object);
+    // The cached pointer is set only for a strong handle, and after its kind: a binding that another
+    // thread is halfway through reads as no wrapper here and is settled under the lock.
+    if (void* cached = object->GetCachedScriptingObject())
+        return static_cast<ScriptingObjectPtr>(cached);
     return GetOrCreateScriptingWrapperSlow(object);
 }
 
