@@ -75,8 +75,8 @@ TEST(ScriptingArrays, ElementsLengthAndClassesAtTheirFixedPlaces)
     EXPECT_EQ(ScriptingArrayGetLength(numbers), 5u);
     for (UInt32 i = 0; i < 5; ++i)
         *ScriptingArrayElementAddress<int32_t>(numbers, i) = int32_t(i * 10);
-    auto* typed = static_cast<Array<int32_t>*>(numbers);
-    EXPECT_EQ((*typed)[4], 40);
+    // The runtime's own element address agrees with the fixed layout.
+    EXPECT_EQ(*static_cast<int32_t*>(aotrun::ArrayElementAddress(numbers, sizeof(int32_t), 4)), 40);
     EXPECT_EQ(ScriptingObjectGetClass(numbers), ScriptingArrayClass(intClass, 1));
     EXPECT_EQ(ScriptingArrayClass(intClass, 2), nullptr);
     EXPECT_EQ(GetScriptingArrayLength(nullptr), 0u);
@@ -84,7 +84,7 @@ TEST(ScriptingArrays, ElementsLengthAndClassesAtTheirFixedPlaces)
     ScriptingArrayPtr points = ScriptingArrayNew(Point::StaticClass(), sizeof(Point), 3);
     ASSERT_NE(points, nullptr);
     ScriptingArrayElementAddress<Point>(points, 2)->y = 9;
-    EXPECT_EQ(static_cast<Array<Point>*>(points)->Data()[2].y, 9);
+    EXPECT_EQ(static_cast<Point*>(aotrun::ArrayElementAddress(points, sizeof(Point), 2))->y, 9);
 
     ScriptingArrayPtr objects = ScriptingArrayNew(aotrun::Object::StaticClass(), sizeof(void*), 2);
     ScriptingObjectPtr calculator = ScriptingObjectNew(Calculator::StaticClass());
