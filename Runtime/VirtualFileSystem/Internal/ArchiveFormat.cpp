@@ -104,6 +104,16 @@ ArchiveReadResult ArchiveReadNodeRecords(FileAccessor& accessor, UInt32 count,
     }
     return ArchiveReadResult::Ok;
 }
+
+// The two texts every container header carries after its version.
+ArchiveReadResult ArchiveFormat_ReadHeaderTexts(FileAccessor& accessor, ArchiveStorageHeader& header)
+{
+    const ArchiveReadResult result =
+        ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
+    if (result != ArchiveReadResult::Ok)
+        return result;
+    return ReadNullTerminatedString(accessor, header.engineRevision, kMaxArchiveHeaderTextLength);
+}
 } // namespace
 
 const char* GetArchiveEngineVersion()
@@ -198,10 +208,7 @@ ArchiveReadResult ReadArchiveStorageHeader(FileAccessor& accessor, ArchiveStorag
         return ArchiveReadResult::Invalid;
     if (!ReadBigEndianUInt32(accessor, &header.formatVersion))
         return ArchiveReadResult::ShortData;
-    ArchiveReadResult result =
-        ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
-    if (result == ArchiveReadResult::Ok)
-        result = ReadNullTerminatedString(accessor, header.engineRevision, kMaxArchiveHeaderTextLength);
+    ArchiveReadResult result = ArchiveFormat_ReadHeaderTexts(accessor, header);
     if (result != ArchiveReadResult::Ok)
         return result;
     const UInt32 readerFlags = header.flags & kHeaderWebSignature;
@@ -231,10 +238,7 @@ ArchiveReadResult ReadLegacyWebHeader(FileAccessor& accessor, ArchiveStorageHead
 {
     if (!ReadBigEndianUInt32(accessor, &header.formatVersion))
         return ArchiveReadResult::ShortData;
-    ArchiveReadResult result =
-        ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
-    if (result == ArchiveReadResult::Ok)
-        result = ReadNullTerminatedString(accessor, header.engineRevision, kMaxArchiveHeaderTextLength);
+    ArchiveReadResult result = ArchiveFormat_ReadHeaderTexts(accessor, header);
     if (result != ArchiveReadResult::Ok)
         return result;
     if (header.formatVersion >= 4)
@@ -342,10 +346,7 @@ ArchiveReadResult ReadLegacyArchiveHeader(FileAccessor& accessor, ArchiveStorage
         return ArchiveReadResult::ShortData;
     if (header.formatVersion != 5)
         return ArchiveReadResult::Invalid;
-    ArchiveReadResult result =
-        ReadNullTerminatedString(accessor, header.compatibilityVersion, kMaxArchiveHeaderTextLength);
-    if (result == ArchiveReadResult::Ok)
-        result = ReadNullTerminatedString(accessor, header.engineRevision, kMaxArchiveHeaderTextLength);
+    ArchiveReadResult result = ArchiveFormat_ReadHeaderTexts(accessor, header);
     if (result != ArchiveReadResult::Ok)
         return result;
     UInt8 ignored[kArchiveHashSize + 8];

@@ -303,12 +303,16 @@ TEST_F(LogTest, PrintConsoleLinesSkipsEmptyLinesAndCuts)
         std::vector<std::string> expected;
     };
     const std::string longLine(1500, 'x');
+    // Built in place: g++ 12 wrongly warns of an out-of-bounds copy for `std::string(n, c) + "\n"`.
+    std::string cutAt1023(1023, 'x'), cutAt1200(1200, 'x');
+    cutAt1023.push_back('\n');
+    cutAt1200.push_back('\n');
     const LinesCase cases[] = {
         {"a\n\nbb\nccc", 2, {"a\n", "bb\n", "cc\n"}},
         {"\n\n", 10, {}},
         {"one\ntwo\n", -1, {"one\n", "two\n"}},
-        {longLine, -1, {std::string(1023, 'x') + "\n"}},
-        {longLine, 1200, {std::string(1200, 'x') + "\n"}},
+        {longLine, -1, {cutAt1023}},
+        {longLine, 1200, {cutAt1200}},
     };
     SetConsoleOutputHook(&ConsumingHook);
     for (const LinesCase& c : cases)
