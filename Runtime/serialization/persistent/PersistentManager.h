@@ -5,6 +5,8 @@
 // from files (PPtr with option 0x1) are converted here. Operations take a lock mask: bit 1 = the
 // caller holds the main lock, bit 2 = it holds the integration lock; only missing locks are taken.
 #pragma once
+#include <atomic>
+
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Strings/String.h"
@@ -35,10 +37,11 @@ class AwakeFromLoadQueue;
 class Remapper;
 struct ActivationQueue;
 
-// Progress of a batch load; every member may be left at its default.
+// Progress of a batch load; every member may be left at its default. The progress value is atomic:
+// the loading thread writes it while the main thread reports it to scripts.
 struct LoadProgress
 {
-    float* progress = nullptr;
+    std::atomic<float>* progress = nullptr;
     float scale = 1.0f;
     float total = 0.0f;
     float done = 0.0f;
@@ -140,6 +143,9 @@ public:
     void UnloadStream(const char* path, bool freeDestroyedList);
     // Answers how many streams were unloaded.
     int UnloadNonDirtyStreams();
+    // The same for the unused-asset collection: a stream that objects are still loaded from (or
+    // waiting to be integrated from) stays open as well.
+    int UnloadUnusedSerializedFiles();
 
     Object* FindLoadingObject(SInt32 instanceID, int lockMask = kLockNone);
     // Moves the listed objects from the activation queue into queue.
@@ -178,6 +184,8 @@ protected:
     void ReleaseStream(SInt32 index, bool freeDestroyedList);
     bool IsDestroyed(const StreamSlot& slot, SInt64 pathID) const;
     void IntegrateInto(AwakeFromLoadQueue& queue);
+    int UnloadStreams(bool keepFilesWithLoadedObjects);
+    bool HasLiveObjects(SInt32 fileIndex) const;
 
     dynamic_array<StreamSlot> m_Streams;
     dynamic_array<FileIndexTranslation*> m_GlobalToLocal;

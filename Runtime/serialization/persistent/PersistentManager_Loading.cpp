@@ -53,7 +53,7 @@ void LoadProgress::Advance(Object* loaded)
 {
     done = done + 1.0f < total ? done + 1.0f : total;
     if (progress != nullptr)
-        *progress = total == 0.0f ? 1.0f : done * scale / total;
+        progress->store(total == 0.0f ? 1.0f : done * scale / total, std::memory_order_relaxed);
     if (loaded != nullptr)
         for (const auto& callback : callbacks)
             callback.first(loaded, callback.second);
@@ -544,7 +544,28 @@ void PersistentManager::UnloadStream(const char* path, bool freeDestroyedList)
 
 int PersistentManager::UnloadNonDirtyStreams()
 {
+    return UnloadStreams(false);
+}
+
+int PersistentManager::UnloadUnusedSerializedFiles()
+{
+    return UnloadStreams(true);
+}
+
+bool PersistentManager::HasLiveObjects(SInt32 fileIndex) const
+{
+    dynamic_array<SInt32> ids(kMemTempAlloc);
+    m_Remapper->GetAllInstanceIDsOfFile(fileIndex, ids);
+    for (SInt32 id : ids)
+        if (FindLoadedObject(id) != nullptr || m_ActivationQueue->count(id) != 0)
+            return true;
+    return false;
+}
+
+int PersistentManager::UnloadStreams(bool keepFilesWithLoadedObjects)
+{
     MutexLockGuard lock(m_MainMutex);
+    MutexLockGuard integration(m_IntegrationMutex);
     int unloaded = 0;
     int kept = 0;
     for (size_t i = 0; i < m_Streams.size(); ++i)
@@ -554,7 +575,7 @@ int PersistentManager::UnloadNonDirtyStreams()
             continue;
         const bool dirty = slot.stream->m_UsageFlags[0] || slot.stream->m_UsageFlags[1] ||
                            (slot.destroyed != nullptr && !slot.destroyed->empty());
-        if (dirty)
+        if (dirty || (keepFilesWithLoadedObjects && HasLiveObjects(static_cast<SInt32>(i))))
         {
             ++kept;
             continue;
