@@ -1,0 +1,116 @@
+// Stand-ins and recorders for the scene tests.
+#include "Runtime/Resources/Tests/SceneManagerTestSupport.h"
+
+#include "Runtime/Core/Callbacks/EngineCallbacks.h"
+#include "Runtime/Core/Strings/Format.h"
+#include "Runtime/serialization/ObjectModelSerialization.h"
+
+KOVRA_IMPLEMENT_OBJECT_IN(SceneTestRenderSettings, RenderSettings, "", "Core", -1);
+KOVRA_IMPLEMENT_OBJECT_IN(SceneTestLightmapSettings, LightmapSettings, "", "Core", -1);
+KOVRA_IMPLEMENT_OBJECT(SceneTestActivationCounter, -1);
+
+namespace
+{
+struct SceneTestRegistrar
+{
+    SceneTestRegistrar()
+    {
+        RegisterNativeType(SceneTestRenderSettings::s_Type);
+        RegisterNativeType(SceneTestLightmapSettings::s_Type);
+        RegisterNativeType(SceneTestActivationCounter::s_Type);
+    }
+};
+SceneTestRegistrar s_sceneTestRegistrar;
+
+void SceneTest_Loaded(SInt32 handle, int mode)
+{
+    SceneTestEvents().push_back("loaded(" + SceneTestHandle(handle) + "," + std::to_string(mode) + ")");
+}
+void SceneTest_Unloaded(SInt32 handle)
+{
+    SceneTestEvents().push_back("unloaded(" + SceneTestHandle(handle) + ")");
+}
+void SceneTest_ActiveChanged(SInt32 previous, SInt32 next)
+{
+    SceneTestEvents().push_back("active(" + SceneTestHandle(previous) + "," + SceneTestHandle(next) + ")");
+}
+void SceneTest_RootMoved(GameObject* go, EngineSceneHandle previous)
+{
+    SceneTestEvents().push_back(std::string("moved(") + go->GetName() + "," + SceneTestHandle(previous) + ")");
+}
+void SceneTest_Merged(EngineSceneHandle source, EngineSceneHandle destination)
+{
+    SceneTestEvents().push_back("merged(" + SceneTestHandle(source) + "," + SceneTestHandle(destination) + ")");
+}
+const SceneScriptHooks s_sceneTestScriptHooks = {SceneTest_Loaded, SceneTest_Unloaded, SceneTest_ActiveChanged};
+
+void SceneTest_DestroyEverything()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(GameObject::GetTypeStatic(), objects, true);
+    for (Object* o : objects)
+    {
+        GameObject* go = ResolveGameObject(o != nullptr ? o->GetInstanceID() : 0);
+        if (go != nullptr && go->GetTransformPtr() != nullptr && go->GetTransformPtr()->GetParent() == nullptr)
+            DestroyObjectImmediate(go);
+    }
+    objects.clear();
+    Object::FindAllObjectsOfType(LevelGameManager::GetTypeStatic(), objects, true);
+    for (Object* o : objects)
+        DestroySingleObject(o);
+}
+} // namespace
+
+std::vector<std::string>& SceneTestEvents()
+{
+    static std::vector<std::string> s_events;
+    return s_events;
+}
+
+std::string SceneTestHandle(SInt32 handle)
+{
+    return std::to_string(handle);
+}
+
+void InstallSceneTestRecorders()
+{
+    SceneTestEvents().clear();
+    SetSceneScriptHooks(&s_sceneTestScriptHooks);
+    GetEngineCallbacks().rootMovedBetweenScenes.Register(SceneTest_RootMoved);
+    GetEngineCallbacks().scenesMerged.Register(SceneTest_Merged);
+}
+
+void RemoveSceneTestRecorders()
+{
+    SetSceneScriptHooks(nullptr);
+    GetEngineCallbacks().rootMovedBetweenScenes.Unregister(SceneTest_RootMoved);
+    GetEngineCallbacks().scenesMerged.Unregister(SceneTest_Merged);
+}
+
+void SceneManagerTest::SetUp()
+{
+    InitializeObjectModelSerialization();
+    CreateRuntimeSceneManager();
+    InstallSceneTestRecorders();
+}
+
+void SceneManagerTest::TearDown()
+{
+    RemoveSceneTestRecorders();
+    SceneTest_DestroyEverything();
+    DestroyRuntimeSceneManager();
+    for (int slot = kFirstLevelManager; slot < kManagerCount; ++slot)
+        SetManager(slot, nullptr);
+}
+
+SceneBuildList SceneManagerTest::MakeBuildList(std::initializer_list<const char*> scenePaths)
+{
+    SceneBuildList list;
+    int index = 0;
+    for (const char* path : scenePaths)
+    {
+        list.scenePaths.push_back(core::string(path));
+        list.levelPaths.push_back(Format("level%d", index++));
+    }
+    return list;
+}

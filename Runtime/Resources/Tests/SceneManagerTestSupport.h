@@ -1,0 +1,74 @@
+// Shared by the scene tests: stand-in level-manager classes under the names the scene manager looks
+// up, a component that counts its activations and deactivations, recorders of the scene callbacks
+// and of the script-side scene events, and a fixture that owns the process's scene manager.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Resources/RuntimeSceneManager.h"
+#include "Runtime/Resources/SceneRecord.h"
+
+// Two of the four level-manager classes exist in the tests; the other two slots stay empty.
+class SceneTestRenderSettings : public LevelGameManager
+{
+    KOVRA_DECLARE_OBJECT(SceneTestRenderSettings, LevelGameManager)
+public:
+    SceneTestRenderSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override { m_Name = name; }
+    void AwakeWithMode(int mode) override { awakeModes.push_back(mode); }
+    std::string m_Name;
+    std::vector<int> awakeModes;
+};
+
+class SceneTestLightmapSettings : public LevelGameManager
+{
+    KOVRA_DECLARE_OBJECT(SceneTestLightmapSettings, LevelGameManager)
+public:
+    SceneTestLightmapSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
+    const char* GetName() const override { return m_Name.c_str(); }
+    void SetName(const char* name) override { m_Name = name; }
+    std::string m_Name;
+};
+
+class SceneTestActivationCounter : public Behaviour
+{
+    KOVRA_DECLARE_OBJECT(SceneTestActivationCounter, Behaviour)
+public:
+    SceneTestActivationCounter(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AwakeWithMode(int mode) override
+    {
+        Behaviour::AwakeWithMode(mode);
+        ++awakes;
+    }
+    void Deactivate(int operation) override
+    {
+        Behaviour::Deactivate(operation);
+        ++deactivations;
+    }
+    int awakes = 0;
+    int deactivations = 0;
+};
+
+// Every scene event as text, in order: "loaded(h,mode)", "unloaded(h)", "active(prev,new)" from the
+// script hooks, "moved(go,prev)" and "merged(src,dst)" from the engine callbacks.
+std::vector<std::string>& SceneTestEvents();
+std::string SceneTestHandle(SInt32 handle); // "0" or the handle's number
+void InstallSceneTestRecorders();
+void RemoveSceneTestRecorders();
+
+class SceneManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    RuntimeSceneManager& Manager() { return GetRuntimeSceneManager(); }
+    // A build list of "Assets/<folder>/<name>.kovra" scenes in "level<i>" files.
+    static SceneBuildList MakeBuildList(std::initializer_list<const char*> scenePaths);
+};
