@@ -15,6 +15,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Strings/StringUtils.h"
 #include "Runtime/Resources/SceneRecord.h"
+#include "Runtime/Resources/UnusedAssetCollector.h"
 #include "Runtime/serialization/ReferenceCollection.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
 
@@ -43,6 +44,13 @@ void SceneManager_NotifyScriptsActiveSceneChanged(EngineSceneHandle previous, En
 {
     if (s_sceneScriptHooks != nullptr && s_sceneScriptHooks->activeSceneChanged != nullptr)
         s_sceneScriptHooks->activeSceneChanged(previous, next);
+}
+
+// Level managers are referenced by nothing but their scene: without this they would be collected.
+void SceneManager_MarkLevelManagerRoots(void* markingContext)
+{
+    if (s_runtimeSceneManager != nullptr)
+        s_runtimeSceneManager->MarkLevelManagerRoots(markingContext);
 }
 
 // --- the object model's scene hooks ---
@@ -121,9 +129,19 @@ void SetSceneScriptHooks(const SceneScriptHooks* hooks)
     s_sceneScriptHooks = hooks;
 }
 
+const SceneScriptHooks* GetSceneScriptHooks()
+{
+    return s_sceneScriptHooks;
+}
+
 void SetSceneAssetBundleHooks(const SceneAssetBundleHooks* hooks)
 {
     s_sceneAssetBundleHooks = hooks;
+}
+
+const SceneAssetBundleHooks* GetSceneAssetBundleHooks()
+{
+    return s_sceneAssetBundleHooks;
 }
 
 bool IsRetainedSceneFile(const char* path)
@@ -140,6 +158,7 @@ RuntimeSceneManager::RuntimeSceneManager()
 {
     m_DontDestroyOnLoadScene->SetLoadingState(kSceneLoaded);
     EngineCallbacks& callbacks = GetEngineCallbacks();
+    callbacks.unusedAssetRoots.Register(SceneManager_MarkLevelManagerRoots);
     callbacks.sceneUnloaded.Register(SceneManager_NotifyScriptsSceneUnloaded);
     callbacks.activeSceneChanged.Register(SceneManager_NotifyScriptsActiveSceneChanged);
 }
@@ -147,6 +166,7 @@ RuntimeSceneManager::RuntimeSceneManager()
 RuntimeSceneManager::~RuntimeSceneManager()
 {
     EngineCallbacks& callbacks = GetEngineCallbacks();
+    callbacks.unusedAssetRoots.Unregister(SceneManager_MarkLevelManagerRoots);
     callbacks.sceneUnloaded.Unregister(SceneManager_NotifyScriptsSceneUnloaded);
     callbacks.activeSceneChanged.Unregister(SceneManager_NotifyScriptsActiveSceneChanged);
     m_ActiveScene = nullptr;
@@ -362,6 +382,13 @@ void RuntimeSceneManager::RegisterLevelManagers(SceneRecord* scene, const AwakeF
         created->SetName(type->className);
         scene->SetLevelManagerID(i, created->GetInstanceID());
     }
+}
+
+void RuntimeSceneManager::MarkLevelManagerRoots(void* markingContext) const
+{
+    for (const SceneRecord* scene : m_LoadedScenes)
+        for (int i = 0; i < SceneRecord::kLevelManagerCount; ++i)
+            MarkUnusedAssetRoot(scene->GetLevelManagerID(i), markingContext);
 }
 
 void RuntimeSceneManager::InstallLevelManagers(SceneRecord* scene)

@@ -49,11 +49,18 @@ struct SceneBuildList
 // The script side of scene events (the scripting layer installs them); null members are skipped.
 struct SceneScriptHooks
 {
+    // KovraEngine.SceneManagement.SceneManager's Internal_SceneLoaded, Internal_SceneUnloaded and
+    // Internal_ActiveSceneChanged, each with scene handles.
     void (*sceneLoaded)(SInt32 sceneHandle, int loadMode);
     void (*sceneUnloaded)(SInt32 sceneHandle);
     void (*activeSceneChanged)(SInt32 previousHandle, SInt32 newHandle); // 0: there was none
+    // The methods registered to run after the player's first scene has loaded.
+    void (*runAfterSceneLoadMethods)();
+    // Loading thread: true for a loaded script object (not a component) that the scene owns.
+    bool (*isSceneOwnedScriptObject)(Object& object);
 };
 void SetSceneScriptHooks(const SceneScriptHooks* hooks);
+const SceneScriptHooks* GetSceneScriptHooks();
 
 // What the asset-bundle module answers about scenes in loaded streamed-scene bundles; null members
 // mean no bundle module.
@@ -64,8 +71,12 @@ struct SceneAssetBundleHooks
                       core::string* outSharedAssetsPath);
     // True for files a bundle keeps open (their readers must stay after a scene load).
     bool (*isRetainedFile)(const char* path);
+    // Loading thread: appends the instance IDs of the assets of the named bundles that a scene
+    // needs before its own objects.
+    void (*appendPreloadAssets)(const dynamic_array<core::string>& bundleNames, dynamic_array<SInt32>& preload);
 };
 void SetSceneAssetBundleHooks(const SceneAssetBundleHooks* hooks);
+const SceneAssetBundleHooks* GetSceneAssetBundleHooks();
 bool IsRetainedSceneFile(const char* path);
 
 // A scene resolved for loading; all three paths empty and build index -1 until resolved.
@@ -125,6 +136,8 @@ public:
     // the missing ones.
     void RegisterLevelManagers(SceneRecord* scene, const AwakeFromLoadQueue& queue);
     void InstallLevelManagers(SceneRecord* scene);
+    // The unused-asset collection's roots: every loaded scene's level managers.
+    void MarkLevelManagerRoots(void* markingContext) const;
 
     // --- changing scenes ---
     bool SetActiveScene(SceneRecord* scene);

@@ -151,7 +151,7 @@ TEST_F(SceneManagerTest, ScenesFromRetainedBundlesResolveFirst)
             *sharedPath = "archive:/CAB-1/CAB-1.sharedAssets";
             return true;
         },
-        [](const char*) { return s_retained; }};
+        [](const char*) { return s_retained; }, nullptr};
     SetSceneAssetBundleHooks(&bundles);
     for (bool retained : {true, false})
     {

@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/Resources/SceneRecord.h"
@@ -18,6 +20,7 @@
 class SceneTestRenderSettings : public LevelGameManager
 {
     KOVRA_DECLARE_OBJECT(SceneTestRenderSettings, LevelGameManager)
+    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
     SceneTestRenderSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
     const char* GetName() const override { return m_Name.c_str(); }
@@ -30,6 +33,7 @@ public:
 class SceneTestLightmapSettings : public LevelGameManager
 {
     KOVRA_DECLARE_OBJECT(SceneTestLightmapSettings, LevelGameManager)
+    KOVRA_DECLARE_OBJECT_TRANSFERS()
 public:
     SceneTestLightmapSettings(MemLabelId label, ObjectCreationMode mode) : LevelGameManager(label, mode) {}
     const char* GetName() const override { return m_Name.c_str(); }
@@ -56,6 +60,59 @@ public:
     int deactivations = 0;
 };
 
+// An asset a scene owns or shares (named, with a value to tell copies apart).
+class SceneTestAsset : public NamedObject
+{
+    KOVRA_DECLARE_OBJECT(SceneTestAsset, NamedObject)
+    KOVRA_DECLARE_OBJECT_TRANSFERS()
+public:
+    SceneTestAsset(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Transfer(m_Value, "m_Value");
+    }
+    SInt32 m_Value = 0;
+};
+
+// A scene component: logs its awake ("awake <game object>") and "OnLevelWasLoaded" ("level <game
+// object> <build index>") to SceneTestLog, and references an asset.
+class SceneTestProbe : public Behaviour
+{
+    KOVRA_DECLARE_OBJECT(SceneTestProbe, Behaviour)
+    KOVRA_DECLARE_OBJECT_TRANSFERS()
+public:
+    SceneTestProbe(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    void AwakeWithMode(int mode) override;
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        Super::Transfer(transfer);
+        transfer.Align();
+        transfer.Transfer(m_Asset, "m_Asset");
+    }
+    PPtr<Object> m_Asset;
+};
+
+inline constexpr SInt32 kSceneTestRenderSettingsID = 9411;
+inline constexpr SInt32 kSceneTestLightmapSettingsID = 9412;
+inline constexpr SInt32 kSceneTestAssetID = 9413;
+inline constexpr SInt32 kSceneTestProbeID = 9414;
+
+std::vector<std::string>& SceneTestLog();
+
+// Writes serialized files of live objects into a folder: each file lists its objects by path ID; a
+// reference to an object of another file of the same set is written through an external entry
+// naming that file. Call while no persistent manager is installed (it installs writing hooks of its
+// own and leaves none behind). The objects stay alive.
+struct SceneTestFile
+{
+    std::string name;
+    std::vector<std::pair<SInt64, Object*>> objects;
+};
+void WriteSceneTestFiles(const std::string& directory, const std::vector<SceneTestFile>& files);
+
 // Every scene event as text, in order: "loaded(h,mode)", "unloaded(h)", "active(prev,new)" from the
 // script hooks, "moved(go,prev)" and "merged(src,dst)" from the engine callbacks.
 std::vector<std::string>& SceneTestEvents();
@@ -63,12 +120,19 @@ std::string SceneTestHandle(SInt32 handle); // "0" or the handle's number
 void InstallSceneTestRecorders();
 void RemoveSceneTestRecorders();
 
+// A build list of the scene paths in "level<i>" files.
+SceneBuildList MakeSceneTestBuildList(std::initializer_list<const char*> scenePaths);
+// Destroys every root game object and every level manager left over.
+void DestroySceneTestObjects();
+
 class SceneManagerTest : public ::testing::Test
 {
 protected:
     void SetUp() override;
     void TearDown() override;
     RuntimeSceneManager& Manager() { return GetRuntimeSceneManager(); }
-    // A build list of "Assets/<folder>/<name>.kovra" scenes in "level<i>" files.
-    static SceneBuildList MakeBuildList(std::initializer_list<const char*> scenePaths);
+    static SceneBuildList MakeBuildList(std::initializer_list<const char*> scenePaths)
+    {
+        return MakeSceneTestBuildList(scenePaths);
+    }
 };
