@@ -54,7 +54,11 @@ public:
         m_Write = next;
         return WritableRun(*m_Write, count, outSlots);
     }
-    void CommitWrite(size_t count) { m_Write->writeIndex.fetch_add(count, std::memory_order_release); }
+    void CommitWrite(size_t count)
+    {
+        if (count != 0)
+            m_Write->writeIndex.fetch_add(count, std::memory_order_release);
+    }
 
     // Producer: one entry; false when the maximum is reached.
     bool Push(const T& value)
@@ -98,7 +102,11 @@ public:
             FreeMemory(drained, m_Label);
         }
     }
-    void CommitRead(size_t count) { m_Read->readIndex.fetch_add(count, std::memory_order_release); }
+    void CommitRead(size_t count)
+    {
+        if (count != 0)
+            m_Read->readIndex.fetch_add(count, std::memory_order_release);
+    }
 
     // Consumer: true when nothing is readable now.
     bool IsEmpty()

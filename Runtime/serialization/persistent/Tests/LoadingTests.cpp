@@ -339,6 +339,29 @@ TEST_F(LoadingTest, UnloadNonDirtyStreamsKeepsExternalAndDestroyed)
     EXPECT_FALSE(manager.IsExternalStreamLoaded("archive:/external"));
 }
 
+// The unused-asset collection closes a file only when nothing is loaded from it any more; one whose
+// last object goes is closed by the next run.
+TEST_F(LoadingTest, UnloadUnusedSerializedFilesKeepsFilesWithLoadedObjects)
+{
+    PersistentManager& manager = GetPersistentManager();
+    const std::string idle = WriteAssets("idle.serialized", {1});
+    const std::string used = WriteAssets("used.serialized", {1, 2});
+    ASSERT_NE(manager.GetSerializedFile(idle.c_str()), nullptr);
+    Object* loaded = LoadObjectByInstanceID(manager.GetInstanceIDFromPathAndFileID(used.c_str(), 2));
+    ASSERT_NE(loaded, nullptr);
+    ConsoleOutputHook previous = SetConsoleOutputHook(&LoadingTests_CaptureConsole);
+    s_consoleText.clear();
+    EXPECT_EQ(manager.UnloadUnusedSerializedFiles(), 1);
+    EXPECT_NE(s_consoleText.find("Unloading 1 Unused Serialized files (Serialized files now loaded: 1)"),
+              std::string::npos);
+    EXPECT_FALSE(manager.IsStreamLoaded(idle.c_str()));
+    EXPECT_TRUE(manager.IsStreamLoaded(used.c_str()));
+    DestroyObjectByInstanceID(loaded->GetInstanceID(), false);
+    EXPECT_EQ(manager.UnloadUnusedSerializedFiles(), 1);
+    SetConsoleOutputHook(previous);
+    EXPECT_FALSE(manager.IsStreamLoaded(used.c_str()));
+}
+
 TEST_F(LoadingTest, ReloadOfAnObjectNotOnDisk)
 {
     SerTestAsset* asset = NewAsset();
