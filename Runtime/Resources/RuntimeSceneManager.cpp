@@ -112,16 +112,7 @@ void SceneManager_StaticDestroy(void*)
 {
     DestroyRuntimeSceneManager();
 }
-struct SceneManager_StaticRegistration
-{
-    StaticInitNode node;
-    SceneManager_StaticRegistration()
-    {
-        RegisterStaticInitCallbacks(&node, SceneManager_StaticCreate, SceneManager_StaticDestroy, 0, nullptr);
-    }
-    ~SceneManager_StaticRegistration() { UnregisterStaticInitCallbacks(&node); }
-};
-SceneManager_StaticRegistration s_sceneManagerStaticRegistration;
+StaticInitRegistration s_sceneManagerStaticRegistration(SceneManager_StaticCreate, SceneManager_StaticDestroy);
 } // namespace
 
 void SetSceneScriptHooks(const SceneScriptHooks* hooks)

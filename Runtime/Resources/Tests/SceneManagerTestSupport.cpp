@@ -1,6 +1,7 @@
 // Stand-ins and recorders for the scene tests.
 #include "Runtime/Resources/Tests/SceneManagerTestSupport.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
@@ -132,6 +133,12 @@ void DestroySceneTestObjects()
     Object::FindAllObjectsOfType(LevelGameManager::GetTypeStatic(), objects, true);
     for (Object* o : objects)
         DestroySingleObject(o);
+    // Objects read from files: the next test's files hand out the same instance IDs again.
+    objects.clear();
+    Object::FindAllObjectsOfType(Object::GetTypeStatic(), objects, true);
+    for (Object* o : objects)
+        if (o->GetInstanceID() > 0 && !o->Is<Kovra::Component>() && !o->Is<GameObject>())
+            DestroySingleObject(o);
 }
 
 void WriteSceneTestFiles(const std::string& directory, const std::vector<SceneTestFile>& files)
@@ -149,7 +156,11 @@ void WriteSceneTestFiles(const std::string& directory, const std::vector<SceneTe
         std::vector<TypeTree> trees;
         trees.reserve(files[f].objects.size());
         std::vector<const TypeDescriptor*> typeOfTree;
-        for (const auto& entry : files[f].objects)
+        // Files list their objects by ascending path ID.
+        std::vector<std::pair<SInt64, Object*>> objects = files[f].objects;
+        std::sort(objects.begin(), objects.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& entry : objects)
         {
             const TypeDescriptor* type = entry.second->GetType();
             size_t index = 0;

@@ -122,7 +122,7 @@ void RemoveSceneTestRecorders();
 
 // A build list of the scene paths in "level<i>" files.
 SceneBuildList MakeSceneTestBuildList(std::initializer_list<const char*> scenePaths);
-// Destroys every root game object and every level manager left over.
+// Destroys every root game object, every level manager and every object read from a file left over.
 void DestroySceneTestObjects();
 
 class SceneManagerTest : public ::testing::Test
