@@ -146,13 +146,17 @@ void LoadSceneOperation::Perform()
     dynamic_array<bool> awakeWithScene(kMemTempAlloc);
     dynamic_array<bool> ownedByScene(kMemTempAlloc);
     manager.Lock(kMainLock);
-    m_LevelFileMissing = manager.GetSerializedFile(levelPath, kMainLock) == nullptr;
+    SerializedFile* levelFile = manager.GetSerializedFile(levelPath, kMainLock);
+    m_LevelFileMissing = levelFile == nullptr;
+    if (levelFile != nullptr)
     {
         dynamic_array<SInt64> pathIDs(kMemTempAlloc);
         manager.GetLoadableFileIDs(levelPath, pathIDs);
         for (SInt64 pathID : pathIDs)
         {
-            const TypeDescriptor* type = manager.GetSerializedTypeByPath(levelPath, pathID);
+            // Asked of the open file directly: the lock is held, and the path need not be looked up
+            // again for every object.
+            const TypeDescriptor* type = levelFile->GetTypeOfObject(pathID);
             if (type != nullptr && type->IsDerivedFrom(GlobalGameManager::GetTypeStatic()))
                 continue;
             kept.push_back(pathID);

@@ -88,7 +88,7 @@ protected:
             object->SetName(m.name);
             objects.push_back({m.fileID, object});
         }
-        WriteSceneTestFiles(m_Directory, {{"builtin", objects}});
+        ASSERT_TRUE(WriteLiveObjectFiles(m_Directory, {{"builtin", objects}}));
         for (const auto& entry : objects)
             DestroySingleObject(entry.second);
         InitPathNamePersistentManager();

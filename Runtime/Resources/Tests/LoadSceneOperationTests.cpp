@@ -23,7 +23,7 @@ typedef std::vector<std::string> Names;
 // One scene's source objects: "<Name>Root" (a probe referencing the shared asset) with a child, a
 // render-settings level manager, an asset the scene owns, and optionally "Keeper" whose probe
 // references the owned asset; the shared-assets file holds the preload data and the shared asset.
-void LoadSceneTests_AddScene(const char* name, int buildIndex, bool withKeeper, std::vector<SceneTestFile>& files,
+void LoadSceneTests_AddScene(const char* name, int buildIndex, bool withKeeper, std::vector<LiveObjectFile>& files,
                              std::vector<Object*>& sources)
 {
     SceneTestAsset* shared = CreateObjectFromCode<SceneTestAsset>();
@@ -41,7 +41,7 @@ void LoadSceneTests_AddScene(const char* name, int buildIndex, bool withKeeper, 
     probe->m_Asset = PPtr<Object>(shared);
     SceneTestRenderSettings* settings = CreateObjectFromCode<SceneTestRenderSettings>();
 
-    SceneTestFile level{"level" + std::to_string(buildIndex), {}};
+    LiveObjectFile level{"level" + std::to_string(buildIndex), {}};
     level.objects = {{1, root},  {2, root->GetTransformPtr()},  {3, probe},   {4, child},
                      {5, child->GetTransformPtr()}, {6, settings}, {7, owned}};
     sources.insert(sources.end(), {root, settings, owned, shared, preload});
@@ -67,12 +67,12 @@ protected:
         InitializeObjectModelSerialization();
         char pattern[] = "/tmp/kovra_scenes_XXXXXX";
         m_Directory = mkdtemp(pattern);
-        std::vector<SceneTestFile> files;
+        std::vector<LiveObjectFile> files;
         std::vector<Object*> sources;
         LoadSceneTests_AddScene("Town", 0, true, files, sources);
         LoadSceneTests_AddScene("Forest", 1, false, files, sources);
         LoadSceneTests_AddScene("Castle", 2, false, files, sources);
-        WriteSceneTestFiles(m_Directory, files);
+        ASSERT_TRUE(WriteLiveObjectFiles(m_Directory, files));
         for (Object* source : sources)
         {
             if (source->Is<GameObject>())
@@ -84,7 +84,7 @@ protected:
         FILE* corrupt = std::fopen((m_Directory + "/level4").c_str(), "wb");
         std::fputs("not a serialized file, not even close to one", corrupt);
         std::fclose(corrupt);
-        for (const SceneTestFile& file : files)
+        for (const LiveObjectFile& file : files)
             m_FileNames.push_back(file.name);
         m_FileNames.push_back("level4");
 

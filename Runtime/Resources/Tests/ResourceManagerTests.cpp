@@ -198,7 +198,7 @@ TEST(ResourceManager, DependenciesLoadScriptsFirstAndCyclesOnce)
     auto* a = ResourceManagerTests_Make<ResourceManagerTests_Asset>("A");
     auto* b = ResourceManagerTests_Make<ResourceManagerTests_Asset>("B");
     auto* script = ResourceManagerTests_Make<ResourceManagerTests_Script>("S");
-    WriteSceneTestFiles(directory, {{"resources.assets", {{1, a}, {2, b}, {3, script}}}});
+    ASSERT_TRUE(WriteLiveObjectFiles(directory, {{"resources.assets", {{1, a}, {2, b}, {3, script}}}}));
     for (Object* o : {static_cast<Object*>(a), static_cast<Object*>(b), static_cast<Object*>(script)})
         DestroySingleObject(o);
 

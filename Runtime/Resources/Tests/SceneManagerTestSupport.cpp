@@ -1,15 +1,11 @@
 // Stand-ins and recorders for the scene tests.
 #include "Runtime/Resources/Tests/SceneManagerTestSupport.h"
 
-#include <algorithm>
-#include <cstdio>
-
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Resources/LoadSceneOperation.h"
 #include "Runtime/Resources/ResourcesTypes.h"
 #include "Runtime/serialization/TransferPasses.h"
-#include "Runtime/serialization/files/Tests/FileTestClasses.h"
 #include "Runtime/serialization/ObjectModelSerialization.h"
 
 KOVRA_IMPLEMENT_OBJECT_IN(SceneTestRenderSettings, RenderSettings, "", "Core", kSceneTestRenderSettingsID);
@@ -43,40 +39,6 @@ void SceneTest_LevelWasLoaded(void* receiver, const EngineMessage&, MessageData&
     SceneTestLog().push_back(std::string("level ") + probe.GetGameObjectPtr()->GetName() + " " +
                              std::to_string(static_cast<int>(data.data)));
 }
-
-// The writing side: each live object's file and path ID, for the references the objects hold.
-struct SceneTest_Location
-{
-    SInt32 instanceID;
-    size_t file;
-    SInt64 pathID;
-};
-std::vector<SceneTest_Location> s_writeLocations;
-size_t s_writingFile = 0;
-std::vector<std::vector<size_t>> s_writeExternals; // per file: the files it references, in entry order
-
-void SceneTest_InstanceIDToFileLocalID(SInt32 instanceID, FileLocalIdentifier* outID)
-{
-    *outID = FileLocalIdentifier();
-    for (const SceneTest_Location& location : s_writeLocations)
-    {
-        if (location.instanceID != instanceID)
-            continue;
-        outID->pathID = location.pathID;
-        if (location.file == s_writingFile)
-            return;
-        std::vector<size_t>& externals = s_writeExternals[s_writingFile];
-        size_t index = 0;
-        while (index < externals.size() && externals[index] != location.file)
-            ++index;
-        if (index == externals.size())
-            externals.push_back(location.file);
-        outID->fileID = static_cast<SInt32>(index + 1);
-        return;
-    }
-}
-const PersistentManagerHooks s_sceneTestWriteHooks = {nullptr, &SceneTest_InstanceIDToFileLocalID, nullptr,
-                                                      nullptr};
 
 struct SceneTestRegistrar
 {
@@ -139,64 +101,6 @@ void DestroySceneTestObjects()
     for (Object* o : objects)
         if (o->GetInstanceID() > 0 && !o->Is<Kovra::Component>() && !o->Is<GameObject>())
             DestroySingleObject(o);
-}
-
-void WriteSceneTestFiles(const std::string& directory, const std::vector<SceneTestFile>& files)
-{
-    s_writeLocations.clear();
-    s_writeExternals.assign(files.size(), std::vector<size_t>());
-    for (size_t f = 0; f < files.size(); ++f)
-        for (const auto& entry : files[f].objects)
-            s_writeLocations.push_back({entry.second->GetInstanceID(), f, entry.first});
-    SetPersistentManagerHooks(&s_sceneTestWriteHooks);
-    for (size_t f = 0; f < files.size(); ++f)
-    {
-        s_writingFile = f;
-        FixtureFile file;
-        std::vector<TypeTree> trees;
-        trees.reserve(files[f].objects.size());
-        std::vector<const TypeDescriptor*> typeOfTree;
-        // Files list their objects by ascending path ID.
-        std::vector<std::pair<SInt64, Object*>> objects = files[f].objects;
-        std::sort(objects.begin(), objects.end(),
-                  [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (const auto& entry : objects)
-        {
-            const TypeDescriptor* type = entry.second->GetType();
-            size_t index = 0;
-            while (index < typeOfTree.size() && typeOfTree[index] != type)
-                ++index;
-            if (index == typeOfTree.size())
-            {
-                typeOfTree.push_back(type);
-                trees.push_back(MakeClassTree(*entry.second));
-            }
-            FixtureObject object;
-            object.pathID = entry.first;
-            object.typeField = static_cast<UInt32>(index);
-            object.data = FixtureObjectBytes(*entry.second, kReadWriteFromSerializedFile);
-            file.objects.push_back(object);
-        }
-        for (size_t t = 0; t < typeOfTree.size(); ++t)
-        {
-            FixtureType type;
-            type.classID = typeOfTree[t]->persistentTypeID;
-            type.tree = &trees[t];
-            file.types.push_back(type);
-        }
-        for (size_t external : s_writeExternals[f])
-        {
-            FixtureExternal entry;
-            entry.path = files[external].name.c_str();
-            file.externals.push_back(entry);
-        }
-        const std::vector<UInt8> bytes = WriteSerializedFile(file);
-        const std::string path = directory + "/" + files[f].name;
-        FILE* out = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), out);
-        std::fclose(out);
-    }
-    SetPersistentManagerHooks(nullptr);
 }
 
 std::vector<std::string>& SceneTestEvents()

@@ -15,6 +15,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/Resources/SceneRecord.h"
+#include "tools/serialized-file-writer/LiveObjectFileWriter.h"
 
 // Two of the four level-manager classes exist in the tests; the other two slots stay empty.
 class SceneTestRenderSettings : public LevelGameManager
@@ -102,16 +103,7 @@ inline constexpr SInt32 kSceneTestProbeID = 9414;
 
 std::vector<std::string>& SceneTestLog();
 
-// Writes serialized files of live objects into a folder: each file lists its objects by path ID; a
-// reference to an object of another file of the same set is written through an external entry
-// naming that file. Call while no persistent manager is installed (it installs writing hooks of its
-// own and leaves none behind). The objects stay alive.
-struct SceneTestFile
-{
-    std::string name;
-    std::vector<std::pair<SInt64, Object*>> objects;
-};
-void WriteSceneTestFiles(const std::string& directory, const std::vector<SceneTestFile>& files);
+
 
 // Every scene event as text, in order: "loaded(h,mode)", "unloaded(h)", "active(prev,new)" from the
 // script hooks, "moved(go,prev)" and "merged(src,dst)" from the engine callbacks.
