@@ -8,6 +8,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Resources/LoadSceneOperation.h"
 #include "Runtime/Resources/PreloadData.h"
@@ -56,6 +57,27 @@ void LoadSceneTests_AddScene(const char* name, int buildIndex, bool withKeeper, 
     }
     files.push_back(level);
     files.push_back({"sharedassets" + std::to_string(buildIndex) + ".assets", {{1, preload}, {2, shared}}});
+}
+} // namespace
+
+namespace
+{
+// What the scene manager answers as the active scene while a loaded scene's objects wait for their
+// awake: the scene being activated whenever no scene is active (single loads).
+std::vector<std::string> s_activeWhileAwaking;
+void LoadSceneTests_BeforeAwake(EngineSceneHandle scene, AwakeFromLoadQueue*, int mode)
+{
+    SceneRecord* active = GetRuntimeSceneManager().GetActiveScene();
+    s_activeWhileAwaking.push_back(std::to_string(mode) + (active != nullptr && active->GetHandle() == scene
+                                                               ? " loading scene"
+                                                               : " other scene"));
+}
+std::vector<std::string> s_timings;
+void LoadSceneTests_Timing(int buildIndex, float performMs, float completeMs, float integrateMs, float totalMs,
+                           const char* sceneName)
+{
+    const bool consistent = performMs >= 0 && completeMs >= 0 && integrateMs >= 0 && totalMs >= performMs;
+    s_timings.push_back(std::string(sceneName) + " " + std::to_string(buildIndex) + (consistent ? "" : " bad"));
 }
 } // namespace
 
@@ -171,6 +193,10 @@ TEST_F(SceneLoadingTest, FirstThenAdditiveThenSingleLoadKeepsDontDestroyOnLoad)
     // The player's first scene, loaded synchronously over an empty active scene.
     SceneRecord* empty = Manager().CreateFirstEmptyScene();
     const std::string emptyHandle = H(empty);
+    s_activeWhileAwaking.clear();
+    s_timings.clear();
+    GetEngineCallbacks().sceneObjectsLoadedBeforeAwake.Register(LoadSceneTests_BeforeAwake);
+    RegisterSceneLoadTimingCallback(LoadSceneTests_Timing);
     SceneTestEvents().clear();
     SceneRecord* town = Manager().LoadSceneImmediately("Assets/Scenes/Town.kovra", "level0", "sharedassets0.assets",
                                                        0, kSceneLoadFirstScene, 0);
@@ -248,6 +274,11 @@ TEST_F(SceneLoadingTest, FirstThenAdditiveThenSingleLoadKeepsDontDestroyOnLoad)
     EXPECT_EQ(Object::IDToPointer(townOwnedID), townOwned);
     EXPECT_EQ(Object::IDToPointer(townSharedID), nullptr);
     EXPECT_EQ(Object::IDToPointer(forestOwnedID), nullptr);
+
+    GetEngineCallbacks().sceneObjectsLoadedBeforeAwake.Unregister(LoadSceneTests_BeforeAwake);
+    UnregisterSceneLoadTimingCallback(LoadSceneTests_Timing);
+    EXPECT_EQ(s_activeWhileAwaking, (Names{"2 loading scene", "1 other scene", "0 loading scene"}));
+    EXPECT_EQ(s_timings, (Names{"Town 0", "Forest 1", "Castle 2"}));
 }
 
 TEST_F(SceneLoadingTest, ActivationWaitsForPermissionAndOneMoreStep)
@@ -365,4 +396,32 @@ TEST_F(SceneLoadingTest, LoadsAskedForFromInsideALoadCallbackCompleteLater)
     EXPECT_EQ(Manager().GetLoadedSceneCount(), 4);
     for (int i = 1; i < 4; ++i)
         EXPECT_EQ(Manager().GetLoadedSceneAt(i)->GetRootCount(), i == 1 ? 2 : 1);
+}
+
+TEST_F(SceneLoadingTest, QuitLeavesNoSceneHalfLoaded)
+{
+    Manager().CreateFirstEmptyScene();
+    LoadSceneParameters additive;
+    additive.loadSceneMode = kSceneLoadAdditive;
+    LoadSceneOperation* held = Manager().LoadScene("Town", -1, additive, false);
+    held->SetAllowSceneActivation(false);
+    LoadSceneOperation* queued = Manager().LoadScene("Forest", -1, additive, false);
+    GetPreloadManager().UpdatePreloading();
+    ASSERT_TRUE(WaitUntilPerformed(*held));
+    // Quit: the operations the thread took complete (a held activation too), the rest are dropped
+    // and their scenes unloaded.
+    StopPreloadManager();
+    Manager().UnloadLoadingScenes();
+    EXPECT_TRUE(held->IsDone());
+    EXPECT_EQ(held->GetScene()->GetLoadingState(), kSceneLoaded);
+    EXPECT_EQ(Manager().GetLoadingSceneCount(), 0);
+    for (int i = 0; i < Manager().GetLoadedSceneCount(); ++i)
+        EXPECT_EQ(Manager().GetLoadedSceneAt(i)->GetLoadingState(), kSceneLoaded);
+    if (!queued->IsDone())
+    {
+        // Never taken by the thread: its scene is gone again.
+        EXPECT_EQ(queued->GetScene()->GetLoadingState(), kSceneNotLoaded);
+    }
+    held->Release();
+    queued->Release();
 }
