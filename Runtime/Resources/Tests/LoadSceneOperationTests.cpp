@@ -72,6 +72,11 @@ void LoadSceneTests_BeforeAwake(EngineSceneHandle scene, AwakeFromLoadQueue*, in
                                                                ? " loading scene"
                                                                : " other scene"));
 }
+std::vector<std::string> s_activationSteps;
+const SceneActivationHooks s_recordingActivation = {
+    [] { s_activationSteps.push_back("keyboard"); }, [] { s_activationSteps.push_back("audio"); },
+    [] { s_activationSteps.push_back("input"); },    [] { s_activationSteps.push_back("post"); },
+    [] { s_activationSteps.push_back("time"); }};
 std::vector<std::string> s_timings;
 void LoadSceneTests_Timing(int buildIndex, float performMs, float completeMs, float integrateMs, float totalMs,
                            const char* sceneName)
@@ -195,8 +200,10 @@ TEST_F(SceneLoadingTest, FirstThenAdditiveThenSingleLoadKeepsDontDestroyOnLoad)
     const std::string emptyHandle = H(empty);
     s_activeWhileAwaking.clear();
     s_timings.clear();
+    s_activationSteps.clear();
     GetEngineCallbacks().sceneObjectsLoadedBeforeAwake.Register(LoadSceneTests_BeforeAwake);
     RegisterSceneLoadTimingCallback(LoadSceneTests_Timing);
+    SetSceneActivationHooks(&s_recordingActivation);
     SceneTestEvents().clear();
     SceneRecord* town = Manager().LoadSceneImmediately("Assets/Scenes/Town.kovra", "level0", "sharedassets0.assets",
                                                        0, kSceneLoadFirstScene, 0);
@@ -208,6 +215,11 @@ TEST_F(SceneLoadingTest, FirstThenAdditiveThenSingleLoadKeepsDontDestroyOnLoad)
     EXPECT_EQ(SceneTestEvents(),
               (Names{"unloaded(" + emptyHandle + ")", "active(0," + H(town) + ")", "loaded(" + H(town) + ",2)"}));
     EXPECT_EQ(SceneTestLog(), (Names{"awake TownRoot", "awake Keeper"})); // no "OnLevelWasLoaded"
+    const Names singleActivation{"keyboard", "audio", "input", "post", "time"};
+    EXPECT_EQ(s_activationSteps, singleActivation);
+    // The scene keeps no file open.
+    EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("level0"));
+    EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("sharedassets0.assets"));
     GameObject* townRoot = FindRoot(*town, "TownRoot");
     GameObject* keeper = FindRoot(*town, "Keeper");
     ASSERT_TRUE(townRoot != nullptr && keeper != nullptr);
@@ -246,6 +258,7 @@ TEST_F(SceneLoadingTest, FirstThenAdditiveThenSingleLoadKeepsDontDestroyOnLoad)
     EXPECT_EQ(RootNames(*forest), (Names{"ForestRoot"}));
     EXPECT_EQ(SceneTestEvents(), (Names{"loaded(" + H(forest) + ",1)"}));
     EXPECT_EQ(SceneTestLog(), (Names{"awake ForestRoot"}));
+    EXPECT_EQ(s_activationSteps, singleActivation); // nothing more for an additive load
     const SInt32 forestRootID = FindRoot(*forest, "ForestRoot")->GetInstanceID();
     const SInt32 forestOwnedID = forest->GetOwnedObjects()[0];
     const std::string townHandle = H(town), forestHandle = H(forest);
@@ -261,6 +274,7 @@ TEST_F(SceneLoadingTest, FirstThenAdditiveThenSingleLoadKeepsDontDestroyOnLoad)
     EXPECT_EQ(SceneTestEvents(), (Names{"unloaded(" + townHandle + ")", "unloaded(" + forestHandle + ")",
                                         "active(0," + H(castle) + ")", "loaded(" + H(castle) + ",0)"}));
     EXPECT_EQ(SceneTestLog(), (Names{"awake CastleRoot", "level Keeper 2", "level CastleRoot 2"}));
+    EXPECT_EQ(s_activationSteps.size(), 2 * singleActivation.size());
     EXPECT_EQ(Manager().GetLoadedSceneCount(), 1);
     EXPECT_EQ(Manager().GetLoadedSceneAt(0), castle);
     EXPECT_EQ(Manager().GetActiveScene(), castle);
@@ -277,6 +291,7 @@ TEST_F(SceneLoadingTest, FirstThenAdditiveThenSingleLoadKeepsDontDestroyOnLoad)
 
     GetEngineCallbacks().sceneObjectsLoadedBeforeAwake.Unregister(LoadSceneTests_BeforeAwake);
     UnregisterSceneLoadTimingCallback(LoadSceneTests_Timing);
+    SetSceneActivationHooks(nullptr);
     EXPECT_EQ(s_activeWhileAwaking, (Names{"2 loading scene", "1 other scene", "0 loading scene"}));
     EXPECT_EQ(s_timings, (Names{"Town 0", "Forest 1", "Castle 2"}));
 }
