@@ -83,11 +83,15 @@ const SceneScriptHooks s_sceneTestScriptHooks = {SceneTest_Loaded, SceneTest_Unl
 
 void DestroySceneTestObjects()
 {
+    // By instance ID: destroying a root frees its children, which the list names too.
     dynamic_array<Object*> objects(kMemTempAlloc);
     Object::FindAllObjectsOfType(GameObject::GetTypeStatic(), objects, true);
+    dynamic_array<SInt32> ids(kMemTempAlloc);
     for (Object* o : objects)
+        ids.push_back(o->GetInstanceID());
+    for (SInt32 id : ids)
     {
-        GameObject* go = ResolveGameObject(o != nullptr ? o->GetInstanceID() : 0);
+        GameObject* go = ResolveGameObject(id);
         if (go != nullptr && go->GetTransformPtr() != nullptr && go->GetTransformPtr()->GetParent() == nullptr)
             DestroyObjectImmediate(go);
     }
@@ -98,9 +102,12 @@ void DestroySceneTestObjects()
     // Objects read from files: the next test's files hand out the same instance IDs again.
     objects.clear();
     Object::FindAllObjectsOfType(Object::GetTypeStatic(), objects, true);
+    ids.clear();
     for (Object* o : objects)
         if (o->GetInstanceID() > 0 && !o->Is<Kovra::Component>() && !o->Is<GameObject>())
-            DestroySingleObject(o);
+            ids.push_back(o->GetInstanceID());
+    for (SInt32 id : ids)
+        DestroySingleObject(Object::IDToPointer(id));
 }
 
 std::vector<std::string>& SceneTestEvents()
