@@ -9,6 +9,7 @@
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/Thread.h"
 
 namespace
@@ -17,6 +18,15 @@ dynamic_array<TransformHierarchy*>& TransformHierarchy_Live()
 {
     static dynamic_array<TransformHierarchy*>* s_live = new dynamic_array<TransformHierarchy*>(kMemTransform);
     return *s_live;
+}
+
+// Transforms are produced on the loading thread too (each with a hierarchy of its own) while the
+// main thread creates, releases and visits hierarchies: the list of live ones is shared. Recursive:
+// a visit may release hierarchies.
+Mutex& TransformHierarchy_LiveMutex()
+{
+    static Mutex* s_mutex = new Mutex();
+    return *s_mutex;
 }
 
 size_t TransformHierarchy_AlignUp(size_t v)
@@ -73,6 +83,7 @@ TransformHierarchy* CreateTransformHierarchy(UInt32 capacity)
     h->changedBegin = ~0u;
     h->changedEnd = 0;
     h->dispatchQueueIndex = -1;
+    MutexLockGuard lock(TransformHierarchy_LiveMutex());
     dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
     h->registryIndex = static_cast<SInt32>(live.size());
     live.push_back(h);
@@ -85,21 +96,36 @@ void DestroyTransformHierarchy(TransformHierarchy* h)
         return;
     SyncTransformHierarchyFence(*h);
     GetTransformChangeSystems().RemoveHierarchy(*h);
-    dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
-    TransformHierarchy* last = live.back();
-    live[h->registryIndex] = last;
-    last->registryIndex = h->registryIndex;
-    live.pop_back();
+    {
+        MutexLockGuard lock(TransformHierarchy_LiveMutex());
+        dynamic_array<TransformHierarchy*>& live = TransformHierarchy_Live();
+        TransformHierarchy* last = live.back();
+        live[h->registryIndex] = last;
+        last->registryIndex = h->registryIndex;
+        live.pop_back();
+    }
     FreeMemory(h, kMemTransform);
+}
+
+void LockTransformHierarchyList()
+{
+    TransformHierarchy_LiveMutex().Lock();
+}
+
+void UnlockTransformHierarchyList()
+{
+    TransformHierarchy_LiveMutex().Unlock();
 }
 
 size_t GetTransformHierarchyCount()
 {
+    MutexLockGuard lock(TransformHierarchy_LiveMutex());
     return TransformHierarchy_Live().size();
 }
 
 TransformHierarchy* GetTransformHierarchyAt(size_t i)
 {
+    MutexLockGuard lock(TransformHierarchy_LiveMutex());
     return TransformHierarchy_Live()[i];
 }
 

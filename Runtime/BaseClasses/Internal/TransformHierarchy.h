@@ -76,18 +76,23 @@ struct TransformHierarchy
 TransformHierarchy* CreateTransformHierarchy(UInt32 capacity);
 // Syncs the hierarchy's job fence first: the arrays must outlive the jobs working on them.
 void DestroyTransformHierarchy(TransformHierarchy* hierarchy);
-// Visits every live hierarchy (the change dispatch clears a freed system slot through it).
+// Visits every live hierarchy (the change dispatch clears a freed system slot through it), holding
+// the list's lock: the loading thread registers the hierarchies of the transforms it produces.
 template <class F>
 void ForEachTransformHierarchy(F&& f);
 size_t GetTransformHierarchyCount();
 TransformHierarchy* GetTransformHierarchyAt(size_t i);
+void LockTransformHierarchyList();
+void UnlockTransformHierarchyList();
 
 template <class F>
 void ForEachTransformHierarchy(F&& f)
 {
+    LockTransformHierarchyList();
     const size_t n = GetTransformHierarchyCount();
     for (size_t i = 0; i < n; ++i)
         f(GetTransformHierarchyAt(i));
+    UnlockTransformHierarchyList();
 }
 
 // Jobs on a hierarchy. The main thread schedules a job that reads or writes the arrays (through the

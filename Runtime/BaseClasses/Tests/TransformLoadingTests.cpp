@@ -3,7 +3,11 @@
 // link is consumed.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Internal/TransformHierarchy.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 
@@ -69,4 +73,26 @@ TEST(TransformLoading, AgreeingLinksBuildTheTreeAndTheRestIsRefused)
 
     for (int root : {0, 2, 3, 4})
         DestroyObjectImmediate(go[root]);
+}
+
+// The loading thread produces transforms (each with a hierarchy of its own) while the main thread
+// creates and destroys game objects: the list of live hierarchies stays whole (ThreadSanitizer
+// builds check the sharing itself).
+TEST(TransformLoading, TransformsProducedOnAnotherThreadKeepTheHierarchyListWhole)
+{
+    const size_t before = GetTransformHierarchyCount();
+    constexpr int kProduced = 300;
+    std::vector<Object*> produced;
+    std::thread loader([&produced] {
+        for (int i = 0; i < kProduced; ++i)
+            produced.push_back(Object::CreateInstanceOfType(Transform::GetTypeStatic(), 0, kMemBaseObject,
+                                                            kCreateObjectFromNonMainThread));
+    });
+    for (int i = 0; i < kProduced; ++i)
+        DestroyObjectImmediate(CreateGameObject("churn"));
+    loader.join();
+    EXPECT_EQ(GetTransformHierarchyCount(), before + kProduced);
+    for (Object* transform : produced)
+        DeleteObject(transform);
+    EXPECT_EQ(GetTransformHierarchyCount(), before);
 }

@@ -25,6 +25,24 @@ StaticInitNode* RegisterStaticInitCallbacks(StaticInitNode* node, StaticInitCall
 // The user data is accepted for callers that pass it and is not used.
 void UnregisterStaticInitCallbacks(StaticInitNode* node, void* userData = nullptr);
 
+// A node linked by its own static initialiser and unlinked at exit: a unit declares one static
+// instance with its start-up and shutdown callbacks.
+class StaticInitRegistration
+{
+public:
+    StaticInitRegistration(StaticInitCallback init, StaticInitCallback cleanup, int order = 0,
+                           void* userData = nullptr)
+    {
+        RegisterStaticInitCallbacks(&m_Node, init, cleanup, order, userData);
+    }
+    ~StaticInitRegistration() { UnregisterStaticInitCallbacks(&m_Node); }
+    StaticInitRegistration(const StaticInitRegistration&) = delete;
+    StaticInitRegistration& operator=(const StaticInitRegistration&) = delete;
+
+private:
+    StaticInitNode m_Node;
+};
+
 // Runs the init callback of every linked node that has not run yet, sorted as above, and marks
 // them run (nodes without init are marked too, so their clean-up runs at shutdown). Callbacks run
 // without the list lock held: they may register nodes or create lazy globals.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -81,6 +82,12 @@ int AwakeFromLoadQueue::GetBucket(const TypeDescriptor* type)
         if (const TypeDescriptor* collider = FindNativeTypeByName("Collider2D"))
             if (type->IsDerivedFrom(collider))
                 return 13;
+        // Managers first: the scene loader takes a scene's level managers from this bucket, and
+        // the objects woken after them read their settings.
+        if (type->IsDerivedFrom(GameManager::GetTypeStatic()))
+            return 0;
+        if (type->IsDerivedFrom(Kovra::Component::GetTypeStatic()))
+            return 16;
     }
     return 7;
 }

@@ -47,7 +47,8 @@ private:
 };
 
 // The class priorities. Registered once at start-up (before loading starts); exact classes win over
-// the family rules (transforms 2, script-holding classes 20, everything else 7).
+// the family rules (game managers 0, transforms 2, 2D colliders 13, other components 16,
+// script-holding classes 20, everything else 7).
 void RegisterAwakeFromLoadPriority(const TypeDescriptor* type, int bucket);
 void RegisterDefaultAwakeFromLoadPriorities();
 void ClearAwakeFromLoadPriorities();

@@ -85,6 +85,18 @@ TEST(StaticInitCallbacks, RunsByOrderThenAddressOnceAndCleansUpInReverse)
     EXPECT_TRUE(s_staticEvents.empty());
 }
 
+TEST(StaticInitCallbacks, RegistrationObjectLinksForItsLifetime)
+{
+    s_staticEvents.clear();
+    {
+        StaticInitRegistration scoped(&RecordInit, &RecordCleanup, 3, const_cast<char*>("scoped"));
+        RunStaticInitCallbacks();
+        RunStaticCleanupCallbacks();
+    }
+    RunStaticInitCallbacks(); // unlinked with the object: nothing runs any more
+    EXPECT_EQ(s_staticEvents, (std::vector<std::string>{"init scoped", "cleanup scoped"}));
+}
+
 namespace
 {
 std::atomic<int> s_raceConstructions{0};

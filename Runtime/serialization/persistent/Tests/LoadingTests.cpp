@@ -8,7 +8,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
@@ -251,6 +254,12 @@ TEST_F(LoadingTest, AwakeOrderFollowsBuckets)
                                                 kCreateObjectFromNonMainThread));
     EXPECT_EQ(AwakeFromLoadQueue::GetBucket(&SerScriptHost::s_Type), 20);
     EXPECT_EQ(AwakeFromLoadQueue::GetBucket(&SerTestAsset::s_Type), 7);
+    // The family rules of the object model's own classes.
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucket(GameObject::GetTypeStatic()), 1);
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucket(Transform::GetTypeStatic()), 2);
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucket(LevelGameManager::GetTypeStatic()), 0);
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucket(GlobalGameManager::GetTypeStatic()), 0);
+    EXPECT_EQ(AwakeFromLoadQueue::GetBucket(Behaviour::GetTypeStatic()), 16);
     queue.RegisterObjects();
     queue.AwakeAll(kAwakeFromLoadAfterLoading);
     EXPECT_EQ(SerTestAwakeLog(), (std::vector<SInt32>{6, 10, 4, 8, 2}));
