@@ -190,7 +190,9 @@ TEST_F(PreloadManagerTest, FrameBudgetFollowsThePriorityClass)
         for (ResTestOperation* op : ops)
             completed += op->IsDone() ? 1 : 0;
         if (c.priorityClass == 0)
+        {
             EXPECT_EQ(completed, 1); // 3 ms of integration already spends the 2 ms
+        }
         if (c.priorityClass == 4)
         {
             EXPECT_EQ(completed, 4);
