@@ -50,6 +50,10 @@ struct SerializationScriptingHooks
     // The calling thread's two scripting thread values.
     void (*getThreadState)(void** outFirst, void** outSecond);
     void (*setThreadState)(void* first, void* second);
+
+    // The cache's slot for the compiled script-field command lists (null until the first transfer
+    // of an object of the class; published by compare-and-swap). Null hook: nothing is cached.
+    void** (*scriptCacheCommandCacheSlot)(ScriptAssetCache* cache);
 };
 
 // Null uninstalls (no scripting). The hooks must outlive every use; install before loading starts.

@@ -249,6 +249,10 @@ void SetSealed(Class* klass)
 {
     klass->flags |= kClassSealed;
 }
+void SetSerializable(Class* klass)
+{
+    klass->flags |= kClassSerializable;
+}
 void SetStaticConstructor(Class* klass, void (*cctor)())
 {
     klass->cctor = cctor;
@@ -468,6 +472,8 @@ uint32_t ClassGetFlags(const Class* klass)
         flags |= kTypeAbstract;
     if (klass->Has(kClassSealed))
         flags |= kTypeSealed;
+    if (klass->Has(kClassSerializable))
+        flags |= kTypeSerializable;
     return flags;
 }
 

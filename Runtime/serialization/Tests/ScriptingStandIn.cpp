@@ -197,6 +197,7 @@ const SerializationScriptingHooks s_standInHooks = {
     &StandIn_LogException,
     &StandIn_GetThreadState,
     &StandIn_SetThreadState,
+    nullptr, // no command-list cache: every transfer compiles its own
 };
 } // namespace
 

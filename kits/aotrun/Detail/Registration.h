@@ -72,6 +72,7 @@ void AddInterface(Class* klass, Class* interfaceClass);
 void SetDeclaringType(Class* klass, Class* outer);
 void SetHasFinalizer(Class* klass);
 void SetSealed(Class* klass);
+void SetSerializable(Class* klass);
 void SetStaticConstructor(Class* klass, void (*cctor)());
 void AddEnumValue(Class* klass, const char* name, int64_t value);
 void SetEnumBase(Class* klass, Class* underlying);
@@ -230,6 +231,12 @@ public:
     ClassBuilder& Sealed()
     {
         detail::SetSealed(m_Class);
+        return *this;
+    }
+    // The class's type attributes carry the serializable flag (0x2000).
+    ClassBuilder& Serializable()
+    {
+        detail::SetSerializable(m_Class);
         return *this;
     }
     ClassBuilder& StaticConstructor(void (*cctor)())

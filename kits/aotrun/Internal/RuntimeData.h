@@ -28,6 +28,7 @@ enum ClassInternalFlags : uint32_t
     kClassArray = 1u << 8,
     kClassPointerFree = 1u << 9, // instances hold no references: allocated atomic (not scanned)
     kClassPrimitive = 1u << 10,
+    kClassSerializable = 1u << 11, // [Serializable]: the serializer may walk its fields as a nested class
 };
 
 class Field
