@@ -53,7 +53,8 @@ void StreamConv_Transpose(float* m)
 
 // A reference stored into a typed field must be of that type: anything else (a file naming an
 // object of the wrong class) would let script code treat it as the field's type.
-ScriptingObjectPtr StreamConv_CheckedWrapper(SInt32 instanceID, const SerializationCommand& command, UInt32 options)
+ScriptingObjectPtr StreamConv_CheckedWrapper(SInt32 instanceID, const SerializationCommand& command,
+                                             UInt32 options)
 {
     (void)options;
     if (instanceID == 0)
@@ -65,9 +66,9 @@ ScriptingObjectPtr StreamConv_CheckedWrapper(SInt32 instanceID, const Serializat
     if (command.valueClass != nullptr && !ScriptingClassIsSubclassOf(objectClass, command.valueClass))
     {
         char message[512];
-        std::snprintf(message, sizeof(message),
-                      "Reference to an object of class '%s' ignored: field '%s' holds '%s'",
-                      ScriptingClassGetName(objectClass), command.name, ScriptingClassGetName(command.valueClass));
+        std::snprintf(
+            message, sizeof(message), "Reference to an object of class '%s' ignored: field '%s' holds '%s'",
+            ScriptingClassGetName(objectClass), command.name, ScriptingClassGetName(command.valueClass));
         LogMessageOnce(message, kLogModeError, 0);
         return nullptr;
     }
@@ -180,20 +181,30 @@ void StreamRead_String(const SerializationCommand& command, CommandExecutionStat
         StreamConv_Store(state.FieldAddress(command), ScriptingStringNewLen(text.c_str(), text.size()));
 }
 
-void StreamRead_StringArray(const SerializationCommand& command, ListState& state)
+// Reads a stored count (checked against the bytes left) and that many texts, handing each to
+// convert; answers the count.
+template <class Convert>
+SInt32 StreamRead_CountedTexts(StreamReadTransfer& transfer, Convert&& convert)
 {
-    StreamReadTransfer& transfer = StreamRead_Of(state);
     SInt32 count = 0;
     transfer.Transfer(count, "size");
     if (!transfer.CheckCount(count, 4))
         count = 0;
-    dynamic_array<ScriptingStringPtr> strings(kMemTempAlloc);
     for (SInt32 i = 0; i < count; ++i)
     {
         core::string text;
         StreamRead_StringText(transfer, text);
-        strings.push_back(ScriptingStringNewLen(text.c_str(), text.size()));
+        convert(text);
     }
+    return count;
+}
+
+void StreamRead_StringArray(const SerializationCommand& command, ListState& state)
+{
+    dynamic_array<ScriptingStringPtr> strings(kMemTempAlloc);
+    const SInt32 count =
+        StreamRead_CountedTexts(StreamRead_Of(state), [&strings](const core::string& text)
+                                { strings.push_back(ScriptingStringNewLen(text.c_str(), text.size())); });
     if (state.slot == nullptr || state.slot->count == -1)
         return;
     ScriptingArrayPtr array = StreamConv_SlotArray(command, *state.slot, count);
@@ -225,18 +236,9 @@ void StreamRead_PropertyName(const SerializationCommand& command, CommandExecuti
 
 void StreamRead_PropertyNameArray(const SerializationCommand& command, ListState& state)
 {
-    StreamReadTransfer& transfer = StreamRead_Of(state);
-    SInt32 count = 0;
-    transfer.Transfer(count, "size");
-    if (!transfer.CheckCount(count, 4))
-        count = 0;
     dynamic_array<SInt32> ids(kMemTempAlloc);
-    for (SInt32 i = 0; i < count; ++i)
-    {
-        core::string text;
-        StreamRead_StringText(transfer, text);
-        ids.push_back(StreamConv_ParseInt(text));
-    }
+    const SInt32 count = StreamRead_CountedTexts(StreamRead_Of(state), [&ids](const core::string& text)
+                                                 { ids.push_back(StreamConv_ParseInt(text)); });
     if (state.slot == nullptr || state.slot->count == -1)
         return;
     ScriptingArrayPtr array = StreamConv_SlotArray(command, *state.slot, count);
@@ -256,7 +258,8 @@ void StreamRead_EngineObject(const SerializationCommand& command, CommandExecuti
     StreamReadTransfer& transfer = StreamRead_Of(state);
     SInt32 instanceID = StreamRead_Reference(transfer);
     if (state.base != nullptr)
-        StreamConv_Store(state.FieldAddress(command), StreamConv_CheckedWrapper(instanceID, command, transfer.GetFlags()));
+        StreamConv_Store(state.FieldAddress(command),
+                         StreamConv_CheckedWrapper(instanceID, command, transfer.GetFlags()));
 }
 
 void StreamRead_EngineObjectArray(const SerializationCommand& command, ListState& state)
@@ -274,12 +277,14 @@ void StreamRead_EngineObjectArray(const SerializationCommand& command, ListState
         return;
     ScriptingArrayPtr array = StreamConv_SlotArray(command, *state.slot, count);
     for (SInt32 i = 0; array != nullptr && i < count; ++i)
-        ScriptingArraySetRef(array, UInt32(i), StreamConv_CheckedWrapper(ids[i], command, transfer.GetFlags()));
+        ScriptingArraySetRef(array, UInt32(i),
+                             StreamConv_CheckedWrapper(ids[i], command, transfer.GetFlags()));
 }
 
 // Where a nested value or object lives, for the nested commands (both stream passes create a
 // missing nested object, constructed, and store it).
-CommandExecutionState StreamConv_NestedState(const SerializationCommand& command, const CommandExecutionState& state)
+CommandExecutionState StreamConv_NestedState(const SerializationCommand& command,
+                                             const CommandExecutionState& state)
 {
     CommandExecutionState nested = state;
     nested.klass = command.valueClass;
@@ -337,7 +342,8 @@ void StreamConv_RunElements(const SerializationCommand& command, ListState& stat
         }
         else
         {
-            ScriptingObjectPtr object = array ? *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, size_t(i)) : nullptr;
+            ScriptingObjectPtr object =
+                array ? *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, size_t(i)) : nullptr;
             if (object == nullptr && array != nullptr)
             {
                 ScriptingExceptionPtr exception = nullptr;
@@ -367,7 +373,8 @@ void StreamRead_NestedArray(const SerializationCommand& command, ListState& stat
     if (state.slot != nullptr && state.slot->count != -1)
         array = StreamConv_SlotArray(command, *state.slot, count);
     else
-        array = ScriptingArrayNew(command.valueClass, ScriptingClassGetArrayElementSize(command.valueClass), size_t(count));
+        array = ScriptingArrayNew(command.valueClass, ScriptingClassGetArrayElementSize(command.valueClass),
+                                  size_t(count));
     StreamConv_RunElements(command, state, array, count, first, end);
 }
 
@@ -435,8 +442,8 @@ void StreamWrite_Array(const SerializationCommand&, ListState& state)
     SInt32 count = state.slot->array != nullptr ? state.slot->count : 0;
     transfer.Transfer(count, "size");
     for (SInt32 i = 0; i < count; ++i)
-        StreamWrite_Bytes<Size, Transposed>(
-            transfer, static_cast<const UInt8*>(ScriptingArrayElementAddress(state.slot->array, Size, size_t(i))));
+        StreamWrite_Bytes<Size, Transposed>(transfer, static_cast<const UInt8*>(ScriptingArrayElementAddress(
+                                                          state.slot->array, Size, size_t(i))));
     transfer.Align();
 }
 
@@ -487,7 +494,8 @@ core::string StreamConv_FormatInt(SInt32 value)
 
 void StreamWrite_PropertyName(const SerializationCommand& command, CommandExecutionState& state)
 {
-    StreamWrite_Text(StreamWrite_Of(state), StreamConv_FormatInt(StreamConv_Load<SInt32>(state.FieldAddress(command))));
+    StreamWrite_Text(StreamWrite_Of(state),
+                     StreamConv_FormatInt(StreamConv_Load<SInt32>(state.FieldAddress(command))));
 }
 
 void StreamWrite_PropertyNameArray(const SerializationCommand&, ListState& state)
@@ -496,7 +504,8 @@ void StreamWrite_PropertyNameArray(const SerializationCommand&, ListState& state
     SInt32 count = state.slot->array != nullptr ? state.slot->count : 0;
     transfer.Transfer(count, "size");
     for (SInt32 i = 0; i < count; ++i)
-        StreamWrite_Text(transfer, StreamConv_FormatInt(*ScriptingArrayElementAddress<SInt32>(state.slot->array, size_t(i))));
+        StreamWrite_Text(transfer, StreamConv_FormatInt(
+                                       *ScriptingArrayElementAddress<SInt32>(state.slot->array, size_t(i))));
 }
 
 void StreamWrite_Reference(StreamWriteTransfer& transfer, ScriptingObjectPtr object)
@@ -507,7 +516,8 @@ void StreamWrite_Reference(StreamWriteTransfer& transfer, ScriptingObjectPtr obj
 
 void StreamWrite_EngineObject(const SerializationCommand& command, CommandExecutionState& state)
 {
-    StreamWrite_Reference(StreamWrite_Of(state), StreamConv_Load<ScriptingObjectPtr>(state.FieldAddress(command)));
+    StreamWrite_Reference(StreamWrite_Of(state),
+                          StreamConv_Load<ScriptingObjectPtr>(state.FieldAddress(command)));
 }
 
 void StreamWrite_EngineObjectArray(const SerializationCommand&, ListState& state)
@@ -516,7 +526,8 @@ void StreamWrite_EngineObjectArray(const SerializationCommand&, ListState& state
     SInt32 count = state.slot->array != nullptr ? state.slot->count : 0;
     transfer.Transfer(count, "size");
     for (SInt32 i = 0; i < count; ++i)
-        StreamWrite_Reference(transfer, *ScriptingArrayElementAddress<ScriptingObjectPtr>(state.slot->array, size_t(i)));
+        StreamWrite_Reference(
+            transfer, *ScriptingArrayElementAddress<ScriptingObjectPtr>(state.slot->array, size_t(i)));
     transfer.Align();
 }
 
@@ -557,52 +568,56 @@ void StreamWrite_Callback(const SerializationCommand& command, CommandExecutionS
 // --- tables ----------------------------------------------------------------------------------------
 
 #define KOVRA_STREAM_ROW(Prefix, Size, Unit, Pad)                                                            \
-    ConverterRowFunctions{&Prefix##_Value<Size, Unit, Pad>, &Prefix##_Array<Size, Unit, Pad>,                  \
-                          &Prefix##_FixedBuffer<Size, Unit, Pad>}
+    ConverterRowFunctions                                                                                    \
+    {                                                                                                        \
+        &Prefix##_Value<Size, Unit, Pad>, &Prefix##_Array<Size, Unit, Pad>,                                  \
+            &Prefix##_FixedBuffer<Size, Unit, Pad>                                                           \
+    }
 
 #define KOVRA_STREAM_ROWS(Prefix, StringRow, PropertyNameRow)                                                \
-    {                                                                                                          \
-        KOVRA_STREAM_ROW(Prefix, 4, 4, false),                          /* Int32 */                            \
-            KOVRA_STREAM_ROW(Prefix, 1, 1, true),                       /* Boolean (and Byte) */               \
-            KOVRA_STREAM_ROW(Prefix, 4, 4, false),                      /* Single */                           \
-            StringRow,                                                  /* String */                           \
-            KOVRA_STREAM_ROW(Prefix, 12, 4, false),                     /* Vector3 */                          \
-            KOVRA_STREAM_ROW(Prefix, 12, 4, false),                     /* Vector3Int */                       \
-            KOVRA_STREAM_ROW(Prefix, 8, 4, false),                      /* Vector2 */                          \
-            KOVRA_STREAM_ROW(Prefix, 8, 4, false),                      /* Vector2Int */                       \
-            KOVRA_STREAM_ROW(Prefix, 16, 4, false),                     /* Quaternion */                       \
-            KOVRA_STREAM_ROW(Prefix, 16, 4, false),                     /* Color */                            \
-            KOVRA_STREAM_ROW(Prefix, 24, 4, false),                     /* Bounds */                           \
-            KOVRA_STREAM_ROW(Prefix, 24, 4, false),                     /* BoundsInt */                        \
-            ConverterRowFunctions{},                                    /* Byte: shares Boolean */             \
-            KOVRA_STREAM_ROW(Prefix, 2, 2, true),                       /* Int16 */                            \
-            KOVRA_STREAM_ROW(Prefix, 8, 8, false),                      /* Int64 */                            \
-            KOVRA_STREAM_ROW(Prefix, 2, 2, true),                       /* Char (and UInt16) */                \
-            KOVRA_STREAM_ROW(Prefix, 16, 4, false),                     /* Vector4 */                          \
-            KOVRA_STREAM_ROW(Prefix, 16, 4, false),                     /* Rect */                             \
-            KOVRA_STREAM_ROW(Prefix, 16, 4, false),                     /* RectInt */                          \
+    {                                                                                                        \
+        KOVRA_STREAM_ROW(Prefix, 4, 4, false),      /* Int32 */                                              \
+            KOVRA_STREAM_ROW(Prefix, 1, 1, true),   /* Boolean (and Byte) */                                 \
+            KOVRA_STREAM_ROW(Prefix, 4, 4, false),  /* Single */                                             \
+            StringRow,                              /* String */                                             \
+            KOVRA_STREAM_ROW(Prefix, 12, 4, false), /* Vector3 */                                            \
+            KOVRA_STREAM_ROW(Prefix, 12, 4, false), /* Vector3Int */                                         \
+            KOVRA_STREAM_ROW(Prefix, 8, 4, false),  /* Vector2 */                                            \
+            KOVRA_STREAM_ROW(Prefix, 8, 4, false),  /* Vector2Int */                                         \
+            KOVRA_STREAM_ROW(Prefix, 16, 4, false), /* Quaternion */                                         \
+            KOVRA_STREAM_ROW(Prefix, 16, 4, false), /* Color */                                              \
+            KOVRA_STREAM_ROW(Prefix, 24, 4, false), /* Bounds */                                             \
+            KOVRA_STREAM_ROW(Prefix, 24, 4, false), /* BoundsInt */                                          \
+            ConverterRowFunctions{},                /* Byte: shares Boolean */                               \
+            KOVRA_STREAM_ROW(Prefix, 2, 2, true),   /* Int16 */                                              \
+            KOVRA_STREAM_ROW(Prefix, 8, 8, false),  /* Int64 */                                              \
+            KOVRA_STREAM_ROW(Prefix, 2, 2, true),   /* Char (and UInt16) */                                  \
+            KOVRA_STREAM_ROW(Prefix, 16, 4, false), /* Vector4 */                                            \
+            KOVRA_STREAM_ROW(Prefix, 16, 4, false), /* Rect */                                               \
+            KOVRA_STREAM_ROW(Prefix, 16, 4, false), /* RectInt */                                            \
             ConverterRowFunctions{&Prefix##_Value<64, 4, false, true>, &Prefix##_Array<64, 4, false, true>,  \
-                                  nullptr},                             /* Matrix4x4 */                        \
-            KOVRA_STREAM_ROW(Prefix, 4, 1, false),                      /* Color32 */                          \
-            KOVRA_STREAM_ROW(Prefix, 4, 4, false),                      /* LayerMask */                        \
-            PropertyNameRow,                                            /* PropertyName */                     \
-            ConverterRowFunctions{},                                    /* AnimationCurve: not yet */          \
-            ConverterRowFunctions{},                                    /* Gradient: not yet */                \
-            ConverterRowFunctions{},                                    /* RectOffset: not yet */              \
-            KOVRA_STREAM_ROW(Prefix, 1, 1, true),                       /* SByte */                            \
-            ConverterRowFunctions{},                                    /* UInt16: shares Char */              \
-            KOVRA_STREAM_ROW(Prefix, 4, 4, false),                      /* UInt32 */                           \
-            KOVRA_STREAM_ROW(Prefix, 8, 8, false),                      /* UInt64 */                           \
-            KOVRA_STREAM_ROW(Prefix, 8, 8, false),                      /* Double */                           \
-            ConverterRowFunctions{},                                    /* GUIStyle: not yet */                \
+                                  nullptr},        /* Matrix4x4 */                                           \
+            KOVRA_STREAM_ROW(Prefix, 4, 1, false), /* Color32 */                                             \
+            KOVRA_STREAM_ROW(Prefix, 4, 4, false), /* LayerMask */                                           \
+            PropertyNameRow,                       /* PropertyName */                                        \
+            ConverterRowFunctions{},               /* AnimationCurve: not yet */                             \
+            ConverterRowFunctions{},               /* Gradient: not yet */                                   \
+            ConverterRowFunctions{},               /* RectOffset: not yet */                                 \
+            KOVRA_STREAM_ROW(Prefix, 1, 1, true),  /* SByte */                                               \
+            ConverterRowFunctions{},               /* UInt16: shares Char */                                 \
+            KOVRA_STREAM_ROW(Prefix, 4, 4, false), /* UInt32 */                                              \
+            KOVRA_STREAM_ROW(Prefix, 8, 8, false), /* UInt64 */                                              \
+            KOVRA_STREAM_ROW(Prefix, 8, 8, false), /* Double */                                              \
+            ConverterRowFunctions{},               /* GUIStyle: not yet */                                   \
     }
 } // namespace
 
 void BuildStreamReadConverterTable(ConverterTable& table)
 {
     const ConverterTableFunctions functions = {
-        KOVRA_STREAM_ROWS(StreamRead, (ConverterRowFunctions{&StreamRead_String, &StreamRead_StringArray, nullptr}),
-                          (ConverterRowFunctions{&StreamRead_PropertyName, &StreamRead_PropertyNameArray, nullptr})),
+        KOVRA_STREAM_ROWS(
+            StreamRead, (ConverterRowFunctions{&StreamRead_String, &StreamRead_StringArray, nullptr}),
+            (ConverterRowFunctions{&StreamRead_PropertyName, &StreamRead_PropertyNameArray, nullptr})),
         &StreamRead_Callback,
         &StreamRead_List,
         {&StreamConv_NestedValue, &StreamRead_NestedArray, nullptr},
@@ -614,8 +629,9 @@ void BuildStreamReadConverterTable(ConverterTable& table)
 void BuildStreamWriteConverterTable(ConverterTable& table)
 {
     const ConverterTableFunctions functions = {
-        KOVRA_STREAM_ROWS(StreamWrite, (ConverterRowFunctions{&StreamWrite_String, &StreamWrite_StringArray, nullptr}),
-                          (ConverterRowFunctions{&StreamWrite_PropertyName, &StreamWrite_PropertyNameArray, nullptr})),
+        KOVRA_STREAM_ROWS(
+            StreamWrite, (ConverterRowFunctions{&StreamWrite_String, &StreamWrite_StringArray, nullptr}),
+            (ConverterRowFunctions{&StreamWrite_PropertyName, &StreamWrite_PropertyNameArray, nullptr})),
         &StreamWrite_Callback,
         &StreamWrite_List,
         {&StreamConv_NestedValue, &StreamWrite_NestedArray, nullptr},
