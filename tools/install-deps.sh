@@ -12,6 +12,8 @@ packages=(
   libxxhash-dev
   # script runtime kit (garbage collector)
   libgc-dev
+  # JSON serializer (RapidJSON, headers only)
+  rapidjson-dev
   # compression and archives
   zlib1g-dev liblz4-dev lz4 lzma-dev
   # benchmark peers only

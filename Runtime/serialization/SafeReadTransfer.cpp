@@ -66,6 +66,18 @@ void RegisterFieldNameConversion(const char* typeName, const char* formerName, c
     SafeRead_Renames()[std::make_pair(typeName, currentName)].insert(formerName);
 }
 
+bool VisitFormerFieldNames(const char* typeName, const char* currentName, FormerFieldNameVisitor visit,
+                           void* context)
+{
+    const FormerNames* formerNames = SafeRead_FindFormerNames(typeName, currentName);
+    if (formerNames == nullptr)
+        return false;
+    for (const char* formerName : *formerNames)
+        if (visit(formerName, context))
+            return true;
+    return false;
+}
+
 void ClearFieldNameConversions()
 {
     SafeRead_Renames().clear();

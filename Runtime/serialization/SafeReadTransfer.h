@@ -47,6 +47,12 @@ enum class StoredFieldMatch : SInt32
 // Global tables written at start-up and read without locks afterwards.
 void RegisterFieldNameConversion(const char* typeName, const char* formerName, const char* currentName);
 void ClearFieldNameConversions();
+// Calls visit with each former name registered for (typeName, currentName), in text order, until
+// visit returns true; returns whether one did. Readers that find fields by name (the JSON reader)
+// use it to accept the same renames as the safe read.
+typedef bool (*FormerFieldNameVisitor)(const char* formerName, void* context);
+bool VisitFormerFieldNames(const char* typeName, const char* currentName, FormerFieldNameVisitor visit,
+                           void* context);
 void RegisterTypeConversion(const char* storedTypeName, const char* requestedTypeName,
                             ConversionFunction converter);
 ConversionFunction FindTypeConversion(const char* storedTypeName, const char* requestedTypeName);

@@ -75,15 +75,17 @@ public:
     // The same table under the name the particle modules use.
     void BuildKeyTable(GradientColorTable* outTable) const { BuildColorTable(outTable); }
 
+    // Field names of the keys and their times (a transfer that reads several layouts needs them too).
+    static constexpr const char* kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3",
+                                                        "key4", "key5", "key6", "key7"};
+    static constexpr const char* kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
+                                                              "ctime4", "ctime5", "ctime6", "ctime7"};
+    static constexpr const char* kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
+                                                              "atime4", "atime5", "atime6", "atime7"};
+
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        static const char* const kKeyNames[kMaxKeys] = {"key0", "key1", "key2", "key3",
-                                                        "key4", "key5", "key6", "key7"};
-        static const char* const kColorTimeNames[kMaxKeys] = {"ctime0", "ctime1", "ctime2", "ctime3",
-                                                              "ctime4", "ctime5", "ctime6", "ctime7"};
-        static const char* const kAlphaTimeNames[kMaxKeys] = {"atime0", "atime1", "atime2", "atime3",
-                                                              "atime4", "atime5", "atime6", "atime7"};
         transfer.SetVersion(2);
         for (int i = 0; i < kMaxKeys; ++i)
             transfer.Transfer(m_Keys[i], kKeyNames[i]);

@@ -1,0 +1,124 @@
+// Feeds arbitrary bytes to the JSON reader as the text of a fixture with fields of every kind the
+// reader converts (scalars, 64-bit values in both forms, strings, value types, curves, gradients,
+// styles, arrays of each), once copying and once in place, then writes the result back out.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "Modules/JSONSerialize/EngineValueTypes.h"
+#include "Modules/JSONSerialize/JSONRead.h"
+#include "Modules/JSONSerialize/JSONWrite.h"
+#include "Runtime/Core/Curves/AnimationCurve.h"
+#include "Runtime/Core/Math/AABB.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/Core/Math/Quaternion.h"
+#include "Runtime/Core/Math/Rect.h"
+#include "Runtime/Core/Math/Vector4.h"
+
+namespace
+{
+struct JSONReadFuzz_Fixture
+{
+    bool flag = false;
+    UInt8 byteFlag = 0;
+    SInt8 sbyte = 0;
+    SInt16 shortValue = 0;
+    UInt16 charValue = 0;
+    SInt32 intValue = 0;
+    UInt32 uintValue = 0;
+    SInt64 longValue = 0;
+    UInt64 hexValue = 0;
+    float single = 0;
+    double dbl = 0;
+    core::string text;
+    Vector3f v3;
+    Vector4f v4;
+    Quaternionf q;
+    ColorRGBAf color;
+    ColorRGBA32 color32;
+    Rectf rect;
+    RectInt rectInt;
+    AABB bounds;
+    BoundsInt boundsInt;
+    Matrix4x4f matrix;
+    BitField mask;
+    PropertyName property;
+    AnimationCurve curve;
+    Gradient gradient;
+    RectOffset offset;
+    GUIStyle style;
+    dynamic_array<UInt8> flags;
+    dynamic_array<SInt64> longs;
+    dynamic_array<Vector2f> vectors;
+    dynamic_array<Gradient> gradients;
+    dynamic_array<GUIStyle> styles;
+    dynamic_array<AnimationCurve> curves;
+    std::vector<core::string> texts;
+
+    static const char* GetTypeString() { return "JSONReadFuzzFixture"; }
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(flag, "flag");
+        transfer.Transfer(byteFlag, "byteFlag", kBoolByteFlag);
+        transfer.Transfer(sbyte, "sbyte");
+        transfer.Transfer(shortValue, "shortValue");
+        transfer.Transfer(charValue, "charValue", kCharPropertyMask);
+        transfer.Transfer(intValue, "intValue");
+        transfer.Transfer(uintValue, "uintValue");
+        transfer.Transfer(longValue, "longValue");
+        transfer.Transfer(hexValue, "hexValue", kTransferAsHex64Flag);
+        transfer.Transfer(single, "single");
+        transfer.Transfer(dbl, "dbl");
+        transfer.Transfer(text, "text");
+        transfer.Transfer(v3, "v3");
+        transfer.Transfer(v4, "v4");
+        transfer.Transfer(q, "q");
+        transfer.Transfer(color, "color");
+        transfer.Transfer(color32, "color32");
+        transfer.Transfer(rect, "rect");
+        transfer.Transfer(rectInt, "rectInt");
+        transfer.Transfer(bounds, "bounds");
+        transfer.Transfer(boundsInt, "boundsInt");
+        transfer.Transfer(matrix, "matrix");
+        transfer.Transfer(mask, "mask");
+        transfer.Transfer(property, "property");
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(gradient, "gradient");
+        transfer.Transfer(offset, "offset");
+        transfer.Transfer(style, "style");
+        transfer.Transfer(flags, "flags", kBoolByteFlag);
+        transfer.Transfer(longs, "longs", kTransferAsHex64Flag);
+        transfer.Transfer(vectors, "vectors");
+        transfer.Transfer(gradients, "gradients");
+        transfer.Transfer(styles, "styles");
+        transfer.Transfer(curves, "curves");
+        transfer.Transfer(texts, "texts");
+    }
+};
+
+void JSONReadFuzz_ReadAndWrite(const char* text, bool inSitu)
+{
+    JSONRead reader(text, 0, inSitu);
+    if (!reader.IsRootObject())
+        return;
+    JSONReadFuzz_Fixture fixture;
+    fixture.Transfer(reader);
+    if (fixture.gradient.GetNumColorKeys() > Gradient::kMaxKeys || fixture.gradient.GetNumAlphaKeys() > Gradient::kMaxKeys)
+        __builtin_trap();
+    fixture.gradient.Evaluate(0.5f);
+    JSONWrite writer;
+    fixture.Transfer(writer);
+    core::string out;
+    writer.OutputToString(out, 1);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::vector<char> text(data, data + size);
+    text.push_back(0);
+    JSONReadFuzz_ReadAndWrite(text.data(), false);
+    JSONReadFuzz_ReadAndWrite(text.data(), true);
+    return 0;
+}
