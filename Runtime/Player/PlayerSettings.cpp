@@ -104,3 +104,13 @@ void RegisterPlayerTypes()
     RegisterNativeType(PlayerSettings::s_Type);
     RegisterNativeType(BuildSettings::s_Type);
 }
+
+namespace
+{
+// Linked in with the settings managers: registers before any code can finalise the registry.
+struct PlayerTypes_StaticRegistration
+{
+    PlayerTypes_StaticRegistration() { RegisterPlayerTypes(); }
+};
+PlayerTypes_StaticRegistration s_playerTypesStaticRegistration;
+}
