@@ -1,0 +1,194 @@
+// Player start-up on a data folder written with the project's writer, its refusals of bad data,
+// and the pause, focus and quit state machines on the loaded player.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Player/PlayerInit.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Resources/RuntimeSceneManager.h"
+#include "Runtime/serialization/persistent/PersistentManager.h"
+#include "tools/serialized-file-writer/LiveObjectFileWriter.h"
+
+namespace
+{
+class PlayerInitTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/kovra_player_XXXXXX";
+        m_Folder = mkdtemp(pattern);
+    }
+    void TearDown() override
+    {
+        if (ArePlayerManagersLoaded())
+        {
+            for (int slot : {int(kPlayerSettingsSlot), int(kBuildSettingsSlot), int(kTimeManager)})
+                if (Object* manager = GetManagerPtr(slot))
+                    DeleteObject(manager);
+            PlayerCleanup();
+        }
+        CleanupPersistentManager();
+        for (const char* name : {"globalgamemanagers"})
+            unlink((m_Folder + "/" + name).c_str());
+        rmdir(m_Folder.c_str());
+    }
+    // The global managers of a build with one scene and a 0.05 s fixed step.
+    void WriteGlobalManagers()
+    {
+        PlayerSettings* player = CreateObjectFromCode<PlayerSettings>(kMemManager, 0);
+        player->defaultScreenOrientation = kLandscapeLeft;
+        BuildSettings* build = CreateObjectFromCode<BuildSettings>(kMemManager, 0);
+        build->scenes.push_back(core::string("Assets/Scenes/Main.kovra"));
+        TimeManager* time = CreateObjectFromCode<TimeManager>(kMemManager, 0);
+        time->SetFixedDeltaTime(0.05f);
+        const LiveObjectFile file = {"globalgamemanagers", {{1, player}, {2, build}, {3, time}}};
+        ASSERT_TRUE(WriteLiveObjectFiles(m_Folder, {file}));
+        for (Object* o : {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(time)})
+            DeleteObject(o);
+        ASSERT_EQ(GetPlayerSettingsPtr(), nullptr);
+    }
+    void Start()
+    {
+        WriteGlobalManagers();
+        ASSERT_EQ(PlayerInitEngineNoGraphics(m_Folder.c_str()), PlayerInitResult::kSuccess);
+    }
+    std::string m_Folder;
+};
+
+TEST_F(PlayerInitTest, LoadsTheGlobalManagersIntoTheirEntries)
+{
+    Start();
+    ASSERT_NE(GetPlayerSettingsPtr(), nullptr);
+    EXPECT_EQ(GetPlayerSettingsPtr()->GetDefaultScreenOrientation(), kLandscapeLeft);
+    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
+    EXPECT_EQ(GetBuildSettingsPtr()->GetSceneIndex("main"), 0);
+    EXPECT_EQ(GetRuntimeSceneManager().GetBuildScenes().GetSceneCount(), 1);
+    EXPECT_EQ(GetRuntimeSceneManager().GetBuildScenes().levelPaths[0], core::string("level0"));
+    ASSERT_NE(GetTimeManagerPtr(), nullptr);
+    EXPECT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.05f);
+}
+
+TEST_F(PlayerInitTest, BadDataFailsWithAMessage)
+{
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(PlayerInitEngineNoGraphics((m_Folder + "/nowhere").c_str()), PlayerInitResult::kMissingDataFolder);
+        EXPECT_TRUE(log.Contains("does not exist"));
+    }
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(PlayerInitEngineNoGraphics(m_Folder.c_str()), PlayerInitResult::kGlobalManagersFailed);
+        EXPECT_TRUE(log.Contains("globalgamemanagers' is missing"));
+    }
+    FILE* file = fopen((m_Folder + "/globalgamemanagers").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const char garbage[] = "this is not a serialized file, just forty-odd bytes of text";
+    fwrite(garbage, 1, sizeof(garbage), file);
+    fclose(file);
+    ScopedLogCapture log;
+    EXPECT_EQ(PlayerInitEngineNoGraphics(m_Folder.c_str()), PlayerInitResult::kGlobalManagersFailed);
+    EXPECT_TRUE(log.Contains("Failed to load the global managers"));
+    EXPECT_FALSE(ArePlayerManagersLoaded());
+}
+
+TEST_F(PlayerInitTest, PauseStateMachine)
+{
+    SetPlayerPauseState(kPlayerPaused, true); // before the managers: nothing
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+    Start();
+    struct Step
+    {
+        PlayerPauseState set;
+        PlayerPauseState expected;
+        bool timePaused;
+    };
+    const Step steps[] = {{kPlayerPausing, kPlayerPausing, true}, {kPlayerPaused, kPlayerPaused, true},
+                          {kPlayerPausing, kPlayerPaused, true}, // pausing while paused: no change
+                          {kPlayerRunning, kPlayerRunning, false}, {kPlayerRunning, kPlayerRunning, false}};
+    for (const Step& s : steps)
+    {
+        SetPlayerPauseState(s.set, true);
+        EXPECT_EQ(GetPlayerPauseState(), s.expected) << s.set;
+        EXPECT_EQ(GetTimeManager().IsPaused(), s.timePaused) << s.set;
+    }
+}
+
+int s_wantsToQuitCalls = 0;
+bool s_wantsToQuitAnswer = true;
+int s_quittingCalls = 0;
+const PlayerQuitHooks s_initTestQuitHooks = {+[] { ++s_wantsToQuitCalls; return s_wantsToQuitAnswer; },
+                                             +[] { ++s_quittingCalls; }};
+
+TEST_F(PlayerInitTest, QuitStateMachine)
+{
+    EXPECT_TRUE(ShutdownPlayer(false)); // before the managers: at once
+    Start();
+    SetPlayerQuitHooks(&s_initTestQuitHooks);
+    s_wantsToQuitCalls = s_quittingCalls = 0;
+
+    RequestQuit(3);
+    CancelQuit(); // in the same frame: keeps running with code 0
+    EXPECT_FALSE(IsQuitRequested());
+    EXPECT_EQ(GetQuitExitCode(), 0);
+
+    // A script refuses: the quit is cancelled and the player runs on.
+    RequestQuit(4);
+    s_wantsToQuitAnswer = false;
+    EXPECT_FALSE(ShutdownPlayer(false));
+    EXPECT_EQ(s_wantsToQuitCalls, 1);
+    EXPECT_EQ(s_quittingCalls, 0);
+    EXPECT_FALSE(IsQuitRequested());
+    EXPECT_EQ(GetQuitExitCode(), 0);
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+
+    // Forced: the handlers are not asked; the exit code stays.
+    RequestQuit(5);
+    EXPECT_TRUE(ShutdownPlayer(true));
+    EXPECT_EQ(s_wantsToQuitCalls, 1);
+    EXPECT_EQ(s_quittingCalls, 1);
+    EXPECT_EQ(GetQuitExitCode(), 5);
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerPaused);
+    SetPlayerQuitHooks(nullptr);
+}
+
+TEST_F(PlayerInitTest, FocusAndLowMemory)
+{
+    static int s_lowMemoryCalls;
+    s_lowMemoryCalls = 0;
+    LowMemoryCallback callback = +[] { ++s_lowMemoryCalls; };
+    AddLowMemoryCallback(callback);
+    NotifyLowMemory();
+    RemoveLowMemoryCallback(callback);
+    NotifyLowMemory();
+    EXPECT_EQ(s_lowMemoryCalls, 1);
+
+    Start();
+    SetPlayerHasFocus(true, false);
+    EXPECT_TRUE(GetPlayerHasFocus());
+    SetPlayerHasFocus(false, false);
+    EXPECT_FALSE(GetPlayerHasFocus());
+}
+
+TEST_F(PlayerInitTest, LoadFirstSceneWithoutScenesFails)
+{
+    ScopedLogCapture log;
+    EXPECT_FALSE(LoadFirstScene(false));
+    EXPECT_TRUE(log.Contains("The build has no scene to load first."));
+}
+
+TEST(BuildSettingsPaths, CompleteScenePath)
+{
+    const char* const cases[][2] = {{"Main", "Assets/Main.kovra"},
+                                    {"assets/Main.KOVRA", "assets/Main.KOVRA"},
+                                    {"Scenes/Main.kovra", "Assets/Scenes/Main.kovra"},
+                                    {"Assets/Main", "Assets/Main.kovra"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BuildSettings::CompleteScenePath(c[0]), core::string(c[1])) << c[0];
+}
+} // namespace
