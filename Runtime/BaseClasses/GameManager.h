@@ -7,6 +7,7 @@
 
 enum ManagerSlot : int
 {
+    kInputManager = 1,
     kTagManager = 2,
     kAudioManager = 3,
     kScriptMapper = 4,
