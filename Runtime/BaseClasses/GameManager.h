@@ -7,6 +7,7 @@
 
 enum ManagerSlot : int
 {
+    kPlayerSettings = 0,
     kInputManager = 1,
     kTagManager = 2,
     kAudioManager = 3,
@@ -18,6 +19,7 @@ enum ManagerSlot : int
     kPhysicsManager = 9,
     kQualitySettings = 11,
     kResourceManager = 12,
+    kBuildSettings = 13,
     kPhysics2DSettings = 14,
     kRuntimeInitializeOnLoadManager = 16,
     kKovraConnectSettings = 17,

@@ -20,7 +20,7 @@ PlayerSettings::~PlayerSettings() = default;
 void PlayerSettings::AwakeWithMode(int mode)
 {
     Super::AwakeWithMode(mode);
-    SetManager(kPlayerSettingsSlot, this);
+    SetManager(kPlayerSettings, this);
 }
 
 bool PlayerSettings::GetAutorotationAllowed(int orientation) const
@@ -44,7 +44,7 @@ BuildSettings::~BuildSettings() = default;
 void BuildSettings::AwakeWithMode(int mode)
 {
     Super::AwakeWithMode(mode);
-    SetManager(kBuildSettingsSlot, this);
+    SetManager(kBuildSettings, this);
     if (RuntimeSceneManager* sceneManager = GetRuntimeSceneManagerPtr())
     {
         SceneBuildList list;
@@ -90,12 +90,12 @@ core::string BuildSettings::CompleteScenePath(const char* path)
 
 PlayerSettings* GetPlayerSettingsPtr()
 {
-    return static_cast<PlayerSettings*>(GetManagerPtr(kPlayerSettingsSlot));
+    return static_cast<PlayerSettings*>(GetManagerPtr(kPlayerSettings));
 }
 
 BuildSettings* GetBuildSettingsPtr()
 {
-    return static_cast<BuildSettings*>(GetManagerPtr(kBuildSettingsSlot));
+    return static_cast<BuildSettings*>(GetManagerPtr(kBuildSettings));
 }
 
 void RegisterPlayerTypes()

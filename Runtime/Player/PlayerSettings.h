@@ -7,14 +7,6 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/String.h"
 
-// Manager entries of the player's own settings (free entries of the manager table).
-enum PlayerManagerSlot : int
-{
-    kPlayerSettingsSlot = 0,
-    kInputManagerSlot = 1,
-    kBuildSettingsSlot = 13,
-};
-
 inline constexpr SInt32 kTimeManagerClassID = 7001;
 inline constexpr SInt32 kPlayerSettingsClassID = 7002;
 inline constexpr SInt32 kBuildSettingsClassID = 7003;

@@ -28,7 +28,7 @@ protected:
     {
         if (ArePlayerManagersLoaded())
         {
-            for (int slot : {int(kPlayerSettingsSlot), int(kBuildSettingsSlot), int(kTimeManager)})
+            for (int slot : {int(kPlayerSettings), int(kBuildSettings), int(kTimeManager)})
                 if (Object* manager = GetManagerPtr(slot))
                     DeleteObject(manager);
             PlayerCleanup();

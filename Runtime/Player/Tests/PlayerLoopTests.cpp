@@ -80,8 +80,12 @@ TEST(PlayerLoopTable, PhasesHaveTheirStepsInOrder)
         EXPECT_STREQ(GetPlayerLoopStepName(kPlayerLoopPreUpdate, i), preUpdate[i]);
     // The canvases' rect transforms are updated directly before the canvases.
     for (size_t i = 0; i + 1 < GetPlayerLoopStepCount(kPlayerLoopPostLateUpdate); ++i)
+    {
         if (strcmp(GetPlayerLoopStepName(kPlayerLoopPostLateUpdate, i + 1), "PlayerUpdateCanvases") == 0)
+        {
             EXPECT_STREQ(GetPlayerLoopStepName(kPlayerLoopPostLateUpdate, i), "UpdateCanvasRectTransform");
+        }
+    }
     // Steps without an engine function are not in the loop.
     for (size_t i = 0; i < GetPlayerLoopStepCount(kPlayerLoopPostLateUpdate); ++i)
     {
