@@ -1,0 +1,79 @@
+// Player start-up and shutdown: the data folder, the global managers, the first scene, and the
+// application states the shell drives (pause, focus, low memory, quit). Main thread only.
+//
+// Order: PlayerInitEngineNoGraphics(dataFolder) -> LoadFirstScene -> PlayerLoop() per frame ->
+// ShutdownPlayer(force) when a quit is requested -> PlayerCleanup().
+#pragma once
+
+class LoadSceneOperation;
+
+// Mounts "data.kovra3d" of the data folder as the data archive when the file exists; files the
+// archive does not hold keep coming from the folder itself. False, with a message, when the archive
+// exists but cannot be mounted. Answers true, mounting nothing, when there is no archive.
+bool InstallPlayerDataArchive(const char* dataFolder);
+// Unmounts what InstallPlayerDataArchive mounted.
+void UninstallPlayerDataArchive();
+
+enum class PlayerInitResult : int
+{
+    kSuccess = 0,
+    kMissingDataFolder,
+    kDataArchiveFailed,
+    kGlobalManagersFailed,
+};
+// Everything but graphics: the data archive, the persistent manager, the module start-up callbacks,
+// the global managers ("globalgamemanagers" of the data folder), the player-loop steps. Logs the
+// reason of a failure.
+PlayerInitResult PlayerInitEngineNoGraphics(const char* dataFolder);
+bool ArePlayerManagersLoaded();
+const char* GetPlayerDataFolder();
+
+// Loads build index 0 after creating the first, empty scene. Synchronous: the scene is loaded and
+// activated when this returns. Asynchronous: *outOperation gets the operation (with one reference
+// for the caller) that PreloadManager::UpdatePreloading completes over the next frames. False, with
+// a message, when the build has no scene.
+bool LoadFirstScene(bool asynchronous, LoadSceneOperation** outOperation = nullptr);
+
+// Pause: running, pausing (the shell is about to pause), paused. Setting the state it has, or
+// pausing while paused, changes nothing; nothing happens before the managers are loaded.
+enum PlayerPauseState : int
+{
+    kPlayerRunning = 0,
+    kPlayerPausing = 1,
+    kPlayerPaused = 2,
+};
+void SetPlayerPauseState(PlayerPauseState state, bool apply);
+PlayerPauseState GetPlayerPauseState();
+
+// Focus: on a change (or when forced) with the managers loaded, sends "OnApplicationFocus".
+void SetPlayerHasFocus(bool focused, bool force);
+bool GetPlayerHasFocus();
+
+// Low memory: runs the registered callbacks in registration order.
+typedef void (*LowMemoryCallback)();
+void AddLowMemoryCallback(LowMemoryCallback callback);
+void RemoveLowMemoryCallback(LowMemoryCallback callback);
+void NotifyLowMemory();
+
+// Quit requests (Application.Quit / CancelQuit): the shell checks IsQuitRequested after each frame.
+void RequestQuit(int exitCode);
+void CancelQuit();
+bool IsQuitRequested();
+int GetQuitExitCode();
+
+// What scripts answer during the quit sequence; the scripting layer installs it (null: none).
+struct PlayerQuitHooks
+{
+    // False cancels a quit that is not forced.
+    bool (*wantsToQuit)();
+    void (*applicationQuitting)();
+};
+void SetPlayerQuitHooks(const PlayerQuitHooks* hooks);
+
+// The quit sequence: with the managers loaded, holds the paused state, sends "OnApplicationQuit"
+// once, asks the script handlers unless forced (a refusal cancels the quit, restores running and
+// answers false), then stops the preload thread and unloads scenes still loading. True when the
+// player may shut down.
+bool ShutdownPlayer(bool force);
+// The final clean-up: the preload manager, the script runtime, the global managers, the data archive.
+void PlayerCleanup();

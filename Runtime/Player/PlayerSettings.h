@@ -1,0 +1,132 @@
+// The player's global settings managers: PlayerSettings (orientation, splash, input back ends,
+// background running) and BuildSettings (the scenes of the build, by build index). Both are loaded
+// with the other global managers from the data folder; each takes its manager entry when it wakes.
+// The class IDs and the entries below are this module's choice: nothing else fixes them.
+#pragma once
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Strings/String.h"
+
+// Manager entries of the player's own settings (free entries of the manager table).
+enum PlayerManagerSlot : int
+{
+    kPlayerSettingsSlot = 0,
+    kInputManagerSlot = 1,
+    kBuildSettingsSlot = 13,
+};
+
+inline constexpr SInt32 kTimeManagerClassID = 7001;
+inline constexpr SInt32 kPlayerSettingsClassID = 7002;
+inline constexpr SInt32 kBuildSettingsClassID = 7003;
+
+// Screen orientations as the settings store them.
+enum ScreenOrientationSetting : int
+{
+    kPortrait = 0,
+    kPortraitUpsideDown = 1,
+    kLandscapeRight = 2,
+    kLandscapeLeft = 3,
+    kAutoRotation = 4,
+};
+
+class PlayerSettings : public GlobalGameManager
+{
+    KOVRA_DECLARE_OBJECT(PlayerSettings, GlobalGameManager)
+    KOVRA_DECLARE_OBJECT_TRANSFERS()
+public:
+    PlayerSettings(MemLabelId label, ObjectCreationMode mode);
+    ~PlayerSettings() override;
+    void AwakeWithMode(int mode) override;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    int GetDefaultScreenOrientation() const { return defaultScreenOrientation; }
+    // Index 0..3: portrait, upside down, landscape right, landscape left. Another index logs
+    // "orientation out of range" and answers false.
+    bool GetAutorotationAllowed(int orientation) const;
+
+    core::string productName;
+    core::string companyName;
+    core::string bundleVersion;
+    SInt32 defaultScreenOrientation = kAutoRotation;
+    bool allowedAutorotateToPortrait = true;
+    bool allowedAutorotateToPortraitUpsideDown = true;
+    bool allowedAutorotateToLandscapeRight = true;
+    bool allowedAutorotateToLandscapeLeft = true;
+    bool useOSAutorotation = true;
+    bool runInBackground = false;
+    bool showSplashScreen = true;
+    bool enableNativePlatformBackendsForNewInputSystem = false;
+    bool disableOldInputManagerSupport = false;
+    SInt32 accelerometerFrequency = 60;
+    SInt32 targetFrameRate = -1; // -1: the platform's own rate
+};
+
+class BuildSettings : public GlobalGameManager
+{
+    KOVRA_DECLARE_OBJECT(BuildSettings, GlobalGameManager)
+    KOVRA_DECLARE_OBJECT_TRANSFERS()
+public:
+    BuildSettings(MemLabelId label, ObjectCreationMode mode);
+    ~BuildSettings() override;
+    // Takes the manager entry and hands the scene list to the scene manager.
+    void AwakeWithMode(int mode) override;
+
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    int GetSceneCount() const { return static_cast<int>(scenes.size()); }
+    // "" when the index is out of range.
+    core::string GetScenePathAt(int buildIndex) const;
+    // The level file of a build index: "level<index>".
+    static core::string GetLevelPathAt(int buildIndex);
+    // See SceneBuildList::GetSceneIndex.
+    int GetSceneIndex(const char* nameOrPath) const;
+    // "Assets/" in front unless the path starts with it, ".kovra" after unless it ends with it
+    // (both tests ignore ASCII case).
+    static core::string CompleteScenePath(const char* path);
+
+    dynamic_array<core::string> scenes; // scene paths by build index
+    bool isDevelopmentBuild = false;
+    bool usesOnMouseEvents = false;
+};
+
+template <class TransferFunction>
+void PlayerSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(productName, "productName");
+    transfer.Transfer(companyName, "companyName");
+    transfer.Transfer(bundleVersion, "bundleVersion");
+    transfer.Transfer(defaultScreenOrientation, "defaultScreenOrientation");
+    transfer.Transfer(allowedAutorotateToPortrait, "allowedAutorotateToPortrait");
+    transfer.Transfer(allowedAutorotateToPortraitUpsideDown, "allowedAutorotateToPortraitUpsideDown");
+    transfer.Transfer(allowedAutorotateToLandscapeRight, "allowedAutorotateToLandscapeRight");
+    transfer.Transfer(allowedAutorotateToLandscapeLeft, "allowedAutorotateToLandscapeLeft");
+    transfer.Transfer(useOSAutorotation, "useOSAutorotation");
+    transfer.Transfer(runInBackground, "runInBackground");
+    transfer.Transfer(showSplashScreen, "m_ShowKovraSplashScreen");
+    transfer.Transfer(enableNativePlatformBackendsForNewInputSystem, "enableNativePlatformBackendsForNewInputSystem");
+    transfer.Transfer(disableOldInputManagerSupport, "disableOldInputManagerSupport");
+    transfer.Align();
+    transfer.Transfer(accelerometerFrequency, "accelerometerFrequency");
+    transfer.Transfer(targetFrameRate, "targetFrameRate");
+}
+
+template <class TransferFunction>
+void BuildSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(scenes, "scenes");
+    transfer.Transfer(isDevelopmentBuild, "isDebugBuild");
+    transfer.Transfer(usesOnMouseEvents, "usesOnMouseEvents");
+    transfer.Align();
+}
+
+// Null before the global managers are loaded.
+PlayerSettings* GetPlayerSettingsPtr();
+BuildSettings* GetBuildSettingsPtr();
+
+// The classes of this module's managers, for the type registry; call before it is finalised.
+void RegisterPlayerTypes();
