@@ -104,8 +104,8 @@ bool PlayerInit_LoadGlobalManagers(const core::string& dataFolder)
         LOG_ERROR("The global managers file '%s' is missing.", path.c_str());
         return false;
     }
-    dynamic_array<SInt32> ids(kMemTempAlloc);
-    if (!GetPersistentManager().LoadFileCompletely(path.c_str(), nullptr, &ids, -1, 0, nullptr, 0))
+    // The one-argument load also integrates and wakes what it read, so the managers take their entries.
+    if (!GetPersistentManager().LoadFileCompletely(path.c_str()))
     {
         LOG_ERROR("Failed to load the global managers from '%s': the file is damaged or not a serialized file.",
                   path.c_str());

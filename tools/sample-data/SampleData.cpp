@@ -10,6 +10,8 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/TimeManager.h"
 #include "Runtime/Resources/PreloadData.h"
 #include "Runtime/Resources/ResourcesTypes.h"
 #include "Runtime/serialization/ObjectModelSerialization.h"
@@ -36,6 +38,7 @@ void RegisterSampleDataTypes()
 {
     RegisterBaseClassesTypes();
     RegisterResourcesTypes();
+    RegisterPlayerTypes();
     TypeRegistry::Finalize();
     InitializeObjectModelSerialization();
 }
@@ -67,7 +70,18 @@ bool BuildSampleData(const std::string& dataFolder, const std::string& serialize
     tags->AddTag("Player");
     tags->SetLayerName(8, "Gameplay");
     owned.push_back(tags);
-    files.push_back({"globalgamemanagers", {{1, tags}}});
+    PlayerSettings* player = CreateObjectFromCode<PlayerSettings>();
+    player->productName = "Kovra Sample";
+    player->companyName = "Kovra";
+    player->bundleVersion = "0.1";
+    player->showSplashScreen = false;
+    owned.push_back(player);
+    BuildSettings* build = CreateObjectFromCode<BuildSettings>();
+    build->scenes.push_back(core::string("Assets/Scenes/Sample.kovra"));
+    owned.push_back(build);
+    TimeManager* time = CreateObjectFromCode<TimeManager>();
+    owned.push_back(time);
+    files.push_back({"globalgamemanagers", {{1, tags}, {2, player}, {3, build}, {4, time}}});
 
     LiveObjectFile level{"level0", {}};
     SInt64 nextPathID = 1;
