@@ -104,6 +104,7 @@ bool PlayerInit_LoadGlobalManagers(const core::string& dataFolder)
         LOG_ERROR("The global managers file '%s' is missing.", path.c_str());
         return false;
     }
+    // The one-argument load also integrates and wakes what it read, so the managers take their entries.
     if (!GetPersistentManager().LoadFileCompletely(path.c_str()))
     {
         LOG_ERROR("Failed to load the global managers from '%s': the file is damaged or not a serialized file.",

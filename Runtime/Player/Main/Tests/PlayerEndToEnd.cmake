@@ -1,0 +1,54 @@
+# The built player on the sample data: 120 frames on a 1/60 s virtual clock, from loose files and
+# from the data archive, end with exit code 0 and a summary; a missing data folder and an unknown
+# switch stop start-up with a message and a non-zero code; SIGTERM mid-run quits cleanly.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
+set(ENV{XDG_DATA_HOME} ${WORK}/share)
+set(ENV{XDG_CACHE_HOME} ${WORK}/cache)
+
+function(expect_run name expected_code pattern)
+  execute_process(COMMAND ${PLAYER} ${ARGN} RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  TIMEOUT 60)
+  if(NOT code STREQUAL "${expected_code}")
+    message(FATAL_ERROR "${name}: exit code '${code}', expected ${expected_code}\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  if(NOT "${out}${err}" MATCHES "${pattern}")
+    message(FATAL_ERROR "${name}: output does not match '${pattern}'\nstdout:\n${out}\nstderr:\n${err}")
+  endif()
+  message(STATUS "${name}: ok")
+  set(last_out "${out}" PARENT_SCOPE)
+endfunction()
+
+foreach(data ${DATA} ${ARCHIVE_DATA})
+  expect_run("120 frames on ${data}" 0
+             "summary: 120 frames, 1\\.9[0-9] s game time, [0-9.]+ s real time, mean frame time [0-9.]+ ms, quit, exit code 0"
+             -data-folder ${data} -frames 120 -fixed-step 0.0166666666666667)
+  # One line per second of game time, with the objects of the loaded scene.
+  string(REGEX MATCHALL "frame +[0-9]+  game time +[0-9.]+ s  frame time +[0-9.]+ ms  objects [0-9]+" lines "${last_out}")
+  list(LENGTH lines count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "expected one per-second line, got ${count}:\n${last_out}")
+  endif()
+endforeach()
+
+expect_run("missing data folder" 1 "the data folder '/nonexistent/Data' does not exist"
+           -data-folder /nonexistent/Data -frames 10)
+expect_run("unknown switch" 2 "unknown switch '-warp-speed'" -data-folder ${DATA} -warp-speed)
+expect_run("bad frame count" 2 "-frames needs a whole number, got 'many'" -data-folder ${DATA} -frames many)
+expect_run("bad input script line" 2 "unknown event kind 'jump'" -data-folder ${DATA} -input "3 jump")
+# A data folder without the global managers: start-up stops with the engine's line.
+file(MAKE_DIRECTORY ${WORK}/empty)
+expect_run("no global managers" 1 "engine intialization failed" -data-folder ${WORK}/empty -frames 10)
+# A scripted terminate mid-run quits through the engine shutdown.
+expect_run("scripted terminate" 0 "summary: 30 frames, .*, quit, exit code 0"
+           -data-folder ${DATA} -frames 0 -fixed-step 0.0166666666666667 -input "30 terminate")
+
+# SIGTERM while running in real time: a clean quit with 128 + 15 and the summary.
+execute_process(COMMAND sh -c "\"${PLAYER}\" -data-folder \"${DATA}\" -frames 0 -fixed-step 0 > \"${WORK}/sig.out\" 2>&1 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; echo \"code $?\" >> \"${WORK}/sig.out\""
+                TIMEOUT 30)
+file(READ ${WORK}/sig.out sig)
+if(NOT sig MATCHES "stopped by SIGTERM, exit code 143" OR NOT sig MATCHES "code 143")
+  message(FATAL_ERROR "SIGTERM: no clean quit\n${sig}")
+endif()
+message(STATUS "SIGTERM: ok")

@@ -1,0 +1,187 @@
+// The host's input script, its frame clock and the life cycle it drives: the delegate sees launch,
+// first activation, scripted events before the repaint of their tick, and one of the three ways out
+// (the shell's quit, the tick limit or a scripted terminate, a signal).
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kits/uikit/Foundation.h"
+#include "kits/uikit/UIApplication.h"
+
+namespace
+{
+TEST(HostEventScriptTest, LinesParseOrNameTheirFault)
+{
+    struct Case
+    {
+        const char* line;
+        bool parsed;
+        const char* error; // substring of the message; "" when the line is skipped silently
+    };
+    const Case cases[] = {
+        {"3 key 32 down", true, ""},
+        {"0 key 27 up", true, ""},
+        {"5 touch 1 began 10.5 20", true, ""},
+        {"7 resign-active", true, ""},
+        {"8 become-active", true, ""},
+        {"9 memory-warning", true, ""},
+        {"10 terminate", true, ""},
+        {"", false, ""},
+        {"   ", false, ""},
+        {"# a comment", false, ""},
+        {"x key 1 down", false, "tick number"},
+        {"-1 key 1 down", false, "tick number"},
+        {"3", false, "missing event kind"},
+        {"3 jump", false, "unknown event kind 'jump'"},
+        {"3 key 32 sideways", false, "key events"},
+        {"3 key 3x2 down", false, "key events"},
+        {"3 touch 1 hovering 1 2", false, "touch events"},
+        {"3 touch 1 began 1", false, "touch events"},
+        {"3 terminate now", false, "unexpected 'now'"},
+    };
+    for (const Case& c : cases)
+    {
+        uikit::HostEvent event;
+        std::string error;
+        EXPECT_EQ(uikit::ParseHostEvent(c.line, &event, &error), c.parsed) << c.line;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.line << " -> " << error;
+        if (c.error[0] == '\0')
+        {
+            EXPECT_TRUE(error.empty()) << c.line << " -> " << error;
+        }
+    }
+    uikit::HostEvent touch;
+    std::string error;
+    ASSERT_TRUE(uikit::ParseHostEvent("5 touch 2 ended 10.5 20", &touch, &error));
+    EXPECT_EQ(touch.tick, 5);
+    EXPECT_EQ(touch.kind, uikit::HostEvent::Kind::Touch);
+    EXPECT_EQ(touch.touchId, 2);
+    EXPECT_EQ(touch.phase, uikit::HostEvent::Phase::Ended);
+    EXPECT_FLOAT_EQ(touch.x, 10.5f);
+    EXPECT_FLOAT_EQ(touch.y, 20.0f);
+}
+
+TEST(HostEventScriptTest, AScriptIsSortedByTickAndReportsTheBadLine)
+{
+    std::vector<uikit::HostEvent> events;
+    std::string error;
+    ASSERT_TRUE(uikit::ParseHostEventScript("# keys\n4 key 1 down\n2 key 2 down\n4 key 3 up\n", &events, &error));
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].keyCode, 2);
+    EXPECT_EQ(events[1].keyCode, 1);
+    EXPECT_EQ(events[2].keyCode, 3);
+    events.clear();
+    EXPECT_FALSE(uikit::ParseHostEventScript("1 key 1 down\n\n3 wobble\n", &events, &error));
+    EXPECT_EQ(error, "line 3: unknown event kind 'wobble'");
+    EXPECT_FALSE(uikit::LoadHostEventScript("/nonexistent/input.txt", &events, &error));
+    EXPECT_EQ(error, "cannot open input script '/nonexistent/input.txt'");
+}
+
+TEST(FrameClockTest, AVirtualClockAdvancesOneFramePerTickAndARealOnePaces)
+{
+    uikit::FrameClock virtualClock(50, true);
+    for (int i = 0; i < 25; ++i)
+        virtualClock.WaitForNextTick();
+    EXPECT_EQ(virtualClock.GetTickCount(), 25);
+    EXPECT_DOUBLE_EQ(virtualClock.GetTime(), 0.5);
+
+    uikit::FrameClock realClock(200, false);
+    const double start = uikit::SystemUptime();
+    for (int i = 0; i < 11; ++i)
+        realClock.WaitForNextTick();
+    // Ten intervals of 5 ms after the first tick.
+    EXPECT_GE(uikit::SystemUptime() - start, 0.049);
+    EXPECT_GE(realClock.GetTime(), 0.049);
+}
+
+// Records the calls it gets; can quit, or raise a signal, from a chosen repaint.
+class RecordingDelegate : public uikit::ApplicationDelegate
+{
+public:
+    void DidFinishLaunching() override { calls.push_back("launch"); }
+    void StartApplication() override { calls.push_back("start"); }
+    void Repaint() override
+    {
+        ++repaints;
+        calls.push_back("repaint " + std::to_string(uikit::GetHostFrameClock()->GetTickCount()));
+        if (repaints == quitAtRepaint)
+            uikit::QuitApplication(quitStatus);
+        if (repaints == signalAtRepaint)
+            std::raise(SIGTERM);
+    }
+    void HandleKey(int code, bool down) override
+    {
+        calls.push_back("key " + std::to_string(code) + (down ? " down" : " up"));
+    }
+    void HandleTouch(const uikit::HostEvent& touch) override { calls.push_back("touch " + std::to_string(touch.touchId)); }
+    void WillResignActive() override { calls.push_back("resign"); }
+    void DidBecomeActive() override { calls.push_back("active"); }
+    void DidReceiveMemoryWarning() override { calls.push_back("memory"); }
+    void WillTerminate() override { calls.push_back("terminate"); }
+
+    std::vector<std::string> calls;
+    int repaints = 0;
+    int quitAtRepaint = -1;
+    int quitStatus = 0;
+    int signalAtRepaint = -1;
+};
+
+uikit::HostOptions UIApplicationTests_Options(const char* script, long long maxTicks)
+{
+    uikit::HostOptions options;
+    options.virtualClock = true;
+    options.maxTicks = maxTicks;
+    std::string error;
+    EXPECT_TRUE(uikit::ParseHostEventScript(script, &options.events, &error)) << error;
+    return options;
+}
+
+TEST(ApplicationMainTest, EventsArriveBeforeTheRepaintOfTheirTickAndTheLimitTerminates)
+{
+    RecordingDelegate delegate;
+    const int status = uikit::ApplicationMain(
+        delegate, UIApplicationTests_Options("1 key 32 down\n0 touch 4 began 1 1\n1 memory-warning\n"
+                                             "2 resign-active\n2 become-active\n9 key 32 up\n",
+                                             3));
+    EXPECT_EQ(status, 0);
+    const std::vector<std::string> expected = {"launch", "start", "touch 4", "repaint 1", "key 32 down", "memory",
+                                               "repaint 2", "resign", "active", "repaint 3", "terminate"};
+    EXPECT_EQ(delegate.calls, expected);
+    EXPECT_EQ(uikit::GetHostFrameClock(), nullptr);
+}
+
+TEST(ApplicationMainTest, TheShellsQuitEndsTheRunWithItsStatusAndNoTerminate)
+{
+    RecordingDelegate delegate;
+    delegate.quitAtRepaint = 2;
+    delegate.quitStatus = 7;
+    EXPECT_EQ(uikit::ApplicationMain(delegate, UIApplicationTests_Options("", 0)), 7);
+    const std::vector<std::string> expected = {"launch", "start", "repaint 1", "repaint 2"};
+    EXPECT_EQ(delegate.calls, expected);
+}
+
+TEST(ApplicationMainTest, AScriptedTerminateAndASignalEndTheRunThroughWillTerminate)
+{
+    RecordingDelegate scripted;
+    EXPECT_EQ(uikit::ApplicationMain(scripted, UIApplicationTests_Options("2 terminate\n2 key 1 down\n", 0)), 0);
+    const std::vector<std::string> scriptedCalls = {"launch", "start", "repaint 1", "repaint 2", "terminate"};
+    EXPECT_EQ(scripted.calls, scriptedCalls);
+
+    // SIGTERM in the middle of a frame: the frame finishes, then the host terminates with 128 + 15.
+    RecordingDelegate signalled;
+    signalled.signalAtRepaint = 2;
+    uikit::HostOptions options = UIApplicationTests_Options("", 0);
+    options.virtualClock = false;
+    options.framesPerSecond = 1000;
+    EXPECT_EQ(uikit::ApplicationMain(signalled, options), 128 + SIGTERM);
+    const std::vector<std::string> signalledCalls = {"launch", "start", "repaint 1", "repaint 2", "terminate"};
+    EXPECT_EQ(signalled.calls, signalledCalls);
+    EXPECT_EQ(uikit::GetTerminateSignal(), SIGTERM);
+    // The handler is gone afterwards: the default disposition is back.
+    struct sigaction current = {};
+    sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+} // namespace
