@@ -31,7 +31,12 @@ void* LoadingHooksTest_InstanceOf(Object* object)
 {
     return object->GetCachedScriptingObject();
 }
+IManagedObjectHost* LoadingHooksTest_HostOf(Object* object)
+{
+    return static_cast<ScriptedCarrier*>(object);
+}
 const TypeAttribute kLoadingHooksTestCarrierAttributes[] = {
+    {kTypeAttributeManagedObjectHost, reinterpret_cast<const void*>(&LoadingHooksTest_HostOf)},
     {kTypeAttributeScriptInstanceAccessor, reinterpret_cast<const void*>(&LoadingHooksTest_InstanceOf)}};
 
 struct LoadingHooksTestRegistrar
@@ -39,7 +44,7 @@ struct LoadingHooksTestRegistrar
     LoadingHooksTestRegistrar()
     {
         ScriptedCarrier::s_Type.attributes = kLoadingHooksTestCarrierAttributes;
-        ScriptedCarrier::s_Type.attributeCount = 1;
+        ScriptedCarrier::s_Type.attributeCount = 2;
         RegisterScriptingTypes();
         RegisterResourcesTypes();
         RegisterNativeType(ScriptedCarrier::s_Type);

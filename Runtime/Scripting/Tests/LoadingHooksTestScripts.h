@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Scripting/Tests/WrapperScriptReference.h"
 #include "kits/aotrun/Aotrun.h"
 
 namespace loadinghooktests
@@ -85,11 +87,14 @@ class Registry : public aotrun::Object
 
 // --- native classes ------------------------------------------------------------------------------------
 // A script-backed component: its script instance is its bound wrapper (a Carrier).
-class ScriptedCarrier : public Behaviour
+class ScriptedCarrier : public Behaviour, public IManagedObjectHost
 {
     KOVRA_DECLARE_OBJECT(ScriptedCarrier, Behaviour)
 public:
     ScriptedCarrier(MemLabelId label, ObjectCreationMode mode) : Behaviour(label, mode) {}
+    SerializableManagedRef* GetManagedReference() override { return &m_Reference; }
+    void CleanupManagedInstance() override { m_Reference.CleanupInstance(*this); }
+    WrapperScriptReference m_Reference;
 };
 
 // An asset the collection may unload; it may reference another object.

@@ -250,6 +250,51 @@ TEST_F(LoadingHooksTest, ThrowingCompletionHandlerIsLoggedAndTheNextOperationsSt
     LoadingHooksTest_Drop(second);
 }
 
+namespace
+{
+// The stand-in script cache is the script kind itself.
+SInt32 LoadingHooksTest_CacheKind(const ScriptAssetCache* cache)
+{
+    return *reinterpret_cast<const SInt32*>(cache);
+}
+const SerializationScriptingHooks kLoadingHooksTestSerialization = []
+{
+    SerializationScriptingHooks hooks = {};
+    hooks.scriptCacheGetStatus = &LoadingHooksTest_CacheKind;
+    return hooks;
+}();
+} // namespace
+
+TEST_F(LoadingHooksTest, ScriptObjectsOfTheScriptableKindsBelongToTheirScene)
+{
+    const SerializationScriptingHooks* previous = GetSerializationScriptingHooks();
+    SetSerializationScriptingHooks(&kLoadingHooksTestSerialization);
+    const SceneScriptHooks* hooks = GetSceneScriptHooks();
+    ASSERT_TRUE(hooks != nullptr && hooks->isSceneOwnedScriptObject != nullptr);
+    struct KindCase
+    {
+        SInt32 kind;
+        bool owned;
+    };
+    // 0 a component; 1 and 2 scriptable objects; below 0 a class that cannot be used.
+    const KindCase cases[] = {{0, false}, {1, true}, {2, true}, {-3, false}};
+    for (const KindCase& c : cases)
+    {
+        SCOPED_TRACE(c.kind);
+        auto* script = CreateObjectFromCode<ScriptedCarrier>();
+        SInt32 kind = c.kind;
+        script->m_Reference.SetScriptCache(reinterpret_cast<ScriptAssetCache*>(&kind));
+        EXPECT_EQ(hooks->isSceneOwnedScriptObject(*script), c.owned);
+        script->m_Reference.SetScriptCache(nullptr);
+        EXPECT_FALSE(hooks->isSceneOwnedScriptObject(*script)) << "no script cache";
+        DestroySingleObject(script);
+    }
+    HookTestAsset* notScript = NewAsset();
+    EXPECT_FALSE(hooks->isSceneOwnedScriptObject(*notScript));
+    DestroySingleObject(notScript);
+    SetSerializationScriptingHooks(previous);
+}
+
 // Two scenes of one root game object each, "level0" and "level1" with their shared-assets files.
 class LoadingHooksSceneTest : public LoadingHooksTest
 {
