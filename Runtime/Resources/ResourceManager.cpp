@@ -18,12 +18,6 @@ namespace
 {
 constexpr SInt32 kResourceManagerScriptAssetClassID = 115;
 
-struct ResourceManager_Registration
-{
-    ResourceManager_Registration() { RegisterNativeType(ResourceManager::s_Type); }
-};
-ResourceManager_Registration s_resourceManagerRegistration;
-
 bool ResourceManager_KeyLess(const ResourceManagerEntry& a, const ResourceManagerEntry& b)
 {
     return std::strcmp(a.first.c_str(), b.first.c_str()) < 0;

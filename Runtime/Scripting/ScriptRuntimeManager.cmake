@@ -1,7 +1,7 @@
 # The scripting manager and the script runtime manager (common classes, attribute caches, assembly
-# list, native-type class tables), runtime start and shutdown, the text asset, component search and
-# the script object helpers: part of the runtime_scripting library, included by CMakeLists.txt after
-# the library is defined. Their tests register stand-ins under the engine's module assembly names of
+# list, native-type class tables), runtime start and shutdown, the text asset, component search, the
+# script object helpers and the loading layer's script hooks: part of the runtime_scripting library,
+# included by CMakeLists.txt after the library is defined. Their tests register stand-ins under the engine's module assembly names of
 # their own, so they are executables of their own; the start test shuts the runtime down and runs
 # alone in its executable.
 target_sources(runtime_scripting PRIVATE
@@ -13,8 +13,10 @@ target_sources(runtime_scripting PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ScriptRuntime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptRuntimeManager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptingManager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptingResourcesHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextAsset.cpp)
-target_link_libraries(runtime_scripting PUBLIC serialization)
+# Loading sits below scripting and reaches script code only through the hooks installed here.
+target_link_libraries(runtime_scripting PUBLIC serialization runtime_resources)
 
 kovra_test(runtime_scripting_manager_tests
   SOURCES

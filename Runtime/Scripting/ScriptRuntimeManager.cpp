@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingResourcesHooks.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/serialization/TransferPasses.h"
 
@@ -132,6 +133,7 @@ ScriptRuntimeManager::~ScriptRuntimeManager()
     if (m_IsAwake)
     {
         SetScriptStackTraceCallback(nullptr);
+        UninstallScriptingResourcesHooks();
         UninstallScriptComponentHooks();
         TeardownScripting();
         SetScriptingExceptionExtractorLookup(nullptr);
@@ -174,6 +176,7 @@ void ScriptRuntimeManager::AwakeWithMode(int awakeMode)
     SetupScripting();
     SetScriptingExceptionExtractorLookup(&ScriptRuntimeManager_ExceptionExtractor);
     InstallScriptComponentHooks();
+    InstallScriptingResourcesHooks();
     ScriptRuntimeManager_SetProjectFolder();
     BuildClassTables();
     SetScriptingClassForNativeTypeLookup(&ScriptRuntimeManager_ClassForNativeType);

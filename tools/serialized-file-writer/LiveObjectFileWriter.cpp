@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/serialization/TypeTree.h"
 #include "Runtime/serialization/files/SerializedFile.h"
@@ -103,4 +105,15 @@ bool WriteLiveObjectFiles(const std::string& directory, const std::vector<LiveOb
     s_liveObjectLocations = nullptr;
     s_liveObjectExternals = nullptr;
     return written;
+}
+
+void DestroyLiveObjects(const std::vector<Object*>& objects)
+{
+    for (Object* object : objects)
+    {
+        if (object->Is<GameObject>())
+            DestroyObjectImmediate(object);
+        else
+            DestroySingleObject(object);
+    }
 }

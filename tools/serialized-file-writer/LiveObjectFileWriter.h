@@ -21,3 +21,7 @@ struct LiveObjectFile
 // manager is installed: the writer installs the object model's identifier hooks of its own for the
 // time of the call and leaves none behind. False when a file cannot be written.
 bool WriteLiveObjectFiles(const std::string& directory, const std::vector<LiveObjectFile>& files);
+
+// Destroys the source objects once their files are written: a game object with its components and
+// children, anything else on its own.
+void DestroyLiveObjects(const std::vector<Object*>& objects);

@@ -100,13 +100,7 @@ protected:
         LoadSceneTests_AddScene("Forest", 1, false, files, sources);
         LoadSceneTests_AddScene("Castle", 2, false, files, sources);
         ASSERT_TRUE(WriteLiveObjectFiles(m_Directory, files));
-        for (Object* source : sources)
-        {
-            if (source->Is<GameObject>())
-                DestroyObjectImmediate(source);
-            else
-                DestroySingleObject(source);
-        }
+        DestroyLiveObjects(sources);
         // A corrupt level file for build index 4; index 3 has none at all.
         FILE* corrupt = std::fopen((m_Directory + "/level4").c_str(), "wb");
         std::fputs("not a serialized file, not even close to one", corrupt);

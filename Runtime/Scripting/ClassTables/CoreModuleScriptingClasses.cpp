@@ -112,3 +112,35 @@ void CallInitializeSynchronizationContext(ScriptingExceptionPtr* outException)
     CallScriptingTableStatic<void>(CoreModuleTable().kovraSynchronizationContext_InitializeSynchronizationContext,
                                    outException);
 }
+
+void CallAsyncOperationInvokeCompletionEvent(ScriptingObjectPtr operation, ScriptingExceptionPtr* outException)
+{
+    if (operation == nullptr)
+    {
+        if (outException != nullptr)
+            *outException = nullptr;
+        return;
+    }
+    CallScriptingTableMethod<void>(operation, CoreModuleTable().asyncOperation_InvokeCompletionEvent, outException);
+}
+
+// The script's Scene is a value type whose one field is the handle, so the handle's own storage is
+// the value passed by address.
+void CallSceneLoaded(SInt32 sceneHandle, SInt32 loadMode, ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().sceneManager_Internal_SceneLoaded, outException,
+                                   ScriptingTableStructArgument{&sceneHandle}, ScriptingTableEnumArgument{loadMode});
+}
+
+void CallSceneUnloaded(SInt32 sceneHandle, ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().sceneManager_Internal_SceneUnloaded, outException,
+                                   ScriptingTableStructArgument{&sceneHandle});
+}
+
+void CallActiveSceneChanged(SInt32 previousHandle, SInt32 newHandle, ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().sceneManager_Internal_ActiveSceneChanged, outException,
+                                   ScriptingTableStructArgument{&previousHandle},
+                                   ScriptingTableStructArgument{&newHandle});
+}

@@ -43,3 +43,11 @@ void CallIsLightmapBakeTypeSupportedByRef(SInt32 bakeType, bool* outResult,
 void CallSetMouseMoved(ScriptingExceptionPtr* outException = nullptr);
 void CallExecuteTasks(ScriptingExceptionPtr* outException = nullptr);
 void CallInitializeSynchronizationContext(ScriptingExceptionPtr* outException = nullptr);
+// Instance call on the script-side AsyncOperation object: its completion event.
+void CallAsyncOperationInvokeCompletionEvent(ScriptingObjectPtr operation,
+                                             ScriptingExceptionPtr* outException = nullptr);
+// SceneManager's scene events. A scene travels as its handle wrapped in the one-field Scene value; the
+// load mode as the LoadSceneMode enum.
+void CallSceneLoaded(SInt32 sceneHandle, SInt32 loadMode, ScriptingExceptionPtr* outException = nullptr);
+void CallSceneUnloaded(SInt32 sceneHandle, ScriptingExceptionPtr* outException = nullptr);
+void CallActiveSceneChanged(SInt32 previousHandle, SInt32 newHandle, ScriptingExceptionPtr* outException = nullptr);

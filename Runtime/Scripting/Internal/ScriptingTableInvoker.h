@@ -14,6 +14,10 @@ struct ScriptingTableIntPtrArgument // an address the script writes through (a b
 {
     void* value;
 };
+struct ScriptingTableStructArgument // a value type passed by address; the caller keeps it alive
+{
+    void* value;
+};
 
 inline void AddScriptingTableArgument(ManagedInvocation& invocation, bool value)
 {
@@ -46,6 +50,10 @@ inline void AddScriptingTableArgument(ManagedInvocation& invocation, ScriptingTa
 inline void AddScriptingTableArgument(ManagedInvocation& invocation, ScriptingTableIntPtrArgument value)
 {
     invocation.AddIntPtr(value.value);
+}
+inline void AddScriptingTableArgument(ManagedInvocation& invocation, ScriptingTableStructArgument value)
+{
+    invocation.AddStruct(value.value);
 }
 
 // Calls method (on receiver, or static when receiver is null) with the arguments in order and

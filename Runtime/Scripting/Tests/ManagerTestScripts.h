@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/Scripting/ScriptRuntimeManager.h"
-#include "Runtime/serialization/SerializableManagedRef.h"
+#include "Runtime/Scripting/Tests/WrapperScriptReference.h"
 #include "kits/aotrun/Aotrun.h"
 
 namespace managertests
@@ -165,15 +165,7 @@ class ReverbVideo : public EngineComponent
 
 // --- native stand-ins ------------------------------------------------------------------------------------
 // The script reference of the stand-in script component: its script instance is its wrapper.
-class StandInManagedRef : public SerializableManagedRef
-{
-public:
-    bool HasNoInstance(Object& owner) const override { return GetInstance(owner) == nullptr; }
-    bool HasInstance(Object& owner) const override { return GetInstance(owner) != nullptr; }
-    void* GetInstance(Object& owner) const override { return owner.GetCachedScriptingObject(); }
-    void SetInstance(Object& owner, void* instance) override { owner.SetCachedScriptingObject(instance); }
-    core::string GetScriptErrorText() const override { return core::string(); }
-};
+typedef WrapperScriptReference StandInManagedRef;
 
 class StandInScriptBehaviour : public Behaviour, public IManagedObjectHost
 {
