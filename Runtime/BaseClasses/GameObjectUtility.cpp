@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/ModuleRegistry/ModuleRegistry.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Core/Threads/Mutex.h"
 
@@ -177,6 +178,24 @@ void AddRequiredComponentPairs(const RequiredComponentPair* pairs, size_t count)
     state.built = false;
 }
 
+// Gives the requirement to the component class and every registered class derived from it; a pair
+// with an unregistered class adds nothing, and a requirement already listed counts once.
+static void GameObjectUtility_AddRequirement(RequiredComponentsState& state, const TypeDescriptor* component,
+                                             const TypeDescriptor* required)
+{
+    if (component == nullptr || required == nullptr || !component->IsRegistered() || !required->IsRegistered())
+        return;
+    for (UInt32 k = 0; k < component->descendantCount; ++k)
+    {
+        dynamic_array<const TypeDescriptor*>& list = state.byType[component->runtimeTypeIndex + k];
+        bool present = false;
+        for (const TypeDescriptor* t : list)
+            present = present || t == required;
+        if (!present)
+            list.push_back(required);
+    }
+}
+
 const dynamic_array<const TypeDescriptor*>& FindRequiredComponentTypes(const TypeDescriptor* type)
 {
     RequiredComponentsState& state = GameObjectUtility_Required();
@@ -186,18 +205,16 @@ const dynamic_array<const TypeDescriptor*>& FindRequiredComponentTypes(const Typ
         state.byType.clear();
         state.byType.resize(typeCount);
         for (const RequiredComponentPair& pair : state.pairs)
+            GameObjectUtility_AddRequirement(state, pair.component, pair.required);
+        // The modules' descriptors, in registration order; their classes are named, and a class this
+        // build does not register is skipped without a message.
+        for (const ModuleDescriptor* descriptor : GetModuleRegistry().GetModuleDescriptors())
         {
-            if (!pair.component->IsRegistered() || !pair.required->IsRegistered())
-                continue;
-            for (UInt32 k = 0; k < pair.component->descendantCount; ++k)
+            for (UInt64 i = 0; i < descriptor->requiredComponentCount; ++i)
             {
-                dynamic_array<const TypeDescriptor*>& list =
-                    state.byType[pair.component->runtimeTypeIndex + k];
-                bool present = false;
-                for (const TypeDescriptor* t : list)
-                    present = present || t == pair.required;
-                if (!present)
-                    list.push_back(pair.required);
+                const ModuleRequiredComponentPair& pair = descriptor->requiredComponents[i];
+                GameObjectUtility_AddRequirement(state, FindNativeTypeByName(pair.componentClassName),
+                                                 FindNativeTypeByName(pair.requiredClassName));
             }
         }
         state.built = true;

@@ -27,8 +27,10 @@ Kovra::Component* AddComponentByClassName(GameObject& go, const char* className,
 // Detaches the component at index (refused when another component depends on it); does not destroy it.
 bool RemoveComponentAtIndex(GameObject& go, int index, core::string* outError = nullptr);
 
-// Required-component pairs: modules add theirs before the first lookup. A pair naming an unregistered
-// class is skipped; a pair is given to the component class and every subclass; duplicates count once.
+// Required-component pairs: modules add theirs before the first lookup, here or as the named pairs of
+// their module descriptor (ModuleRegistry), which the first lookup reads. A pair naming an
+// unregistered class is skipped; a pair is given to the component class and every subclass;
+// duplicates count once.
 struct RequiredComponentPair
 {
     const TypeDescriptor* component;

@@ -31,8 +31,10 @@ void SetObjectTransferTable(TypeDescriptor& type, const ObjectTransferTable* tab
 // The table that serves objects of the class: its own, else the nearest base class's; null if none.
 const ObjectTransferTable* FindObjectTransferTable(const TypeDescriptor* type);
 
-// The cached script counterpart of a native object. The scripting backend owns the handle values;
-// this module only stores them and asks the backend (ScriptingObjectHooks) to release them.
+// A native-held reference to a script object; every Object keeps its cached script counterpart in
+// one. The scripting backend owns the handle values: the operations below are defined by it
+// (Runtime/Scripting, which code calling them links), while this module only stores the record and
+// asks the backend (ScriptingObjectHooks) to release its own object's handle.
 struct ManagedObjectHandle
 {
     enum Kind : UInt32
@@ -44,6 +46,17 @@ struct ManagedObjectHandle
     UInt64 gcHandle = ~UInt64(0); // all ones: none
     UInt32 kind = kEmpty;
     void* object = nullptr; // the script object while the handle is strong
+
+    // Sets the kind; a null object gives no GC handle. Weak: a GC handle that does not keep the
+    // object alive, nothing cached. Otherwise a strong pinned GC handle with the object cached.
+    // Does not free a handle the record held before.
+    static void Acquire(ManagedObjectHandle& handle, void* scriptObject, Kind kind);
+    static void AcquireWeak(ManagedObjectHandle& handle, void* scriptObject);
+    static void AcquireStrong(ManagedObjectHandle& handle, void* scriptObject);
+    // Frees the GC handle when there is one and resets the record to empty.
+    static void Release(ManagedObjectHandle& handle);
+    // Frees the GC handle and leaves the record as it is (for owners being destroyed).
+    static void FreeGCHandle(ManagedObjectHandle& handle);
 };
 
 // Seams the scripting backend fills; null members mean "no scripting" and are skipped.

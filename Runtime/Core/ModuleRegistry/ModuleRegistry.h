@@ -7,11 +7,21 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
-// A module's own table (owned by the module), read in order by the object model.
+// One required-component pair of a module: a game object carrying a component of the first class
+// must also carry one of the second. Classes are named as the native class registry names them, so a
+// module can list classes that this build does not register: such a pair has no effect.
+struct ModuleRequiredComponentPair
+{
+    const char* componentClassName;
+    const char* requiredClassName;
+};
+
+// A module's descriptor (static, owned by the module): its required-component pairs, read in order
+// by the object model the first time it needs the required components of a class.
 struct ModuleDescriptor
 {
-    const void* table;
-    UInt32 entryCount;
+    const ModuleRequiredComponentPair* requiredComponents; // null when the module has none
+    UInt64 requiredComponentCount;
 };
 
 class ModuleRegistry;

@@ -11,8 +11,9 @@ namespace
 std::string s_Trace;
 int s_PhysicsSetUps = 0;
 bool s_PhysicsReady = false;
-const ModuleDescriptor s_PhysicsDescriptor = {"physics-table", 3};
-const ModuleDescriptor s_TextDescriptor = {"text-table", 1};
+const ModuleRequiredComponentPair s_PhysicsPairs[] = {{"Rigidbody", "Transform"}, {"Collider", "Transform"}};
+const ModuleDescriptor s_PhysicsDescriptor = {s_PhysicsPairs, 2};
+const ModuleDescriptor s_TextDescriptor = {nullptr, 0};
 
 // Each module registers its own do-nothing function on the secondary list.
 void PhysicsNothing() {}

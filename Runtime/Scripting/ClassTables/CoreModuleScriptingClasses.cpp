@@ -1,0 +1,114 @@
+// The core-module table's entries, its get, build and release, and its invokers.
+#include "Runtime/Scripting/ClassTables/CoreModuleScriptingClasses.h"
+
+#include "Runtime/Scripting/Internal/ScriptingClassTable.h"
+#include "Runtime/Scripting/Internal/ScriptingTableInvoker.h"
+
+namespace
+{
+#include "Runtime/Scripting/Internal/ScriptingClassTableEntries.inl"
+constexpr ScriptingClassTableEntry kCoreModuleEntries[] = {
+#include "Runtime/Scripting/ClassTables/CoreModuleScriptingClasses.def"
+};
+#include "Runtime/Scripting/Internal/ScriptingClassTableEntriesEnd.inl"
+
+constexpr ScriptingClassTableInfo kCoreModuleTable = {"KovraEngine.CoreModule.dll", kCoreModuleEntries,
+                                                       sizeof(kCoreModuleEntries) / sizeof(kCoreModuleEntries[0])};
+static_assert(sizeof(CoreModuleScriptingClasses) == sizeof(kCoreModuleEntries) / sizeof(kCoreModuleEntries[0]) *
+                                                        sizeof(void*));
+static_assert(sizeof(kCoreModuleEntries) / sizeof(kCoreModuleEntries[0]) == 345);
+
+void* s_coreModuleScriptingClasses = nullptr;
+
+const CoreModuleScriptingClasses& CoreModuleTable()
+{
+    return *static_cast<const CoreModuleScriptingClasses*>(
+        GetScriptingClassTable(kCoreModuleTable, &s_coreModuleScriptingClasses, &BuildCoreModuleScriptingClasses,
+                               &ReleaseCoreModuleScriptingClasses));
+}
+
+} // namespace
+
+const CoreModuleScriptingClasses& GetCoreModuleScriptingClasses()
+{
+    return CoreModuleTable();
+}
+
+void BuildCoreModuleScriptingClasses()
+{
+    BuildScriptingClassTable(kCoreModuleTable, &s_coreModuleScriptingClasses);
+}
+
+void ReleaseCoreModuleScriptingClasses()
+{
+    ReleaseScriptingClassTable(&s_coreModuleScriptingClasses);
+}
+
+bool CallApplicationWantsToQuit(ScriptingExceptionPtr* outException)
+{
+    return CallScriptingTableStatic<bool>(CoreModuleTable().application_Internal_ApplicationWantsToQuit, outException);
+}
+
+void CallApplicationQuit(ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().application_Internal_ApplicationQuit, outException);
+}
+
+void CallInvokeFocusChanged(bool hasFocus, ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().application_InvokeFocusChanged, outException, hasFocus);
+}
+
+ScriptingObjectPtr CallBuiltinRuntimeReflectionSystemNew(ScriptingExceptionPtr* outException)
+{
+    return CallScriptingTableStatic<ScriptingObjectPtr>(
+        CoreModuleTable().builtinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New, outException);
+}
+
+void CallSetScriptableRuntimeReflectionSystem(ScriptingObjectPtr system, ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(
+        CoreModuleTable()
+            .scriptableRuntimeReflectionSystemSettings_set_Internal_ScriptableRuntimeReflectionSystemSettings_system,
+        outException, system);
+}
+
+ScriptingObjectPtr CallGetScriptableRuntimeReflectionSystemSettings(ScriptingExceptionPtr* outException)
+{
+    return CallScriptingTableStatic<ScriptingObjectPtr>(
+        CoreModuleTable()
+            .scriptableRuntimeReflectionSystemSettings_get_Internal_ScriptableRuntimeReflectionSystemSettings_instance,
+        outException);
+}
+
+void CallTickRealtimeProbes(ScriptingObjectPtr wrapper, bool* outResult, ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableMethod<void>(
+        wrapper,
+        CoreModuleTable()
+            .scriptableRuntimeReflectionSystemWrapper_Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes,
+        outException, ScriptingTableIntPtrArgument{outResult});
+}
+
+void CallIsLightmapBakeTypeSupportedByRef(SInt32 bakeType, bool* outResult, ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().supportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef,
+                                   outException, ScriptingTableEnumArgument{bakeType},
+                                   ScriptingTableIntPtrArgument{outResult});
+}
+
+void CallSetMouseMoved(ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().sendMouseEvents_SetMouseMoved, outException);
+}
+
+void CallExecuteTasks(ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().kovraSynchronizationContext_ExecuteTasks, outException);
+}
+
+void CallInitializeSynchronizationContext(ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().kovraSynchronizationContext_InitializeSynchronizationContext,
+                                   outException);
+}

@@ -1,0 +1,3 @@
+// Ends an expansion begun with ScriptingClassTableEntries.inl.
+#undef KOVRA_CLASS_ENTRY
+#undef KOVRA_METHOD_ENTRY
