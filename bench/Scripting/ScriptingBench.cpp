@@ -1,13 +1,16 @@
 // What the scripting backend adds over the script runtime kit: an engine-to-script call through
 // ManagedInvocation (0 and 4 arguments) next to the kit's own invoke and a direct C++ virtual call,
 // and GetOrCreateScriptingWrapper for objects that already have a wrapper next to one find in a
-// hash map from native object to wrapper. Goals: at most 2x the kit's invoke; a cached wrapper
-// look-up no dearer than one map find.
+// hash map from native object to wrapper; ScriptingClassFromName next to one find in a hash map from
+// "namespace.name" to class. Goals: at most 2x the kit's invoke; a cached wrapper look-up no dearer
+// than one map find. Class look-up by name is a start-up operation (the class tables cache it), so
+// it has no goal: the pair shows what caching saves.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "Runtime/Core/Containers/hash_map.h"
+#include "Runtime/Core/Strings/StringHash.h"
 #include "Runtime/Scripting/ManagedInvocation.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -205,4 +208,25 @@ void BM_HashMapFind(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HashMapFind);
+
+// --- class look-up by name ----------------------------------------------------------------------------
+void BM_ScriptingClassFromName(benchmark::State& state)
+{
+    ScriptingImagePtr image = ScriptingAssemblyGetImage(ScriptingDomainOpenAssembly("BenchScripts.dll"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ScriptingClassFromName(image, "Bench", "Target"));
+}
+BENCHMARK(BM_ScriptingClassFromName);
+
+void BM_ClassHashMapFind(benchmark::State& state)
+{
+    ScriptingImagePtr image = ScriptingAssemblyGetImage(ScriptingDomainOpenAssembly("BenchScripts.dll"));
+    core::hash_map<core::string, ScriptingClassPtr> classes;
+    classes.insert(core::string("Bench.Target"), ScriptingClassFromName(image, "Bench", "Target"));
+    classes.insert(core::string("Bench.Small"), nullptr);
+    const core::string key("Bench.Target");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(classes.find(key)->second);
+}
+BENCHMARK(BM_ClassHashMapFind);
 } // namespace
