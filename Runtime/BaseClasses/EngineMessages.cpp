@@ -63,6 +63,19 @@ EngineMessage::EngineMessage(const char* name, int options, const TypeDescriptor
         LOG_ERROR("Engine message \"%s\" was declared after the message table was built; it cannot be sent.", name);
 }
 
+EngineMessage::EngineMessage(const char* name, int options, EngineMessageParameterTypeName parameterType)
+    : EngineMessage(name, options)
+{
+    m_ParameterTypeName = parameterType.className;
+}
+
+const char* EngineMessage::GetParameterTypeName() const
+{
+    if (m_ParameterTypeName != nullptr)
+        return m_ParameterTypeName;
+    return m_ParameterType != nullptr ? m_ParameterType->className : nullptr;
+}
+
 EngineMessage::~EngineMessage()
 {
     for (EngineMessage** link = &s_messageListHead; *link != nullptr; link = &(*link)->m_Next)
@@ -119,7 +132,12 @@ void MessageHandlerTable::Build()
             state.messages.insert(state.messages.begin() + at, m);
         }
         for (size_t i = 0; i < state.messages.size(); ++i)
-            state.messages[i]->m_Index = static_cast<int>(i);
+        {
+            EngineMessage* m = state.messages[i];
+            m->m_Index = static_cast<int>(i);
+            if (m->m_ParameterTypeName != nullptr)
+                m->m_ParameterType = FindNativeTypeByName(m->m_ParameterTypeName);
+        }
         state.built = true;
     }
     state.typeCount = TypeRegistry::GetTypeCount();
@@ -222,3 +240,30 @@ EngineMessage kLayersChanged("OnLayersChanged", kMessageOptionNone);
 EngineMessage kTransformParentChanged("OnTransformParentChanged", kSendToScripts);
 EngineMessage kBeforeTransformParentChanged("OnBeforeTransformParentChanged", kSendToScripts);
 EngineMessage kTransformChildrenChanged("OnTransformChildrenChanged", kSendToScripts);
+
+// The feature modules' messages. None names a script parameter class: a script method's parameter
+// is checked against the parameter type alone.
+namespace
+{
+constexpr int kScriptMessageWithBit = kSendToScripts | kHasSupportedMessageBit;                 // 9
+constexpr int kEnabledOnlyWithBit = kDontSendToDisabled | kHasSupportedMessageBit;              // 12
+constexpr int kScriptEnabledOnlyWithBit = kSendToScripts | kEnabledOnlyWithBit;                 // 13
+constexpr EngineMessageParameterTypeName kColliderParameter{"Collider"};
+constexpr EngineMessageParameterTypeName kCollisionParameter{"Collision"};
+} // namespace
+
+EngineMessage kTriggerEnter("OnTriggerEnter", kSendToScripts, kColliderParameter);
+EngineMessage kTriggerExit("OnTriggerExit", kSendToScripts, kColliderParameter);
+EngineMessage kTriggerStay("OnTriggerStay", kScriptMessageWithBit, kColliderParameter);
+EngineMessage kCollisionEnter("OnCollisionEnter", kScriptMessageWithBit, kCollisionParameter);
+EngineMessage kCollisionExit("OnCollisionExit", kScriptMessageWithBit, kCollisionParameter);
+EngineMessage kCollisionStay("OnCollisionStay", kScriptMessageWithBit, kCollisionParameter);
+EngineMessage kJointBreak("OnJointBreak", kSendToScripts, EngineMessageParameterTypeName{"float"});
+EngineMessage kDidVelocityChange("OnDidVelocityChange", kEnabledOnlyWithBit, EngineMessageParameterTypeName{"Vector3f"});
+EngineMessage kAnimatorMove("OnAnimatorMove", kScriptEnabledOnlyWithBit);
+EngineMessage kAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", kMessageOptionNone,
+                                   EngineMessageParameterTypeName{"RootMotionData"});
+EngineMessage kAnimatorIK("OnAnimatorIK", kScriptEnabledOnlyWithBit, EngineMessageParameterTypeName{"int"});
+EngineMessage kParticleCollision("OnParticleCollision", kSendToScripts, EngineMessageParameterTypeName{"GameObject"});
+EngineMessage kParticleTrigger("OnParticleTrigger", kSendToScripts);
+EngineMessage kParticleSystemStopped("OnParticleSystemStopped", kSendToScripts);

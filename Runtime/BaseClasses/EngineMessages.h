@@ -3,7 +3,9 @@
 // index, and a second record under the same name would be a different message). Native classes
 // register handlers per class; a handler registered for a class serves its subclasses. Options: 1 the
 // message reaches scripts, 4 disabled behaviours do not receive it, 8 it owns the bit (index mod 32)
-// in the supported-messages mask that senders test before sending.
+// in the supported-messages mask that senders test before sending. A parameter type may be given by
+// class name instead of by record: it is resolved when the table is built, so a message can name a
+// class of a module that this build leaves out.
 #pragma once
 #include "Runtime/BaseClasses/TypeRegistry.h"
 
@@ -32,18 +34,29 @@ struct MessageData
     T* GetPointer() const { return reinterpret_cast<T*>(data); }
 };
 
+// The class name of a message's parameter type (an engine class or a pseudo type such as "float").
+struct EngineMessageParameterTypeName
+{
+    const char* className;
+};
+
 class EngineMessage
 {
 public:
     EngineMessage(const char* name, int options, const TypeDescriptor* parameterType = nullptr,
                   const char* scriptParameterClassName = nullptr);
+    EngineMessage(const char* name, int options, EngineMessageParameterTypeName parameterType);
     ~EngineMessage();
     EngineMessage(const EngineMessage&) = delete;
     EngineMessage& operator=(const EngineMessage&) = delete;
 
     const char* GetName() const { return m_Name; }
     int GetOptions() const { return m_Options; }
+    // A type given by name reads null until the table is built, and stays null when no class of that
+    // name is registered; GetParameterTypeName still names it then.
     const TypeDescriptor* GetParameterType() const { return m_ParameterType; }
+    // Null for a message without a parameter.
+    const char* GetParameterTypeName() const;
     const char* GetScriptParameterClassName() const { return m_ScriptParameterClassName; }
     // -1 until the message table is built.
     int GetIndex() const;
@@ -54,6 +67,7 @@ private:
     friend class MessageHandlerTable;
     const char* m_Name;
     const TypeDescriptor* m_ParameterType;
+    const char* m_ParameterTypeName = nullptr; // set when the type is given by name
     const char* m_ScriptParameterClassName;
     int m_Options;
     int m_Index = -1;
@@ -97,3 +111,23 @@ extern EngineMessage kLayersChanged;
 extern EngineMessage kTransformParentChanged;
 extern EngineMessage kBeforeTransformParentChanged;
 extern EngineMessage kTransformChildrenChanged;
+
+// The feature modules' messages: the trigger and collision messages of 3D physics, the animator
+// messages and the particle messages. They live here, not in their modules, and in this file, which
+// every build links: script classes get a method slot per message whether or not the sending module
+// is part of the build, and the slot numbers must not depend on which modules are linked. Their
+// parameter classes are given by name (a module that is left out leaves its class unresolved).
+extern EngineMessage kTriggerEnter;          // "OnTriggerEnter" (Collider)
+extern EngineMessage kTriggerExit;           // "OnTriggerExit" (Collider)
+extern EngineMessage kTriggerStay;           // "OnTriggerStay" (Collider)
+extern EngineMessage kCollisionEnter;        // "OnCollisionEnter" (Collision)
+extern EngineMessage kCollisionExit;         // "OnCollisionExit" (Collision)
+extern EngineMessage kCollisionStay;         // "OnCollisionStay" (Collision)
+extern EngineMessage kJointBreak;            // "OnJointBreak" (float)
+extern EngineMessage kDidVelocityChange;     // "OnDidVelocityChange" (Vector3f), native only
+extern EngineMessage kAnimatorMove;          // "OnAnimatorMove"
+extern EngineMessage kAnimatorMoveBuiltin;   // "OnAnimatorMoveBuiltin" (RootMotionData), native only
+extern EngineMessage kAnimatorIK;            // "OnAnimatorIK" (int)
+extern EngineMessage kParticleCollision;     // "OnParticleCollision" (GameObject)
+extern EngineMessage kParticleTrigger;       // "OnParticleTrigger"
+extern EngineMessage kParticleSystemStopped; // "OnParticleSystemStopped"

@@ -4,43 +4,28 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
+#include "Runtime/serialization/persistent/ExecutionOrderTable.h"
 
 namespace
 {
-core::hash_map<const TypeDescriptor*, int>& AwakeQueue_Priorities()
-{
-    // Never destroyed: freeing its buckets during static destruction could come after the memory
-    // manager itself is gone.
-    static core::hash_map<const TypeDescriptor*, int>* s_priorities =
-        new core::hash_map<const TypeDescriptor*, int>(kMemSerialization);
-    return *s_priorities;
-}
-
 // False once the object was destroyed (its ID no longer names this address).
 bool AwakeFromLoadQueue_IsAlive(const AwakeFromLoadQueue::Item& item)
 {
     return FindLoadedObject(item.instanceID) == item.object;
 }
-
-// The execution order of the object's script (0 without one).
-SInt32 AwakeFromLoadQueue_ExecutionOrder(Object* object)
-{
-    IManagedObjectHost* host = GetManagedObjectHost(object);
-    const SerializableManagedRef* reference = host != nullptr ? host->GetManagedReference() : nullptr;
-    return reference != nullptr ? reference->GetExecutionOrder() : 0;
-}
 } // namespace
 
 void RegisterAwakeFromLoadPriority(const TypeDescriptor* type, int bucket)
 {
-    if (type != nullptr && bucket >= 0 && bucket < AwakeFromLoadQueue::kBucketCount)
-        AwakeQueue_Priorities()[type] = bucket;
+    if (type == nullptr || bucket < 0 || bucket >= AwakeFromLoadQueue::kBucketCount)
+        return;
+    // A class record is numbered when the registry is finalised; a lookup would finalise it too.
+    TypeRegistry::Finalize();
+    ExecutionOrderTable::Set(type, bucket, ExecutionOrderTable::GetOrder(type));
 }
 
 void RegisterDefaultAwakeFromLoadPriorities()
@@ -61,17 +46,22 @@ void RegisterDefaultAwakeFromLoadPriorities()
 
 void ClearAwakeFromLoadPriorities()
 {
-    AwakeQueue_Priorities().clear();
+    const UInt32 count = TypeRegistry::GetTypeCount();
+    for (UInt32 index = 0; index < count; ++index)
+    {
+        const TypeDescriptor* type = TypeRegistry::FindByRuntimeTypeIndex(index);
+        if (ExecutionOrderTable::GetGroup(type) != ExecutionOrderTable::kNoGroup)
+            ExecutionOrderTable::Set(type, ExecutionOrderTable::kNoGroup, ExecutionOrderTable::GetOrder(type));
+    }
 }
 
 int AwakeFromLoadQueue::GetBucket(const TypeDescriptor* type)
 {
     if (type == nullptr)
         return 7;
-    const auto& priorities = AwakeQueue_Priorities();
-    const auto it = priorities.find(type);
-    if (it != priorities.end())
-        return it->second;
+    const SInt32 group = ExecutionOrderTable::GetGroup(type);
+    if (group >= 0 && group < kBucketCount)
+        return group;
     if (type->IsRegistered())
     {
         if (type->IsDerivedFrom(Transform::GetTypeStatic()))
@@ -164,27 +154,22 @@ void AwakeFromLoadQueue::AwakeAll(int mode)
 
 void AwakeFromLoadQueue::AwakeAllInExecutionOrder(int mode)
 {
+    struct Keyed
+    {
+        SInt32 order;
+        Item item;
+    };
+    dynamic_array<Keyed> keyed(kMemTempAlloc);
     for (int b = 0; b < kBucketCount; ++b)
     {
+        // Sorted when the bucket's turn comes: earlier awakes may have destroyed some of its objects.
+        // Each order is asked once, not per comparison (a script's goes through virtual calls).
         dynamic_array<Item>& bucket = m_Buckets[b];
-        if (b != kScriptBucket)
-        {
-            std::sort(bucket.begin(), bucket.end(),
-                      [](const Item& x, const Item& y) { return x.instanceID < y.instanceID; });
-            AwakeBucket(b, mode);
-            continue;
-        }
-        // Each order is asked once, not per comparison: it goes through the host's virtual calls.
-        struct Keyed
-        {
-            SInt32 order;
-            Item item;
-        };
-        dynamic_array<Keyed> keyed(kMemTempAlloc);
+        keyed.clear();
         keyed.reserve(bucket.size());
         for (const Item& item : bucket)
             if (AwakeFromLoadQueue_IsAlive(item))
-                keyed.push_back(Keyed{AwakeFromLoadQueue_ExecutionOrder(item.object), item});
+                keyed.push_back(Keyed{ExecutionOrderTable::GetOrderOfInstanceAndType(item.instanceID, item.type), item});
         std::sort(keyed.begin(), keyed.end(),
                   [](const Keyed& x, const Keyed& y)
                   {

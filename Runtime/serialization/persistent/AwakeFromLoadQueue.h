@@ -31,9 +31,10 @@ public:
     // Bucket by bucket; in mode 3 every queued game object's cached activity is reset first, since
     // it may have been computed before the hierarchy existed.
     void AwakeAll(int mode);
-    // The same without the mode-3 reset of cached activity, with the script bucket ordered by each
-    // script's execution order, then instance ID. Every awake runs without the caller's script
-    // context (ScriptingThreadStateScope), in both forms.
+    // The same without the mode-3 reset of cached activity, each bucket ordered by execution order
+    // (ExecutionOrderTable: a script's order for script-backed objects, else the class's), then
+    // instance ID. Every awake runs without the caller's script context (ScriptingThreadStateScope),
+    // in both forms.
     void AwakeAllInExecutionOrder(int mode);
     bool IsEmpty() const;
     const dynamic_array<Item>& GetBucket(int bucket) const { return m_Buckets[bucket]; }
@@ -46,8 +47,9 @@ private:
     dynamic_array<Item> m_Buckets[kBucketCount];
 };
 
-// The class priorities. Registered once at start-up (before loading starts); exact classes win over
-// the family rules (transforms 2, script-holding classes 20, everything else 7).
+// The class priorities, kept as the classes' groups in the ExecutionOrderTable. Registered once at
+// start-up (before loading starts); exact classes win over the family rules (transforms 2,
+// script-holding classes 20, 2D colliders 13, everything else 7).
 void RegisterAwakeFromLoadPriority(const TypeDescriptor* type, int bucket);
 void RegisterDefaultAwakeFromLoadPriorities();
 void ClearAwakeFromLoadPriorities();

@@ -13,6 +13,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
+#include "Runtime/serialization/persistent/ExecutionOrderTable.h"
 #include "Runtime/serialization/persistent/Internal/Remapper.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -299,6 +300,19 @@ TEST_F(LoadingTest, AwakeSkipsObjectsDestroyedByAnEarlierAwake)
     }
     ClearAwakeFromLoadPriorities();
     RegisterDefaultAwakeFromLoadPriorities();
+}
+
+// The order of an object that is not loaded yet comes from the object itself: asking loads it.
+TEST_F(LoadingTest, ExecutionOrderOfAnUnloadedObjectLoadsIt)
+{
+    const std::string path = WriteAssets("ordered.serialized", {5});
+    const SInt32 id = Track(GetPersistentManager().GetInstanceIDFromPathAndFileID(path.c_str(), 5));
+    ASSERT_EQ(FindLoadedObject(id), nullptr);
+    const SInt32 group = ExecutionOrderTable::GetGroup(&SerTestAsset::s_Type);
+    ExecutionOrderTable::Set(&SerTestAsset::s_Type, group, 40);
+    EXPECT_EQ(ExecutionOrderTable::GetOrderOfInstance(id), 40);
+    EXPECT_NE(FindLoadedObject(id), nullptr);
+    ExecutionOrderTable::Set(&SerTestAsset::s_Type, group, 0);
 }
 
 TEST_F(LoadingTest, UnloadNonDirtyStreamsKeepsExternalAndDestroyed)
