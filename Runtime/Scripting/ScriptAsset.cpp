@@ -138,8 +138,8 @@ void ScriptAsset::RebuildScriptCache()
     const ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
     if (manager == nullptr || manager->GetAssemblyCount() == 0)
         return;
-    SetScriptClass(
-        ScriptingClassFromAssembly(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str()));
+    // Through the assembly list; "Outer/Inner" walks the nested classes.
+    SetScriptClass(FindScriptingClass(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str()));
 }
 
 void ScriptAsset::SetScriptClass(ScriptingClassPtr klass)

@@ -238,7 +238,10 @@ bool ScriptAssetCache_AcceptsMessageParameter(const EngineMessage& message, Scri
 {
     ScriptingTypePtr parameter = ScriptingMethodGetParam(method, 0);
     ScriptingClassPtr parameterClass = ScriptingClassFromType(parameter);
+    // Null when the type was named by a module this build leaves out: only the two general rules
+    // can accept a parameter then.
     const TypeDescriptor* type = message.GetParameterType();
+    const char* typeName = message.GetParameterTypeName();
     if (const char* scriptClassName = message.GetScriptParameterClassName())
     {
         ScriptingClassPtr expected = ScriptingClassFromAssembly("KovraEngine.dll", "KovraEngine", scriptClassName);
@@ -253,26 +256,26 @@ bool ScriptAssetCache_AcceptsMessageParameter(const EngineMessage& message, Scri
         ScriptAssetCache_Log(Format("Script error: %s\n%s keyword is not allowed in %s parameter.\n"
                                     "The message will be ignored.",
                                     message.GetName(), ScriptingTypeIsOutParameter(parameter) ? "out" : "ref",
-                                    type->className),
+                                    typeName),
                              context, kScriptCacheErrorMode, __LINE__);
         return false;
     }
     bool accepted = false;
-    if (type->size > 0 && type->IsRegistered())
+    if (type != nullptr && type->size > 0 && type->IsRegistered())
     {
         const TypeDescriptor* nativeType = GetNativeTypeForScriptClassHierarchy(parameterClass);
         accepted = nativeType != nullptr && nativeType->IsDerivedFrom(type);
     }
-    else if (ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr())
+    else if (ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr(); type != nullptr && manager != nullptr)
     {
         accepted = parameterClass != nullptr && manager->GetNativeTypeForScriptClass(parameterClass) == type;
     }
     // Controller hits are only tested when one is delivered.
-    if (accepted || std::strcmp(type->className, "ControllerColliderHit") == 0)
+    if (accepted || std::strcmp(typeName, "ControllerColliderHit") == 0)
         return true;
     ScriptAssetCache_Log(Format("Script error: %s\nThis message parameter has to be of type: %s\n"
                                 "The message will be ignored.",
-                                message.GetName(), type->className),
+                                message.GetName(), typeName),
                          context, kScriptCacheErrorMode, __LINE__);
     return false;
 }
@@ -296,7 +299,7 @@ ScriptingMethodPtr ScriptAssetCache_AcceptMessage(const EngineMessage& message, 
                              context, kScriptCacheErrorMode, __LINE__);
         return nullptr;
     }
-    if (parameterCount == 1 && message.GetParameterType() == nullptr)
+    if (parameterCount == 1 && message.GetParameterTypeName() == nullptr)
     {
         ScriptAssetCache_Log(Format("Script error: %s\nThe message may not have any parameters.\n"
                                     "The message will be ignored.",

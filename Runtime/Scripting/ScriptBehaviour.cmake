@@ -7,7 +7,9 @@ target_sources(runtime_scripting PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ScriptAsset_SerializationHooks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptAssetCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Lifecycle.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Lifecycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Modules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviourPropertyBinding.cpp)
 # The loading-thread form of the script-field object look-up asks the persistent manager.
 target_link_libraries(runtime_scripting PUBLIC serialization_persistent)
 
@@ -15,7 +17,9 @@ kovra_test(runtime_scripting_behaviour_tests
   SOURCES
     Tests/ScriptBehaviourTestScripts.cpp
     Tests/ScriptAssetCacheTests.cpp
+    Tests/ScriptAssetTests.cpp
     Tests/ScriptBehaviourLifecycleTests.cpp
+    Tests/ScriptBehaviourTests.cpp
   DEPS runtime_scripting
   NO_THREAD_SANITIZER
 )

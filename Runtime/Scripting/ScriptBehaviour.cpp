@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Scripting/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptBehaviourPropertyBinding.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/TransferPasses.h"
 
@@ -33,6 +34,7 @@ void ScriptBehaviour_PostRegistration()
 {
     RegisterFieldNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldNameConversion("ScriptBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
+    CreateScriptBehaviourPropertyBinding();
 }
 
 SInt32 ScriptBehaviour_KindOfScript(SInt32 scriptInstanceID)
@@ -176,7 +178,10 @@ ScriptBehaviour::ScriptBehaviour(MemLabelId label, ObjectCreationMode mode) : Be
     m_RenderObjectNode.owner = this;
 }
 
-ScriptBehaviour::~ScriptBehaviour() = default;
+ScriptBehaviour::~ScriptBehaviour()
+{
+    FreeGUIState();
+}
 
 template <class TransferFunction>
 void ScriptBehaviour::Transfer(TransferFunction& transfer)
@@ -194,6 +199,7 @@ void ScriptBehaviour::Transfer(TransferFunction& transfer)
 void ScriptBehaviour::CleanupBeforeDestroy()
 {
     RemoveFromManagerLists();
+    ReleaseAudioCustomFilter();
     m_ManagedRef.CleanupInstance(*this);
     Super::CleanupBeforeDestroy();
 }
@@ -255,6 +261,7 @@ void RegisterScriptComponentTypes()
     ScriptBehaviour::s_Type.attributes = kScriptBehaviourAttributes;
     ScriptBehaviour::s_Type.attributeCount = 2;
     ScriptBehaviour::s_Type.postInitializeHook = &ScriptBehaviour_PostRegistration;
+    ScriptBehaviour::s_Type.cleanupHook = &DestroyScriptBehaviourPropertyBinding;
     RegisterNativeType(ScriptAsset::s_Type);
     RegisterNativeType(ScriptBehaviour::s_Type);
 }

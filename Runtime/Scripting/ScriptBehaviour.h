@@ -10,6 +10,7 @@
 #pragma once
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Scripting/ScriptAssetCache.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -129,6 +130,19 @@ public:
     void CallOnRenderObject();
     // The camera's image-effect callback: OnRenderImage with the wrappers of both textures.
     void RenderImageFilter(Object* source, Object* destination);
+    // The GUI module's call for a listed behaviour: Start when needed, then the module's DoGUI with the
+    // behaviour's OnGUI. False without an instance or OnGUI.
+    bool RunOnGUI(int callArgument0, int callArgument1, int callArgument2);
+    // Created on first use (72 bytes, zeroed; its layout is the GUI module's), freed with the behaviour.
+    ObjectGUIState& GetOrCreateGUIState();
+    SInt32 GetGUIEventMask() const { return m_GUIEventMask; }
+    BehaviourListNode& GetGUINode() { return m_GUINode; }
+    BehaviourListNode& GetRenderObjectNode() { return m_RenderObjectNode; }
+    // The audio module's filter behind OnAudioFilterRead: created for a script with OnAudioFilterRead on
+    // an active game object; null without the audio module or when none could be made.
+    AudioFilterDSP* GetOrCreateAudioCustomFilter();
+    AudioFilterDSP* GetAudioCustomFilterDSP(); // of an existing filter only
+    void SetAudioFilterBypass(bool bypass);
     // Before the script objects are released (unused-asset collection, player shutdown): OnDisable of
     // scriptable objects and shared state machine behaviours. True when the instance is still alive.
     bool CallDisableBeforeRelease();
@@ -152,6 +166,9 @@ private:
     ScriptingObjectPtr InvokeMethod(ScriptingObjectPtr instance, ScriptingMethodPtr method,
                                     ScriptingExceptionPtr* outException = nullptr);
     void InvokeStartingCoroutine(ScriptingObjectPtr instance, ScriptingMethodPtr method);
+    void AddToGUIList();
+    void FreeGUIState();
+    void ReleaseAudioCustomFilter();
 
     core::string m_Name; // a scriptable object's name; components answer their game object's
     BehaviourListNode m_UpdateNode;
@@ -160,11 +177,13 @@ private:
     BehaviourListNode m_GUINode;
     ManagedScriptBehaviourRef m_ManagedRef;
     BehaviourListNode m_RenderObjectNode;
+    ObjectGUIState* m_GUIState = nullptr;
     SInt32 m_GUIEventMask = 1;
     UInt8 m_DidAwake = 0;
     UInt8 m_DidStart = 0;
     UInt8 m_UseGUILayout = 1;
     UInt8 m_IsDestroying = 0; // set by WillDestroyComponent; never cleared
+    AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
 
 // True for a registered object (instance ID not 0) of ScriptBehaviour or a subclass.

@@ -181,6 +181,8 @@ void ScriptBehaviour::AddToManagerLists()
         GetFixedBehaviourManager().AddBehaviour(m_FixedUpdateNode, order);
     if (GetMethod(kScriptMethodLateUpdate) != nullptr)
         GetLateBehaviourManager().AddBehaviour(m_LateUpdateNode, order);
+    if (GetMethod(kScriptMethodOnGUI) != nullptr)
+        AddToGUIList();
 }
 
 void ScriptBehaviour::RemoveFromManagerLists()
@@ -222,6 +224,7 @@ void ScriptBehaviour::AddToManager()
         if (!IsInstanceAlive(instance) || !GetEnabled())
             return;
     }
+    SetAudioFilterBypass(false);
 }
 
 void ScriptBehaviour::RemoveFromManager()
@@ -237,8 +240,11 @@ void ScriptBehaviour::RemoveFromManager()
             CallMethod(GetMethod(kScriptMethodOnDisableInternal));
     }
     // A Start that has not run yet waits for the next enable.
-    if (IsInstanceAlive(instance) && ScriptBehaviour_HasStart(*this))
+    if (!IsInstanceAlive(instance))
+        return;
+    if (ScriptBehaviour_HasStart(*this))
         GetDelayedCallManager().CancelCalls(GetInstanceID(), &ScriptBehaviour_DelayedStart, nullptr, nullptr);
+    SetAudioFilterBypass(true);
 }
 
 void ScriptBehaviour::Deactivate(int deactivateOperation)

@@ -185,6 +185,7 @@ void Recorder::Describe(aotrun::ClassBuilder<Recorder>& builder)
     builder.Method<&Recorder::LateUpdate>("LateUpdate");
     builder.Method<&Recorder::OnDisable>("OnDisable");
     builder.Method<&Recorder::OnDestroy>("OnDestroy");
+    builder.Method<&Recorder::Reset>("Reset");
 }
 AOTRUN_REGISTER_CLASS(EarlyRecorder, kTestAssembly, kTestNamespace, "EarlyRecorder")
 void EarlyRecorder::Describe(aotrun::ClassBuilder<EarlyRecorder>&) {}
@@ -256,6 +257,7 @@ void GoodCallbacks::Describe(aotrun::ClassBuilder<GoodCallbacks>& builder)
     builder.Method<&GoodCallbacks::OnRenderImage>("OnRenderImage");
     builder.Method<&GoodCallbacks::OnAudioFilterRead>("OnAudioFilterRead");
     builder.Method<&GoodCallbacks::Start>("Start");
+    builder.Method<&GoodCallbacks::OnGUI>("OnGUI");
 }
 
 AOTRUN_REGISTER_CLASS(BaseMover, kTestAssembly, kTestNamespace, "BaseMover")
@@ -309,6 +311,9 @@ void StateListener::Describe(aotrun::ClassBuilder<StateListener>& builder)
 {
     builder.Method<&StateListener::OnStateEnter>("OnStateEnter");
 }
+
+AOTRUN_REGISTER_CLASS(GlobalScript, kTestAssembly, "", "GlobalScript")
+void GlobalScript::Describe(aotrun::ClassBuilder<GlobalScript>&) {}
 
 // --- kinds -------------------------------------------------------------------------------------------------
 AOTRUN_REGISTER_CLASS(AbstractBehaviour, kTestAssembly, kTestNamespace, "AbstractBehaviour")

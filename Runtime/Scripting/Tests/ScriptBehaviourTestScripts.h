@@ -89,6 +89,7 @@ class Recorder : public EngineScriptBehaviour
     void LateUpdate() { Record("LateUpdate"); }
     void OnDisable() { Record("OnDisable"); }
     void OnDestroy() { Record("OnDestroy"); }
+    void Reset() { Record("Reset"); }
     void Record(const char* event);
 
     String* m_Tag = TakeNextScriptTag(); // set before the script constructor runs
@@ -139,6 +140,7 @@ class GoodCallbacks : public EngineScriptBehaviour
     void OnRenderImage(RenderTexture*, aotrun::Object*) {}
     void OnAudioFilterRead(aotrun::Array<float>*, int32_t) {}
     void Start() {}
+    void OnGUI() {}
 };
 // Update of the base and of the derived class; the derived one lists an overload first.
 class BaseMover : public EngineScriptBehaviour
@@ -199,6 +201,12 @@ class StateListener : public EngineScriptBehaviour
 {
     AOTRUN_CLASS(StateListener, EngineScriptBehaviour)
     void OnStateEnter(EngineObject*) {}
+};
+
+// A class without a namespace.
+class GlobalScript : public EngineScriptBehaviour
+{
+    AOTRUN_CLASS(GlobalScript, EngineScriptBehaviour)
 };
 
 // --- kinds ---------------------------------------------------------------------------------------------
