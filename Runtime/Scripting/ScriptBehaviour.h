@@ -170,19 +170,20 @@ private:
     void FreeGUIState();
     void ReleaseAudioCustomFilter();
 
+    // Read by every update call: kept next to the base classes' fields, away from the cold ones.
+    UInt8 m_DidAwake = 0;
+    UInt8 m_DidStart = 0;
+    UInt8 m_UseGUILayout = 1;
+    UInt8 m_IsDestroying = 0; // set by WillDestroyComponent; never cleared
+    SInt32 m_GUIEventMask = 1;
+    ManagedScriptBehaviourRef m_ManagedRef;
     core::string m_Name; // a scriptable object's name; components answer their game object's
     BehaviourListNode m_UpdateNode;
     BehaviourListNode m_FixedUpdateNode;
     BehaviourListNode m_LateUpdateNode;
     BehaviourListNode m_GUINode;
-    ManagedScriptBehaviourRef m_ManagedRef;
     BehaviourListNode m_RenderObjectNode;
     ObjectGUIState* m_GUIState = nullptr;
-    SInt32 m_GUIEventMask = 1;
-    UInt8 m_DidAwake = 0;
-    UInt8 m_DidStart = 0;
-    UInt8 m_UseGUILayout = 1;
-    UInt8 m_IsDestroying = 0; // set by WillDestroyComponent; never cleared
     AudioCustomFilter* m_AudioCustomFilter = nullptr;
 };
 

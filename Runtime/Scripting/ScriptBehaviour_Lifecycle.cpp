@@ -8,6 +8,8 @@
 #include "Runtime/Scripting/ManagedInvocation.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "kits/aotrun/Aotrun.h"
 
 namespace
 {
@@ -136,10 +138,19 @@ void ScriptBehaviour::CallUpdateMethod(int methodIndex)
     ScriptingObjectPtr instance = GetStartedInstance();
     if (instance == nullptr)
         return;
+    // Only for a game object active in the hierarchy. A behaviour the update passes reach is added to
+    // its managers, which Behaviour keeps true exactly while it is enabled on an active game object
+    // (deactivation takes it out at once): its own flag answers without loading the game object,
+    // which cost a cache miss per behaviour on BM_ScriptBehaviourUpdate.
     ScriptingMethodPtr method = GetMethod(methodIndex);
-    const GameObject* go = GetGameObjectPtr();
-    if (method != nullptr && go != nullptr && go->IsActiveInHierarchy())
-        InvokeMethod(instance, method);
+    if (method == nullptr || !IsAddedToManager() || GetGameObjectPtr() == nullptr)
+        return;
+    // Update entries take no parameters (the cache refused every other signature), so the runtime
+    // is called directly: the argument-count check of ManagedInvocation has nothing to check here.
+    ScriptingExceptionPtr exception = nullptr;
+    aotrun::Invoke(method, instance, nullptr, &exception);
+    if (exception != nullptr)
+        LogManagedException(exception, GetInstanceID());
 }
 
 void ScriptBehaviour::CallOnRenderObject()
