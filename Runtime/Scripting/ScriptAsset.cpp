@@ -106,7 +106,9 @@ void ScriptAsset::CleanupBeforeDestroy()
 void ScriptAsset::AwakeWithMode(int awakeMode)
 {
     Super::AwakeWithMode(awakeMode);
-    if ((awakeMode & kDidLoadThreaded) == 0)
+    // After a threaded load the loading thread may have built the cache already; the loader does not
+    // always give it that awake, so an asset without a cache builds it here either way.
+    if ((awakeMode & kDidLoadThreaded) == 0 || m_ScriptCache == nullptr)
         RebuildScriptCache();
 }
 

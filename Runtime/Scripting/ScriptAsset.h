@@ -29,7 +29,7 @@ public:
 
     // Drops the cache reference.
     void CleanupBeforeDestroy() override;
-    // Builds the cache, unless the loading thread already did (mode bit kDidLoadThreaded).
+    // Builds the cache, unless the loading thread already did (mode bit kDidLoadThreaded and a cache).
     void AwakeWithMode(int awakeMode) override;
     void AwakeOnLoadingThread() override;
     bool SkipReferenceTracing() const override { return true; }

@@ -155,7 +155,7 @@ TEST(ScriptAsset, CacheIsSharedAndReleasedWithTheAssets)
     EXPECT_EQ(FindScriptCache(klass), nullptr);
 }
 
-TEST(ScriptAsset, LoadingThreadAwakeBuildsTheCacheOnce)
+TEST(ScriptAsset, LoadedAssetsBuildTheirCacheOnce)
 {
     ScriptAsset* script = AssetTest_New("Recorder", "BehaviourTests");
     script->AwakeOnLoadingThread();
@@ -167,6 +167,14 @@ TEST(ScriptAsset, LoadingThreadAwakeBuildsTheCacheOnce)
     EXPECT_EQ(script->GetScriptCache(), built);
     EXPECT_EQ(built->GetReferenceCount(), references);
     DestroyObjectImmediate(script);
+
+    // Loaded objects all wake with the threaded-load bit: one the loading thread did not prepare still
+    // gets its cache.
+    ScriptAsset* loaded = AssetTest_New("Recorder", "BehaviourTests");
+    loaded->AwakeWithMode(kAwakeFromLoadAfterLoading);
+    ASSERT_NE(loaded->GetScriptCache(), nullptr);
+    EXPECT_EQ(loaded->GetScriptCache()->GetClass(), Recorder::StaticClass());
+    DestroyObjectImmediate(loaded);
 }
 
 TEST(ScriptAsset, RunTimeAssetsAreFoundByClassAndByName)

@@ -7,6 +7,7 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Scripting/Tests/ScriptBehaviourTestScripts.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
@@ -356,6 +357,57 @@ TEST(ScriptBehaviourLifecycle, SupportedMessagesFollowTheMethodTable)
     EXPECT_EQ(receiver->GetSupportedMessages(), hitBit | pingBit);
     ScriptBehaviour* loose = AddScriptComponent(*Lifecycle_NewGameObject("Loose"), LooseReceiver::StaticClass());
     EXPECT_EQ(loose->GetSupportedMessages(), hitBit);
+    Lifecycle_Reset();
+}
+namespace
+{
+void Lifecycle_MarkStateMachines(ScriptAssetCache* cache)
+{
+    if (cache->GetClass() == StateRecorder::StaticClass())
+        cache->SetAnimationFlags(true, false);
+}
+} // namespace
+
+TEST(ScriptBehaviourLifecycle, StateMachineBehavioursNeverUpdateAndAwakeWhenNotPersistent)
+{
+    Lifecycle_Reset();
+    GetEngineCallbacks().newScriptAssetCache.Register(&Lifecycle_MarkStateMachines);
+    GameObject* go = Lifecycle_NewGameObject("Animator");
+    ScriptBehaviour* state = Lifecycle_Add(go, "S", StateRecorder::StaticClass());
+    ASSERT_NE(state, nullptr);
+    ASSERT_TRUE(state->IsStateMachineBehaviour());
+    Lifecycle_Frame();
+    // The animation system wakes it: an object not from a file awakes even when not shared.
+    state->AwakeWithMode(kDefaultAwakeFromLoad);
+    Lifecycle_Frame();
+    Lifecycle_Mark("|release");
+    EXPECT_TRUE(state->CallDisableBeforeRelease());
+    EXPECT_EQ(BehaviourTestEvents(),
+              (std::vector<std::string>{"|frame", "S Awake", "S OnEnable", "|frame", "|release", "S OnDisable"}));
+    GetEngineCallbacks().newScriptAssetCache.Unregister(&Lifecycle_MarkStateMachines);
+    Lifecycle_Reset();
+}
+
+TEST(ScriptBehaviourLifecycle, ReleaseDisablesScriptableObjectsButNotComponents)
+{
+    Lifecycle_Reset();
+    ScriptBehaviour* component = Lifecycle_Add(Lifecycle_NewGameObject("C"), "C");
+    auto* settings = static_cast<ScriptBehaviour*>(
+        Object::CreateInstanceOfType(ScriptBehaviour::GetTypeStatic(), kMemBaseObject));
+    SetNextScriptTag("S");
+    settings->GetManagedScriptReference().SetScriptFromClass(*settings, SettingsRecorder::StaticClass(), nullptr);
+    BehaviourTestEvents().clear();
+    EXPECT_TRUE(component->CallDisableBeforeRelease());
+    EXPECT_TRUE(settings->CallDisableBeforeRelease());
+    // A release hook that destroys its object answers that the instance is gone.
+    SetScriptAction([](aotrun::Object* script, const std::string&, const std::string& event)
+                    {
+                        if (event == "OnDisable")
+                            DestroyObjectImmediate(NativeOf(script));
+                    });
+    EXPECT_FALSE(settings->CallDisableBeforeRelease());
+    // Never awoken: its destruction calls no OnDestroy.
+    EXPECT_EQ(BehaviourTestEvents(), (std::vector<std::string>{"S OnDisable", "S OnDisable"}));
     Lifecycle_Reset();
 }
 } // namespace behaviourtests

@@ -192,6 +192,9 @@ void EarlyRecorder::Describe(aotrun::ClassBuilder<EarlyRecorder>&) {}
 AOTRUN_REGISTER_CLASS(LateRecorder, kTestAssembly, kTestNamespace, "LateRecorder")
 void LateRecorder::Describe(aotrun::ClassBuilder<LateRecorder>&) {}
 
+AOTRUN_REGISTER_CLASS(StateRecorder, kTestAssembly, kTestNamespace, "StateRecorder")
+void StateRecorder::Describe(aotrun::ClassBuilder<StateRecorder>&) {}
+
 AOTRUN_REGISTER_CLASS(CoroutineRecorder, kTestAssembly, kTestNamespace, "CoroutineRecorder")
 void CoroutineRecorder::Describe(aotrun::ClassBuilder<CoroutineRecorder>& builder)
 {

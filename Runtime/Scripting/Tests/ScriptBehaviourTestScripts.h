@@ -102,6 +102,11 @@ class LateRecorder : public Recorder
 {
     AOTRUN_CLASS(LateRecorder, Recorder)
 };
+// Marked a state machine behaviour by the tests' new-cache callback (as the animation module does).
+class StateRecorder : public Recorder
+{
+    AOTRUN_CLASS(StateRecorder, Recorder)
+};
 // Start is a coroutine that records "Start" and, when resumed, "Start resumed".
 class CoroutineRecorder : public Recorder
 {
