@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Core/Math/Internal/MathKernels.h"
 #include "Runtime/Core/Math/Matrix3x3.h"
 
 namespace
@@ -261,7 +262,7 @@ bool Matrix4x4f::CompareApproximately(const Matrix4x4f& a, const Matrix4x4f& b, 
     return true;
 }
 
-void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)
+void MultiplyMatrices4x4Scalar(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)
 {
     float result[16];
     for (int c = 0; c < 4; ++c)
@@ -269,6 +270,36 @@ void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* o
             result[4 * c + r] = a->Get(r, 0) * b->Get(0, c) + a->Get(r, 1) * b->Get(1, c) +
                                 a->Get(r, 2) * b->Get(2, c) + a->Get(r, 3) * b->Get(3, c);
     std::memcpy(out->m_Data, result, sizeof(result));
+}
+
+void MultiplyMatrixArrayWithBase4x4Scalar(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                          Matrix4x4f* out, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Matrix4x4f baseTimesA;
+        MultiplyMatrices4x4Scalar(base, &a[i], &baseTimesA);
+        MultiplyMatrices4x4Scalar(&baseTimesA, &b[i], &out[i]);
+    }
+}
+
+void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out)
+{
+#if KOVRA_MATH_KERNELS_SIMD
+    MultiplyMatrices4x4Simd(a, b, out);
+#else
+    MultiplyMatrices4x4Scalar(a, b, out);
+#endif
+}
+
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                    Matrix4x4f* out, size_t count)
+{
+#if KOVRA_MATH_KERNELS_SIMD
+    MultiplyMatrixArrayWithBase4x4Simd(base, a, b, out, count);
+#else
+    MultiplyMatrixArrayWithBase4x4Scalar(base, a, b, out, count);
+#endif
 }
 
 Matrix4x4f operator*(const Matrix4x4f& a, const Matrix4x4f& b)

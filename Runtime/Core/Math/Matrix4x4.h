@@ -100,8 +100,12 @@ static_assert(sizeof(Matrix4x4f) == 64);
 
 inline constexpr Matrix4x4f Matrix4x4f::kIdentity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-// out = a * b. `out` may alias a or b.
+// out = a * b. `out` may alias a or b: every input is read before the first store.
 void MultiplyMatrices4x4(const Matrix4x4f* a, const Matrix4x4f* b, Matrix4x4f* out);
+// out[i] = (base * a[i]) * b[i] for i < count: the skinning matrices from a base matrix, the bones'
+// transforms and the bind poses. a[i + 1] is read before out[i] is written, so out may be a.
+void MultiplyMatrixArrayWithBase4x4(const Matrix4x4f* base, const Matrix4x4f* a, const Matrix4x4f* b,
+                                    Matrix4x4f* out, size_t count);
 Matrix4x4f operator*(const Matrix4x4f& a, const Matrix4x4f& b);
 void CopyMatrix4x4f(const float* source, float* destination);
 void TransposeMatrix4x4(const Matrix4x4f* source, Matrix4x4f* destination);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/serialization/Tests/ScriptingStandIn.h"
 #include "Runtime/serialization/files/Tests/FileTestClasses.h"
 #include "Runtime/serialization/persistent/AwakeFromLoadQueue.h"
