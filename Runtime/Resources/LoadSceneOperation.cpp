@@ -17,7 +17,7 @@
 #include "Runtime/Resources/SceneRecord.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
-EngineMessage kLevelWasLoaded("OnLevelWasLoaded", kSendToScripts, nullptr, "int");
+EngineMessage kLevelWasLoaded("OnLevelWasLoaded", kSendToScripts, EngineMessageParameterTypeName{"int"});
 
 namespace
 {

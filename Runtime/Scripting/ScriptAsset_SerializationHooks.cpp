@@ -117,6 +117,9 @@ const SerializationScriptingHooks kScriptSerializationHooks = {
     &ScriptAssetHooks_LogException,
     nullptr,
     nullptr,
+    // TODO: a command-list slot in ScriptAssetCache once script fields are transferred through the
+    // persistent manager; until then every script-field transfer compiles its own list.
+    nullptr,
 };
 } // namespace
 

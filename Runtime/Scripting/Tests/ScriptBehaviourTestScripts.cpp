@@ -43,14 +43,14 @@ void BehaviourTest_Record(aotrun::Object* script, String* tag, const char* event
         s_scriptAction(script, tagText, event);
 }
 
-// The messages of the tests, built before the message table so they get indices.
+// The messages of the tests, built before the message table so they get indices. "OnLevelWasLoaded"
+// is the scene loader's own message.
 struct BehaviourTestMessages
 {
     EngineMessage hit{"OnTestHit", kSendToScripts | kHasSupportedMessageBit, FindNativeTypeByName("Collision")};
     EngineMessage touch{"OnTestTouch", kSendToScripts, GameObject::GetTypeStatic()};
     EngineMessage ping{"OnTestPing", kSendToScripts | kHasSupportedMessageBit};
     EngineMessage quiet{"OnTestQuiet", kHasSupportedMessageBit};
-    EngineMessage levelLoaded{"OnLevelWasLoaded", kSendToScripts, FindNativeTypeByName("int")};
 };
 BehaviourTestMessages& BehaviourTest_Messages()
 {
