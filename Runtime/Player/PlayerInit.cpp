@@ -13,6 +13,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/ModuleRegistry/ModuleRegistry.h"
 #include "Runtime/Player/BootConfig.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
@@ -114,6 +115,13 @@ bool PlayerInit_LoadGlobalManagers(const core::string& dataFolder)
     return true;
 }
 
+// Axes move with real frame time: a paused or slowed game still reads its keys at the usual speed.
+float PlayerInit_InputDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+}
+
 // Managers the data may leave out get their defaults.
 void PlayerInit_CreateMissingManagers()
 {
@@ -184,6 +192,7 @@ PlayerInitResult PlayerInitEngineNoGraphics(const char* dataFolder)
     }
     PlayerInit_CreateMissingManagers();
     RegisterDefaultPlayerLoopSteps();
+    SetInputDeltaTimeSource(&PlayerInit_InputDeltaTime);
     s_managersLoaded = true;
     s_pauseState = kPlayerRunning;
     s_quitRequested = false;
@@ -360,6 +369,7 @@ void PlayerCleanup()
     FlushAllEndOfFrameCallbacks();
     DestroyPreloadManager();
     ClearPlayerLoopSteps();
+    SetInputDeltaTimeSource(nullptr);
     GetModuleRegistry().GetCleanupHooks().Invoke();
     s_managersLoaded = false;
     UninstallPlayerDataArchive();

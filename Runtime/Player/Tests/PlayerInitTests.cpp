@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerInit.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
@@ -28,7 +30,7 @@ protected:
     {
         if (ArePlayerManagersLoaded())
         {
-            for (int slot : {int(kPlayerSettings), int(kBuildSettings), int(kTimeManager)})
+            for (int slot : {int(kPlayerSettings), int(kBuildSettings), int(kTimeManager), int(kInputManager)})
                 if (Object* manager = GetManagerPtr(slot))
                     DeleteObject(manager);
             PlayerCleanup();
@@ -38,18 +40,28 @@ protected:
             unlink((m_Folder + "/" + name).c_str());
         rmdir(m_Folder.c_str());
     }
-    // The global managers of a build with one scene and a 0.05 s fixed step.
+    // The global managers of a build with one scene, a 0.05 s fixed step and one key axis.
     void WriteGlobalManagers()
     {
+        InputManager* input = CreateObjectFromCode<InputManager>(kMemManager, 0);
+        dynamic_array<InputAxis> axes(kMemTempAlloc);
+        InputAxis& horizontal = axes.emplace_back();
+        horizontal.m_Name = "Horizontal";
+        horizontal.negativeButton = "left";
+        horizontal.positiveButton = "right";
+        horizontal.gravity = 3.0f;
+        horizontal.sensitivity = 3.0f;
+        input->SetAxes(axes);
         PlayerSettings* player = CreateObjectFromCode<PlayerSettings>(kMemManager, 0);
         player->defaultScreenOrientation = kLandscapeLeft;
         BuildSettings* build = CreateObjectFromCode<BuildSettings>(kMemManager, 0);
         build->scenes.push_back(core::string("Assets/Scenes/Main.kovra"));
         TimeManager* time = CreateObjectFromCode<TimeManager>(kMemManager, 0);
         time->SetFixedDeltaTime(0.05f);
-        const LiveObjectFile file = {"globalgamemanagers", {{1, player}, {2, build}, {3, time}}};
+        const LiveObjectFile file = {"globalgamemanagers", {{1, player}, {2, build}, {3, time}, {4, input}}};
         ASSERT_TRUE(WriteLiveObjectFiles(m_Folder, {file}));
-        for (Object* o : {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(time)})
+        for (Object* o : {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(time),
+                          static_cast<Object*>(input)})
             DeleteObject(o);
         ASSERT_EQ(GetPlayerSettingsPtr(), nullptr);
     }
@@ -72,6 +84,43 @@ TEST_F(PlayerInitTest, LoadsTheGlobalManagersIntoTheirEntries)
     EXPECT_EQ(GetRuntimeSceneManager().GetBuildScenes().levelPaths[0], core::string("level0"));
     ASSERT_NE(GetTimeManagerPtr(), nullptr);
     EXPECT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.05f);
+}
+
+double s_initTestClockSeconds = 0;
+const TimeManagerClock s_initTestClock = {+[](void*) { return s_initTestClockSeconds; }, nullptr};
+
+// One player-loop frame of 0.1 s on the virtual clock.
+void PlayerInitTest_RunFrame()
+{
+    s_initTestClockSeconds += 0.1;
+    ASSERT_TRUE(PlayerLoop());
+}
+
+TEST_F(PlayerInitTest, KeysReachTheAxesThroughThePlayerLoop)
+{
+    Start();
+    ASSERT_NE(GetInputManagerPtr(), nullptr);
+    ASSERT_TRUE(GetInputManager().HasAxis("Horizontal"));
+    s_initTestClockSeconds = 0;
+    GetTimeManager().SetClock(&s_initTestClock);
+    PlayerInitTest_RunFrame();
+
+    const int right = KeyCodeFromName("right");
+    GetInputManager().ProcessKeyChange(right, true);
+    PlayerInitTest_RunFrame();
+    // Sensitivity 3 over the frame's 0.1 s of real time.
+    EXPECT_NEAR(GetInputManager().GetAxis("Horizontal"), 0.3f, 1e-4f);
+    EXPECT_TRUE(GetInputManager().GetKey(right));
+    EXPECT_FALSE(GetInputManager().GetKeyDown(right)) << "the frame's end clears what lasts one frame";
+    // Game time scaled to nothing: the axes still follow real time.
+    GetTimeManager().SetTimeScale(0.0f);
+    PlayerInitTest_RunFrame();
+    EXPECT_NEAR(GetInputManager().GetAxis("Horizontal"), 0.6f, 1e-4f);
+
+    GetInputManager().ProcessKeyChange(right, false);
+    PlayerInitTest_RunFrame();
+    EXPECT_NEAR(GetInputManager().GetAxis("Horizontal"), 0.3f, 1e-4f) << "gravity pulls it back";
+    GetTimeManager().SetClock(nullptr);
 }
 
 TEST_F(PlayerInitTest, BadDataFailsWithAMessage)

@@ -37,6 +37,17 @@ expect_run("missing data folder" 1 "the data folder '/nonexistent/Data' does not
 expect_run("unknown switch" 2 "unknown switch '-warp-speed'" -data-folder ${DATA} -warp-speed)
 expect_run("bad frame count" 2 "-frames needs a whole number, got 'many'" -data-folder ${DATA} -frames many)
 expect_run("bad input script line" 2 "unknown event kind 'jump'" -data-folder ${DATA} -input "3 jump")
+expect_run("unknown key name" 2 "unknown key name 'warp drive'" -data-folder ${DATA} -input "3 key warp drive down")
+# Scripted keys and touches reach the input manager and move its axes: the right arrow held for half
+# a second pushes "Horizontal" to its end; a touch holds mouse button 0 (and so "Fire1") while it lasts
+# (5 frames: it is published as ended in the sixth), then the left control key holds it for 2 frames.
+file(WRITE ${WORK}/input.txt "# keys and a touch\n10 key right down\n40 key right up\n50 touch 1 began 100 200\n"
+     "52 touch 1 moved 110 190\n55 touch 1 ended 110 190\n60 key left ctrl down\n62 key 306 up\n")
+expect_run("scripted input" 0
+           "input: Horizontal axis peak 1\\.00, Fire1 held 7 frames, touches in 6 frames\nsummary: 90 frames"
+           -data-folder ${DATA} -frames 90 -fixed-step 0.0166666666666667 -input-script ${WORK}/input.txt)
+expect_run("no input" 0 "input: Horizontal axis peak 0\\.00, Fire1 held 0 frames, touches in 0 frames"
+           -data-folder ${ARCHIVE_DATA} -frames 20 -fixed-step 0.0166666666666667)
 # A data folder without the global managers: start-up stops with the engine's line.
 file(MAKE_DIRECTORY ${WORK}/empty)
 expect_run("no global managers" 1 "engine intialization failed" -data-folder ${WORK}/empty -frames 10)
