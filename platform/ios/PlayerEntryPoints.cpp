@@ -303,6 +303,7 @@ void KovraShutdownEngine()
     }
     ShutdownPlayer(true);
     KovraStopInputBackends();
+    // The scenes and managers go first: their script objects release into a running script runtime.
     PlayerCleanup();
     ShutdownScriptingRuntime();
     s_entry = {};

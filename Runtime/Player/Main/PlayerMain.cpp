@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Player/InputManager.h"
@@ -175,6 +177,13 @@ struct InputStats
     long long touchFrames = 0; // frames that published touches
 };
 InputStats s_input;
+
+size_t CountLiveObjects(const TypeDescriptor* type)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(type, objects, false);
+    return objects.size();
+}
 
 // The host's view, in points at one pixel per point.
 constexpr float kHostViewHeight = 720;
@@ -345,6 +354,9 @@ int main(int argc, char** argv)
     uikit::StandardUserDefaults().Synchronize();
 
     const int signal = uikit::GetTerminateSignal();
+    // The engine has shut down: its scenes and managers have to be gone (assets may stay loaded).
+    std::printf("shutdown: %zu game objects and %zu managers left\n", CountLiveObjects(GameObject::GetTypeStatic()),
+                CountLiveObjects(GlobalGameManager::GetTypeStatic()));
     std::printf("input: Horizontal axis peak %.2f, Fire1 held %lld frames, touches in %lld frames\n",
                 s_input.horizontalPeak, s_input.fireFrames, s_input.touchFrames);
     const double meanMs = s_stats.frames > 0 ? s_stats.frameSeconds * 1000 / s_stats.frames : 0;
