@@ -248,6 +248,8 @@ void InputManager::AwakeWithMode(int awakeMode)
 {
     Super::AwakeWithMode(awakeMode);
     RebuildAxisStates();
+    // The manager the global managers file holds takes the entry, as the other settings managers do.
+    SetManager(kInputManager, this);
 }
 
 void InputManager::SetAxes(const dynamic_array<InputAxis>& axes)

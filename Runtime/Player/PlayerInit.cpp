@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -13,6 +14,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/ModuleRegistry/ModuleRegistry.h"
 #include "Runtime/Player/BootConfig.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
@@ -76,14 +78,20 @@ UInt32 PlayerInit_PreloadStackSize()
     return s_preloadThreadStackSize();
 }
 
+// The live objects of a type, by ID: what is done to one may destroy others.
+void PlayerInit_CollectInstanceIDs(const TypeDescriptor* type, dynamic_array<SInt32>& outIDs)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(type, objects, false);
+    for (Object* object : objects)
+        outIDs.push_back(object->GetInstanceID());
+}
+
 // Sends the message to every active game object.
 void PlayerInit_BroadcastToActiveGameObjects(const EngineMessage& message, bool flag)
 {
-    dynamic_array<Object*> objects(kMemTempAlloc);
-    Object::FindAllObjectsOfType(GameObject::GetTypeStatic(), objects, false);
     dynamic_array<SInt32> ids(kMemTempAlloc);
-    for (Object* object : objects)
-        ids.push_back(object->GetInstanceID());
+    PlayerInit_CollectInstanceIDs(GameObject::GetTypeStatic(), ids);
     // By ID: a receiver may destroy game objects.
     for (SInt32 id : ids)
     {
@@ -112,6 +120,24 @@ bool PlayerInit_LoadGlobalManagers(const core::string& dataFolder)
         return false;
     }
     return true;
+}
+
+// Every global manager, whether it holds an entry or not (the script runtime's manager does not).
+void PlayerInit_DestroyGlobalManagers()
+{
+    dynamic_array<SInt32> ids(kMemTempAlloc);
+    PlayerInit_CollectInstanceIDs(GlobalGameManager::GetTypeStatic(), ids);
+    // By ID: destroying one manager may destroy another.
+    for (SInt32 id : ids)
+        if (Object* manager = Object::IDToPointer(id))
+            DestroySingleObject(manager);
+}
+
+// Axes move with real frame time: a paused or slowed game still reads its keys at the usual speed.
+float PlayerInit_InputDeltaTime()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
 }
 
 // Managers the data may leave out get their defaults.
@@ -184,6 +210,7 @@ PlayerInitResult PlayerInitEngineNoGraphics(const char* dataFolder)
     }
     PlayerInit_CreateMissingManagers();
     RegisterDefaultPlayerLoopSteps();
+    SetInputDeltaTimeSource(&PlayerInit_InputDeltaTime);
     s_managersLoaded = true;
     s_pauseState = kPlayerRunning;
     s_quitRequested = false;
@@ -360,6 +387,12 @@ void PlayerCleanup()
     FlushAllEndOfFrameCallbacks();
     DestroyPreloadManager();
     ClearPlayerLoopSteps();
+    SetInputDeltaTimeSource(nullptr);
+    // Scene objects first: their components still reach the managers (and their scripts the script
+    // runtime, which the caller shuts down only after this) while they are destroyed.
+    if (RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr())
+        scenes->UnloadAllScenes();
+    PlayerInit_DestroyGlobalManagers();
     GetModuleRegistry().GetCleanupHooks().Invoke();
     s_managersLoaded = false;
     UninstallPlayerDataArchive();

@@ -2,7 +2,7 @@
 // application states the shell drives (pause, focus, low memory, quit). Main thread only.
 //
 // Order: PlayerInitEngineNoGraphics(dataFolder) -> LoadFirstScene -> PlayerLoop() per frame ->
-// ShutdownPlayer(force) when a quit is requested -> PlayerCleanup().
+// ShutdownPlayer(force) when a quit is requested -> PlayerCleanup() -> the script runtime's shutdown.
 #pragma once
 
 class LoadSceneOperation;
@@ -75,5 +75,8 @@ void SetPlayerQuitHooks(const PlayerQuitHooks* hooks);
 // answers false), then stops the preload thread and unloads scenes still loading. True when the
 // player may shut down.
 bool ShutdownPlayer(bool force);
-// The final clean-up: the preload manager, the script runtime, the global managers, the data archive.
+// The final clean-up, in this order: the end-of-frame lists, the preload manager, the player-loop
+// steps, the objects of every scene, every global manager, the modules' clean-up hooks, the data
+// archive. The script runtime is the caller's to shut down afterwards: scene objects and managers
+// may still call into it while they go.
 void PlayerCleanup();

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PlayerLoopSteps.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Player/FramePresent.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Resources/PreloadManager.h"
 
@@ -233,10 +234,16 @@ void ClearPlayerLoopSteps()
 
 void RegisterDefaultPlayerLoopSteps()
 {
-    size_t count = 0;
-    const PlayerLoopStepFunction* steps = GetBaseClassesPlayerLoopSteps(&count);
-    for (size_t i = 0; i < count; ++i)
-        SetPlayerLoopStep(steps[i].name, steps[i].function);
+    // Each module below the player publishes its steps as a table.
+    const PlayerLoopStepFunction* (*const tables[])(size_t*) = {&GetBaseClassesPlayerLoopSteps,
+                                                                &GetInputManagerPlayerLoopSteps};
+    for (auto table : tables)
+    {
+        size_t count = 0;
+        const PlayerLoopStepFunction* steps = table(&count);
+        for (size_t i = 0; i < count; ++i)
+            SetPlayerLoopStep(steps[i].name, steps[i].function);
+    }
     for (const PlayerLoopStepFunction& step : s_playerSteps)
         SetPlayerLoopStep(step.name, step.function);
 }

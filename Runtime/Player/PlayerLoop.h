@@ -33,7 +33,8 @@ PlayerLoopStepCallback GetPlayerLoopStep(const char* qualifiedName);
 // Clears every entry.
 void ClearPlayerLoopSteps();
 // Fills the entries of the steps the player itself and the modules below it provide (time,
-// preloading, behaviour updates, delayed calls, end of frame, present).
+// preloading, behaviour updates, delayed calls, end of frame, present, the input manager's update
+// and end of frame).
 void RegisterDefaultPlayerLoopSteps();
 
 // One frame. Answers false (after the message) when called from inside a running frame.

@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/StringUtils.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/serialization/TransferPasses.h"
@@ -103,6 +104,7 @@ void RegisterPlayerTypes()
     RegisterNativeType(TimeManager::s_Type);
     RegisterNativeType(PlayerSettings::s_Type);
     RegisterNativeType(BuildSettings::s_Type);
+    RegisterNativeType(InputManager::s_Type);
 }
 
 namespace

@@ -147,6 +147,9 @@ public:
     void FinishUnloadForSingleLoad();
     // Quit path, after the loading thread has stopped.
     void UnloadLoadingScenes();
+    // Player shutdown: destroys the objects of every scene (loading, loaded, the last one included,
+    // and DontDestroyOnLoad) and empties the lists; the DontDestroyOnLoad record itself stays.
+    void UnloadAllScenes();
     void CollectDontDestroyReferences(core::hash_set<SInt32>& outInstanceIDs) const;
     void CollectScenesWithState(dynamic_array<SceneRecord*>& outScenes) const;
     void OnTransformSceneChanged(GameObject& gameObject, SceneRecord* newScene, SceneRecord* oldScene);

@@ -8,6 +8,23 @@
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/Resources/SceneRecord.h"
 
+namespace
+{
+void SceneManager_DestroyRoots(SceneRecord& scene)
+{
+    // A destruction can be refused or deferred (destruction restricted while objects awake): such a
+    // root leaves the list anyway, so the loop always ends and no root keeps pointing at this scene.
+    while (Transform* root = scene.GetFirstRoot())
+    {
+        GameObject* go = root->GetGameObjectPtr();
+        if (go != nullptr)
+            DestroyObjectImmediate(go);
+        if (scene.GetFirstRoot() == root)
+            SceneRecord::RemoveRootTransform(*root);
+    }
+}
+} // namespace
+
 void RuntimeSceneManager::RemoveFromLoadedList(SceneRecord* scene)
 {
     const int index = FindLoaded(scene);
@@ -57,16 +74,7 @@ bool RuntimeSceneManager::UnloadSceneContents(SceneRecord* scene, bool destroyOw
 {
     if (scene == m_ActiveScene && !SwitchActiveScene(scene))
         return false;
-    // A destruction can be refused or deferred (destruction restricted while objects awake): such a
-    // root leaves the list anyway, so the loop always ends and no root keeps pointing at this scene.
-    while (Transform* root = scene->GetFirstRoot())
-    {
-        GameObject* go = root->GetGameObjectPtr();
-        if (go != nullptr)
-            DestroyObjectImmediate(go);
-        if (scene->GetFirstRoot() == root)
-            SceneRecord::RemoveRootTransform(*root);
-    }
+    SceneManager_DestroyRoots(*scene);
     if (destroyOwnedObjects)
     {
         dynamic_array<SInt32> owned(kMemTempAlloc);
@@ -130,6 +138,22 @@ void RuntimeSceneManager::UnloadLoadingScenes()
         RemoveFromLoadedList(scene);
         scene->Release();
     }
+}
+
+void RuntimeSceneManager::UnloadAllScenes()
+{
+    UnloadLoadingScenes();
+    // No scene is left to become active, so the last one goes too.
+    m_ActiveScene = nullptr;
+    m_ActivatingScenes.clear();
+    while (!m_LoadedScenes.empty())
+    {
+        SceneRecord* scene = m_LoadedScenes.back();
+        scene->SetLoadingState(kSceneUnloading);
+        UnloadSceneContents(scene, true);
+        RemoveFromLoadedList(scene);
+    }
+    SceneManager_DestroyRoots(*m_DontDestroyOnLoadScene);
 }
 
 void RuntimeSceneManager::MergeScenes(SceneRecord* source, SceneRecord* destination)

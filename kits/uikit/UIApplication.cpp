@@ -78,12 +78,26 @@ bool ParseHostEvent(const std::string& line, HostEvent* outEvent, std::string* o
     if (kind == "key")
     {
         event.kind = HostEvent::Kind::Key;
-        std::string state;
-        if (!ReadHostNumber(in, &event.keyCode) || !(in >> state) || (state != "down" && state != "up"))
+        // The key is every word up to the last one, so names may hold blanks ("left shift").
+        std::vector<std::string> words;
+        for (std::string word; in >> word;)
+            words.push_back(word);
+        const std::string state = words.empty() ? std::string() : words.back();
+        if (words.size() < 2 || (state != "down" && state != "up"))
         {
-            *outError = "key events read '<tick> key <code> down|up'";
+            *outError = "key events read '<tick> key <code>|<name> down|up'";
             return false;
         }
+        std::string key = words[0];
+        for (size_t i = 1; i + 1 < words.size(); ++i)
+            key += " " + words[i];
+        char* keyEnd = nullptr;
+        errno = 0;
+        const long code = std::strtol(key.c_str(), &keyEnd, 10);
+        if (*keyEnd == '\0' && errno == 0 && code >= 0 && code <= 0x7fffffff)
+            event.keyCode = static_cast<int>(code);
+        else
+            event.keyName = key;
         event.keyDown = state == "down";
     }
     else if (kind == "touch")

@@ -14,7 +14,7 @@ struct HostEvent
 {
     enum class Kind
     {
-        Key,           // "<tick> key <code> down|up"
+        Key,           // "<tick> key <code>|<name> down|up" (a name may hold blanks: "left shift")
         Touch,         // "<tick> touch <id> began|moved|stationary|ended|cancelled <x> <y>"
         ResignActive,  // "<tick> resign-active"
         BecomeActive,  // "<tick> become-active"
@@ -32,6 +32,7 @@ struct HostEvent
     long long tick = 0;
     Kind kind = Kind::Key;
     int keyCode = 0;
+    std::string keyName; // the key as the script names it, when not given by code; the engine resolves it
     bool keyDown = false;
     int touchId = 0;
     Phase phase = Phase::Began;

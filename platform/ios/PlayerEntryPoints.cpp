@@ -12,6 +12,7 @@
 #include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Player/BootConfig.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerInit.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -19,6 +20,7 @@
 #include "Runtime/Resources/LoadSceneOperation.h"
 #include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
+#include "platform/ios/PlayerTouchTable.h"
 
 namespace
 {
@@ -138,6 +140,8 @@ void KovraStartEngineWithoutGraphics(const char* /*bundlePath*/)
         EntryFatal("AOTRUN intialization failed");
     if (PlayerInitEngineNoGraphics(dataFolder.c_str()) != PlayerInitResult::kSuccess)
         EntryFatal("engine intialization failed");
+    // No graphics device to wait for: the input back ends start with the engine.
+    KovraStartInputBackends();
 }
 
 void KovraBeginFirstScene()
@@ -189,9 +193,32 @@ void KovraRunFrame()
 
 void KovraSampleInput()
 {
-    if (GetPlayerPauseState() != kPlayerRunning)
+    if (GetPlayerPauseState() != kPlayerRunning || !s_entry.firstSceneReady)
         return;
-    s_entry.inputStarted = true;
+    if (!s_entry.inputStarted)
+    {
+        KovraResetTouches();
+        s_entry.inputStarted = true;
+    }
+    KovraCommitTouchFrame();
+}
+
+void KovraHandleKey(int keyCode, bool down)
+{
+    if (!s_runtimeStarted || !ArePlayerManagersLoaded())
+        return;
+    GetInputManager().ProcessKeyChange(keyCode, down);
+}
+
+void KovraStartInputBackends()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    KovraEnableTouchTable(settings == nullptr || !settings->disableOldInputManagerSupport);
+}
+
+void KovraStopInputBackends()
+{
+    KovraEnableTouchTable(false);
 }
 
 void KovraRunPendingUIActions()
@@ -275,6 +302,8 @@ void KovraShutdownEngine()
         s_entry.firstSceneOperation = nullptr;
     }
     ShutdownPlayer(true);
+    KovraStopInputBackends();
+    // The scenes and managers go first: their script objects release into a running script runtime.
     PlayerCleanup();
     ShutdownScriptingRuntime();
     s_entry = {};

@@ -31,7 +31,13 @@ void KovraBeginFirstScene();
 // One frame: the player loop once the first scene is ready, a preload slice while it is not; then
 // the quit request ends the engine and the application.
 void KovraRunFrame();
+// Unless paused: the first call resets the touch table; each call commits the frame's touches.
 void KovraSampleInput();
+// A key change from the shell, for the input manager (ignored before the engine runs).
+void KovraHandleKey(int keyCode, bool down);
+// The input back ends: the touch table unless the player settings switch the old input off.
+void KovraStartInputBackends();
+void KovraStopInputBackends();
 void KovraRunPendingUIActions();
 void KovraSetAppFocus(int focused);
 void KovraPause(int pause);

@@ -10,6 +10,7 @@
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Resources/PreloadData.h"
@@ -31,6 +32,37 @@ bool WriteSampleTextFile(const std::string& path, const char* text)
         return false;
     const bool written = std::fputs(text, file) >= 0;
     return std::fclose(file) == 0 && written;
+}
+// Two key axes and a button, as a game starts with: arrows or WASD, and the left control key or the
+// first mouse button (which a touch holds).
+dynamic_array<InputAxis> SampleInputAxes()
+{
+    struct AxisKeys
+    {
+        const char* name;
+        const char* negative;
+        const char* positive;
+        const char* altNegative;
+        const char* altPositive;
+    };
+    const AxisKeys keys[] = {{"Horizontal", "left", "right", "a", "d"},
+                             {"Vertical", "down", "up", "s", "w"},
+                             {"Fire1", "", "left ctrl", "", "mouse 0"}};
+    dynamic_array<InputAxis> axes(kMemTempAlloc);
+    for (const AxisKeys& k : keys)
+    {
+        InputAxis& axis = axes.emplace_back();
+        axis.m_Name = k.name;
+        axis.negativeButton = k.negative;
+        axis.positiveButton = k.positive;
+        axis.altNegativeButton = k.altNegative;
+        axis.altPositiveButton = k.altPositive;
+        axis.gravity = 3.0f;
+        axis.sensitivity = 3.0f;
+        axis.dead = 0.001f;
+        axis.snap = true;
+    }
+    return axes;
 }
 } // namespace
 
@@ -81,7 +113,10 @@ bool BuildSampleData(const std::string& dataFolder, const std::string& serialize
     owned.push_back(build);
     TimeManager* time = CreateObjectFromCode<TimeManager>();
     owned.push_back(time);
-    files.push_back({"globalgamemanagers", {{1, tags}, {2, player}, {3, build}, {4, time}}});
+    InputManager* input = CreateObjectFromCode<InputManager>();
+    input->SetAxes(SampleInputAxes());
+    owned.push_back(input);
+    files.push_back({"globalgamemanagers", {{1, tags}, {2, player}, {3, build}, {4, time}, {5, input}}});
 
     LiveObjectFile level{"level0", {}};
     SInt64 nextPathID = 1;

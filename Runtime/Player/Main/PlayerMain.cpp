@@ -1,6 +1,7 @@
 // kovra-player: the player on the headless host. It plays the application shell's part: it starts
 // the engine through the entry points at the platform's moments, drives one frame per tick of the
-// host's frame clock, prints a line per second of game time and a summary at exit.
+// host's frame clock, prints a line per second of game time, and at exit what the input manager made
+// of the scripted keys and touches and a summary.
 //
 //   kovra-player -data-folder FOLDER [-frames N] [-fixed-step SECONDS] [-input-script FILE]
 //                [-input "<tick> <event>"]... [engine switches and start-up options]
@@ -17,8 +18,11 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Resources/ResourcesTypes.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
@@ -29,6 +33,7 @@
 #include "kits/uikit/Foundation.h"
 #include "kits/uikit/UIApplication.h"
 #include "platform/ios/PlayerEntryPoints.h"
+#include "platform/ios/PlayerTouchTable.h"
 
 namespace
 {
@@ -133,6 +138,13 @@ void ParsePlayerOptions(int argc, char** argv)
                 value("a value");
         }
     }
+    for (uikit::HostEvent& event : s_options.host.events)
+        if (event.kind == uikit::HostEvent::Kind::Key && !event.keyName.empty())
+        {
+            event.keyCode = KeyCodeFromName(event.keyName.c_str());
+            if (event.keyCode == 0)
+                UsageError("unknown key name '" + event.keyName + "'");
+        }
     if (s_options.dataFolder.empty())
         UsageError("no data folder given (-data-folder FOLDER)");
     struct stat info = {};
@@ -155,6 +167,40 @@ struct FrameStats
     long long lastReportedSecond = 0;
 };
 FrameStats s_stats;
+
+// What the input manager made of the scripted keys and touches, read after each frame: the summary
+// shows that they went all the way through (key or touch -> input manager -> its frame step -> axes).
+struct InputStats
+{
+    float horizontalPeak = 0; // the "Horizontal" axis, largest magnitude
+    long long fireFrames = 0; // frames with the "Fire1" button held
+    long long touchFrames = 0; // frames that published touches
+};
+InputStats s_input;
+
+size_t CountLiveObjects(const TypeDescriptor* type)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(type, objects, false);
+    return objects.size();
+}
+
+// The host's view, in points at one pixel per point.
+constexpr float kHostViewHeight = 720;
+
+void SampleInputStats()
+{
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr)
+        return;
+    const float horizontal = std::fabs(input->GetAxis("Horizontal"));
+    if (horizontal > s_input.horizontalPeak)
+        s_input.horizontalPeak = horizontal;
+    if (input->GetButton("Fire1"))
+        ++s_input.fireFrames;
+    if (input->GetTouchCount() > 0)
+        ++s_input.touchFrames;
+}
 
 double HostClockNow(void*)
 {
@@ -179,6 +225,7 @@ public:
     void DidFinishLaunching() override
     {
         uikit::Log("-> applicationDidFinishLaunching()");
+        KovraSetTouchViewHeight(kHostViewHeight);
         KovraStartEngineWithoutGraphics(s_options.bundlePath.c_str());
         m_EngineStarted = true;
         SetPlayerLoopStep("EarlyUpdate/DeliverIosPlatformEvents", &DeliverIosPlatformEvents);
@@ -216,6 +263,7 @@ public:
             m_EngineStarted = false;
             return;
         }
+        SampleInputStats();
         const TimeManager* time = GetTimeManagerPtr();
         const double now = time != nullptr ? time->GetUnscaledTime() : gameTime;
         m_GameTime = now;
@@ -224,6 +272,14 @@ public:
             s_stats.lastReportedSecond = static_cast<long long>(now);
             ReportSecond(now);
         }
+    }
+    void HandleKey(int keyCode, bool down) override { KovraHandleKey(keyCode, down); }
+    void HandleTouch(const uikit::HostEvent& touch) override
+    {
+        const uikit::FrameClock* clock = uikit::GetHostFrameClock();
+        const KovraTouchReport report = {touch.touchId, static_cast<int>(touch.phase), touch.x, touch.y,
+                                         clock != nullptr ? clock->GetTime() : 0};
+        KovraTouchChanged(report);
     }
     void WillResignActive() override
     {
@@ -298,6 +354,11 @@ int main(int argc, char** argv)
     uikit::StandardUserDefaults().Synchronize();
 
     const int signal = uikit::GetTerminateSignal();
+    // The engine has shut down: its scenes and managers have to be gone (assets may stay loaded).
+    std::printf("shutdown: %zu game objects and %zu managers left\n", CountLiveObjects(GameObject::GetTypeStatic()),
+                CountLiveObjects(GlobalGameManager::GetTypeStatic()));
+    std::printf("input: Horizontal axis peak %.2f, Fire1 held %lld frames, touches in %lld frames\n",
+                s_input.horizontalPeak, s_input.fireFrames, s_input.touchFrames);
     const double meanMs = s_stats.frames > 0 ? s_stats.frameSeconds * 1000 / s_stats.frames : 0;
     std::printf("summary: %lld frames, %.2f s game time, %.2f s real time, mean frame time %.3f ms, %s, exit code %d\n",
                 s_stats.frames, delegate.GetGameTime(), realSeconds, meanMs,

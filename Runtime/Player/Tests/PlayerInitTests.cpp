@@ -2,17 +2,30 @@
 // and the pause, focus and quit state machines on the loaded player.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerInit.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Resources/LoadSceneOperation.h"
+#include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
+#include "Runtime/Resources/SceneRecord.h"
+#include "Runtime/VirtualFileSystem/ArchiveStorageWriter.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 #include "tools/serialized-file-writer/LiveObjectFileWriter.h"
+#include "tools/sample-data/SampleData.h"
 
 namespace
 {
@@ -27,29 +40,34 @@ protected:
     void TearDown() override
     {
         if (ArePlayerManagersLoaded())
-        {
-            for (int slot : {int(kPlayerSettings), int(kBuildSettings), int(kTimeManager)})
-                if (Object* manager = GetManagerPtr(slot))
-                    DeleteObject(manager);
             PlayerCleanup();
-        }
+        UninstallPlayerDataArchive();
         CleanupPersistentManager();
-        for (const char* name : {"globalgamemanagers"})
-            unlink((m_Folder + "/" + name).c_str());
-        rmdir(m_Folder.c_str());
+        std::error_code error;
+        std::filesystem::remove_all(m_Folder, error);
     }
-    // The global managers of a build with one scene and a 0.05 s fixed step.
+    // The global managers of a build with one scene, a 0.05 s fixed step and one key axis.
     void WriteGlobalManagers()
     {
+        InputManager* input = CreateObjectFromCode<InputManager>(kMemManager, 0);
+        dynamic_array<InputAxis> axes(kMemTempAlloc);
+        InputAxis& horizontal = axes.emplace_back();
+        horizontal.m_Name = "Horizontal";
+        horizontal.negativeButton = "left";
+        horizontal.positiveButton = "right";
+        horizontal.gravity = 3.0f;
+        horizontal.sensitivity = 3.0f;
+        input->SetAxes(axes);
         PlayerSettings* player = CreateObjectFromCode<PlayerSettings>(kMemManager, 0);
         player->defaultScreenOrientation = kLandscapeLeft;
         BuildSettings* build = CreateObjectFromCode<BuildSettings>(kMemManager, 0);
         build->scenes.push_back(core::string("Assets/Scenes/Main.kovra"));
         TimeManager* time = CreateObjectFromCode<TimeManager>(kMemManager, 0);
         time->SetFixedDeltaTime(0.05f);
-        const LiveObjectFile file = {"globalgamemanagers", {{1, player}, {2, build}, {3, time}}};
+        const LiveObjectFile file = {"globalgamemanagers", {{1, player}, {2, build}, {3, time}, {4, input}}};
         ASSERT_TRUE(WriteLiveObjectFiles(m_Folder, {file}));
-        for (Object* o : {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(time)})
+        for (Object* o : {static_cast<Object*>(player), static_cast<Object*>(build), static_cast<Object*>(time),
+                          static_cast<Object*>(input)})
             DeleteObject(o);
         ASSERT_EQ(GetPlayerSettingsPtr(), nullptr);
     }
@@ -72,6 +90,43 @@ TEST_F(PlayerInitTest, LoadsTheGlobalManagersIntoTheirEntries)
     EXPECT_EQ(GetRuntimeSceneManager().GetBuildScenes().levelPaths[0], core::string("level0"));
     ASSERT_NE(GetTimeManagerPtr(), nullptr);
     EXPECT_FLOAT_EQ(GetTimeManager().GetFixedDeltaTime(), 0.05f);
+}
+
+double s_initTestClockSeconds = 0;
+const TimeManagerClock s_initTestClock = {+[](void*) { return s_initTestClockSeconds; }, nullptr};
+
+// One player-loop frame of 0.1 s on the virtual clock.
+void PlayerInitTest_RunFrame()
+{
+    s_initTestClockSeconds += 0.1;
+    ASSERT_TRUE(PlayerLoop());
+}
+
+TEST_F(PlayerInitTest, KeysReachTheAxesThroughThePlayerLoop)
+{
+    Start();
+    ASSERT_NE(GetInputManagerPtr(), nullptr);
+    ASSERT_TRUE(GetInputManager().HasAxis("Horizontal"));
+    s_initTestClockSeconds = 0;
+    GetTimeManager().SetClock(&s_initTestClock);
+    PlayerInitTest_RunFrame();
+
+    const int right = KeyCodeFromName("right");
+    GetInputManager().ProcessKeyChange(right, true);
+    PlayerInitTest_RunFrame();
+    // Sensitivity 3 over the frame's 0.1 s of real time.
+    EXPECT_NEAR(GetInputManager().GetAxis("Horizontal"), 0.3f, 1e-4f);
+    EXPECT_TRUE(GetInputManager().GetKey(right));
+    EXPECT_FALSE(GetInputManager().GetKeyDown(right)) << "the frame's end clears what lasts one frame";
+    // Game time scaled to nothing: the axes still follow real time.
+    GetTimeManager().SetTimeScale(0.0f);
+    PlayerInitTest_RunFrame();
+    EXPECT_NEAR(GetInputManager().GetAxis("Horizontal"), 0.6f, 1e-4f);
+
+    GetInputManager().ProcessKeyChange(right, false);
+    PlayerInitTest_RunFrame();
+    EXPECT_NEAR(GetInputManager().GetAxis("Horizontal"), 0.3f, 1e-4f) << "gravity pulls it back";
+    GetTimeManager().SetClock(nullptr);
 }
 
 TEST_F(PlayerInitTest, BadDataFailsWithAMessage)
@@ -173,6 +228,140 @@ TEST_F(PlayerInitTest, FocusAndLowMemory)
     EXPECT_TRUE(GetPlayerHasFocus());
     SetPlayerHasFocus(false, false);
     EXPECT_FALSE(GetPlayerHasFocus());
+}
+
+// The sample data: one scene of game objects under a root "World".
+class PlayerInitSampleDataTest : public PlayerInitTest
+{
+protected:
+    void StartOnSampleData()
+    {
+        ASSERT_TRUE(BuildSampleData(m_Folder, "", &m_Summary));
+        ASSERT_EQ(PlayerInitEngineNoGraphics(m_Folder.c_str()), PlayerInitResult::kSuccess);
+    }
+    static size_t LiveObjectCount(const TypeDescriptor* type)
+    {
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        Object::FindAllObjectsOfType(type, objects, false);
+        return objects.size();
+    }
+    void ExpectTheFirstSceneActive() const
+    {
+        const SceneRecord* scene = GetRuntimeSceneManager().GetActiveScene();
+        ASSERT_NE(scene, nullptr);
+        EXPECT_EQ(scene->GetPath(), core::string("Assets/Scenes/Sample.kovra"));
+        EXPECT_EQ(LiveObjectCount(GameObject::GetTypeStatic()), size_t(m_Summary.gameObjectCount));
+    }
+    SampleDataSummary m_Summary;
+};
+
+TEST_F(PlayerInitSampleDataTest, LoadFirstSceneSynchronously)
+{
+    StartOnSampleData();
+    ASSERT_TRUE(LoadFirstScene(false));
+    ExpectTheFirstSceneActive();
+}
+
+TEST_F(PlayerInitSampleDataTest, LoadFirstSceneAsAnOperationTheFramesComplete)
+{
+    StartOnSampleData();
+    LoadSceneOperation* operation = nullptr;
+    ASSERT_TRUE(LoadFirstScene(true, &operation));
+    ASSERT_NE(operation, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!operation->IsDone() && std::chrono::steady_clock::now() < deadline)
+    {
+        GetPreloadManager().UpdatePreloading();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(operation->IsDone());
+    operation->Release();
+    ExpectTheFirstSceneActive();
+}
+
+TEST_F(PlayerInitSampleDataTest, CleanupLeavesNoSceneObjectAndNoManager)
+{
+    StartOnSampleData();
+    ASSERT_TRUE(LoadFirstScene(false));
+    ASSERT_NE(GetInputManagerPtr(), nullptr);
+    ASSERT_GT(LiveObjectCount(GameObject::GetTypeStatic()), 0u);
+    ASSERT_TRUE(ShutdownPlayer(true));
+    PlayerCleanup();
+    EXPECT_EQ(LiveObjectCount(GameObject::GetTypeStatic()), 0u);
+    EXPECT_EQ(LiveObjectCount(Transform::GetTypeStatic()), 0u);
+    EXPECT_EQ(LiveObjectCount(GlobalGameManager::GetTypeStatic()), 0u);
+    for (int slot = 0; slot < kManagerCount; ++slot)
+        EXPECT_EQ(GetManagerPtr(slot), nullptr) << "slot " << slot;
+    EXPECT_EQ(GetRuntimeSceneManager().GetLoadedSceneCount(), 0);
+    EXPECT_FALSE(ArePlayerManagersLoaded());
+    // The player starts again on the same data after a clean-up.
+    ASSERT_EQ(PlayerInitEngineNoGraphics(m_Folder.c_str()), PlayerInitResult::kSuccess);
+    ASSERT_TRUE(LoadFirstScene(false));
+    ExpectTheFirstSceneActive();
+}
+
+// An archive of the given text files, stored without compression.
+bool PlayerInitTest_WriteArchive(const std::string& path, const std::vector<std::pair<std::string, std::string>>& files)
+{
+    ArchiveStorageWriter writer;
+    if (!writer.Open(path.c_str(), true, false) || !writer.BeginBlock(false, 0, 0, 0x20000))
+        return false;
+    SInt64 offset = 0;
+    for (const auto& [name, text] : files)
+    {
+        if (!writer.AddData(text.data(), text.size()) || !writer.AddNode(name.c_str(), 0, offset, SInt64(text.size())))
+            return false;
+        offset += SInt64(text.size());
+    }
+    UInt32 crc = 0;
+    return writer.Finalize(&crc);
+}
+
+void PlayerInitTest_WriteText(const std::string& path, const char* text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    fputs(text, file);
+    fclose(file);
+}
+
+TEST_F(PlayerInitTest, TheDataArchiveServesWhatItHoldsAndLooseFilesStayReachable)
+{
+    ASSERT_TRUE(PlayerInitTest_WriteArchive(m_Folder + "/data.kovra3d",
+                                            {{"packed.txt", "from the archive"}, {"both.txt", "archived copy"}}));
+    PlayerInitTest_WriteText(m_Folder + "/loose.txt", "loose file");
+    PlayerInitTest_WriteText(m_Folder + "/both.txt", "loose copy");
+    ASSERT_TRUE(InstallPlayerDataArchive(m_Folder.c_str()));
+    struct Case
+    {
+        const char* name;
+        bool found;
+        const char* text;
+    };
+    const Case cases[] = {{"packed.txt", true, "from the archive"},
+                          {"both.txt", true, "archived copy"},
+                          {"loose.txt", true, "loose file"},
+                          {"missing.txt", false, ""}};
+    for (const Case& c : cases)
+    {
+        core::string text;
+        EXPECT_EQ(ReadTextFile((m_Folder + "/" + c.name).c_str(), &text), c.found) << c.name;
+        EXPECT_EQ(text, core::string(c.text)) << c.name;
+    }
+    UninstallPlayerDataArchive();
+    core::string text;
+    EXPECT_FALSE(ReadTextFile((m_Folder + "/packed.txt").c_str(), &text)) << "gone with the archive";
+    ASSERT_TRUE(ReadTextFile((m_Folder + "/both.txt").c_str(), &text));
+    EXPECT_EQ(text, core::string("loose copy"));
+}
+
+TEST_F(PlayerInitTest, ADamagedDataArchiveIsRefused)
+{
+    PlayerInitTest_WriteText(m_Folder + "/data.kovra3d", "not an archive at all, only text");
+    EXPECT_FALSE(InstallPlayerDataArchive(m_Folder.c_str()));
+    core::string text;
+    PlayerInitTest_WriteText(m_Folder + "/loose.txt", "loose file");
+    EXPECT_TRUE(ReadTextFile((m_Folder + "/loose.txt").c_str(), &text)) << "the folder still serves its files";
 }
 
 TEST_F(PlayerInitTest, LoadFirstSceneWithoutScenesFails)

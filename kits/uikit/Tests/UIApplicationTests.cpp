@@ -36,7 +36,9 @@ TEST(HostEventScriptTest, LinesParseOrNameTheirFault)
         {"3", false, "missing event kind"},
         {"3 jump", false, "unknown event kind 'jump'"},
         {"3 key 32 sideways", false, "key events"},
-        {"3 key 3x2 down", false, "key events"},
+        {"3 key left shift down", true, ""},
+        {"3 key down", false, "key events"},
+        {"3 key", false, "key events"},
         {"3 touch 1 hovering 1 2", false, "touch events"},
         {"3 touch 1 began 1", false, "touch events"},
         {"3 terminate now", false, "unexpected 'now'"},
@@ -52,8 +54,17 @@ TEST(HostEventScriptTest, LinesParseOrNameTheirFault)
             EXPECT_TRUE(error.empty()) << c.line << " -> " << error;
         }
     }
-    uikit::HostEvent touch;
+    uikit::HostEvent key;
     std::string error;
+    ASSERT_TRUE(uikit::ParseHostEvent("2 key joystick 1 button 3 up", &key, &error));
+    EXPECT_EQ(key.keyName, "joystick 1 button 3");
+    EXPECT_EQ(key.keyCode, 0);
+    EXPECT_FALSE(key.keyDown);
+    ASSERT_TRUE(uikit::ParseHostEvent("2 key 275 down", &key, &error));
+    EXPECT_EQ(key.keyCode, 275);
+    EXPECT_TRUE(key.keyName.empty());
+    EXPECT_TRUE(key.keyDown);
+    uikit::HostEvent touch;
     ASSERT_TRUE(uikit::ParseHostEvent("5 touch 2 ended 10.5 20", &touch, &error));
     EXPECT_EQ(touch.tick, 5);
     EXPECT_EQ(touch.kind, uikit::HostEvent::Kind::Touch);

@@ -21,8 +21,9 @@ function(expect_run name expected_code pattern)
 endfunction()
 
 foreach(data ${DATA} ${ARCHIVE_DATA})
+  # The shutdown destroys the scene and the managers before the process ends.
   expect_run("120 frames on ${data}" 0
-             "summary: 120 frames, 1\\.9[0-9] s game time, [0-9.]+ s real time, mean frame time [0-9.]+ ms, quit, exit code 0"
+             "shutdown: 0 game objects and 0 managers left\n.*summary: 120 frames, 1\\.9[0-9] s game time, [0-9.]+ s real time, mean frame time [0-9.]+ ms, quit, exit code 0"
              -data-folder ${data} -frames 120 -fixed-step 0.0166666666666667)
   # One line per second of game time, with the objects of the loaded scene.
   string(REGEX MATCHALL "frame +[0-9]+  game time +[0-9.]+ s  frame time +[0-9.]+ ms  objects [0-9]+" lines "${last_out}")
@@ -37,18 +38,30 @@ expect_run("missing data folder" 1 "the data folder '/nonexistent/Data' does not
 expect_run("unknown switch" 2 "unknown switch '-warp-speed'" -data-folder ${DATA} -warp-speed)
 expect_run("bad frame count" 2 "-frames needs a whole number, got 'many'" -data-folder ${DATA} -frames many)
 expect_run("bad input script line" 2 "unknown event kind 'jump'" -data-folder ${DATA} -input "3 jump")
+expect_run("unknown key name" 2 "unknown key name 'warp drive'" -data-folder ${DATA} -input "3 key warp drive down")
+# Scripted keys and touches reach the input manager and move its axes: the right arrow held for half
+# a second pushes "Horizontal" to its end; a touch holds mouse button 0 (and so "Fire1") while it lasts
+# (5 frames: it is published as ended in the sixth), then the left control key holds it for 2 frames.
+file(WRITE ${WORK}/input.txt "# keys and a touch\n10 key right down\n40 key right up\n50 touch 1 began 100 200\n"
+     "52 touch 1 moved 110 190\n55 touch 1 ended 110 190\n60 key left ctrl down\n62 key 306 up\n")
+expect_run("scripted input" 0
+           "input: Horizontal axis peak 1\\.00, Fire1 held 7 frames, touches in 6 frames\nsummary: 90 frames"
+           -data-folder ${DATA} -frames 90 -fixed-step 0.0166666666666667 -input-script ${WORK}/input.txt)
+expect_run("no input" 0 "input: Horizontal axis peak 0\\.00, Fire1 held 0 frames, touches in 0 frames"
+           -data-folder ${ARCHIVE_DATA} -frames 20 -fixed-step 0.0166666666666667)
 # A data folder without the global managers: start-up stops with the engine's line.
 file(MAKE_DIRECTORY ${WORK}/empty)
 expect_run("no global managers" 1 "engine intialization failed" -data-folder ${WORK}/empty -frames 10)
 # A scripted terminate mid-run quits through the engine shutdown.
-expect_run("scripted terminate" 0 "summary: 30 frames, .*, quit, exit code 0"
+expect_run("scripted terminate" 0 "shutdown: 0 game objects and 0 managers left\n.*summary: 30 frames, .*, quit, exit code 0"
            -data-folder ${DATA} -frames 0 -fixed-step 0.0166666666666667 -input "30 terminate")
 
 # SIGTERM while running in real time: a clean quit with 128 + 15 and the summary.
 execute_process(COMMAND sh -c "\"${PLAYER}\" -data-folder \"${DATA}\" -frames 0 -fixed-step 0 > \"${WORK}/sig.out\" 2>&1 & pid=$!; sleep 1; kill -TERM $pid; wait $pid; echo \"code $?\" >> \"${WORK}/sig.out\""
                 TIMEOUT 30)
 file(READ ${WORK}/sig.out sig)
-if(NOT sig MATCHES "stopped by SIGTERM, exit code 143" OR NOT sig MATCHES "code 143")
+if(NOT sig MATCHES "stopped by SIGTERM, exit code 143" OR NOT sig MATCHES "code 143"
+   OR NOT sig MATCHES "shutdown: 0 game objects and 0 managers left")
   message(FATAL_ERROR "SIGTERM: no clean quit\n${sig}")
 endif()
 message(STATUS "SIGTERM: ok")
