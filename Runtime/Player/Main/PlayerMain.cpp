@@ -25,6 +25,8 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Resources/ResourcesTypes.h"
+#include "Runtime/Scripting/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
 #include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Player/PlayerInit.h"
@@ -336,7 +338,10 @@ int main(int argc, char** argv)
     RegisterBaseClassesTypes();
     RegisterResourcesTypes();
     RegisterScriptingTypes();
+    RegisterScriptComponentTypes();
     RegisterPlayerTypes();
+    // Script assets and script components read and write through the scripting backend.
+    InstallScriptSerializationHooks();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);
