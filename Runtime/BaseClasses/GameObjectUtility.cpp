@@ -112,10 +112,16 @@ void GameObjectUtility_DestroyGameObjectHierarchy(GameObject* go, ObjectFileDeta
         // Components in reverse so the Transform (index 0) goes last.
         while (g->GetComponentCount() > 0)
         {
-            const int last = g->GetComponentCount() - 1;
-            Kovra::Component* component = g->GetComponentPtrAtIndex(last);
+            Kovra::Component* component = g->GetComponentPtrAtIndex(g->GetComponentCount() - 1);
+            const SInt32 componentID = component->GetInstanceID();
             component->WillDestroyComponent();
-            g->RemoveComponentAtIndexInternal(last);
+            // The notice runs script code, which may have destroyed this component (or others of the
+            // list) already: only a component still here is taken out and destroyed.
+            if (Object::IDToPointer(componentID) != component)
+                continue;
+            const int index = g->GetComponentIndex(component);
+            if (index >= 0)
+                g->RemoveComponentAtIndexInternal(index);
             DestroyObjectCore(component, detach);
         }
         DestroyObjectCore(g, detach);
@@ -446,6 +452,8 @@ void GameObjectUtility_DestroyNoChecks(Object* object, ObjectFileDetach detach)
         if (Object::IDToPointer(id) != component)
             return;
         component->WillDestroyComponent();
+        if (Object::IDToPointer(id) != component)
+            return; // destroyed by its own destroy notice
         if (GameObject* go = component->GetGameObjectPtr())
         {
             const int index = go->GetComponentIndex(component);

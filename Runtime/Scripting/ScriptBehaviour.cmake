@@ -1,0 +1,25 @@
+# Script assets and their shared method caches, script components and the animation binding of
+# their enabled state: part of the runtime_scripting library, included by CMakeLists.txt after the
+# library is defined. Their tests register their own stand-ins under the engine's module assembly
+# names and the real ScriptBehaviour class, so they are an executable of their own.
+target_sources(runtime_scripting PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptAsset.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptAsset_SerializationHooks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptAssetCache.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Lifecycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Modules.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviourPropertyBinding.cpp)
+# The loading-thread form of the script-field object look-up asks the persistent manager.
+target_link_libraries(runtime_scripting PUBLIC serialization_persistent)
+
+kovra_test(runtime_scripting_behaviour_tests
+  SOURCES
+    Tests/ScriptBehaviourTestScripts.cpp
+    Tests/ScriptAssetCacheTests.cpp
+    Tests/ScriptAssetTests.cpp
+    Tests/ScriptBehaviourLifecycleTests.cpp
+    Tests/ScriptBehaviourTests.cpp
+  DEPS runtime_scripting
+  NO_THREAD_SANITIZER
+)
