@@ -106,9 +106,11 @@ void ScriptAsset::CleanupBeforeDestroy()
 void ScriptAsset::AwakeWithMode(int awakeMode)
 {
     Super::AwakeWithMode(awakeMode);
-    // After a threaded load the loading thread may have built the cache already; the loader does not
-    // always give it that awake, so an asset without a cache builds it here either way.
-    if ((awakeMode & kDidLoadThreaded) == 0 || m_ScriptCache == nullptr)
+    // After a threaded load the loading thread may have built the cache already. The loader does not
+    // always give it that awake, and a cache built before the asset was read names no class: those
+    // are built here either way.
+    const bool prepared = m_ScriptCache != nullptr && m_ScriptCache->GetKind() != kScriptKindNoClass;
+    if ((awakeMode & kDidLoadThreaded) == 0 || !prepared)
         RebuildScriptCache();
 }
 

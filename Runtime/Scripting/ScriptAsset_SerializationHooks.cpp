@@ -22,9 +22,15 @@ core::string ScriptAssetHooks_FullClassName(Object* script)
 {
     return static_cast<ScriptAsset*>(script)->GetFullClassName();
 }
-ScriptAssetCache* ScriptAssetHooks_CacheOfScript(Object* script)
+// The loader asks while it produces the objects that run the script, before the script asset's own
+// awake: a script asset that has been read builds its cache here (on the loading thread, as its
+// loading-thread awake would). One not yet read has no name to resolve and answers none.
+ScriptAssetCache* ScriptAssetHooks_CacheOfScript(Object* object)
 {
-    return static_cast<ScriptAsset*>(script)->GetScriptCache();
+    ScriptAsset* script = static_cast<ScriptAsset*>(object);
+    if (script->GetScriptCache() == nullptr && !script->GetScriptClassName().empty())
+        script->RebuildScriptCache();
+    return script->GetScriptCache();
 }
 const SInt32* ScriptAssetHooks_ScriptReferences(size_t* outCount)
 {

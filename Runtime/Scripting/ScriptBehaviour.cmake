@@ -20,6 +20,7 @@ kovra_test(runtime_scripting_behaviour_tests
     Tests/ScriptAssetTests.cpp
     Tests/ScriptBehaviourLifecycleTests.cpp
     Tests/ScriptBehaviourTests.cpp
-  DEPS runtime_scripting
+    Tests/ScriptBehaviourLoadingTests.cpp
+  DEPS runtime_scripting serialized_file_writer
   NO_THREAD_SANITIZER
 )

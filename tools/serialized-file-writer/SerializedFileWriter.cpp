@@ -1,6 +1,7 @@
 // The fixture writer (see SerializedFileWriter.h).
 #include "tools/serialized-file-writer/SerializedFileWriter.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Core/Environment/EngineVersion.h"
@@ -108,6 +109,16 @@ std::vector<UInt8> SwapObjectDataByTree(const TypeTree& tree, const std::vector<
 std::vector<UInt8> WriteSerializedFile(const FixtureFile& file)
 {
     return WriteSerializedFile(file, nullptr);
+}
+
+bool WriteSerializedFileTo(const FixtureFile& file, const char* path)
+{
+    const std::vector<UInt8> bytes = WriteSerializedFile(file);
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
 }
 
 std::vector<UInt8> WriteSerializedFile(const FixtureFile& file, FixtureLayout* outLayout)

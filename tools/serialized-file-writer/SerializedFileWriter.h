@@ -63,6 +63,8 @@ struct FixtureFile
 
 // The whole file (with leadingBytes of zeros in front).
 std::vector<UInt8> WriteSerializedFile(const FixtureFile& file);
+// The same, written to a file at path (replaced when it exists); false when it cannot be written.
+bool WriteSerializedFileTo(const FixtureFile& file, const char* path);
 
 // Swaps every 2-, 4- and 8-byte value of little-endian object bytes laid out by tree (object data
 // starting at a 4-aligned position), giving the big-endian twin.

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviourPropertyBinding.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Tests/ScriptBehaviourTestScripts.h"
 #include "Runtime/serialization/MemoryCacher.h"
 #include "Runtime/serialization/StreamTransfer.h"
