@@ -1,0 +1,13 @@
+# Coroutines of script components: part of the runtime_scripting library, included by CMakeLists.txt
+# after the script components. Their tests build on the script component test assembly and add the
+# engine's yield instructions, so they are an executable of their own.
+target_sources(runtime_scripting PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Coroutine.cpp)
+
+kovra_test(runtime_scripting_coroutine_tests
+  SOURCES
+    Tests/ScriptBehaviourTestScripts.cpp
+    Tests/CoroutineTestScripts.cpp
+    Tests/CoroutineTests.cpp
+  DEPS runtime_scripting runtime_export
+  NO_THREAD_SANITIZER
+)
