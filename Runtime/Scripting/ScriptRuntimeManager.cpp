@@ -1,6 +1,7 @@
 // ScriptRuntimeManager: serialized form, wake-up and destruction, the assembly list and the two
 // lookups between native types and script classes.
 #include "Runtime/Scripting/ScriptRuntimeManager.h"
+#include "Runtime/Scripting/Coroutine.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -134,6 +135,7 @@ ScriptRuntimeManager::~ScriptRuntimeManager()
     {
         SetScriptStackTraceCallback(nullptr);
         UninstallScriptingResourcesHooks();
+        UninstallScriptCoroutines();
         UninstallScriptComponentHooks();
         TeardownScripting();
         SetScriptingExceptionExtractorLookup(nullptr);
@@ -176,6 +178,7 @@ void ScriptRuntimeManager::AwakeWithMode(int awakeMode)
     SetupScripting();
     SetScriptingExceptionExtractorLookup(&ScriptRuntimeManager_ExceptionExtractor);
     InstallScriptComponentHooks();
+    InstallScriptCoroutines();
     InstallScriptingResourcesHooks();
     ScriptRuntimeManager_SetProjectFolder();
     BuildClassTables();

@@ -9,6 +9,7 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviourPropertyBinding.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -255,7 +256,9 @@ const ScriptBehaviourCoroutineHooks kCoroutineTestHooks = {
 TEST(ScriptBehaviour, EnumeratorStartContinuesThroughTheCoroutineHooks)
 {
     GameObject* go = CreateGameObject("Routine");
-    // Without the coroutine part a returned enumerator is dropped: the body never runs.
+    // Without the coroutine part (the runtime manager installs it at wake-up) a returned enumerator
+    // is dropped: the body never runs.
+    SetScriptBehaviourCoroutineHooks(nullptr);
     AddScriptComponent(*go, CoroutineRecorder::StaticClass(), "plain");
     RunScriptFrame();
     EXPECT_EQ(std::count(BehaviourTestEvents().begin(), BehaviourTestEvents().end(), "plain Start"), 0);
@@ -281,6 +284,7 @@ TEST(ScriptBehaviour, EnumeratorStartContinuesThroughTheCoroutineHooks)
     SetScriptBehaviourCoroutineHooks(nullptr);
     DestroyObjectImmediate(go);
     BehaviourTestEvents().clear();
+    InstallScriptCoroutines();
 }
 
 namespace
