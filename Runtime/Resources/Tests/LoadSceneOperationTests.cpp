@@ -303,17 +303,26 @@ TEST_F(SceneLoadingTest, ActivationWaitsForPermissionAndOneMoreStep)
         load->SetAllowSceneActivation(!held);
         GetPreloadManager().UpdatePreloading(); // starts the loading thread
         ASSERT_TRUE(WaitUntilPerformed(*load));
-        // The first step after the reading finished integrates and delays; nothing activates yet.
-        GetPreloadManager().UpdatePreloading();
-        for (int frame = 0; frame < (held ? 5 : 0); ++frame)
+        if (held)
         {
-            GetPreloadManager().UpdatePreloading();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            // However many steps pass, a held activation stays at 0.9 with the scene loading.
+            for (int frame = 0; frame < 6; ++frame)
+            {
+                GetPreloadManager().UpdatePreloading();
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            EXPECT_FALSE(load->IsDone());
+            EXPECT_FLOAT_EQ(load->GetProgress(), 0.9f);
+            EXPECT_EQ(load->GetScene()->GetLoadingState(), kSceneLoading);
+            load->SetAllowSceneActivation(true);
         }
-        EXPECT_FALSE(load->IsDone());
-        EXPECT_FLOAT_EQ(load->GetProgress(), 0.9f);
-        EXPECT_EQ(load->GetScene()->GetLoadingState(), kSceneLoading);
-        load->SetAllowSceneActivation(true);
+        else
+        {
+            // The step that integrates also delays, so an allowed load activates one step later.
+            // Which step integrates depends on when the loading thread finished (the step that
+            // started it may already find the reading done), so only the upper bound is certain.
+            GetPreloadManager().UpdatePreloading();
+        }
         GetPreloadManager().UpdatePreloading();
         EXPECT_TRUE(load->IsDone());
         EXPECT_FLOAT_EQ(load->GetProgress(), 1.0f);
