@@ -24,7 +24,8 @@ ScriptingObjectPtr GetScriptComponentInstance(Object* object);
 
 // By-name calls on a script component need its class's method cache, argument conversion and
 // coroutine start, which the script component implementation supplies here. Until it is installed
-// no component receives a message or a delayed call.
+// no component receives a message or a delayed call; without findMethod and callMethodWithArgument
+// no component receives a message.
 struct ScriptComponentCalls
 {
     // The instance method of that name the component's class answers to; null when none.
