@@ -21,43 +21,17 @@ namespace
 // Fields of the script asset carry this flag in type trees.
 constexpr UInt32 kScriptAssetFieldMetaFlags = 0x10;
 
-// Script assets created at run time for classes without one in the data, in instance-ID order.
-// The script runtime manager's own list comes from the data and takes no additions.
-dynamic_array<SInt32>& ScriptAsset_RuntimeScripts()
-{
-    static dynamic_array<SInt32> s_scripts(kMemScriptManager);
-    return s_scripts;
-}
-
 // Calls visit(ScriptAsset&) for every listed script asset that resolves, until it answers true.
 template <class Visit>
 ScriptAsset* ScriptAsset_FindListed(Visit visit)
 {
-    if (const ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr())
-        for (const PPtr<TextAsset>& reference : manager->GetScripts())
-        {
-            Object* object = DereferencePPtr(reference.GetInstanceID());
-            if (object != nullptr && object->Is<ScriptAsset>() && visit(static_cast<ScriptAsset&>(*object)))
-                return static_cast<ScriptAsset*>(object);
-        }
-    for (SInt32 id : ScriptAsset_RuntimeScripts())
-    {
-        Object* object = DereferencePPtr(id);
-        if (object != nullptr && object->Is<ScriptAsset>() && visit(static_cast<ScriptAsset&>(*object)))
-            return static_cast<ScriptAsset*>(object);
-    }
+    const ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    for (const PPtr<ScriptAsset>& reference : manager->GetScripts())
+        if (ScriptAsset* script = reference; script != nullptr && visit(*script))
+            return script;
     return nullptr;
-}
-
-void ScriptAsset_ListRuntimeScript(SInt32 instanceID)
-{
-    dynamic_array<SInt32>& scripts = ScriptAsset_RuntimeScripts();
-    size_t at = scripts.size();
-    while (at > 0 && scripts[at - 1] > instanceID)
-        --at;
-    if (at > 0 && scripts[at - 1] == instanceID)
-        return;
-    scripts.insert(scripts.begin() + at, instanceID);
 }
 
 constexpr const char* kScriptAssetHashByteNames[16] = {
@@ -228,7 +202,9 @@ ScriptAsset* CreateScriptAssetForClass(ScriptingClassPtr klass)
         return nullptr;
     script->ResetToDefaults();
     FillScriptAssetFromClass(*script, klass);
-    ScriptAsset_ListRuntimeScript(script->GetInstanceID());
+    // Listed before its awake, so that what the awake sets off finds it by class.
+    if (ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr())
+        manager->AddScript(script);
     script->AwakeWithMode(kInstantiateOrCreateFromCodeAwakeFromLoad);
     return script;
 }

@@ -71,7 +71,7 @@ private:
 SInt32 GetScriptAssetKind(const ScriptAsset* script);
 
 // The first listed script asset whose cache has the class. Walks the script runtime manager's
-// script list (loading scripts that are not loaded yet), then the assets created at run time.
+// script list (loading scripts that are not loaded yet).
 ScriptAsset* FindScriptAssetForClass(ScriptingClassPtr klass);
 // By "ClassName" or "Namespace.ClassName" (split at the last '.'; ".ClassName" names the empty
 // namespace); exact comparisons, same walk as above.

@@ -12,7 +12,7 @@
 
 namespace
 {
-static_assert(sizeof(PPtr<TextAsset>) == sizeof(SInt32), "a script reference is its instance ID");
+static_assert(sizeof(PPtr<ScriptAsset>) == sizeof(SInt32), "a script reference is its instance ID");
 
 const TypeDescriptor* ScriptAssetHooks_Type()
 {

@@ -9,7 +9,8 @@ target_sources(runtime_scripting PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Lifecycle.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Modules.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviourPropertyBinding.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviourPropertyBinding.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptObjectHelpers_ScriptableObjects.cpp)
 # The loading-thread form of the script-field object look-up asks the persistent manager.
 target_link_libraries(runtime_scripting PUBLIC serialization_persistent)
 
@@ -21,6 +22,7 @@ kovra_test(runtime_scripting_behaviour_tests
     Tests/ScriptBehaviourLifecycleTests.cpp
     Tests/ScriptBehaviourTests.cpp
     Tests/ScriptBehaviourLoadingTests.cpp
+    Tests/ScriptableObjectCreationTests.cpp
   DEPS runtime_scripting serialized_file_writer
   NO_THREAD_SANITIZER
 )

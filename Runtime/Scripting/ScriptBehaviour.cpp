@@ -8,6 +8,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviourPropertyBinding.h"
+#include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/TransferPasses.h"
 
@@ -36,6 +37,16 @@ void ScriptBehaviour_PostRegistration()
     RegisterFieldNameConversion("ScriptBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     CreateScriptBehaviourPropertyBinding();
 }
+
+// Delayed calls reach script components by method name. Messages with an argument need the argument
+// conversion of script messages, which this class does not offer: without findMethod the helpers
+// deliver no message rather than call with an unconverted argument.
+void ScriptBehaviour_CallByName(Object& component, const char* methodName)
+{
+    if (component.Is<ScriptBehaviour>())
+        static_cast<ScriptBehaviour&>(component).CallMethodByName(methodName);
+}
+const ScriptComponentCalls kScriptBehaviourCalls = {nullptr, nullptr, &ScriptBehaviour_CallByName};
 
 SInt32 ScriptBehaviour_KindOfScript(SInt32 scriptInstanceID)
 {
@@ -264,4 +275,5 @@ void RegisterScriptComponentTypes()
     ScriptBehaviour::s_Type.cleanupHook = &DestroyScriptBehaviourPropertyBinding;
     RegisterNativeType(ScriptAsset::s_Type);
     RegisterNativeType(ScriptBehaviour::s_Type);
+    SetScriptComponentCalls(&kScriptBehaviourCalls);
 }

@@ -191,5 +191,6 @@ private:
 bool IsObjectScriptBehaviour(const Object* object);
 
 // The native classes of script assets and script components, with the script component class's
-// post-registration and clean-up hooks; call before the type registry is finalised.
+// post-registration and clean-up hooks, and the by-name calls through which delayed calls reach
+// script components; call before the type registry is finalised.
 void RegisterScriptComponentTypes();

@@ -24,7 +24,8 @@ ScriptingObjectPtr GetScriptComponentInstance(Object* object);
 
 // By-name calls on a script component need its class's method cache, argument conversion and
 // coroutine start, which the script component implementation supplies here. Until it is installed
-// no component receives a message or a delayed call.
+// no component receives a message or a delayed call; without findMethod and callMethodWithArgument
+// no component receives a message.
 struct ScriptComponentCalls
 {
     // The instance method of that name the component's class answers to; null when none.
@@ -42,6 +43,20 @@ void SetScriptComponentCalls(const ScriptComponentCalls* calls);
 // class requires. The script runtime manager installs them at wake-up and removes them when it goes.
 void InstallScriptComponentHooks();
 void UninstallScriptComponentHooks();
+
+// --- scriptable objects --------------------------------------------------------------------------------
+// A scriptable object is natively a ScriptBehaviour without a game object, holding the script
+// instance. Each creation answers the instance (the wrapper) or null; a class that cannot be a
+// scriptable object is refused with an error, and no native object is left behind.
+// ScriptableObject.CreateInstance(Type): with awake set, reset and woken before it is returned.
+ScriptingObjectPtr CreateScriptableObjectFromType(ScriptingObjectPtr typeObject, bool awake);
+// ScriptableObject.CreateInstance(string): "ClassName" or "Namespace.ClassName", through the script
+// assets the script runtime manager lists; reset and woken.
+ScriptingObjectPtr CreateScriptableObjectFromName(const char* className);
+// The script constructor of ScriptableObject calls this: an instance made with new (no native object
+// yet) is warned about and given one, reset and woken. Instances the engine creates are bound before
+// their constructor runs and are left alone.
+void CreateNativeForScriptableObject(ScriptingObjectPtr instance);
 
 // --- type mapping ----------------------------------------------------------------------------------
 // The native type behind a script class: the class and then its bases (while they derive from

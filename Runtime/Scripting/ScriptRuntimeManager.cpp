@@ -13,6 +13,7 @@
 #include "Runtime/Core/Strings/StringHash.h"
 #include "Runtime/Scripting/ClassTables/CoreModuleScriptingClasses.h"
 #include "Runtime/Scripting/ManagedInvocation.h"
+#include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

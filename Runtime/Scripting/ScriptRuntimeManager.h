@@ -40,8 +40,6 @@ public:
     ScriptingClassPtr ClassFromAssembly(const char* assemblyName, const char* nameSpace,
                                         const char* name) const;
 
-    // The script assets of the build (their instance IDs, sorted as the build wrote them).
-    const dynamic_array<PPtr<TextAsset>>& GetScripts() const { return m_Scripts; }
     // Replaces the assembly list as loading would (tools that write project data, and tests).
     void SetAssemblyList(const dynamic_array<core::string>& names, const dynamic_array<SInt32>& kinds);
 

@@ -19,6 +19,22 @@ ScriptingManager::ScriptingManager(MemLabelId label, ObjectCreationMode mode)
 
 ScriptingManager::~ScriptingManager() = default;
 
+void ScriptingManager::AddScript(PPtr<ScriptAsset> script)
+{
+    const SInt32 id = script.GetInstanceID();
+    if (id == 0)
+        return;
+    for (const PPtr<ScriptAsset>& listed : m_Scripts)
+        if (listed.GetInstanceID() == id)
+            return;
+    // After the last entry not above it: the list stays sorted, and a build list that is not sorted
+    // keeps its own order.
+    size_t at = m_Scripts.size();
+    while (at > 0 && m_Scripts[at - 1].GetInstanceID() > id)
+        --at;
+    m_Scripts.insert(m_Scripts.begin() + at, script);
+}
+
 void ScriptingManager::SetupScripting()
 {
     RebuildScriptingClassTables();

@@ -7,7 +7,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/TextAsset.h"
+
+class ScriptAsset;
 
 // One native type a script class stands for (a class may stand for one type only).
 struct ScriptClassNativeType
@@ -34,12 +35,16 @@ public:
 
     const CommonScriptingClasses& GetCommonClasses() const { return m_CommonClasses; }
 
+    // The script assets: those of the build, then any made at run time for classes the build has no
+    // script for. Sorted by instance ID, each once.
+    const dynamic_array<PPtr<ScriptAsset>>& GetScripts() const { return m_Scripts; }
+    // Lists a script asset (one made at run time); one already listed is not added again.
+    void AddScript(PPtr<ScriptAsset> script);
+
 protected:
-    // Script assets of the build; each names one script class. Until the script asset class exists
-    // its references are typed by its base, the text asset.
-    // TODO: PPtr<ScriptAsset> when script assets are built (their own work item); the stream form is
-    // the same, the type tree names "PPtr<TextAsset>" until then.
-    dynamic_array<PPtr<TextAsset>> m_Scripts;
+    // Script assets; each names one script class. Serialized (the build's list), and the list that
+    // every look-up of a script by class or name walks.
+    dynamic_array<PPtr<ScriptAsset>> m_Scripts;
     CommonScriptingClasses m_CommonClasses;
     dynamic_array<ScriptingClassPtr> m_ScriptClassByRuntimeType; // indexed by run-time type index
     dynamic_array<ScriptClassNativeType> m_ClassToNativeType;    // sorted by class address, unique

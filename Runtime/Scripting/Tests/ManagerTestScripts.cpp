@@ -8,6 +8,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/TextAsset.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 
 KOVRA_IMPLEMENT_OBJECT_IN(managertests::StandInScriptBehaviour, ScriptBehaviour, "", "Core", 90114);

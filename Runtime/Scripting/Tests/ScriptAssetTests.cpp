@@ -212,6 +212,14 @@ TEST(ScriptAsset, RunTimeAssetsAreFoundByClassAndByName)
     for (const auto& n : names)
         EXPECT_EQ(FindScriptAssetByName(n.name), n.found) << n.name;
     EXPECT_EQ(FindScriptAssetByName(nullptr), nullptr);
+
+    // The scripting manager's list serves every walk: the serialization layer's search for a class's
+    // script finds the run-time asset too, so a component made from the class refers to it.
+    GameObject* go = CreateGameObject("Script user");
+    ScriptBehaviour* user = AddScriptComponent(*go, GlobalScript::StaticClass());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->GetManagedScriptReference().GetScript(), global->GetInstanceID());
+    DestroyObjectImmediate(go);
     DestroyObjectImmediate(inner);
     DestroyObjectImmediate(global);
     EXPECT_EQ(FindScriptAssetForClass(GlobalScript::StaticClass()), nullptr);

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/PlayerLoopSteps.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Scripting/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
 #include "Runtime/Scripting/ScriptRuntimeManager.h"
 
@@ -231,6 +232,21 @@ void SettingsRecorder::OnDisable()
 void SettingsRecorder::OnDestroy()
 {
     BehaviourTest_Record(this, m_Tag, "OnDestroy");
+}
+
+AOTRUN_REGISTER_CLASS(NewableSettings, kTestAssembly, kTestNamespace, "NewableSettings")
+void NewableSettings::Describe(aotrun::ClassBuilder<NewableSettings>& builder)
+{
+    builder.Constructor<&NewableSettings::Ctor>();
+    builder.Method<&NewableSettings::Awake>("Awake");
+}
+void NewableSettings::Ctor()
+{
+    CreateNativeForScriptableObject(this);
+}
+void NewableSettings::Awake()
+{
+    BehaviourTestEvents().push_back("NewableSettings Awake");
 }
 
 // --- method tables -----------------------------------------------------------------------------------------

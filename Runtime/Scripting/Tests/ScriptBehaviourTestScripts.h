@@ -124,6 +124,15 @@ class SettingsRecorder : public EngineScriptableObject
     String* m_Tag = TakeNextScriptTag();
 };
 
+// Its script constructor asks for a native object, as the script API's ScriptableObject constructor
+// does (CreateNativeForScriptableObject). Records "NewableSettings Awake".
+class NewableSettings : public EngineScriptableObject
+{
+    AOTRUN_CLASS(NewableSettings, EngineScriptableObject)
+    void Ctor();
+    void Awake();
+};
+
 // --- method tables -------------------------------------------------------------------------------------
 // Update takes a parameter, OnEnable is a coroutine, Start returns an enumerator, OnRenderImage takes
 // three parameters, OnAudioFilterRead takes two integers; LateUpdate and OnDestroy are fine.

@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/Coroutine.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviourPropertyBinding.h"
+#include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/Tests/ScriptBehaviourTestScripts.h"
 #include "Runtime/serialization/MemoryCacher.h"
@@ -467,5 +468,21 @@ TEST(ScriptBehaviour, ExecutionOrderTableOrdersComponentsByTheirScripts)
     EXPECT_TRUE(CompareExecutionOrder(bare->GetInstanceID(), late->GetInstanceID()));
     EXPECT_FALSE(CompareExecutionOrder(late->GetInstanceID(), early->GetInstanceID()));
     DestroyObjectImmediate(go);
+}
+TEST(ScriptBehaviour, DelayedCallsReachTheScriptByName)
+{
+    GameObject* go = CreateGameObject("Invoker");
+    ScriptBehaviour* behaviour = AddScriptComponent(*go, Recorder::StaticClass(), "I");
+    ASSERT_NE(behaviour, nullptr);
+    ScheduleInvoke(*behaviour, "Reset", 0.0f, 0.0f);
+    ScheduleInvoke(*behaviour, "NoSuchMethod", 0.0f, 0.0f);
+    BehaviourTestEvents().clear();
+    RunScriptFrame();
+    RunScriptFrame();
+    const std::vector<std::string>& events = BehaviourTestEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "I Reset"), 1);
+    EXPECT_FALSE(IsInvokingAny(*behaviour));
+    DestroyObjectImmediate(go);
+    BehaviourTestEvents().clear();
 }
 } // namespace behaviourtests

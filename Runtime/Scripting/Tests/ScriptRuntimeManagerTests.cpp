@@ -10,6 +10,7 @@
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/ManagerTestScripts.h"
@@ -84,8 +85,32 @@ TEST(ScriptRuntimeManager, StreamFormCarriesScriptsNamesAndKindsAlignedAfterTheA
         field = field.Next();
     }
     EXPECT_TRUE(field.IsNull());
+    // Script references name the script asset class, whose readers resolve them.
+    TypeTreeIterator scripts = tree.Root().Children();
+    TypeTreeIterator element = scripts.Children().IsNull() ? scripts : scripts.Children().Children();
+    while (!element.IsNull() && std::strcmp(element.Name(), "data") != 0)
+        element = element.Next();
+    ASSERT_FALSE(element.IsNull());
+    EXPECT_STREQ(element.Type(), "PPtr<ScriptAsset>");
 
     DestroyManagerTestManager(copy);
+    DestroyManagerTestManager(manager);
+}
+
+TEST(ScriptRuntimeManager, AddedScriptsStaySortedOnceEachAndAreWritten)
+{
+    ScriptRuntimeManager* manager = CreateManagerTestManager();
+    const SInt32 added[] = {7, -4, 3, 7, 0, -4, 5};
+    for (SInt32 id : added)
+        manager->AddScript(PPtr<ScriptAsset>(id));
+    std::vector<SInt32> listed;
+    for (const PPtr<ScriptAsset>& script : manager->GetScripts())
+        listed.push_back(script.GetInstanceID());
+    EXPECT_EQ(listed, (std::vector<SInt32>{-4, 3, 5, 7}));
+
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(*manager);
+    ASSERT_GE(bytes.size(), 4u + 4 * 12);
+    EXPECT_EQ(RuntimeManagerTest_Int(bytes, 0), 4);
     DestroyManagerTestManager(manager);
 }
 
