@@ -205,6 +205,9 @@ PlayerInitResult PlayerInitEngineNoGraphics(const char* dataFolder)
 
     if (!PlayerInit_LoadGlobalManagers(*s_dataFolder))
     {
+        // Undo what this call set up, so a later start begins from nothing (and nothing leaks).
+        PlayerInit_DestroyGlobalManagers();
+        CleanupPersistentManager();
         UninstallPlayerDataArchive();
         return PlayerInitResult::kGlobalManagersFailed;
     }
@@ -395,5 +398,7 @@ void PlayerCleanup()
     PlayerInit_DestroyGlobalManagers();
     GetModuleRegistry().GetCleanupHooks().Invoke();
     s_managersLoaded = false;
+    // Start-up made the persistent manager; nothing reads a file after this.
+    CleanupPersistentManager();
     UninstallPlayerDataArchive();
 }
