@@ -8,36 +8,14 @@
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
-#include "Runtime/Core/Logging/LogCapture.h"
-#include "Runtime/Scripting/ScriptAsset.h"
-#include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptObjectHelpers.h"
-#include "Runtime/Scripting/ScriptRuntime.h"
-#include "Runtime/Scripting/ScriptRuntimeManager.h"
-#include "kits/aotrun/Aotrun.h"
+#include "bench/Scripting/BenchScriptComponents.h"
 
 namespace benchmessage
 {
-constexpr const char* kMessageBenchCoreModule = "KovraEngine.CoreModule.dll";
 constexpr int kMessageBenchCount = 1000;
 
-// The engine script classes the script cache recognises.
-class EngineObject : public aotrun::Object
-{
-    AOTRUN_CLASS(EngineObject, aotrun::Object)
-    void* m_CachedPtr = nullptr;
-};
-AOTRUN_REGISTER_CLASS(EngineObject, kMessageBenchCoreModule, "KovraEngine", "Object")
-void EngineObject::Describe(aotrun::ClassBuilder<EngineObject>& builder)
-{
-    builder.Field("m_CachedPtr", &EngineObject::m_CachedPtr, aotrun::kFieldPrivate);
-}
-class EngineScriptBehaviour : public EngineObject
-{
-    AOTRUN_CLASS(EngineScriptBehaviour, EngineObject)
-};
-AOTRUN_REGISTER_CLASS(EngineScriptBehaviour, kMessageBenchCoreModule, "KovraEngine", "ScriptBehaviour")
-void EngineScriptBehaviour::Describe(aotrun::ClassBuilder<EngineScriptBehaviour>&) {}
+using benchscripts::EngineScriptBehaviour;
 
 class Pinged : public EngineScriptBehaviour
 {
@@ -65,37 +43,9 @@ public:
     int32_t m_Sum = 0;
 };
 
-struct MessageBenchStart
-{
-    MessageBenchStart()
-    {
-        RegisterScriptingTypes();
-        RegisterScriptComponentTypes();
-        InstallScriptSerializationHooks();
-        aotrun::Initialize();
-        Object::SetPlayMode(true);
-    }
-};
-const MessageBenchStart s_messageBenchStart;
-
-void MessageBench_WakeManager()
-{
-    static bool s_awake = false;
-    if (s_awake)
-        return;
-    s_awake = true;
-    auto* manager = static_cast<ScriptRuntimeManager*>(
-        Object::CreateInstanceOfType(ScriptRuntimeManager::GetTypeStatic(), kMemBaseObject));
-    manager->SetAssemblyList(
-        dynamic_array<core::string>{"KovraEngine.dll", kMessageBenchCoreModule, "BenchScripts.dll"},
-        dynamic_array<SInt32>{0, 2, 0});
-    ScopedLogCapture quiet; // the core table misses most of its entries here
-    manager->AwakeWithMode(kDidLoadFromDisk);
-}
-
 void MessageBench_Send(benchmark::State& state, const char* methodName)
 {
-    MessageBench_WakeManager();
+    benchscripts::WakeBenchScriptRuntime();
     std::vector<GameObject*> gameObjects;
     for (int i = 0; i < kMessageBenchCount; ++i)
     {
