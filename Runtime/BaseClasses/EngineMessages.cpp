@@ -15,8 +15,9 @@ EngineMessage* s_messageListHead = nullptr;   // constant-initialised: records l
 struct HandlerRegistration
 {
     const TypeDescriptor* type;
-    const EngineMessage* message;
+    const EngineMessage* message; // null: every message carrying requiredOptions
     MessageHandler handler;
+    int requiredOptions;
 };
 struct CanHandleRegistration
 {
@@ -154,8 +155,20 @@ void MessageHandlerTable::Build()
             ordered[j - 1] = t;
         }
     for (const HandlerRegistration& r : ordered)
-        if (r.type->IsRegistered() && r.message->m_Index >= 0)
-            Messages_FillRange(state.handlers, static_cast<size_t>(r.message->m_Index) * state.typeCount, r.type, r.handler);
+    {
+        if (!r.type->IsRegistered())
+            continue;
+        if (r.message != nullptr)
+        {
+            if (r.message->m_Index >= 0)
+                Messages_FillRange(state.handlers, static_cast<size_t>(r.message->m_Index) * state.typeCount, r.type,
+                                   r.handler);
+            continue;
+        }
+        for (const EngineMessage* m : state.messages)
+            if ((m->m_Options & r.requiredOptions) == r.requiredOptions)
+                Messages_FillRange(state.handlers, static_cast<size_t>(m->m_Index) * state.typeCount, r.type, r.handler);
+    }
     for (const CanHandleRegistration& r : state.canHandleRegistrations)
         if (r.type->IsRegistered())
             Messages_FillRange(state.canHandle, 0, r.type, r.canHandle);
@@ -165,7 +178,15 @@ void MessageHandlerTable::Build()
 void MessageHandlerTable::RegisterHandler(const TypeDescriptor* type, const EngineMessage& message, MessageHandler handler)
 {
     MessageTableState& state = Messages_State();
-    state.registrations.push_back(HandlerRegistration{type, &message, handler});
+    state.registrations.push_back(HandlerRegistration{type, &message, handler, 0});
+    state.dirty = true;
+}
+
+void MessageHandlerTable::RegisterHandlerForMessages(const TypeDescriptor* type, int requiredOptions,
+                                                     MessageHandler handler)
+{
+    MessageTableState& state = Messages_State();
+    state.registrations.push_back(HandlerRegistration{type, nullptr, handler, requiredOptions});
     state.dirty = true;
 }
 

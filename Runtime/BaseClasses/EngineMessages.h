@@ -82,6 +82,9 @@ class MessageHandlerTable
 {
 public:
     void RegisterHandler(const TypeDescriptor* type, const EngineMessage& message, MessageHandler handler);
+    // For every message whose options include requiredOptions, including messages declared after
+    // the call (the set is resolved when the table is built).
+    void RegisterHandlerForMessages(const TypeDescriptor* type, int requiredOptions, MessageHandler handler);
     void RegisterCanHandle(const TypeDescriptor* type, CanHandleMessageFunction canHandle);
 
     // Whether objects of the class have a handler (their own or a base class's).

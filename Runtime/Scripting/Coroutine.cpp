@@ -648,27 +648,14 @@ ScriptingObjectPtr StartCoroutineByName(ScriptBehaviour& behaviour, const char* 
     }
     ScriptingObjectPtr instance = behaviour.GetInstance();
     ScriptingMethodPtr method =
-        instance != nullptr
-            ? ScriptingFindMethodInHierarchy(ScriptingObjectGetClass(instance), methodName, kScriptingMethodInstanceOnly)
-            : nullptr;
+        instance != nullptr ? FindScriptMethodCached(ScriptingObjectGetClass(instance), methodName) : nullptr;
     if (method == nullptr)
     {
         LogMessageFormat(kLogModeError, __FILE__, __LINE__, behaviour.GetInstanceID(),
                          "Coroutine '%s' couldn't be started!", methodName);
         return nullptr;
     }
-    const SInt32 id = behaviour.GetInstanceID();
-    ManagedInvocation invocation(instance, method);
-    invocation.m_ContextInstanceID = id;
-    if (ScriptingMethodGetParamCount(method) == 1)
-        invocation.AddObject(argument);
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = invocation.InvokeChecked(&exception);
-    // The call may have destroyed the behaviour.
-    if (exception != nullptr || result == nullptr || Object::IDToPointer(id) != &behaviour ||
-        !ScriptBehaviour::IsInstanceAlive(instance))
-        return nullptr;
-    return WrapCoroutineInScriptObject(StartCoroutineFromMethodResult(behaviour, method, result));
+    return WrapCoroutineInScriptObject(behaviour.CallMethodWithArgument(method, argument));
 }
 
 ScriptingObjectPtr StartCoroutineFromEnumerator(ScriptBehaviour& behaviour, ScriptingObjectPtr enumerator)

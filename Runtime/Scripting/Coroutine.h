@@ -19,7 +19,7 @@ struct Coroutine;
 
 // --- starting --------------------------------------------------------------------------------------
 // StartCoroutine(name, argument): the instance method of that name in the script class or its bases,
-// called with the argument (none when the method takes no parameter); a method returning an
+// called with the argument as ScriptBehaviour::CallMethodWithArgument converts it; a method returning an
 // enumerator continues as a coroutine. The script-side Coroutine object, or null (logged) when the
 // method is missing or the game object is inactive, or when the method returned no enumerator.
 ScriptingObjectPtr StartCoroutineByName(ScriptBehaviour& behaviour, const char* methodName,

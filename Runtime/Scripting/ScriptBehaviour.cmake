@@ -8,6 +8,7 @@ target_sources(runtime_scripting PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ScriptAssetCache.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Lifecycle.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviour_Modules.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptBehaviourPropertyBinding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ScriptObjectHelpers_ScriptableObjects.cpp)

@@ -36,17 +36,26 @@ void ScriptBehaviour_PostRegistration()
     RegisterFieldNameConversion("GUISkin", "customStyles", "m_CustomStyles");
     RegisterFieldNameConversion("ScriptBehaviour", "m_EditorClassIdentifier", "m_ScriptingClassIdentifier");
     CreateScriptBehaviourPropertyBinding();
+    ScriptBehaviour::RegisterMessageHandlers();
 }
 
-// Delayed calls reach script components by method name. Messages with an argument need the argument
-// conversion of script messages, which this class does not offer: without findMethod the helpers
-// deliver no message rather than call with an unconverted argument.
+// Messages by name and delayed calls reach script components through these.
+ScriptingMethodPtr ScriptBehaviour_FindMethod(Object& component, const char* methodName)
+{
+    return FindScriptMethodCached(GetScriptComponentClass(&component), methodName);
+}
+void ScriptBehaviour_CallWithArgument(Object& component, ScriptingMethodPtr method, ScriptingObjectPtr argument)
+{
+    if (component.Is<ScriptBehaviour>())
+        static_cast<ScriptBehaviour&>(component).CallMethodWithArgument(method, argument);
+}
 void ScriptBehaviour_CallByName(Object& component, const char* methodName)
 {
     if (component.Is<ScriptBehaviour>())
         static_cast<ScriptBehaviour&>(component).CallMethodByName(methodName);
 }
-const ScriptComponentCalls kScriptBehaviourCalls = {nullptr, nullptr, &ScriptBehaviour_CallByName};
+const ScriptComponentCalls kScriptBehaviourCalls = {&ScriptBehaviour_FindMethod, &ScriptBehaviour_CallWithArgument,
+                                                    &ScriptBehaviour_CallByName};
 
 SInt32 ScriptBehaviour_KindOfScript(SInt32 scriptInstanceID)
 {

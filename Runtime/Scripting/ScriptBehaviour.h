@@ -17,6 +17,9 @@
 #include "Runtime/serialization/SerializableManagedRef.h"
 
 class ScriptBehaviour;
+class EngineMessage;
+struct Coroutine;
+struct MessageData;
 
 // The script reference of a script behaviour: the script asset, its class's cache and, from the
 // cache, the method table. The instance itself is the owner's cached script object.
@@ -121,6 +124,27 @@ public:
     bool CallMethod(ScriptingMethodPtr method);
     // A parameterless method of that name in the class or its bases; false when there is none.
     bool CallMethodByName(const char* methodName);
+    // A call of a script method chosen at run time (SendMessage, Invoke, StartCoroutine by name),
+    // with at most one argument (null for none). An exception is logged with this behaviour as context
+    // and answers null; otherwise a method declared to return an enumerator continues as a coroutine,
+    // which is answered (null when it finished in its first step or the method is no coroutine).
+    Coroutine* CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // The call itself, answering the method's result; the exception goes to the caller, unlogged. An
+    // argument that does not fit the single parameter is converted where the conversion is exact in
+    // kind (Int32, Single, Double among each other; a floating value reaches Int32 only when it is a
+    // number inside Int32's range, truncated toward zero), otherwise handed to the script side's member
+    // invocation. A wrong argument count or an unconvertible value is logged and the call skipped.
+    ScriptingObjectPtr InvokeWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument,
+                                          ScriptingExceptionPtr* outException);
+    // The message handler of script components, registered for every script message: calls the
+    // message's method of the class's method table with the message's argument. A message method
+    // returning an enumerator runs as a coroutine.
+    static void HandleScriptMessage(void* receiver, const EngineMessage& message, MessageData& data);
+    // True when the behaviour has an instance and its method table has the message's method.
+    static bool CanHandleScriptMessage(void* receiver, const EngineMessage& message);
+    // Registers both for the script messages; the class's post-registration hook calls it.
+    static void RegisterMessageHandlers();
+
     // Main, then Start, once: a returned enumerator continues as a coroutine. Also the delayed call
     // AddToManager schedules, and the first step of every update, GUI and render call.
     bool CallStart();
@@ -189,6 +213,17 @@ private:
 
 // True for a registered object (instance ID not 0) of ScriptBehaviour or a subclass.
 bool IsObjectScriptBehaviour(const Object* object);
+
+// The instance method of that name in the class or its bases (any parameter count), through a
+// process-wide cache keyed by class and name: one search per (class, name), misses included.
+// Emptied when the script type caches are cleared. Main thread only.
+ScriptingMethodPtr FindScriptMethodCached(ScriptingClassPtr klass, const char* name);
+struct ScriptMethodCacheStats
+{
+    size_t entries;  // (class, name) pairs held
+    size_t searches; // class searches made since start-up
+};
+ScriptMethodCacheStats GetScriptMethodCacheStats();
 
 // The native classes of script assets and script components, with the script component class's
 // post-registration and clean-up hooks, and the by-name calls through which delayed calls reach

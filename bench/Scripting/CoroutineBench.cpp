@@ -12,34 +12,15 @@
 #include "Runtime/BaseClasses/PlayerLoopSteps.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Scripting/Coroutine.h"
-#include "Runtime/Scripting/ScriptAsset.h"
-#include "Runtime/Scripting/ScriptBehaviour.h"
-#include "Runtime/Scripting/ScriptRuntime.h"
-#include "Runtime/Scripting/ScriptRuntimeManager.h"
-#include "kits/aotrun/Aotrun.h"
+#include "bench/Scripting/BenchScriptComponents.h"
 #include "kits/aotrun/ClassLibrary/Enumerator.h"
 
 namespace benchcoroutine
 {
-constexpr const char* kBenchCoroutineCoreModule = "KovraEngine.CoreModule.dll";
 constexpr int kBenchCoroutineCount = 10000;
 
-class EngineObject : public aotrun::Object
-{
-    AOTRUN_CLASS(EngineObject, aotrun::Object)
-    void* m_CachedPtr = nullptr;
-};
-AOTRUN_REGISTER_CLASS(EngineObject, kBenchCoroutineCoreModule, "KovraEngine", "Object")
-void EngineObject::Describe(aotrun::ClassBuilder<EngineObject>& builder)
-{
-    builder.Field("m_CachedPtr", &EngineObject::m_CachedPtr, aotrun::kFieldPrivate);
-}
-class EngineScriptBehaviour : public EngineObject
-{
-    AOTRUN_CLASS(EngineScriptBehaviour, EngineObject)
-};
-AOTRUN_REGISTER_CLASS(EngineScriptBehaviour, kBenchCoroutineCoreModule, "KovraEngine", "ScriptBehaviour")
-void EngineScriptBehaviour::Describe(aotrun::ClassBuilder<EngineScriptBehaviour>&) {}
+using benchscripts::EngineScriptBehaviour;
+using benchscripts::kBenchCoreModule;
 
 class SetupCoroutine : public aotrun::Object
 {
@@ -49,7 +30,7 @@ class SetupCoroutine : public aotrun::Object
         *static_cast<bool*>(returnValueAddress) = dynamic_cast<aotrun::IEnumerator*>(enumerator)->MoveNext();
     }
 };
-AOTRUN_REGISTER_CLASS(SetupCoroutine, kBenchCoroutineCoreModule, "KovraEngine", "SetupCoroutine")
+AOTRUN_REGISTER_CLASS(SetupCoroutine, kBenchCoreModule, "KovraEngine", "SetupCoroutine")
 void SetupCoroutine::Describe(aotrun::ClassBuilder<SetupCoroutine>& builder)
 {
     builder.Method<&SetupCoroutine::InvokeMoveNext>("InvokeMoveNext");
@@ -75,32 +56,10 @@ void Ticker::Describe(aotrun::ClassBuilder<Ticker>& builder)
     builder.Method<&Ticker::Tick>("Tick");
 }
 
-struct BenchCoroutineStart
-{
-    BenchCoroutineStart()
-    {
-        RegisterScriptingTypes();
-        RegisterScriptComponentTypes();
-        InstallScriptSerializationHooks();
-        aotrun::Initialize();
-        Object::SetPlayMode(true);
-    }
-};
-const BenchCoroutineStart s_benchCoroutineStart;
-
 void BenchCoroutine_WakeManager()
 {
-    static bool s_awake = false;
-    if (s_awake)
-        return;
-    s_awake = true;
-    auto* manager = static_cast<ScriptRuntimeManager*>(
-        Object::CreateInstanceOfType(ScriptRuntimeManager::GetTypeStatic(), kMemBaseObject));
-    manager->SetAssemblyList(dynamic_array<core::string>{"KovraEngine.dll", kBenchCoroutineCoreModule, "BenchScripts.dll"},
-                             dynamic_array<SInt32>{0, 2, 0});
-    ScopedLogCapture quiet; // the core table misses most of its entries here
-    manager->AwakeWithMode(kDidLoadFromDisk);
-    InstallScriptCoroutines();
+    if (benchscripts::WakeBenchScriptRuntime())
+        InstallScriptCoroutines();
 }
 
 void BM_CoroutineYieldNull(benchmark::State& state)

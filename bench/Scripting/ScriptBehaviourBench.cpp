@@ -9,34 +9,11 @@
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/PlayerLoopSteps.h"
-#include "Runtime/Core/Logging/LogCapture.h"
-#include "Runtime/Scripting/ScriptAsset.h"
-#include "Runtime/Scripting/ScriptBehaviour.h"
-#include "Runtime/Scripting/ScriptRuntime.h"
-#include "Runtime/Scripting/ScriptRuntimeManager.h"
-#include "kits/aotrun/Aotrun.h"
+#include "bench/Scripting/BenchScriptComponents.h"
 
 namespace benchbehaviour
 {
-constexpr const char* kBenchCoreModule = "KovraEngine.CoreModule.dll";
-
-// The engine script classes the script cache recognises.
-class EngineObject : public aotrun::Object
-{
-    AOTRUN_CLASS(EngineObject, aotrun::Object)
-    void* m_CachedPtr = nullptr;
-};
-AOTRUN_REGISTER_CLASS(EngineObject, kBenchCoreModule, "KovraEngine", "Object")
-void EngineObject::Describe(aotrun::ClassBuilder<EngineObject>& builder)
-{
-    builder.Field("m_CachedPtr", &EngineObject::m_CachedPtr, aotrun::kFieldPrivate);
-}
-class EngineScriptBehaviour : public EngineObject
-{
-    AOTRUN_CLASS(EngineScriptBehaviour, EngineObject)
-};
-AOTRUN_REGISTER_CLASS(EngineScriptBehaviour, kBenchCoreModule, "KovraEngine", "ScriptBehaviour")
-void EngineScriptBehaviour::Describe(aotrun::ClassBuilder<EngineScriptBehaviour>&) {}
+using benchscripts::EngineScriptBehaviour;
 
 class Spinner : public EngineScriptBehaviour
 {
@@ -68,36 +45,9 @@ public:
 constexpr int kBenchBehaviourCount = 100000; // Behaviours100k / VirtualCalls100k
 constexpr int kBenchHotBehaviourCount = 1000; // Behaviours1k: everything stays in cache
 
-struct BenchBehaviourStart
-{
-    BenchBehaviourStart()
-    {
-        RegisterScriptingTypes();
-        RegisterScriptComponentTypes();
-        InstallScriptSerializationHooks();
-        aotrun::Initialize();
-        Object::SetPlayMode(true);
-    }
-};
-const BenchBehaviourStart s_benchBehaviourStart;
-
-void BenchBehaviour_WakeManager()
-{
-    static bool s_awake = false;
-    if (s_awake)
-        return;
-    s_awake = true;
-    auto* manager = static_cast<ScriptRuntimeManager*>(
-        Object::CreateInstanceOfType(ScriptRuntimeManager::GetTypeStatic(), kMemBaseObject));
-    manager->SetAssemblyList(dynamic_array<core::string>{"KovraEngine.dll", kBenchCoreModule, "BenchScripts.dll"},
-                             dynamic_array<SInt32>{0, 2, 0});
-    ScopedLogCapture quiet; // the core table misses most of its entries here
-    manager->AwakeWithMode(kDidLoadFromDisk);
-}
-
 void BM_ScriptBehaviourUpdate(benchmark::State& state)
 {
-    BenchBehaviour_WakeManager();
+    benchscripts::WakeBenchScriptRuntime();
     const int count = static_cast<int>(state.range(0));
     std::vector<SInt32> gameObjects;
     gameObjects.reserve(count);

@@ -8,6 +8,8 @@
 // Messages are static records, numbered when the table is first built.
 EngineMessage kDestroyingMessage("OnTestDestroying", kMessageOptionNone);
 EngineMessage kSelfDestroyMessage("OnTestSelfDestroy", kMessageOptionNone);
+EngineMessage kOptionsCarrierMessage("OnTestOptionsCarrier", kDontSendToDisabled | kHasSupportedMessageBit);
+EngineMessage kOptionsPartialMessage("OnTestOptionsPartial", kDontSendToDisabled);
 
 namespace
 {
@@ -223,6 +225,29 @@ TEST(Messages, EachMessageIsDeclaredOnceAndIndexed)
         EXPECT_EQ(table.FindMessage(m->GetName()), m);
     }
     EXPECT_EQ(table.FindMessage("OnDidRemoveComponent"), &kDidRemoveComponent);
+}
+
+TEST(Messages, HandlerForMessagesReachesEveryMessageCarryingAllTheOptions)
+{
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    table.EnsureBuilt(); // type indices exist from here on
+    const UInt32 typeIndex = NeedsTestComponent::GetTypeStatic()->runtimeTypeIndex;
+    ASSERT_FALSE(table.HasHandler(typeIndex, kOptionsCarrierMessage));
+    static auto handler = [](void*, const EngineMessage& message, MessageData&)
+    { TestMessageLog().push_back(message.GetName()); };
+    table.RegisterHandlerForMessages(NeedsTestComponent::GetTypeStatic(), kDontSendToDisabled | kHasSupportedMessageBit,
+                                     +handler);
+    EXPECT_TRUE(table.HasHandler(typeIndex, kOptionsCarrierMessage));
+    EXPECT_FALSE(table.HasHandler(typeIndex, kOptionsPartialMessage));
+    EXPECT_FALSE(table.HasHandler(typeIndex, kTestMessage));
+    GameObject* go = CreateGameObject("carrier");
+    AddTo<NeedsTestComponent>(go);
+    TestMessageLog().clear();
+    MessageData none;
+    go->SendMessageAny(kOptionsCarrierMessage, none);
+    go->SendMessageAny(kOptionsPartialMessage, none);
+    EXPECT_EQ(TestMessageLog(), std::vector<std::string>({"OnTestOptionsCarrier"}));
+    DestroyObjectImmediate(go);
 }
 
 TEST(Destroy, DestroyingComponentsDuringAMessageSendSkipsNoLiveReceiver)

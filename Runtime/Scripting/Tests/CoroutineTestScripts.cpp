@@ -54,6 +54,26 @@ AOTRUN_REGISTER_CLASS(SetupCoroutine, kCoroutineCoreModule, "KovraEngine", "Setu
 void SetupCoroutine::Describe(aotrun::ClassBuilder<SetupCoroutine>& builder)
 {
     builder.Method<&SetupCoroutine::InvokeMoveNext>("InvokeMoveNext");
+    builder.Method<&SetupCoroutine::InvokeMember>("InvokeMember");
+}
+aotrun::Object* SetupCoroutine::InvokeMember(aotrun::Object* behaviour, aotrun::String* name, aotrun::Object* argument)
+{
+    const std::string methodName = aotrun::StringToUtf8(name);
+    CoroutineEvents().push_back("InvokeMember " + methodName);
+    aotrun::Method* method = aotrun::FindMethodInHierarchy(aotrun::ObjectGetClass(behaviour), methodName.c_str(), 1);
+    if (method == nullptr || aotrun::MethodGetParamCount(method) != 1)
+        aotrun::RaiseByName("System", "MissingMethodException", methodName.c_str());
+    const aotrun::TypeRef* parameter = aotrun::MethodGetParam(method, 0);
+    if (aotrun::TypeGetKind(parameter) == aotrun::TypeKind::String && argument != nullptr)
+        argument = argument->ToString();
+    if (aotrun::TypeGetKind(parameter) == aotrun::TypeKind::Class && argument != nullptr &&
+        !aotrun::ClassHasParent(aotrun::ObjectGetClass(argument), aotrun::TypeGetClass(parameter)))
+        aotrun::RaiseByName("System", "InvalidCastException", methodName.c_str());
+    aotrun::Exception* exception = nullptr;
+    aotrun::Object* result = aotrun::InvokeConvert(method, behaviour, &argument, 1, &exception);
+    if (exception != nullptr)
+        aotrun::RaiseByName("System", "InvalidCastException", methodName.c_str());
+    return result;
 }
 void SetupCoroutine::InvokeMoveNext(aotrun::Object* enumerator, void* returnValueAddress)
 {

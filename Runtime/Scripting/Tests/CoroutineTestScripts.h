@@ -44,6 +44,10 @@ class SetupCoroutine : public aotrun::Object
 {
     AOTRUN_CLASS(SetupCoroutine, aotrun::Object)
     static void InvokeMoveNext(aotrun::Object* enumerator, void* returnValueAddress);
+    // Records "InvokeMember <name>" and calls the behaviour's method of that name with the argument, a
+    // string parameter getting the argument's text, as the script side's reflection call does; an
+    // object of another class raises InvalidCastException.
+    static aotrun::Object* InvokeMember(aotrun::Object* behaviour, aotrun::String* name, aotrun::Object* argument);
 };
 
 // --- test scripts ("TestScripts.dll", namespace "CoroutineTests") ------------------------------------
