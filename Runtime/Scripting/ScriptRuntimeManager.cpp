@@ -348,6 +348,6 @@ ScriptRuntimeManager& GetScriptRuntimeManager()
 
 ScriptRuntimeManager* GetScriptRuntimeManagerPtr()
 {
-    // Slot 5 only ever holds a ScriptingManager, and every ScriptingManager is a ScriptRuntimeManager.
+    // The kScriptingManager slot only ever holds a ScriptingManager, and every ScriptingManager is a ScriptRuntimeManager.
     return static_cast<ScriptRuntimeManager*>(GetManagerPtr(kScriptingManager));
 }

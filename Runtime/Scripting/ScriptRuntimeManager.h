@@ -1,4 +1,4 @@
-// ScriptRuntimeManager: the global manager (slot 5, persistent class ID 116) read from the project
+// ScriptRuntimeManager: the global manager (slot kScriptingManager, persistent class ID 116) read from the project
 // data when the global managers load. Its serialized fields list the build's script assets and
 // script assemblies; waking it opens those assemblies, fills the scripting manager (class tables of
 // every module, common classes, proxies), builds the two lookups between native types and script

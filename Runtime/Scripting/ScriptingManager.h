@@ -1,4 +1,4 @@
-// ScriptingManager: the project-wide manager (global-manager slot 5) holding what the engine found
+// ScriptingManager: the project-wide manager (global-manager slot kScriptingManager) holding what the engine found
 // in the script assemblies: the common class-library classes, the script classes of the native
 // types, the assembly list and the script assets of the build. It is only ever the base of the
 // ScriptRuntimeManager, which fills it at wake-up and empties it when destroyed.
@@ -21,7 +21,7 @@ class ScriptingManager : public GlobalGameManager
 {
     KOVRA_DECLARE_OBJECT(ScriptingManager, GlobalGameManager)
 public:
-    // Takes global-manager slot 5.
+    // Takes the global-manager slot kScriptingManager.
     ScriptingManager(MemLabelId label, ObjectCreationMode mode);
     ~ScriptingManager() override;
 
