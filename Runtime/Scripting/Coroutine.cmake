@@ -6,11 +6,10 @@ target_sources(runtime_scripting PRIVATE ${CMAKE_CURRENT_LIST_DIR}/Coroutine.cpp
 
 kovra_test(runtime_scripting_coroutine_tests
   SOURCES
-    Tests/ScriptBehaviourTestScripts.cpp
     Tests/CoroutineTestScripts.cpp
     Tests/CoroutineTests.cpp
     Tests/ScriptMessageTestScripts.cpp
     Tests/ScriptMessageTests.cpp
-  DEPS runtime_scripting runtime_export
+  DEPS runtime_scripting runtime_export runtime_scripting_behaviour_test_scripts runtime_scripting_engine_standins
   NO_THREAD_SANITIZER
 )

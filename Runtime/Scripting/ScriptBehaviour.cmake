@@ -15,15 +15,21 @@ target_sources(runtime_scripting PRIVATE
 # The loading-thread form of the script-field object look-up asks the persistent manager.
 target_link_libraries(runtime_scripting PUBLIC serialization_persistent)
 
+if(KOVRA_BUILD_TESTS)
+  add_library(runtime_scripting_behaviour_test_scripts OBJECT Tests/ScriptBehaviourTestScripts.cpp)
+  target_compile_options(runtime_scripting_behaviour_test_scripts PRIVATE ${KOVRA_WARNINGS})
+  target_link_libraries(runtime_scripting_behaviour_test_scripts
+                        PUBLIC runtime_scripting_engine_standins GTest::gtest)
+endif()
+
 kovra_test(runtime_scripting_behaviour_tests
   SOURCES
-    Tests/ScriptBehaviourTestScripts.cpp
     Tests/ScriptAssetCacheTests.cpp
     Tests/ScriptAssetTests.cpp
     Tests/ScriptBehaviourLifecycleTests.cpp
     Tests/ScriptBehaviourTests.cpp
     Tests/ScriptBehaviourLoadingTests.cpp
     Tests/ScriptableObjectCreationTests.cpp
-  DEPS runtime_scripting serialized_file_writer
+  DEPS runtime_scripting serialized_file_writer runtime_scripting_behaviour_test_scripts runtime_scripting_engine_standins
   NO_THREAD_SANITIZER
 )

@@ -18,23 +18,32 @@ target_sources(runtime_scripting PRIVATE
 # Loading sits below scripting and reaches script code only through the hooks installed here.
 target_link_libraries(runtime_scripting PUBLIC serialization runtime_resources)
 
+# Test assemblies shared by several test executables are compiled once, as object libraries (see
+# runtime_scripting_test_main). An object library's objects reach only the targets that name it, so
+# each executable names the stand-ins as well.
+if(KOVRA_BUILD_TESTS)
+  add_library(runtime_scripting_engine_standins OBJECT Tests/EngineStandIns.cpp)
+  target_compile_options(runtime_scripting_engine_standins PRIVATE ${KOVRA_WARNINGS})
+  target_link_libraries(runtime_scripting_engine_standins PUBLIC runtime_scripting)
+  add_library(runtime_scripting_manager_test_scripts OBJECT Tests/ManagerTestScripts.cpp)
+  target_compile_options(runtime_scripting_manager_test_scripts PRIVATE ${KOVRA_WARNINGS})
+  target_link_libraries(runtime_scripting_manager_test_scripts PUBLIC runtime_scripting_engine_standins)
+endif()
+
 kovra_test(runtime_scripting_manager_tests
   SOURCES
-    Tests/ManagerTestScripts.cpp
-    Tests/ScriptingTestMain.cpp
     Tests/TextAssetTests.cpp
     Tests/ScriptingManagerTests.cpp
     Tests/ScriptRuntimeManagerTests.cpp
     Tests/ComponentSearchTests.cpp
     Tests/ScriptObjectHelpersTests.cpp
-  DEPS runtime_scripting
+  DEPS runtime_scripting runtime_scripting_manager_test_scripts runtime_scripting_engine_standins runtime_scripting_test_main
   NO_THREAD_SANITIZER
 )
 
 kovra_test(runtime_scripting_start_tests
   SOURCES
-    Tests/ManagerTestScripts.cpp
     Tests/ScriptRuntimeStartTests.cpp
-  DEPS runtime_scripting runtime_export
+  DEPS runtime_scripting runtime_export runtime_scripting_manager_test_scripts runtime_scripting_engine_standins
   NO_THREAD_SANITIZER
 )

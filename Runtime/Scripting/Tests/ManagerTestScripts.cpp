@@ -126,21 +126,6 @@ void SetManagerTestObserver(ManagerTestObserver observer)
     s_managerTestObserver = observer;
 }
 
-AOTRUN_REGISTER_CLASS(EngineObject, kCoreModule, "KovraEngine", "Object")
-void EngineObject::Describe(aotrun::ClassBuilder<EngineObject>& builder)
-{
-    builder.Field("m_CachedPtr", &EngineObject::m_CachedPtr, aotrun::kFieldPrivate);
-}
-AOTRUN_REGISTER_CLASS(EngineComponent, kCoreModule, "KovraEngine", "Component")
-void EngineComponent::Describe(aotrun::ClassBuilder<EngineComponent>&) {}
-AOTRUN_REGISTER_CLASS(EngineGameObject, kCoreModule, "KovraEngine", "GameObject")
-void EngineGameObject::Describe(aotrun::ClassBuilder<EngineGameObject>&) {}
-AOTRUN_REGISTER_CLASS(EngineBehaviour, kCoreModule, "KovraEngine", "Behaviour")
-void EngineBehaviour::Describe(aotrun::ClassBuilder<EngineBehaviour>&) {}
-AOTRUN_REGISTER_CLASS(EngineScriptBehaviour, kCoreModule, "KovraEngine", "ScriptBehaviour")
-void EngineScriptBehaviour::Describe(aotrun::ClassBuilder<EngineScriptBehaviour>&) {}
-AOTRUN_REGISTER_CLASS(EngineScriptableObject, kCoreModule, "KovraEngine", "ScriptableObject")
-void EngineScriptableObject::Describe(aotrun::ClassBuilder<EngineScriptableObject>&) {}
 
 int AttributeHelperEngine::s_Calls = 0;
 AOTRUN_REGISTER_CLASS(AttributeHelperEngine, kCoreModule, "KovraEngine", "AttributeHelperEngine")

@@ -12,6 +12,7 @@
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/Scripting/ScriptRuntimeManager.h"
 #include "Runtime/Scripting/Tests/WrapperScriptReference.h"
+#include "Runtime/Scripting/Tests/EngineStandIns.h"
 #include "kits/aotrun/Aotrun.h"
 
 namespace managertests
@@ -27,31 +28,12 @@ typedef void (*ManagerTestObserver)(const std::string& event);
 void SetManagerTestObserver(ManagerTestObserver observer);
 
 // --- engine stand-ins ("KovraEngine.CoreModule.dll", namespace "KovraEngine") -------------------------
-class EngineObject : public aotrun::Object
-{
-    AOTRUN_CLASS(EngineObject, aotrun::Object)
-    void* m_CachedPtr = nullptr;
-};
-class EngineComponent : public EngineObject
-{
-    AOTRUN_CLASS(EngineComponent, EngineObject)
-};
-class EngineGameObject : public EngineObject
-{
-    AOTRUN_CLASS(EngineGameObject, EngineObject)
-};
-class EngineBehaviour : public EngineComponent
-{
-    AOTRUN_CLASS(EngineBehaviour, EngineComponent)
-};
-class EngineScriptBehaviour : public EngineBehaviour
-{
-    AOTRUN_CLASS(EngineScriptBehaviour, EngineBehaviour)
-};
-class EngineScriptableObject : public EngineObject
-{
-    AOTRUN_CLASS(EngineScriptableObject, EngineObject)
-};
+using scriptingtests::EngineBehaviour;
+using scriptingtests::EngineComponent;
+using scriptingtests::EngineGameObject;
+using scriptingtests::EngineObject;
+using scriptingtests::EngineScriptableObject;
+using scriptingtests::EngineScriptBehaviour;
 
 // Answers by class: see ManagerTestScripts.cpp. Counts its calls.
 class AttributeHelperEngine : public aotrun::Object

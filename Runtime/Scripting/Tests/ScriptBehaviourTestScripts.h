@@ -10,6 +10,7 @@
 
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
+#include "Runtime/Scripting/Tests/EngineStandIns.h"
 #include "kits/aotrun/Aotrun.h"
 #include "kits/aotrun/ClassLibrary/Enumerator.h"
 
@@ -29,31 +30,12 @@ void SetNextScriptTag(const char* tag);
 String* TakeNextScriptTag();
 
 // --- engine stand-ins ---------------------------------------------------------------------------------
-class EngineObject : public aotrun::Object
-{
-    AOTRUN_CLASS(EngineObject, aotrun::Object)
-    void* m_CachedPtr = nullptr;
-};
-class EngineComponent : public EngineObject
-{
-    AOTRUN_CLASS(EngineComponent, EngineObject)
-};
-class EngineGameObject : public EngineObject
-{
-    AOTRUN_CLASS(EngineGameObject, EngineObject)
-};
-class EngineBehaviour : public EngineComponent
-{
-    AOTRUN_CLASS(EngineBehaviour, EngineComponent)
-};
-class EngineScriptBehaviour : public EngineBehaviour
-{
-    AOTRUN_CLASS(EngineScriptBehaviour, EngineBehaviour)
-};
-class EngineScriptableObject : public EngineObject
-{
-    AOTRUN_CLASS(EngineScriptableObject, EngineObject)
-};
+using scriptingtests::EngineBehaviour;
+using scriptingtests::EngineComponent;
+using scriptingtests::EngineGameObject;
+using scriptingtests::EngineObject;
+using scriptingtests::EngineScriptableObject;
+using scriptingtests::EngineScriptBehaviour;
 class RenderTexture : public EngineObject
 {
     AOTRUN_CLASS(RenderTexture, EngineObject)
