@@ -15,7 +15,10 @@ KOVRA_IMPLEMENT_OBJECT_TRANSFERS(PlayerSettings)
 KOVRA_IMPLEMENT_OBJECT(BuildSettings, kBuildSettingsClassID);
 KOVRA_IMPLEMENT_OBJECT_TRANSFERS(BuildSettings)
 
-PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), colorGamuts(label)
+{
+}
 PlayerSettings::~PlayerSettings() = default;
 
 void PlayerSettings::AwakeWithMode(int mode)
@@ -37,7 +40,7 @@ bool PlayerSettings::GetAutorotationAllowed(int orientation) const
 }
 
 BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), scenes(label)
+    : GlobalGameManager(label, mode), scenes(label), graphicsDeviceTypes(label)
 {
 }
 BuildSettings::~BuildSettings() = default;
@@ -92,6 +95,15 @@ core::string BuildSettings::CompleteScenePath(const char* path)
 PlayerSettings* GetPlayerSettingsPtr()
 {
     return static_cast<PlayerSettings*>(GetManagerPtr(kPlayerSettings));
+}
+
+ColorSpaceSetting GetActiveColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return kUnknownColorSpace;
+    // Anything but linear renders as gamma: a damaged value must not switch the pipeline's maths.
+    return settings->activeColorSpace == kLinearColorSpace ? kLinearColorSpace : kGammaColorSpace;
 }
 
 BuildSettings* GetBuildSettingsPtr()
