@@ -9,6 +9,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/serialization/SerializedMap.h"
 
 class ArchiveStorageReader;
 struct TypeDescriptor;
@@ -29,33 +30,11 @@ struct AssetInfo
     }
 };
 
-// One entry of an ordered multimap kept as an array sorted by key (byte-wise, stable).
+// Ordered multimaps kept as arrays sorted by key (byte-wise, stable).
 template <class Value>
-struct AssetBundleMapEntry
-{
-    core::string first;
-    Value second;
-
-    static const char* GetTypeString() { return "pair"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(first, "first");
-        transfer.Align();
-        transfer.Transfer(second, "second");
-        if constexpr (std::is_same_v<Value, core::string>)
-            transfer.Align();
-    }
-};
-
-// Serialized as a "map" of "pair"s.
+using AssetBundleMapEntry = SerializedMapEntry<core::string, Value>;
 template <class Value>
-class AssetBundleMap : public dynamic_array<AssetBundleMapEntry<Value>>
-{
-public:
-    static constexpr const char* kSerializedArrayTypeName = "map";
-    explicit AssetBundleMap(MemLabelId label) : dynamic_array<AssetBundleMapEntry<Value>>(label) {}
-};
+using AssetBundleMap = SerializedMap<core::string, Value>;
 
 typedef AssetBundleMapEntry<AssetInfo> AssetBundleEntry;
 

@@ -66,6 +66,23 @@ core::string BuildSettings::GetScenePathAt(int buildIndex) const
     return buildIndex >= 0 && buildIndex < GetSceneCount() ? scenes[buildIndex] : core::string();
 }
 
+Hash128 BuildSettings::GetRuntimeClassHash(const TypeDescriptor* type) const
+{
+    if (type != nullptr)
+        for (const auto& entry : runtimeClassHashes)
+            if (entry.first == type->persistentTypeID)
+                return entry.second.value;
+    return Hash128();
+}
+
+Hash128 BuildSettings::GetScriptHash(const Hash128& scriptID) const
+{
+    for (const auto& entry : scriptHashes)
+        if (entry.first.value == scriptID)
+            return entry.second.value;
+    return Hash128();
+}
+
 core::string BuildSettings::GetLevelPathAt(int buildIndex)
 {
     char name[32];

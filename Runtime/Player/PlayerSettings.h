@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/serialization/SerializedHash128.h"
+#include "Runtime/serialization/SerializedMap.h"
 
 inline constexpr SInt32 kTimeManagerClassID = 7001;
 inline constexpr SInt32 kPlayerSettingsClassID = 7002;
@@ -98,6 +100,10 @@ public:
     // "Assets/" in front unless the path starts with it, ".kovra" after unless it ends with it
     // (both tests ignore ASCII case).
     static core::string CompleteScenePath(const char* path);
+    // The hashes the build recorded for a native class and for a script (by the script's ID), which
+    // bundles and serialized files without type trees are checked against; all zero when absent.
+    Hash128 GetRuntimeClassHash(const TypeDescriptor* type) const;
+    Hash128 GetScriptHash(const Hash128& scriptID) const;
 
     dynamic_array<core::string> scenes; // scene paths by build index
     bool isDevelopmentBuild = false;
@@ -109,6 +115,8 @@ public:
     bool hasShadows = false;
     bool hasSoftShadows = false;
     bool hasLocalLightShadows = false;
+    SerializedMap<SInt32, SerializedHash128> runtimeClassHashes{kMemDefault}; // persistent class ID -> hash
+    SerializedMap<SerializedHash128, SerializedHash128> scriptHashes{kMemDefault}; // script ID -> hash
 };
 
 template <class TransferFunction>
@@ -158,6 +166,8 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(hasSoftShadows, "hasSoftShadows");
     transfer.Transfer(hasLocalLightShadows, "hasLocalLightShadows");
     transfer.Align();
+    transfer.Transfer(runtimeClassHashes, "runtimeClassHashes");
+    transfer.Transfer(scriptHashes, "scriptHashes");
 }
 
 // Null before the global managers are loaded.

@@ -74,6 +74,9 @@ protected:
         build->graphicsDeviceTypes.push_back(16);
         build->graphicsDeviceTypes.push_back(11);
         build->hasLocalLightShadows = true;
+        build->runtimeClassHashes.push_back({PlayerSettings::s_Type.persistentTypeID, {Hash128(7, 8)}});
+        build->scriptHashes.push_back({{Hash128(1, 2)}, {Hash128(3, 4)}});
+        build->scriptHashes.push_back({{Hash128(5, 6)}, {Hash128(9, 10)}});
         TimeManager* time = CreateObjectFromCode<TimeManager>(kMemManager, 0);
         time->SetFixedDeltaTime(0.05f);
         const LiveObjectFile file = {"globalgamemanagers", {{1, player}, {2, build}, {3, time}, {4, input}}};
@@ -112,6 +115,11 @@ TEST_F(PlayerInitTest, LoadsTheGlobalManagersIntoTheirEntries)
     EXPECT_EQ(build->graphicsDeviceTypes[1], 11);
     EXPECT_TRUE(build->hasLocalLightShadows);
     EXPECT_FALSE(build->hasShadows);
+    EXPECT_EQ(build->GetRuntimeClassHash(&PlayerSettings::s_Type), Hash128(7, 8));
+    EXPECT_EQ(build->GetRuntimeClassHash(&BuildSettings::s_Type), Hash128()); // absent: all zero
+    EXPECT_EQ(build->GetRuntimeClassHash(nullptr), Hash128());
+    EXPECT_EQ(build->GetScriptHash(Hash128(5, 6)), Hash128(9, 10));
+    EXPECT_EQ(build->GetScriptHash(Hash128(3, 4)), Hash128());
     EXPECT_EQ(GetRuntimeSceneManager().GetBuildScenes().GetSceneCount(), 1);
     EXPECT_EQ(GetRuntimeSceneManager().GetBuildScenes().levelPaths[0], core::string("level0"));
     ASSERT_NE(GetTimeManagerPtr(), nullptr);
