@@ -106,9 +106,21 @@ void Wrapper_TransferNative(TransferFunction& transfer, Native& value, const cha
         transfer.Transfer(value, name, metaFlags);
 }
 
-// The smallest stored size of one value, against which a stored count is checked.
+// The smallest stored size of one value (its default's: no keys, an empty name), against which a
+// stored count is checked before anything is allocated: a curve is its key count and three
+// integers; a gradient 8 colours, 16 times, the mode, two counts and pad; a style its empty name,
+// eight 28-byte states, four offsets, the font, 3 integers, 2 flags and pad, 2 integers, the
+// content offset, 2 floats, 2 flags and pad.
 template <class Native>
-constexpr size_t kWrapperMinimumBytes = std::is_same_v<Native, RectOffset> ? 16 : 4;
+constexpr size_t kWrapperMinimumBytes = 0;
+template <>
+constexpr size_t kWrapperMinimumBytes<AnimationCurve> = 16;
+template <>
+constexpr size_t kWrapperMinimumBytes<Gradient> = 8 * 16 + 16 * 2 + 4 + 4;
+template <>
+constexpr size_t kWrapperMinimumBytes<RectOffset> = 16;
+template <>
+constexpr size_t kWrapperMinimumBytes<GUIStyle> = 4 + 8 * 28 + 4 * 16 + 12 + 12 + 4 + 8 + 8 + 8 + 4;
 
 template <class Native>
 Native* Wrapper_NativeOf(ScriptingObjectPtr wrapper)

@@ -28,9 +28,10 @@ struct ExpectedTreeNode
     int version;
 };
 
+// With an instance the transfer records where fields live inside it.
 void TypeTreeTest_Build(TypeTree& tree, aotrun::Object* instance, ScriptingClassPtr klass)
 {
-    TypeTreeTransfer transfer(tree, 0);
+    TypeTreeTransfer transfer(tree, 0, instance, instance != nullptr ? SInt32(ScriptingClassGetInstanceSize(klass)) : 0);
     transfer.BeginTransfer("Base", ScriptingClassGetName(klass), nullptr, 0);
     TransferScriptFields(kTransferTypeTree, &transfer, instance, klass, nullptr);
     transfer.EndTransfer();
@@ -267,6 +268,34 @@ TEST(ScriptFieldTypeTree, WithAnInstanceMissingNestedObjectsAreCreated)
     EXPECT_EQ(object->m_Offset, nullptr);
     // The nodes are the same as without an instance.
     TypeTreeTest_ExpectNodes(tree, TypeTreeTest_AllKindsNodes(TypeTreeTest_LongReferenceName()));
+
+    // Values inside the object record their offsets; strings, references and nested objects,
+    // which live elsewhere, record none.
+    const auto offsetOf = [&](const void* member)
+    { return SInt32(static_cast<const UInt8*>(member) - reinterpret_cast<const UInt8*>(object)); };
+    struct OffsetCase
+    {
+        const char* path;
+        SInt32 offset;
+    };
+    const OffsetCase cases[] = {
+        {"Base.m_Int", offsetOf(&object->m_Int)},
+        {"Base.m_Double", offsetOf(&object->m_Double)},
+        {"Base.m_Position.y", offsetOf(&object->m_Position.y)},
+        {"Base.m_Matrix.e10", offsetOf(&object->m_Matrix.values[1])},
+        {"Base.m_Box.m_Extent.z", offsetOf(&object->m_Box.m_Extent.z)},
+        {"Base.m_Inline.b", offsetOf(&object->m_Inline.b)},
+        {"Base.m_Text", -1},
+        {"Base.m_Texture", -1},
+        {"Base.m_Item", -1},
+    };
+    for (const OffsetCase& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const TypeTreeNode* node = TypeTreeTest_FindNode(tree, c.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(TypeTreeIterator(&tree, size_t(node - tree.GetNodes().data())).GetByteOffset(), c.offset);
+    }
 }
 
 TEST(ScriptFieldTypeTree, TreeWalksTheStreamWrittenBytesExactly)

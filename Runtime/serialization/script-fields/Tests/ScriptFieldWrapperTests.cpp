@@ -202,4 +202,25 @@ TEST(ScriptFieldWrappers, AWrapperWithoutNativeValueIsWrittenAsDefaultAndTakesNo
     ASSERT_NE(hollow->m_Curve, nullptr);
     EXPECT_EQ(hollow->m_Curve->m_Ptr->GetKeyCount(), 2);
 }
+TEST(ScriptFieldWrappers, HugeStoredArrayCountsAllocateNothingAndTheReadGoesOn)
+{
+    InstallScriptFieldTestTables();
+    // All fields null: four default values, then the counts of the curve array and the style list.
+    dynamic_array<UInt8> bytes = WrapperTest_Write(aotrun::New<Wrapped>());
+    ASSERT_EQ(bytes.size(), 16u + 168u + 16u + 348u + 4u + 4u);
+    for (size_t countAt : {bytes.size() - 8, bytes.size() - 4})
+    {
+        SCOPED_TRACE(countAt);
+        dynamic_array<UInt8> corrupt(bytes);
+        const SInt32 huge = 0x7FFFFFF0;
+        std::memcpy(corrupt.data() + countAt, &huge, 4);
+        Wrapped* target = aotrun::New<Wrapped>();
+        ScopedLogCapture capture;
+        StreamReadScriptFieldsOf(target, Wrapped::StaticClass(), corrupt);
+        EXPECT_GE(capture.Count(), 1u);
+        ASSERT_NE(target->m_Style, nullptr); // the values before the count were read
+        EXPECT_TRUE(target->m_Curves == nullptr || target->m_Curves->Length() == 0u);
+        EXPECT_TRUE(target->m_Styles == nullptr || target->m_Styles->get_Count() == 0);
+    }
+}
 } // namespace sftests
