@@ -164,7 +164,8 @@ public:
 
     // The script reference ("m_Script", a PPtr<ScriptAsset>) or the instance's fields, in each pass.
     // Reading the reference (and remapping it with write-back) assigns it through SetScript, so a
-    // changed script rebuilds the instance. Without an instance no field is transferred.
+    // changed script rebuilds the instance. Without an instance no field is transferred. A safe
+    // read takes the fields as members of the script class (its field renames apply).
     void Transfer(Object& owner, StreamWriteTransfer& transfer, ManagedRefTransferStep step);
     void Transfer(Object& owner, StreamReadTransfer& transfer, ManagedRefTransferStep step);
     void Transfer(Object& owner, SafeReadTransfer& transfer, ManagedRefTransferStep step);

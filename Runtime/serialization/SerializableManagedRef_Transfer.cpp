@@ -1,5 +1,7 @@
 // The script reference's part in every transfer pass: the "m_Script" reference, and the script
 // instance's fields through the walk the script-field library installs.
+#include <type_traits>
+
 #include "Runtime/serialization/NamedReference.h"
 #include "Runtime/serialization/RemapTransfer.h"
 #include "Runtime/serialization/SafeReadTransfer.h"
@@ -26,13 +28,31 @@ bool ManagedRefTransfer_AssignsReference(const TransferFunction& transfer)
         return TransferFunction::IsReading();
 }
 
+// A safe read finds the script's fields under the script class's name, so that field renames
+// registered for that class apply; the other passes name nothing.
+template <class TransferFunction>
+void ManagedRefTransfer_NameFieldOwner(TransferFunction& transfer, void* scriptClass)
+{
+    if constexpr (std::is_same_v<TransferFunction, SafeReadTransfer>)
+    {
+        const SerializationScriptingHooks* hooks = GetSerializationScriptingHooks();
+        const char* name = scriptClass != nullptr && hooks != nullptr && hooks->scriptingClassGetName != nullptr
+                               ? hooks->scriptingClassGetName(scriptClass)
+                               : nullptr;
+        if (name != nullptr)
+            transfer.SetRequestedTypeName(name);
+    }
+}
+
 template <class TransferFunction>
 void ManagedRefTransfer_Fields(void (*walk)(TransferFunction&, void*, void*, ScriptAssetCache*),
                                TransferFunction& transfer, void* instance, void* scriptClass,
                                ScriptAssetCache* cache)
 {
-    if (walk != nullptr && instance != nullptr)
-        walk(transfer, instance, scriptClass, cache);
+    if (walk == nullptr || instance == nullptr)
+        return;
+    ManagedRefTransfer_NameFieldOwner(transfer, scriptClass);
+    walk(transfer, instance, scriptClass, cache);
 }
 } // namespace
 

@@ -83,15 +83,17 @@ const ScriptFieldsTransferFunctions kRecordingWalk = {
     { ManagedRefTransferTest_Record<PPtrRemapTransfer>("remap", i, c, k); },
 };
 
-// A stored layout of the same type name without "m_Script".
-struct ManagedRefOtherLayout
+// One stored integer field under a given name (a layout without "m_Script", or a script field
+// stored under a former name).
+struct ManagedRefStoredInt
 {
-    SInt32 other = 5;
+    const char* name;
+    SInt32 value;
     static const char* GetTypeString() { return "Probe"; }
     template <class T>
     void Transfer(T& transfer)
     {
-        transfer.Transfer(other, "other");
+        transfer.Transfer(value, name);
     }
 };
 
@@ -489,7 +491,7 @@ TEST_F(ManagedRefTest, SafeReadAssignsTheStoredScriptAndAMissingNodeKeepsTheCurr
     EXPECT_NE(target->m_Instance, nullptr);
 
     // A stored layout without "m_Script": SetScript still runs, with the unchanged reference.
-    ManagedRefOtherLayout other;
+    ManagedRefStoredInt other{"other", 5};
     TypeTree otherTree;
     GenerateTypeTreeForValue(other, otherTree, 0, "Probe");
     const int reportsBefore = target->m_ManagedRef.missingScriptReports;
@@ -563,4 +565,31 @@ TEST_F(ManagedRefTest, FieldsGoToTheInstalledWalkOfEachPassOnlyWithAnInstance)
         EXPECT_EQ(s_FieldWalkCalls[i].scriptClass, &g_StandInMover);
         EXPECT_EQ(s_FieldWalkCalls[i].cache, host->m_ManagedRef.GetScriptCache());
     }
+}
+
+// The script's fields are read under its class name, so a rename registered for the class finds a
+// field stored under its former name.
+SInt32 s_RenamedSpeed = 0;
+
+TEST_F(ManagedRefTest, SafeReadOfFieldsAppliesTheScriptClassesRenames)
+{
+    SerStandInScriptAsset* mover = Keep(NewStandInScriptAsset("Mover", "Game", 0));
+    SerStandInHost* host = Keep(NewStandInHost());
+    host->m_ManagedRef.SetScript(*host, mover->GetInstanceID(), nullptr);
+    ASSERT_NE(host->m_Instance, nullptr);
+    static const ScriptFieldsTransferFunctions readSpeed = {
+        nullptr, nullptr,
+        [](SafeReadTransfer& transfer, void*, void*, ScriptAssetCache*) { transfer.Transfer(s_RenamedSpeed, "m_Speed"); },
+        nullptr, nullptr};
+    SetScriptFieldsTransferFunctions(&readSpeed);
+    RegisterFieldNameConversion("Mover", "m_OldSpeed", "m_Speed");
+
+    ManagedRefStoredInt stored{"m_OldSpeed", 42};
+    TypeTree storedTree;
+    GenerateTypeTreeForValue(stored, storedTree, 0, "Probe");
+    ManagedRefProbe probe{host, ManagedRefTransferStep::kScriptFields};
+    s_RenamedSpeed = 0;
+    SafeReadValue(probe, storedTree, StreamWriteToBytes(stored), "Probe");
+    ClearFieldNameConversions();
+    EXPECT_EQ(s_RenamedSpeed, 42);
 }
