@@ -131,6 +131,24 @@ const char* const sftests::kVeryLongClassName =
 AOTRUN_REGISTER_CLASS(sftests::VeryLongNamedObject, kSFTestAssembly, "Fixtures", sftests::kVeryLongClassName)
 void sftests::VeryLongNamedObject::Describe(aotrun::ClassBuilder<VeryLongNamedObject>&) {}
 
+AOTRUN_REGISTER_CLASS(sftests::ShortBuffer, kSFTestAssembly, "Fixtures", "<m_Values>e__FixedBuffer")
+void sftests::ShortBuffer::Describe(aotrun::ClassBuilder<ShortBuffer>& builder)
+{
+    builder.Field("FixedElementField", &ShortBuffer::FixedElementField);
+}
+AOTRUN_REGISTER_CLASS(sftests::Buffered, kSFTestAssembly, "Fixtures", "Buffered")
+void sftests::Buffered::Describe(aotrun::ClassBuilder<Buffered>& builder)
+{
+    builder.Serializable();
+    builder.Field("m_Values", &Buffered::m_Values).Attribute<aotrun::FixedBufferAttribute>(nullptr, 5);
+    builder.Field("m_After", &Buffered::m_After);
+}
+AOTRUN_REGISTER_CLASS(sftests::HoldsBuffer, kSFTestAssembly, "Fixtures", "HoldsBuffer")
+void sftests::HoldsBuffer::Describe(aotrun::ClassBuilder<HoldsBuffer>& builder)
+{
+    builder.Field("m_Buffered", &HoldsBuffer::m_Buffered);
+}
+
 AOTRUN_REGISTER_CLASS(sftests::AllKinds, kSFTestAssembly, "Fixtures", "AllKinds")
 void sftests::AllKinds::Describe(aotrun::ClassBuilder<AllKinds>& builder)
 {

@@ -165,6 +165,26 @@ class VeryLongNamedObject : public EngineObject
 };
 extern const char* const kVeryLongClassName;
 
+// A fixed-size buffer of five 16-bit integers inside a serializable struct: the generated buffer
+// struct is as large as the buffer and names its first element "FixedElementField".
+struct ShortBuffer
+{
+    AOTRUN_CLASS(ShortBuffer, void)
+    int16_t FixedElementField;
+    int16_t rest[4];
+};
+struct Buffered
+{
+    AOTRUN_CLASS(Buffered, void)
+    ShortBuffer m_Values;
+    int32_t m_After;
+};
+class HoldsBuffer : public ScriptBehaviour
+{
+    AOTRUN_CLASS(HoldsBuffer, ScriptBehaviour)
+    Buffered m_Buffered = {};
+};
+
 // One field of every kind the type tree describes.
 class AllKinds : public ScriptBehaviour
 {

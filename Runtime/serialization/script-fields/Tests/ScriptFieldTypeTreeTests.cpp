@@ -452,4 +452,34 @@ TEST(ScriptFieldTypeTree, TheInstalledWalkRunsEachPassOfTheFields)
     EXPECT_EQ(ScriptingStringToCoreString(target->m_Text), "walked");
     SetScriptFieldsTransferFunctions(nullptr);
 }
+TEST(ScriptFieldTypeTree, FixedBufferIsTheVectorFormOfItsElementAndWalksItsBytes)
+{
+    InstallScriptFieldTestTables();
+    HoldsBuffer* object = aotrun::New<HoldsBuffer>();
+    object->m_Buffered.m_Values.FixedElementField = 1;
+    object->m_Buffered.m_Values.rest[3] = 5;
+    object->m_Buffered.m_After = 99;
+    const dynamic_array<UInt8> bytes = StreamWriteScriptFieldsOf(object, HoldsBuffer::StaticClass());
+    // Count 5, ten bytes, two bytes of pad, then the integer after the buffer.
+    ASSERT_EQ(bytes.size(), 4u + 10u + 2u + 4u);
+
+    TypeTree tree;
+    const TypeTreeByteWalk walk = TypeTreeTest_WalkWrittenBytes(tree, HoldsBuffer::StaticClass(), bytes);
+    ASSERT_FALSE(walk.overrun);
+    const UInt32 kFixed = 0x8000000;
+    const std::vector<ExpectedTreeNode> expected = {
+        {0, "Base", "HoldsBuffer", -1, 0x8000, 1},
+        {1, "m_Buffered", "Buffered", -1, 0x8000, 1},
+        // 2-byte elements: the second align flags the "vector" node itself.
+        {2, "m_Values", "vector", -1, kFixed | 0x8000 | 0x4000, 1},
+        {3, "Array", "Array", -1, kFixed | 0x4000, 1},
+        {4, "size", "int", 4, kFixed, 1},
+        {4, "data", "SInt16", 2, kFixed, 1},
+        {2, "m_After", "int", 4, 0, 1},
+    };
+    TypeTreeTest_ExpectNodes(tree, expected);
+    SInt32 after = 0;
+    std::memcpy(&after, bytes.data() + walk.At("Base.m_Buffered.m_After"), 4);
+    EXPECT_EQ(after, 99);
+}
 } // namespace sftests
