@@ -215,4 +215,8 @@ void RegisterScriptConverterTables()
     ConverterTable* streamWrite = new ConverterTable();
     BuildStreamWriteConverterTable(*streamWrite);
     RegisterConverterTable(ScriptTransferPassOf(kTransferStreamWrite), streamWrite);
+    ConverterTable* typeTree = new ConverterTable();
+    BuildTypeTreeConverterTable(*typeTree);
+    RegisterConverterTable(ScriptTransferPassOf(kTransferTypeTree), typeTree);
+    InstallScriptFieldsTransferFunctions();
 }

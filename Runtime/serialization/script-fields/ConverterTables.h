@@ -231,6 +231,9 @@ const ConverterRow* FindConverterRow(const ConverterTable& table, ScriptingClass
 // The pass builders of this library.
 void BuildStreamReadConverterTable(ConverterTable& table);
 void BuildStreamWriteConverterTable(ConverterTable& table);
-// Looks the classes up, then builds and registers the tables of passes 1 and 3 (the engine's
-// own passes built so far), in that order.
+void BuildTypeTreeConverterTable(ConverterTable& table);
+// Lets the script reference of script-backed objects walk their fields in every pass.
+void InstallScriptFieldsTransferFunctions();
+// Looks the classes up, then builds and registers the tables of passes 1, 3 and 6 (the engine's
+// own passes built so far), in that order, and installs the field walk for script references.
 void RegisterScriptConverterTables();
