@@ -1,0 +1,5 @@
+// One registration function per bindings file of the core module; CoreModuleBindings.cpp calls
+// them all.
+#pragma once
+
+void RegisterObjectBindings();
