@@ -10,6 +10,7 @@
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 #include "script-api/core/InternalCall.h"
 #include "script-api/core/Object.h"
+#include "script-api/core/Tests/CoreTestSupport.h"
 
 namespace wrappertests
 {
@@ -84,25 +85,6 @@ int32_t WrapperTests_HandleValue(ScriptingObjectPtr self)
     return *static_cast<int32_t*>(GetHandleNativePtrOrRaise(self));
 }
 
-// Runs the call and answers the script exception it raised (null when none).
-template <class F>
-aotrun::Exception* WrapperTests_Raised(F&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const aotrun::ScriptException& e)
-    {
-        return e.Get();
-    }
-    return nullptr;
-}
-
-std::string WrapperTests_Message(aotrun::Exception* exception)
-{
-    return aotrun::StringToUtf8(aotrun::ExceptionGetMessage(exception));
-}
 } // namespace
 
 TEST(InternalCallWrapper, MissingCallRaisesOnEveryCallUntilRegisteredThenResolvesOnce)
@@ -111,10 +93,10 @@ TEST(InternalCallWrapper, MissingCallRaisesOnEveryCallUntilRegisteredThenResolve
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         SCOPED_TRACE(attempt);
-        aotrun::Exception* raised = WrapperTests_Raised([] { wrappertests::Probe::Twice(4); });
+        aotrun::Exception* raised = coretests::Raised([] { wrappertests::Probe::Twice(4); });
         ASSERT_NE(raised, nullptr);
         EXPECT_TRUE(aotrun::IsInstanceOf(raised, aotrun::MissingMethodException::StaticClass()));
-        EXPECT_EQ(WrapperTests_Message(raised), signature); // the full name, parameter list included
+        EXPECT_EQ(coretests::MessageOf(raised), signature); // the full name, parameter list included
     }
 
     // The engine registers the name without its parameter list.
@@ -148,7 +130,7 @@ TEST(InternalCallWrapper, HandleWithoutNativeStateRaisesArgumentNullForSelf)
     for (wrappertests::Handle* receiver : receivers)
     {
         SCOPED_TRACE(receiver == nullptr ? "null" : "no native state");
-        aotrun::Exception* raised = WrapperTests_Raised([receiver] { WrapperTests_HandleValue(receiver); });
+        aotrun::Exception* raised = coretests::Raised([receiver] { WrapperTests_HandleValue(receiver); });
         ASSERT_NE(raised, nullptr);
         ASSERT_TRUE(aotrun::IsInstanceOf(raised, aotrun::ArgumentNullException::StaticClass()));
         EXPECT_EQ(aotrun::StringToUtf8(static_cast<aotrun::ArgumentNullException*>(raised)->m_ParamName), "_kovra_self");
@@ -177,7 +159,7 @@ TEST(InternalCallWrapper, NullUnboundAndDestroyedEngineObjectsRaiseEmptyNullRefe
     // Destroyed and unbound receivers through the wrappers.
     for (kovraengine::Object* receiver : {unbound, bound})
     {
-        aotrun::Exception* raised = WrapperTests_Raised([receiver] { receiver->get_name(); });
+        aotrun::Exception* raised = coretests::Raised([receiver] { receiver->get_name(); });
         ASSERT_NE(raised, nullptr);
         EXPECT_TRUE(aotrun::IsInstanceOf(raised, aotrun::NullReferenceException::StaticClass()));
     }
@@ -194,11 +176,11 @@ TEST(InternalCallWrapper, NullUnboundAndDestroyedEngineObjectsRaiseEmptyNullRefe
         SCOPED_TRACE(c.what);
         kovraengine::Object* receiver = c.receiver;
         // Through the native functions themselves, as the wrappers would reach them.
-        aotrun::Exception* raised = WrapperTests_Raised([receiver, getName] { getName(receiver); });
+        aotrun::Exception* raised = coretests::Raised([receiver, getName] { getName(receiver); });
         ASSERT_NE(raised, nullptr);
         EXPECT_TRUE(aotrun::IsInstanceOf(raised, aotrun::NullReferenceException::StaticClass()));
-        EXPECT_EQ(WrapperTests_Message(raised), "");
-        raised = WrapperTests_Raised([receiver, setName] { setName(receiver, aotrun::Str("x")); });
+        EXPECT_EQ(coretests::MessageOf(raised), "");
+        raised = coretests::Raised([receiver, setName] { setName(receiver, aotrun::Str("x")); });
         ASSERT_NE(raised, nullptr);
         EXPECT_TRUE(aotrun::IsInstanceOf(raised, aotrun::NullReferenceException::StaticClass()));
     }
