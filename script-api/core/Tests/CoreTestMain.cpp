@@ -55,13 +55,22 @@ public:
             Object::CreateInstanceOfType(ScriptRuntimeManager::GetTypeStatic(), kMemBaseObject));
         manager->SetAssemblyList(dynamic_array<core::string>{"KovraEngine.dll", "KovraEngine.CoreModule.dll", "KovraEngineTests.dll"},
                                  dynamic_array<SInt32>{0, 2, 0});
-        // The core table misses the entries of classes built elsewhere: those messages are expected.
+        // The core table misses the entries of classes built elsewhere: those messages are expected,
+        // and kept for the start-up check.
         ScopedLogCapture capture;
         manager->AwakeWithMode(kDidLoadFromDisk);
+        for (const CapturedLogRecord& record : capture.Records())
+            coretests::StartupLog().push_back(record.message);
     }
 };
 ::testing::Environment* const s_coreTestEnvironment = ::testing::AddGlobalTestEnvironment(new CoreTestEnvironment());
 } // namespace
+
+std::vector<std::string>& coretests::StartupLog()
+{
+    static std::vector<std::string> s_lines;
+    return s_lines;
+}
 
 aotrun::Object* coretests::NewGameObjectWrapper(const char* name, GameObject** outNative)
 {

@@ -2,6 +2,7 @@
 // native game objects with their script wrappers.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "kits/aotrun/Aotrun.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
@@ -44,4 +45,7 @@ inline std::string Utf8(aotrun::String* text)
 // A native game object named as given, with its script wrapper (of the class the test environment
 // maps game objects to).
 aotrun::Object* NewGameObjectWrapper(const char* name, GameObject** outNative = nullptr);
+
+// What the script runtime manager logged while it started and built its class tables.
+std::vector<std::string>& StartupLog();
 } // namespace coretests
