@@ -16,4 +16,5 @@ void RegisterCoreModuleInternalCalls()
     RegisterGameObjectBindings();
     RegisterComponentBindings();
     RegisterScriptBehaviourBindings();
+    RegisterTransformBindings();
 }

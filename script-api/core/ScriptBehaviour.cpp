@@ -7,6 +7,7 @@
 #include "script-api/core/CoreModule.h"
 #include "script-api/core/Coroutine.h"
 #include "script-api/core/InternalCall.h"
+#include "script-api/core/Internal/ScriptLogging.h"
 
 AOTRUN_REGISTER_CLASS(kovraengine::ScriptBehaviour, kovraengine::kCoreModuleAssembly, "KovraEngine",
                       "ScriptBehaviour")
@@ -176,18 +177,5 @@ void kovraengine::ScriptBehaviour::StopAllCoroutines()
 // --- other --------------------------------------------------------------------------------------------------------
 void kovraengine::ScriptBehaviour::print(aotrun::Object* message)
 {
-    // The script logger's plain log entry, found by name: Debug lives in its own group of classes.
-    static aotrun::Method* s_debugLog = nullptr;
-    if (s_debugLog == nullptr)
-    {
-        aotrun::Class* debug = aotrun::ClassFromName(aotrun::ClassGetImage(StaticClass()), "KovraEngine", "Debug");
-        s_debugLog = debug != nullptr ? aotrun::FindMethod(debug, "Log", 1, aotrun::kSearchStaticOnly) : nullptr;
-        if (s_debugLog == nullptr)
-            aotrun::RaiseByName("System", "MissingMethodException", "KovraEngine.Debug::Log(System.Object)");
-    }
-    void* args[] = {message};
-    aotrun::Exception* exception = nullptr;
-    aotrun::Invoke(s_debugLog, nullptr, args, &exception);
-    if (exception != nullptr)
-        aotrun::Raise(exception);
+    DebugLog(message);
 }

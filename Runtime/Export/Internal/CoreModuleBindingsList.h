@@ -19,3 +19,4 @@ void RegisterObjectBindings();
 void RegisterGameObjectBindings();
 void RegisterComponentBindings();
 void RegisterScriptBehaviourBindings();
+void RegisterTransformBindings();
