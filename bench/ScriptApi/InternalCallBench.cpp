@@ -1,7 +1,8 @@
 // A resolved internal call against a direct call of the engine function it forwards to: the world
-// position of a transform two levels deep, read and written. The internal-call side is what script
-// code pays after the first call: the wrapper's slot load and indirect call, the native half's
-// receiver check, then the same engine function. Goal: at most 1.5x the direct call.
+// position of a transform two levels deep, read and written through the script class's members.
+// The internal-call side is what script code pays after the first call: the wrapper's slot load and
+// indirect call, the native half's receiver check, then the same engine function. Goal: at most
+// 1.5x the direct call.
 #include <benchmark/benchmark.h>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -11,7 +12,6 @@
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "kits/aotrun/Aotrun.h"
 #include "script-api/core/CoreModule.h"
-#include "script-api/core/InternalCall.h"
 #include "script-api/core/Transform.h"
 
 namespace
@@ -48,21 +48,6 @@ InternalCallBench_Scene& InternalCallBench_Setup()
     return s_scene;
 }
 
-// The wrappers of the position members as the script class spells them (record by address), inline
-// as the script class's hot members are.
-inline Vector3f InternalCallBench_GetPosition(kovraengine::Transform* transform)
-{
-    using Fn = void (*)(kovraengine::Transform*, Vector3f*);
-    Vector3f result;
-    KOVRA_ICALL(Fn, "KovraEngine.Transform::get_position_Injected(KovraEngine.Vector3&)")(transform, &result);
-    return result;
-}
-inline void InternalCallBench_SetPosition(kovraengine::Transform* transform, Vector3f value)
-{
-    using Fn = void (*)(kovraengine::Transform*, const Vector3f*);
-    KOVRA_ICALL(Fn, "KovraEngine.Transform::set_position_Injected(KovraEngine.Vector3&)")(transform, &value);
-}
-
 void BM_PositionGet_Direct(benchmark::State& state)
 {
     Transform* transform = InternalCallBench_Setup().native;
@@ -77,10 +62,10 @@ BENCHMARK(BM_PositionGet_Direct);
 void BM_PositionGet_InternalCall(benchmark::State& state)
 {
     kovraengine::Transform* transform = InternalCallBench_Setup().script;
-    InternalCallBench_GetPosition(transform); // resolved before timing
+    transform->get_position(); // resolved before timing
     for (auto _ : state)
     {
-        Vector3f position = InternalCallBench_GetPosition(transform);
+        kovraengine::Vector3 position = transform->get_position();
         benchmark::DoNotOptimize(position);
     }
 }
@@ -102,12 +87,12 @@ BENCHMARK(BM_PositionSet_Direct);
 void BM_PositionSet_InternalCall(benchmark::State& state)
 {
     kovraengine::Transform* transform = InternalCallBench_Setup().script;
-    InternalCallBench_SetPosition(transform, Vector3f(0.0f, 0.0f, 0.0f));
+    transform->set_position(kovraengine::Vector3(0.0f, 0.0f, 0.0f));
     float x = 0.0f;
     for (auto _ : state)
     {
         x += 1.0f;
-        InternalCallBench_SetPosition(transform, Vector3f(x, 0.0f, 0.0f));
+        transform->set_position(kovraengine::Vector3(x, 0.0f, 0.0f));
         benchmark::ClobberMemory();
     }
 }
