@@ -42,6 +42,13 @@ class EditedChild : public Edited
 {
     AOTRUN_CLASS(EditedChild, Edited)
 };
+// Keeps waiting for a given number of moves.
+class Countdown : public kovraengine::WaitConditionInstruction
+{
+    AOTRUN_CLASS(Countdown, kovraengine::WaitConditionInstruction)
+    int32_t m_Left = 0;
+    bool get_keepWaiting() override { return m_Left-- > 0; }
+};
 } // namespace attributetests
 
 #define ATTRIBUTE_TESTS_REGISTER(Type) AOTRUN_REGISTER_CLASS(attributetests::Type, "KovraEngineTests.dll", "AttributeTests", #Type)
@@ -59,6 +66,8 @@ void attributetests::HeavyTurret::Describe(aotrun::ClassBuilder<HeavyTurret>& bu
                                                                 kovraengine::Transform::StaticClass());
     builder.Attribute<kovraengine::DisallowMultipleInclusionAttribute>();
 }
+ATTRIBUTE_TESTS_REGISTER(Countdown)
+void attributetests::Countdown::Describe(aotrun::ClassBuilder<Countdown>&) {}
 ATTRIBUTE_TESTS_REGISTER(Plain)
 void attributetests::Plain::Describe(aotrun::ClassBuilder<Plain>&) {}
 ATTRIBUTE_TESTS_REGISTER(PlainChild)
@@ -258,4 +267,18 @@ TEST(ScriptBehaviourScript, EnabledStateAndTheComponentFastPath)
     EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(raised));
     EXPECT_EQ(slot[0], nullptr);
     EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(coretests::Raised([behaviour] { behaviour->get_enabled(); })));
+}
+
+TEST(ScriptBehaviourScript, WaitConditionMovesWhileItKeepsWaiting)
+{
+    auto* countdown = aotrun::New<attributetests::Countdown>();
+    countdown->m_Left = 2;
+    aotrun::IEnumerator* enumerator = countdown;
+    EXPECT_TRUE(aotrun::ClassIsSubclassOf(aotrun::ObjectGetClass(countdown), aotrun::IEnumerator::StaticClass()));
+    EXPECT_TRUE(enumerator->MoveNext());
+    EXPECT_EQ(enumerator->get_Current(), nullptr);
+    EXPECT_TRUE(enumerator->MoveNext());
+    EXPECT_FALSE(enumerator->MoveNext());
+    enumerator->Reset(); // does nothing: the condition decides
+    EXPECT_FALSE(enumerator->MoveNext());
 }
