@@ -1,6 +1,4 @@
 // Native halves of KovraEngine.Object's internal calls.
-#include <cstdio>
-
 #include "Runtime/BaseClasses/ObjectCopy.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Export/Internal/CoreModuleBindingsList.h"

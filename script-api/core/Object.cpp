@@ -149,18 +149,20 @@ aotrun::String* kovraengine::Object::ToString()
 }
 
 // --- searches and destruction ---------------------------------------------------------------------------------
-aotrun::Array<kovraengine::Object*>* kovraengine::Object::FindObjectsOfType(aotrun::TypeObject* type)
+aotrun::ArrayBase* kovraengine::Object::FindObjectsOfType(aotrun::TypeObject* type)
 {
-    using Fn = aotrun::Array<Object*>* (*)(aotrun::TypeObject*);
+    using Fn = aotrun::ArrayBase* (*)(aotrun::TypeObject*);
     return KOVRA_ICALL(Fn, "KovraEngine.Object::FindObjectsOfType(System.Type)")(type);
 }
 
 kovraengine::Object* kovraengine::Object::FindObjectOfType(aotrun::TypeObject* type)
 {
-    aotrun::Array<Object*>* objects = FindObjectsOfType(type);
+    aotrun::ArrayBase* objects = FindObjectsOfType(type);
     if (objects == nullptr)
         aotrun::Raise(aotrun::New<aotrun::NullReferenceException>());
-    return objects->Length() > 0 ? (*objects)[0] : nullptr;
+    if (aotrun::ArrayGetLength(objects) == 0)
+        return nullptr;
+    return *static_cast<Object**>(aotrun::ArrayElementAddress(objects, sizeof(Object*), 0));
 }
 
 void kovraengine::Object::DontDestroyOnLoad(Object* target)

@@ -42,7 +42,8 @@ class Object : public aotrun::Object
     aotrun::String* ToString() override;
 
     // --- searches and destruction ---
-    static aotrun::Array<Object*>* FindObjectsOfType(aotrun::TypeObject* type);
+    // An array whose element class is the requested type: read it through the ArrayBase interface.
+    static aotrun::ArrayBase* FindObjectsOfType(aotrun::TypeObject* type);
     static Object* FindObjectOfType(aotrun::TypeObject* type);
     static void DontDestroyOnLoad(Object* target);
     static Object* FindObjectFromInstanceID(int32_t instanceID);
