@@ -58,6 +58,8 @@ void kovraengine::Transform::Describe(aotrun::ClassBuilder<Transform>& builder)
     builder.Method<&Transform::SetSiblingIndex>("SetSiblingIndex");
     builder.Method<&Transform::GetSiblingIndex>("GetSiblingIndex");
     builder.Method<&Transform::IsChildOf>("IsChildOf");
+    builder.Method<&Transform::get_hasChanged>("get_hasChanged");
+    builder.Method<&Transform::set_hasChanged>("set_hasChanged");
     builder.Method<&Transform::FindRelativeTransformWithPath>("FindRelativeTransformWithPath");
     builder.Method<&Transform::Find>("Find");
     builder.Method<&Transform::GetEnumerator>("GetEnumerator");
@@ -265,6 +267,18 @@ bool kovraengine::Transform::IsChildOf(Transform* parent)
 {
     using Fn = bool (*)(Transform*, Transform*);
     return KOVRA_ICALL(Fn, "KovraEngine.Transform::IsChildOf(KovraEngine.Transform)")(this, parent);
+}
+
+bool kovraengine::Transform::get_hasChanged()
+{
+    using Fn = bool (*)(Transform*);
+    return KOVRA_ICALL(Fn, "KovraEngine.Transform::get_hasChanged()")(this);
+}
+
+void kovraengine::Transform::set_hasChanged(bool value)
+{
+    using Fn = void (*)(Transform*, bool);
+    KOVRA_ICALL(Fn, "KovraEngine.Transform::set_hasChanged(System.Boolean)")(this, value);
 }
 
 kovraengine::Transform* kovraengine::Transform::FindRelativeTransformWithPath(Transform* transform, aotrun::String* path,

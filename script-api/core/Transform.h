@@ -84,6 +84,8 @@ class Transform : public Component
     void SetSiblingIndex(int32_t index);
     int32_t GetSiblingIndex();
     bool IsChildOf(Transform* parent);
+    bool get_hasChanged();
+    void set_hasChanged(bool value);
     static Transform* FindRelativeTransformWithPath(Transform* transform, aotrun::String* path, bool isActiveOnly);
     Transform* Find(aotrun::String* name);
     aotrun::Object* GetEnumerator();

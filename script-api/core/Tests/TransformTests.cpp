@@ -230,3 +230,37 @@ TEST(ScriptObject, InstantiateWithPositionAndRotation)
     TransformTests_Destroy(parent);
     TransformTests_Destroy(source);
 }
+
+TEST(ScriptTransform, ChangedFlagIsSetByChangesAndClearedByScripts)
+{
+    ke::Transform* parent = TransformTests_New("Watched");
+    ke::Transform* child = TransformTests_New("WatchedChild", parent);
+    EXPECT_TRUE(parent->get_hasChanged()); // a transform starts changed
+    parent->set_hasChanged(false);
+    child->set_hasChanged(false);
+    EXPECT_FALSE(parent->get_hasChanged());
+    EXPECT_FALSE(parent->get_hasChanged()); // reading does not set it
+
+    struct Step
+    {
+        const char* what;
+        void (*change)(ke::Transform* transform);
+    };
+    const Step steps[] = {
+        {"position", [](ke::Transform* t) { t->set_position(ke::Vector3(1.0f, 0.0f, 0.0f)); }},
+        {"rotation", [](ke::Transform* t) { t->set_eulerAngles(ke::Vector3(0.0f, 45.0f, 0.0f)); }},
+        {"scale", [](ke::Transform* t) { t->set_localScale(ke::Vector3(2.0f, 2.0f, 2.0f)); }},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        step.change(parent);
+        EXPECT_TRUE(parent->get_hasChanged());
+        parent->set_hasChanged(false);
+        EXPECT_FALSE(parent->get_hasChanged());
+    }
+    child->set_hasChanged(true);
+    EXPECT_TRUE(child->get_hasChanged());
+    TransformTests_Destroy(parent);
+    EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(coretests::Raised([parent] { parent->get_hasChanged(); })));
+}
