@@ -2,6 +2,7 @@
 // calls and the argument checks in front of the coroutine calls.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -281,4 +282,23 @@ TEST(ScriptBehaviourScript, WaitConditionMovesWhileItKeepsWaiting)
     EXPECT_FALSE(enumerator->MoveNext());
     enumerator->Reset(); // does nothing: the condition decides
     EXPECT_FALSE(enumerator->MoveNext());
+}
+
+TEST(ScriptBehaviourScript, DestroyDisablesAtOnceAndDestroysWhenTheDelayedCallsRun)
+{
+    GameObject* go = nullptr;
+    attributetests::Plain* behaviour = ScriptBehaviourTests_Bound(&go);
+    kovraengine::GameObject* owner = behaviour->get_gameObject();
+    kovraengine::Object::Destroy(behaviour);
+    // Not yet destroyed, but switched off at once.
+    ASSERT_TRUE(kovraengine::Object::op_Implicit(behaviour));
+    EXPECT_FALSE(behaviour->get_enabled());
+    GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    EXPECT_FALSE(kovraengine::Object::op_Implicit(behaviour));
+    EXPECT_TRUE(kovraengine::Object::op_Implicit(owner)); // only the component went
+
+    kovraengine::Object::Destroy(owner);
+    EXPECT_TRUE(kovraengine::Object::op_Implicit(owner));
+    GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    EXPECT_FALSE(kovraengine::Object::op_Implicit(owner));
 }
