@@ -6,8 +6,11 @@
 
 #include <cstdint>
 
-// Registers every math internal call by name. Call once at start-up, before script code runs.
+// Registers every math internal call by name, the animation curve's included. Call once at
+// start-up, before script code runs.
 void RegisterMathInternalCalls();
+// The animation curve's calls alone (RegisterMathInternalCalls makes them too).
+void RegisterAnimationCurveInternalCalls();
 
 // The script random generator's state words, for checks of its sequence (x is the seed word).
 struct ScriptRandomState

@@ -36,7 +36,7 @@ struct Matrix4x4
     static Matrix4x4 get_identity();
 
     static Matrix4x4 TRS(Vector3 translation, Quaternion rotation, Vector3 scale); // internal call
-    Vector3 get_lossyScale() const;                                                 // internal call
+    Vector3 get_lossyScale() const;                                                // internal call
     Vector4 GetColumn(int32_t index) const;
     static Matrix4x4 op_Multiply(Matrix4x4 lhs, Matrix4x4 rhs);
     Vector3 MultiplyPoint(Vector3 point) const;

@@ -15,8 +15,13 @@ struct Rect
     float m_Height = 0.0f;
 
     Rect() = default;
-    Rect(float x, float y, float width, float height) : m_XMin(x), m_YMin(y), m_Width(width), m_Height(height) {}
-    Rect(Vector2 position, Vector2 size) : m_XMin(position.x), m_YMin(position.y), m_Width(size.x), m_Height(size.y) {}
+    Rect(float x, float y, float width, float height) : m_XMin(x), m_YMin(y), m_Width(width), m_Height(height)
+    {
+    }
+    Rect(Vector2 position, Vector2 size)
+        : m_XMin(position.x), m_YMin(position.y), m_Width(size.x), m_Height(size.y)
+    {
+    }
 
     static Rect get_zero() { return Rect(0.0f, 0.0f, 0.0f, 0.0f); }
     static Rect MinMaxRect(float xmin, float ymin, float xmax, float ymax)
@@ -59,7 +64,8 @@ struct Rect
     // Half-open: the min edges are inside, the max edges outside.
     bool Contains(Vector2 point) const
     {
-        return point.x >= m_XMin && point.x < m_XMin + m_Width && point.y >= m_YMin && point.y < m_YMin + m_Height;
+        return point.x >= m_XMin && point.x < m_XMin + m_Width && point.y >= m_YMin &&
+               point.y < m_YMin + m_Height;
     }
     bool Contains3(Vector3 point) const { return Contains(Vector2(point.x, point.y)); }
     static Rect SortEdges(Rect rect);

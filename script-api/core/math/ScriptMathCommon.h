@@ -1,16 +1,18 @@
-// What every math value type of the script API shares: the assembly they are registered in, the
+// What every math value type of the script API shares (they are registered in the core module's
+// assembly and call the engine through its internal-call wrappers): the
 // runtime's float hash and float equality (value types compare and hash their components with
 // these, so a boxed vector and an unboxed one agree), and the text form of a few floats.
 #pragma once
 
 #include "kits/aotrun/Aotrun.h"
+#include "script-api/core/CoreModule.h"
+#include "script-api/core/InternalCall.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace kovraengine
 {
-inline constexpr const char* kCoreModuleAssembly = "KovraEngine.CoreModule.dll";
 inline constexpr const char* kEngineNamespace = "KovraEngine";
 
 // The runtime's float hash: both zeros hash to 0 (they compare equal), any other float to its

@@ -188,8 +188,8 @@ Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceD
                    current.z + d.z / m * maxDistanceDelta);
 }
 
-Vector3 Vector3::DampTowards(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime, float maxSpeed,
-                             float deltaTime)
+Vector3 Vector3::DampTowards(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime,
+                             float maxSpeed, float deltaTime)
 {
     smoothTime = Mathf::Max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
@@ -216,9 +216,9 @@ Vector3 Vector3::DampTowards(Vector3 current, Vector3 target, Vector3& velocity,
 Vector3 Vector3::DampTowardsThisFrame(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime)
 {
     using Fn = float (*)();
-    static std::atomic<const void*> s_slot{nullptr};
-    const float deltaTime = aotrun::ResolveInternalCallCached<Fn>(s_slot, "KovraEngine.Time::get_deltaTime()")();
-    return DampTowards(current, target, velocity, smoothTime, std::numeric_limits<float>::infinity(), deltaTime);
+    const float deltaTime = KOVRA_ICALL(Fn, "KovraEngine.Time::get_deltaTime()")();
+    return DampTowards(current, target, velocity, smoothTime, std::numeric_limits<float>::infinity(),
+                       deltaTime);
 }
 
 Vector3 Vector3::ClampLength(Vector3 vector, float maxLength)
@@ -245,20 +245,18 @@ float Vector3::Angle(Vector3 from, Vector3 to)
 void Vector3::OrthoNormalize(Vector3& normal, Vector3& tangent)
 {
     using Fn = void (*)(Vector3*, Vector3*);
-    static std::atomic<const void*> s_slot{nullptr};
-    aotrun::ResolveInternalCallCached<Fn>(
-        s_slot, "KovraEngine.Vector3::OrthoNormalize2(KovraEngine.Vector3&,KovraEngine.Vector3&)")(&normal, &tangent);
+    KOVRA_ICALL(Fn, "KovraEngine.Vector3::OrthoNormalize2(KovraEngine.Vector3&,KovraEngine.Vector3&)")
+    (&normal, &tangent);
 }
 
-Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta)
+Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta,
+                               float maxMagnitudeDelta)
 {
     using Fn = void (*)(const Vector3*, const Vector3*, float, float, Vector3*);
-    static std::atomic<const void*> s_slot{nullptr};
     Vector3 result;
-    aotrun::ResolveInternalCallCached<Fn>(s_slot,
-                                          "KovraEngine.Vector3::RotateTowards_Injected(KovraEngine.Vector3&,"
-                                          "KovraEngine.Vector3&,System.Single,System.Single,KovraEngine.Vector3&)")(
-        &current, &target, maxRadiansDelta, maxMagnitudeDelta, &result);
+    KOVRA_ICALL(Fn, "KovraEngine.Vector3::RotateTowards_Injected(KovraEngine.Vector3&,"
+                    "KovraEngine.Vector3&,System.Single,System.Single,KovraEngine.Vector3&)")
+    (&current, &target, maxRadiansDelta, maxMagnitudeDelta, &result);
     return result;
 }
 

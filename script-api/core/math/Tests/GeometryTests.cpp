@@ -44,10 +44,12 @@ TEST(ScriptMatrix, LossyScaleNegatesTheFirstAxisOfAMirror)
     {
         Vector3 scale, expected;
     };
-    const Case cases[] = {{{2, 3, 4}, {2, 3, 4}}, {{-2, 3, 4}, {-2, 3, 4}}, {{2, -3, 4}, {-2, 3, 4}}, {{-1, -1, 1}, {1, 1, 1}}};
+    const Case cases[] = {
+        {{2, 3, 4}, {2, 3, 4}}, {{-2, 3, 4}, {-2, 3, 4}}, {{2, -3, 4}, {-2, 3, 4}}, {{-1, -1, 1}, {1, 1, 1}}};
     for (const Case& c : cases)
     {
-        const Vector3 lossy = Matrix4x4::TRS(Vector3(1, 2, 3), Quaternion::Euler(10, 20, 30), c.scale).get_lossyScale();
+        const Vector3 lossy =
+            Matrix4x4::TRS(Vector3(1, 2, 3), Quaternion::Euler(10, 20, 30), c.scale).get_lossyScale();
         EXPECT_NEAR(lossy.x, c.expected.x, 1e-5f);
         EXPECT_NEAR(lossy.y, c.expected.y, 1e-5f);
         EXPECT_NEAR(lossy.z, c.expected.z, 1e-5f);
@@ -81,7 +83,7 @@ TEST(ScriptPlane, RaycastTable)
     };
     const Case cases[] = {
         {Ray(Vector3(0, 5, 0), Vector3(0, -1, 0)), true, 5.0f},
-        {Ray(Vector3(0, 5, 0), Vector3(1, 0, 0)), false, 0.0f}, // parallel
+        {Ray(Vector3(0, 5, 0), Vector3(1, 0, 0)), false, 0.0f},  // parallel
         {Ray(Vector3(0, 5, 0), Vector3(0, 2, 0)), false, -5.0f}, // plane behind the origin
     };
     for (const Case& c : cases)
@@ -110,7 +112,8 @@ TEST(ScriptKeyframe, LayoutAndAccessors)
     EXPECT_EQ(key.get_outTangent(), 4.0f);
     EXPECT_EQ(key.get_tangentMode(), 0);
     EXPECT_EQ(offsetof(Keyframe, m_WeightedMode), 16u);
-    EXPECT_EQ(aotrun::FieldGetOffset(aotrun::ClassGetField(Keyframe::StaticClass(), "m_OutWeight")), 16u + 24u);
+    EXPECT_EQ(aotrun::FieldGetOffset(aotrun::ClassGetField(Keyframe::StaticClass(), "m_OutWeight")),
+              16u + 24u);
 }
 
 TEST(ScriptColor, ToleranceEqualityExactEqualsAndConversions)
@@ -122,7 +125,8 @@ TEST(ScriptColor, ToleranceEqualityExactEqualsAndConversions)
     EXPECT_EQ(a.GetHashCode(), Color::ToVector4(a).GetHashCode());
     EXPECT_TRUE(Color::Lerp(Color::get_red(), Color::get_blue(), 2.0f).Equals(Color::get_blue()));
     EXPECT_TRUE(Color::Lerp(Color::get_red(), Color::get_blue(), -1.0f).Equals(Color::get_red()));
-    EXPECT_TRUE(std::isnan(Color::Lerp(Color::get_red(), Color::get_blue(), std::numeric_limits<float>::quiet_NaN()).r));
+    EXPECT_TRUE(std::isnan(
+        Color::Lerp(Color::get_red(), Color::get_blue(), std::numeric_limits<float>::quiet_NaN()).r));
     EXPECT_EQ(Color::get_yellow().g, 235.0f / 255.0f);
     EXPECT_EQ(Color::get_yellow().b, 4.0f / 255.0f);
     EXPECT_EQ(Color(1, 2, 3).a, 1.0f);
@@ -201,7 +205,8 @@ TEST(ScriptRect, EdgesContainmentAndOverlap)
     EXPECT_FALSE(Rect::op_Equality(Rect(nan, 0, 0, 0), Rect(nan, 0, 0, 0)));
     EXPECT_TRUE(Rect(nan, 0, 0, 0).Equals(Rect(nan, 0, 0, 0)));
     EXPECT_NE(Rect(1, 2, 3, 4).GetHashCode(), Rect(2, 1, 3, 4).GetHashCode());
-    EXPECT_EQ(RangeInt(std::numeric_limits<int32_t>::max(), 1).get_end(), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(RangeInt(std::numeric_limits<int32_t>::max(), 1).get_end(),
+              std::numeric_limits<int32_t>::min());
 }
 
 TEST(ScriptRandom, SeedingAndDraws)
