@@ -396,4 +396,5 @@ void RegisterMathInternalCalls()
     };
     RegisterInternalCallEntries(kEntries);
     RegisterAnimationCurveInternalCalls();
+    RegisterRectOffsetInternalCalls();
 }

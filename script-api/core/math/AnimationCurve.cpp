@@ -32,14 +32,7 @@ void AnimationCurve::CtorWithKeys(aotrun::Array<Keyframe>* keys)
 
 void AnimationCurve::Finalize()
 {
-    try
-    {
-        Internal_Destroy(m_NativePtr);
-    }
-    catch (const aotrun::ScriptException&)
-    {
-        // A finaliser has nobody to report to; the base finaliser still runs.
-    }
+    ReleaseInFinalizer([this] { Internal_Destroy(m_NativePtr); });
     m_NativePtr = nullptr;
     aotrun::Object::Finalize();
 }

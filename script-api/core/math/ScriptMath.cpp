@@ -5,6 +5,7 @@
 #include "script-api/core/math/Matrix4x4.h"
 #include "script-api/core/math/Random.h"
 #include "script-api/core/math/Rect.h"
+#include "script-api/core/math/RectOffset.h"
 
 // Every class of this library registers here: the registration macros are keyed by line, so
 // they share one file.
@@ -50,6 +51,8 @@ AOTRUN_REGISTER_ENUM(kovraengine::WrapMode, kovraengine::kCoreModuleAssembly, ko
     values.Value("ClampForever", kovraengine::WrapMode::ClampForever);
     values.Value("Clamp", kovraengine::WrapMode::Clamp);
 }
+AOTRUN_REGISTER_CLASS(kovraengine::RectOffset, kovraengine::kCoreModuleAssembly,
+                      kovraengine::kEngineNamespace, "RectOffset")
 AOTRUN_REGISTER_CLASS(kovraengine::Random, kovraengine::kCoreModuleAssembly, kovraengine::kEngineNamespace,
                       "Random")
 
@@ -74,5 +77,6 @@ void RegisterScriptMathClasses()
     RangeInt::StaticClass();
     Random::StaticClass();
     AnimationCurve::StaticClass();
+    RectOffset::StaticClass();
 }
 } // namespace kovraengine

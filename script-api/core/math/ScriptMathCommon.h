@@ -64,6 +64,20 @@ bool EqualsBoxedValue(const V& self, aotrun::Object* other)
     return self.Equals(*static_cast<const V*>(aotrun::ObjectUnbox(other)));
 }
 
+// Runs a handle's release from its finaliser: a finaliser has nobody to report a script exception
+// to, and the base finaliser must run all the same.
+template <class Release>
+void ReleaseInFinalizer(Release&& release)
+{
+    try
+    {
+        release();
+    }
+    catch (const aotrun::ScriptException&)
+    {
+    }
+}
+
 // "(a, b, ...)" with two decimals per component: the text form of the value types.
 aotrun::String* FormatFloats(const float* values, int count);
 } // namespace kovraengine

@@ -1,9 +1,10 @@
-// Matrix4x4, Plane, Ray, Keyframe, Color, Color32, Bounds, Rect, RangeInt and Random.
+// Matrix4x4, Plane, Ray, Keyframe, Color, Color32, Bounds, Rect, RangeInt, RectOffset and Random.
 #include "Runtime/Export/MathInternalCalls.h"
 #include "script-api/core/math/Color.h"
 #include "script-api/core/math/Matrix4x4.h"
 #include "script-api/core/math/Random.h"
 #include "script-api/core/math/Rect.h"
+#include "script-api/core/math/RectOffset.h"
 #include "script-api/core/math/Tests/ScriptMathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -242,4 +243,32 @@ TEST(ScriptRandom, SeedingAndDraws)
     const float first = Random::get_value();
     Random::InitState(7);
     EXPECT_EQ(Random::get_value(), first);
+}
+
+TEST(ScriptRectOffset, OwnedRecordsAndBorrowedOnes)
+{
+    RectOffset* owned = aotrun::New<RectOffset>();
+    owned->Ctor();
+    ASSERT_NE(owned->m_Ptr, nullptr);
+    EXPECT_EQ(owned->get_left(), 0);
+    owned->set_left(3);
+    owned->set_top(4);
+    owned->set_bottom(-1);
+    EXPECT_EQ(owned->get_horizontal(), 3);
+    EXPECT_EQ(owned->get_vertical(), 3);
+    EXPECT_EQ(aotrun::StringToUtf8(owned->ToString()), "(left 3, right 0, top 4, bottom -1)");
+
+    // A second handle over the same record (owned by the first) sees its values and frees nothing.
+    RectOffset* borrowed = aotrun::New<RectOffset>();
+    borrowed->CtorOver(owned, owned->m_Ptr);
+    EXPECT_EQ(borrowed->get_top(), 4);
+    borrowed->Finalize();
+    EXPECT_EQ(owned->get_top(), 4);
+
+    // Destroy frees the record once; later calls raise instead of touching freed memory.
+    owned->Destroy();
+    EXPECT_EQ(owned->m_Ptr, nullptr);
+    owned->Destroy();
+    EXPECT_EQ(ScriptMathTests_RaisedName([&] { owned->get_left(); }), "ArgumentNullException");
+    EXPECT_EQ(ScriptMathTests_RaisedName([&] { owned->set_top(1); }), "ArgumentNullException");
 }
