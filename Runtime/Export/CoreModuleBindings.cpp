@@ -3,6 +3,7 @@
 
 #include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Export/MathInternalCalls.h"
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)
 {
@@ -17,4 +18,5 @@ void RegisterCoreModuleInternalCalls()
     RegisterComponentBindings();
     RegisterScriptBehaviourBindings();
     RegisterTransformBindings();
+    RegisterMathInternalCalls();
 }

@@ -9,6 +9,8 @@
 namespace kovraengine
 {
 class Transform;
+struct Vector3;
+struct Quaternion;
 
 class Object : public aotrun::Object
 {
@@ -52,6 +54,9 @@ class Object : public aotrun::Object
     // --- instantiation ---
     static Object* Instantiate(Object* original);
     static Object* Instantiate(Object* original, Transform* parent, bool instantiateInWorldSpace);
+    static Object* Instantiate(Object* original, const Vector3& position, const Quaternion& rotation);
+    static Object* Instantiate(Object* original, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent);
     // ArgumentException with the message when the object is a null reference (a destroyed one passes).
     static void CheckNullArgument(aotrun::Object* argument, aotrun::String* message);
 

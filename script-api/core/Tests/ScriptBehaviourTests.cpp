@@ -225,3 +225,37 @@ TEST(ScriptBehaviourScript, CoroutineArgumentChecksComeBeforeTheEngine)
     EXPECT_EQ(coretests::MessageOf(raised), "");
     DestroyObjectImmediate(go);
 }
+
+TEST(ScriptBehaviourScript, EnabledStateAndTheComponentFastPath)
+{
+    GameObject* go = nullptr;
+    attributetests::Plain* behaviour = ScriptBehaviourTests_Bound(&go);
+    EXPECT_TRUE(behaviour->get_enabled());
+    EXPECT_TRUE(behaviour->get_isActiveAndEnabled());
+    behaviour->set_enabled(false);
+    EXPECT_FALSE(behaviour->get_enabled());
+    EXPECT_FALSE(behaviour->get_isActiveAndEnabled());
+    behaviour->set_enabled(true);
+    go->SetActive(false);
+    EXPECT_TRUE(behaviour->get_enabled());
+    EXPECT_FALSE(behaviour->get_isActiveAndEnabled());
+    go->SetActive(true);
+
+    // The fast path writes the found component into the word just before the address it is given.
+    void* slot[2] = {nullptr, nullptr};
+    behaviour->GetComponentFastPath(aotrun::ClassGetTypeObject(kovraengine::Transform::StaticClass()), &slot[1]);
+    EXPECT_EQ(slot[0], behaviour->get_transform());
+    EXPECT_EQ(slot[1], nullptr);
+    kovraengine::GameObject* owner = behaviour->get_gameObject();
+    EXPECT_EQ(owner->get_transform(), behaviour->get_transform());
+
+    DestroyObjectImmediate(go);
+    // Destroyed: null written first, then NullReferenceException.
+    slot[0] = behaviour;
+    aotrun::Exception* raised = coretests::Raised([behaviour, &slot] {
+        behaviour->GetComponentFastPath(aotrun::ClassGetTypeObject(kovraengine::Transform::StaticClass()), &slot[1]);
+    });
+    EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(raised));
+    EXPECT_EQ(slot[0], nullptr);
+    EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(coretests::Raised([behaviour] { behaviour->get_enabled(); })));
+}

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "kits/aotrun/Aotrun.h"
-#include "script-api/core/CoreModule.h"
 #include "script-api/core/InternalCall.h"
 
 #include <cstdint>
@@ -13,6 +12,8 @@
 
 namespace kovraengine
 {
+// The assembly of the core module, whose classes these are (script-api/core shares this name).
+inline constexpr const char* kCoreModuleAssembly = "KovraEngine.CoreModule.dll";
 inline constexpr const char* kEngineNamespace = "KovraEngine";
 
 // The runtime's float hash: both zeros hash to 0 (they compare equal), any other float to its
