@@ -208,8 +208,8 @@ void MathCalls_AngleAxis(float angleDegrees, const Vector3f* axis, Quaternionf* 
         return;
     }
     const float half = angleDegrees / 360.0f * 2.0f * 3.1415927f * 0.5f;
-    const float s = std::sin(half) / d;
-    *outRotation = Quaternionf(axis->x * s, axis->y * s, axis->z * s, std::cos(half));
+    const float s = std::sin(half);
+    *outRotation = Quaternionf(axis->x * s / d, axis->y * s / d, axis->z * s / d, std::cos(half));
 }
 
 void MathCalls_Inverse(const Quaternionf* rotation, Quaternionf* outRotation)
@@ -232,7 +232,8 @@ void MathCalls_Lerp(const Quaternionf* a, const Quaternionf* b, float t, Quatern
     t = MathCalls_Clamp01(t);
     const Quaternionf target = Dot(*a, *b) < 0.0f ? -*b : *b;
     const Quaternionf blend = *a + (target - *a) * t;
-    *outRotation = blend * (1.0f / std::sqrt(SqrMagnitude(blend)));
+    const float length = std::sqrt(SqrMagnitude(blend));
+    *outRotation = Quaternionf(blend.x / length, blend.y / length, blend.z / length, blend.w / length);
 }
 
 Quaternionf MathCalls_FromTo(const Vector3f& from, const Vector3f& to)
