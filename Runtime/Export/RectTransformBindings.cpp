@@ -4,6 +4,9 @@
 #include "Runtime/BaseClasses/RectTransform.h"
 #include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Export/ScriptBindingChecks.h"
+#include "Runtime/Scripting/ClassTables/CoreModuleScriptingClasses.h"
+#include "Runtime/Scripting/ManagedInvocation.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace
 {
@@ -27,6 +30,19 @@ template <auto Set>
 void RectTransformBindings_SetVector(ScriptingObjectPtr self, const Vector2f* value)
 {
     (RectTransformBindings_Self(self).*Set)(*value);
+}
+
+// The engine asks scripts to apply their driven values again: the script side's static
+// SendReapplyDrivenProperties, found by name when the class tables were built. A script exception
+// is logged by the invocation.
+void RectTransformBindings_ReapplyDrivenProperties(RectTransform& rectTransform)
+{
+    ScriptingMethodPtr send = GetCoreModuleScriptingClasses().rectTransform_SendReapplyDrivenProperties;
+    if (send == nullptr)
+        return;
+    ManagedInvocation invocation(send);
+    invocation.AddObject(GetOrCreateScriptingWrapper(&rectTransform));
+    invocation.Invoke();
 }
 } // namespace
 
@@ -59,4 +75,5 @@ void RegisterRectTransformBindings()
          reinterpret_cast<const void*>(&RectTransformBindings_SetVector<&RectTransform::SetPivot>)},
     };
     RegisterInternalCallEntries(kEntries);
+    RectTransform::SetReapplyDrivenPropertiesHook(&RectTransformBindings_ReapplyDrivenProperties);
 }

@@ -122,9 +122,13 @@ TEST(ScriptRectTransform, DrivenPropertiesEventAndDestroyedReceivers)
     ke::RectTransform::add_reapplyDrivenProperties(handler);
     ke::RectTransform::SendReapplyDrivenProperties(rt);
     EXPECT_EQ(s_rectTransformTestsReapplied, 1);
+    // The engine raises it too, for a rect transform that has just awoken.
+    ke::RectTransform* another = RectTransformTests_New("another");
+    EXPECT_EQ(s_rectTransformTestsReapplied, 2);
     ke::RectTransform::remove_reapplyDrivenProperties(handler);
     ke::RectTransform::SendReapplyDrivenProperties(rt);
-    EXPECT_EQ(s_rectTransformTestsReapplied, 1);
+    EXPECT_EQ(s_rectTransformTestsReapplied, 2);
+    RectTransformTests_Destroy(another);
 
     RectTransformTests_Destroy(rt);
     EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(coretests::Raised([&] { rt->get_rect(); })));
