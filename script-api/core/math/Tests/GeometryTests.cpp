@@ -272,3 +272,51 @@ TEST(ScriptRectOffset, OwnedRecordsAndBorrowedOnes)
     EXPECT_EQ(ScriptMathTests_RaisedName([&] { owned->get_left(); }), "ArgumentNullException");
     EXPECT_EQ(ScriptMathTests_RaisedName([&] { owned->set_top(1); }), "ArgumentNullException");
 }
+
+TEST(ScriptMathRegistry, ValueTypesAreFoundByNameWithTheirFieldLayout)
+{
+    // Native code and serialized script fields reach these records by name and offset (the value
+    // starts after the 16-byte header of a boxed object).
+    struct Case
+    {
+        const char* nameSpace;
+        const char* className;
+        const char* field;
+        uint32_t offset;
+        uint32_t valueSize;
+    };
+    const Case cases[] = {
+        {"KovraEngine", "Vector2", "y", 20, 8},
+        {"KovraEngine", "Vector3", "z", 24, 12},
+        {"KovraEngine", "Vector4", "w", 28, 16},
+        {"KovraEngine", "Quaternion", "w", 28, 16},
+        {"KovraEngine", "Matrix4x4", "m03", 16 + 48, 64},
+        {"KovraEngine", "Matrix4x4", "m30", 16 + 12, 64},
+        {"KovraEngine", "Color", "a", 28, 16},
+        {"KovraEngine", "Color32", "a", 19, 4},
+        {"KovraEngine", "Bounds", "m_Extents", 28, 24},
+        {"KovraEngine", "Rect", "m_Height", 28, 16},
+        {"KovraEngine", "Ray", "m_Direction", 28, 24},
+        {"KovraEngine", "Plane", "m_Distance", 28, 16},
+        {"KovraEngine", "Keyframe", "m_OutWeight", 40, 28},
+        {"KovraEngine", "RangeInt", "length", 20, 8},
+        {"KovraEngine", "RectOffset", "m_Ptr", 16, 0},
+        {"KovraEngine", "AnimationCurve", "m_NativePtr", 16, 0},
+        {"KovraEngineInternal", "FloatLimits", "FlushToZero", 0, 0},
+    };
+    aotrun::Image* image = aotrun::ClassGetImage(Vector3::StaticClass());
+    EXPECT_STREQ(aotrun::ImageGetName(image), "KovraEngine.CoreModule.dll");
+    for (const Case& c : cases)
+    {
+        aotrun::Class* klass = aotrun::ClassFromName(image, c.nameSpace, c.className);
+        ASSERT_NE(klass, nullptr) << c.className;
+        aotrun::Field* field = aotrun::ClassGetField(klass, c.field);
+        ASSERT_NE(field, nullptr) << c.className << "." << c.field;
+        EXPECT_EQ(aotrun::FieldGetOffset(field), c.offset) << c.className << "." << c.field;
+        if (c.valueSize != 0)
+        {
+            EXPECT_TRUE(aotrun::ClassIsValueType(klass)) << c.className;
+            EXPECT_EQ(aotrun::ClassGetInstanceSize(klass), 16 + c.valueSize) << c.className;
+        }
+    }
+}
