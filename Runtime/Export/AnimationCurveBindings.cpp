@@ -14,30 +14,6 @@ namespace
 {
 static_assert(sizeof(KeyframeTpl<float>) == 28, "the script key record has the engine key's layout");
 
-// Script wrap modes (KovraEngine.WrapMode) and the engine's: loop repeats, ping-pong bounces, every
-// other mode holds the end value.
-constexpr SInt32 kScriptWrapLoop = 2;
-constexpr SInt32 kScriptWrapPingPong = 4;
-constexpr SInt32 kScriptWrapClampForever = 8;
-
-SInt32 CurveBindings_ToEngineWrap(SInt32 scriptMode)
-{
-    if (scriptMode == kScriptWrapLoop)
-        return kCurveWrapRepeat;
-    if (scriptMode == kScriptWrapPingPong)
-        return kCurveWrapPingPong;
-    return kCurveWrapClamp;
-}
-
-SInt32 CurveBindings_ToScriptWrap(SInt32 engineMode)
-{
-    if (engineMode == kCurveWrapRepeat)
-        return kScriptWrapLoop;
-    if (engineMode == kCurveWrapPingPong)
-        return kScriptWrapPingPong;
-    return kScriptWrapClampForever;
-}
-
 AnimationCurve* CurveBindings_Self(ScriptingObjectPtr self)
 {
     return static_cast<AnimationCurve*>(GetHandleNativePtrOrRaise(self));
@@ -96,21 +72,23 @@ int CurveBindings_GetLength(ScriptingObjectPtr self)
     return CurveBindings_Self(self)->GetKeyCount();
 }
 
+// Script wrap modes are the engine curve's (CurveWrapMode); a value outside them is stored as
+// given and clamps, as the engine curve treats every unknown mode.
 SInt32 CurveBindings_GetPreWrap(ScriptingObjectPtr self)
 {
-    return CurveBindings_ToScriptWrap(CurveBindings_Self(self)->GetPreInfinity());
+    return CurveBindings_Self(self)->GetPreInfinity();
 }
 void CurveBindings_SetPreWrap(ScriptingObjectPtr self, SInt32 mode)
 {
-    CurveBindings_Self(self)->SetPreInfinity(CurveBindings_ToEngineWrap(mode));
+    CurveBindings_Self(self)->SetPreInfinity(mode);
 }
 SInt32 CurveBindings_GetPostWrap(ScriptingObjectPtr self)
 {
-    return CurveBindings_ToScriptWrap(CurveBindings_Self(self)->GetPostInfinity());
+    return CurveBindings_Self(self)->GetPostInfinity();
 }
 void CurveBindings_SetPostWrap(ScriptingObjectPtr self, SInt32 mode)
 {
-    CurveBindings_Self(self)->SetPostInfinity(CurveBindings_ToEngineWrap(mode));
+    CurveBindings_Self(self)->SetPostInfinity(mode);
 }
 
 // Equal curves: the same wrap modes and the same keys, field by field.

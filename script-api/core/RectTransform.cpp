@@ -140,10 +140,10 @@ void RectTransform::GetLocalCorners(aotrun::Array<Vector3>* fourCornersArray)
                                       "GetLocalCorners needs an array of at least four elements"))
         return;
     const Rect r = get_rect();
-    (*fourCornersArray)[0] = Vector3(r.m_XMin, r.m_YMin, 0.0f);
-    (*fourCornersArray)[1] = Vector3(r.m_XMin, r.m_YMin + r.m_Height, 0.0f);
-    (*fourCornersArray)[2] = Vector3(r.m_XMin + r.m_Width, r.m_YMin + r.m_Height, 0.0f);
-    (*fourCornersArray)[3] = Vector3(r.m_XMin + r.m_Width, r.m_YMin, 0.0f);
+    (*fourCornersArray)[0] = Vector3(r.m_X, r.m_Y, 0.0f);
+    (*fourCornersArray)[1] = Vector3(r.m_X, r.m_Y + r.m_Height, 0.0f);
+    (*fourCornersArray)[2] = Vector3(r.m_X + r.m_Width, r.m_Y + r.m_Height, 0.0f);
+    (*fourCornersArray)[3] = Vector3(r.m_X + r.m_Width, r.m_Y, 0.0f);
 }
 
 void RectTransform::GetWorldCorners(aotrun::Array<Vector3>* fourCornersArray)

@@ -7,15 +7,13 @@
 
 namespace kovraengine
 {
-// How a curve continues before its first and after its last key.
+// How a curve continues before its first and after its last key: the engine curve's own modes.
 enum class WrapMode : int32_t
 {
-    Default = 0,
-    Once = 1,
-    Clamp = 1,
-    Loop = 2,
-    PingPong = 4,
-    ClampForever = 8,
+    PingPong = 0, // back and forth over the key range
+    Repeat = 1,   // the key range repeats
+    Clamp = 2,    // the end value holds
+    Default = 3,  // no mode of its own: clamps
 };
 
 class AnimationCurve : public aotrun::Object

@@ -231,8 +231,8 @@ void Keyframe::Describe(aotrun::ClassBuilder<Keyframe>& builder)
     builder.Sealed();
     builder.Field("m_Time", &Keyframe::m_Time, aotrun::kFieldPrivate);
     builder.Field("m_Value", &Keyframe::m_Value, aotrun::kFieldPrivate);
-    builder.Field("m_InTangent", &Keyframe::m_InTangent, aotrun::kFieldPrivate);
-    builder.Field("m_OutTangent", &Keyframe::m_OutTangent, aotrun::kFieldPrivate);
+    builder.Field("m_InSlope", &Keyframe::m_InSlope, aotrun::kFieldPrivate);
+    builder.Field("m_OutSlope", &Keyframe::m_OutSlope, aotrun::kFieldPrivate);
     builder.Field("m_WeightedMode", &Keyframe::m_WeightedMode, aotrun::kFieldPrivate);
     builder.Field("m_InWeight", &Keyframe::m_InWeight, aotrun::kFieldPrivate);
     builder.Field("m_OutWeight", &Keyframe::m_OutWeight, aotrun::kFieldPrivate);
@@ -240,11 +240,11 @@ void Keyframe::Describe(aotrun::ClassBuilder<Keyframe>& builder)
     builder.Method<&Keyframe::set_time>("set_time");
     builder.Method<&Keyframe::get_value>("get_value");
     builder.Method<&Keyframe::set_value>("set_value");
-    builder.Method<&Keyframe::get_inTangent>("get_inTangent");
-    builder.Method<&Keyframe::set_inTangent>("set_inTangent");
-    builder.Method<&Keyframe::get_outTangent>("get_outTangent");
-    builder.Method<&Keyframe::set_outTangent>("set_outTangent");
-    builder.Method<&Keyframe::get_tangentMode>("get_tangentMode");
-    builder.Method<&Keyframe::set_tangentMode>("set_tangentMode");
+    builder.Method<&Keyframe::get_inSlope>("get_inSlope");
+    builder.Method<&Keyframe::set_inSlope>("set_inSlope");
+    builder.Method<&Keyframe::get_outSlope>("get_outSlope");
+    builder.Method<&Keyframe::set_outSlope>("set_outSlope");
+    builder.Method<&Keyframe::get_keyMode>("get_keyMode");
+    builder.Method<&Keyframe::set_keyMode>("set_keyMode");
 }
 } // namespace kovraengine

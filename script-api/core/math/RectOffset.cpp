@@ -12,13 +12,13 @@ using RectOffset_Setter = void (*)(RectOffset*, int32_t);
 
 void RectOffset::Ctor()
 {
-    m_Ptr = InternalCreate();
+    m_NativePointer = InternalCreate();
 }
 
 void RectOffset::CtorOver(aotrun::Object* sourceStyle, void* source)
 {
     m_SourceStyle = sourceStyle;
-    m_Ptr = source;
+    m_NativePointer = source;
 }
 
 void RectOffset::Finalize()
@@ -30,10 +30,10 @@ void RectOffset::Finalize()
 
 void RectOffset::Destroy()
 {
-    if (m_Ptr == nullptr)
+    if (m_NativePointer == nullptr)
         return;
-    InternalDestroy(m_Ptr);
-    m_Ptr = nullptr;
+    InternalDestroy(m_NativePointer);
+    m_NativePointer = nullptr;
 }
 
 int32_t RectOffset::get_left()
@@ -94,8 +94,8 @@ aotrun::String* RectOffset::ToString()
 void RectOffset::Describe(aotrun::ClassBuilder<RectOffset>& builder)
 {
     builder.Sealed().Finalizer();
-    builder.Field("m_Ptr", &RectOffset::m_Ptr, aotrun::kFieldPrivate);
-    builder.Field("m_SourceStyle", &RectOffset::m_SourceStyle, aotrun::kFieldPrivate);
+    builder.Field("nativePointer", &RectOffset::m_NativePointer, aotrun::kFieldPrivate);
+    builder.Field("sourceStyle", &RectOffset::m_SourceStyle, aotrun::kFieldPrivate);
     builder.Constructor<&RectOffset::Ctor>();
     builder.Constructor<&RectOffset::CtorOver>();
     builder.Method<&RectOffset::ToString>("ToString");

@@ -11,7 +11,7 @@ class RectOffset : public aotrun::Object
 {
     AOTRUN_CLASS(RectOffset, aotrun::Object)
 
-    void* m_Ptr = nullptr;                   // "nativePointer": the native record
+    void* m_NativePointer = nullptr;         // "nativePointer": the native record
     aotrun::Object* m_SourceStyle = nullptr; // the record's owner, null when this object owns it
 
     void Ctor();

@@ -44,12 +44,10 @@ AOTRUN_REGISTER_CLASS(kovraengine::AnimationCurve, kovraengine::kCoreModuleAssem
 AOTRUN_REGISTER_ENUM(kovraengine::WrapMode, kovraengine::kCoreModuleAssembly, kovraengine::kEngineNamespace,
                      "WrapMode")
 {
-    values.Value("Once", kovraengine::WrapMode::Once);
-    values.Value("Loop", kovraengine::WrapMode::Loop);
-    values.Value("PingPong", kovraengine::WrapMode::PingPong);
-    values.Value("Default", kovraengine::WrapMode::Default);
-    values.Value("ClampForever", kovraengine::WrapMode::ClampForever);
-    values.Value("Clamp", kovraengine::WrapMode::Clamp);
+    values.Value("PingPong", kovraengine::WrapMode::PingPong)
+        .Value("Repeat", kovraengine::WrapMode::Repeat)
+        .Value("Clamp", kovraengine::WrapMode::Clamp)
+        .Value("Default", kovraengine::WrapMode::Default);
 }
 AOTRUN_REGISTER_CLASS(kovraengine::RectOffset, kovraengine::kCoreModuleAssembly,
                       kovraengine::kEngineNamespace, "RectOffset")

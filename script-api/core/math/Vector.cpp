@@ -66,7 +66,7 @@ Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceD
 
 float Vector2::Angle(Vector2 from, Vector2 to)
 {
-    return Vector_Angle(Dot(from, to), from.get_sqrMagnitude(), to.get_sqrMagnitude());
+    return Vector_Angle(Dot(from, to), from.get_squaredLength(), to.get_squaredLength());
 }
 
 Vector2 Vector2::ClampLength(Vector2 vector, float maxLength)
@@ -142,8 +142,8 @@ void Vector2::Describe(aotrun::ClassBuilder<Vector2>& builder)
     builder.Method<&Vector2::ToString>("ToString");
     builder.Method<&Vector2::Dot>("Dot");
     builder.Method<&Vector2::get_magnitude>("get_magnitude");
-    builder.Method<&Vector2::get_sqrMagnitude>("get_sqrMagnitude");
-    builder.Method<&Vector2::SqrMagnitude>("SqrMagnitude");
+    builder.Method<&Vector2::get_squaredLength>("get_squaredLength");
+    builder.Method<&Vector2::SquaredLengthOf>("SquaredLength");
     builder.Method<&Vector2::Angle>("Angle");
     builder.Method<&Vector2::Distance>("Distance");
     builder.Method<&Vector2::ClampLength>("ClampLength");
@@ -343,7 +343,7 @@ void Vector3::Describe(aotrun::ClassBuilder<Vector3>& builder)
     builder.Method<&Vector3::Length>("Length");
     builder.Method<&Vector3::get_magnitude>("get_magnitude");
     builder.Method<&Vector3::SquaredLength>("SquaredLength");
-    builder.Method<&Vector3::get_sqrMagnitude>("get_sqrMagnitude");
+    builder.Method<&Vector3::get_squaredLength>("get_squaredLength");
     builder.Method<&Vector3::Min>("Min");
     builder.Method<&Vector3::Max>("Max");
     builder.Method<&Vector3::OrthoNormalize>("OrthoNormalize");
@@ -419,8 +419,8 @@ void Vector4::Describe(aotrun::ClassBuilder<Vector4>& builder)
     builder.Method<&Vector4::EqualsObject>("Equals");
     builder.Method<&Vector4::Equals>("Equals");
     builder.Method<&Vector4::Dot>("Dot");
-    builder.Method<&Vector4::SquaredLength>("SqrMagnitude");
-    builder.Method<&Vector4::get_sqrMagnitude>("get_sqrMagnitude");
+    builder.Method<&Vector4::SquaredLength>("SquaredLength");
+    builder.Method<&Vector4::get_squaredLength>("get_squaredLength");
     builder.Method<&Vector4::get_zero>("get_zero");
     builder.Method<&Vector4::get_one>("get_one");
     builder.Method<&Vector4::op_Subtraction>("op_Subtraction");

@@ -47,8 +47,8 @@ struct Vector2
     static Vector2 Scale(Vector2 a, Vector2 b) { return Vector2(a.x * b.x, a.y * b.y); }
     static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     float get_magnitude() const { return Mathf::Sqrt(x * x + y * y); }
-    float get_sqrMagnitude() const { return x * x + y * y; }
-    float SqrMagnitude() const { return x * x + y * y; }
+    float get_squaredLength() const { return x * x + y * y; }
+    float SquaredLengthOf() const { return x * x + y * y; }
     static float Distance(Vector2 a, Vector2 b) { return op_Subtraction(a, b).get_magnitude(); }
     void Normalize()
     {
@@ -146,7 +146,7 @@ struct Vector3
     static float Length(Vector3 v) { return Mathf::Sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
     static float SquaredLength(Vector3 v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
     float get_magnitude() const { return Length(*this); }
-    float get_sqrMagnitude() const { return SquaredLength(*this); }
+    float get_squaredLength() const { return SquaredLength(*this); }
     static float Distance(Vector3 a, Vector3 b)
     {
         const float dx = a.x - b.x;
@@ -240,7 +240,7 @@ struct Vector4
     static Vector4 op_Division(Vector4 a, float d) { return Vector4(a.x / d, a.y / d, a.z / d, a.w / d); }
     static float Dot(Vector4 a, Vector4 b) { return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w; }
     static float SquaredLength(Vector4 v) { return Dot(v, v); }
-    float get_sqrMagnitude() const { return Dot(*this, *this); }
+    float get_squaredLength() const { return Dot(*this, *this); }
     static bool op_Equality(Vector4 a, Vector4 b)
     {
         return SquaredLength(op_Subtraction(a, b)) < kVectorEqualityTolerance;

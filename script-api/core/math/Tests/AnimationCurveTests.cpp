@@ -29,20 +29,20 @@ TEST(ScriptAnimationCurve, LinearAndFlatBuilders)
     const Keyframe only = (*single->get_keys())[0];
     EXPECT_EQ(only.m_Time, 0.0f);
     EXPECT_EQ(only.m_Value, 0.0f);
-    EXPECT_EQ(only.m_OutTangent, 0.0f);
+    EXPECT_EQ(only.m_OutSlope, 0.0f);
 
     AnimationCurve* linear = AnimationCurve::MakeLinearCurve(0, 0, 2, 1);
     auto* keys = linear->get_keys();
     ASSERT_EQ(keys->Length(), 2u);
-    EXPECT_EQ((*keys)[0].m_InTangent, 0.0f);
-    EXPECT_EQ((*keys)[0].m_OutTangent, 0.5f);
-    EXPECT_EQ((*keys)[1].m_InTangent, 0.5f);
-    EXPECT_EQ((*keys)[1].m_OutTangent, 0.0f);
+    EXPECT_EQ((*keys)[0].m_InSlope, 0.0f);
+    EXPECT_EQ((*keys)[0].m_OutSlope, 0.5f);
+    EXPECT_EQ((*keys)[1].m_InSlope, 0.5f);
+    EXPECT_EQ((*keys)[1].m_OutSlope, 0.0f);
     EXPECT_EQ((*keys)[1].m_WeightedMode, 0);
     EXPECT_NEAR(linear->Evaluate(1.0f), 0.5f, 1e-6f);
 
     AnimationCurve* flat = AnimationCurve::MakeFlatTangentCurve(0, 0, 2, 1);
-    EXPECT_EQ((*flat->get_keys())[0].m_OutTangent, 0.0f);
+    EXPECT_EQ((*flat->get_keys())[0].m_OutSlope, 0.0f);
     EXPECT_NEAR(flat->Evaluate(1.0f), 0.5f, 1e-6f); // smooth step: symmetric about the middle
     EXPECT_LT(flat->Evaluate(0.5f), 0.25f);
 }
@@ -62,18 +62,29 @@ TEST(ScriptAnimationCurve, KeysAreSortedAndAddedInOrder)
     EXPECT_EQ(empty->Evaluate(3.0f), 0.0f);
 }
 
-TEST(ScriptAnimationCurve, WrapModesRoundTrip)
+TEST(ScriptAnimationCurve, WrapModesChangeEvaluationOutsideTheKeys)
 {
     AnimationCurve* curve = AnimationCurve::MakeLinearCurve(0, 0, 1, 1);
-    EXPECT_EQ(curve->get_preWrapMode(), WrapMode::ClampForever);
-    curve->set_postWrapMode(WrapMode::Loop);
-    EXPECT_EQ(curve->get_postWrapMode(), WrapMode::Loop);
-    EXPECT_NEAR(curve->Evaluate(1.25f), 0.25f, 1e-5f);
-    curve->set_preWrapMode(WrapMode::PingPong);
-    EXPECT_EQ(curve->get_preWrapMode(), WrapMode::PingPong);
-    curve->set_preWrapMode(WrapMode::Once);
-    EXPECT_EQ(curve->get_preWrapMode(), WrapMode::ClampForever);
-    EXPECT_EQ(curve->Evaluate(-3.0f), 0.0f);
+    EXPECT_EQ(curve->get_preWrapMode(), WrapMode::Clamp);
+    struct Case
+    {
+        WrapMode mode;
+        float time, expected;
+    };
+    const Case cases[] = {
+        {WrapMode::Repeat, 1.25f, 0.25f},
+        {WrapMode::PingPong, 1.25f, 0.75f},
+        {WrapMode::Clamp, 1.25f, 1.0f},
+        {WrapMode(77), 1.25f, 1.0f}, // an unknown mode clamps
+    };
+    for (const Case& c : cases)
+    {
+        curve->set_postWrapMode(c.mode);
+        EXPECT_EQ(curve->get_postWrapMode(), c.mode);
+        EXPECT_NEAR(curve->Evaluate(c.time), c.expected, 1e-5f) << int(c.mode);
+    }
+    curve->set_preWrapMode(WrapMode::Repeat);
+    EXPECT_NEAR(curve->Evaluate(-0.25f), 0.75f, 1e-5f);
 }
 
 TEST(ScriptAnimationCurve, EqualityDefersToTheNativeCurves)
@@ -86,7 +97,7 @@ TEST(ScriptAnimationCurve, EqualityDefersToTheNativeCurves)
     EXPECT_FALSE(a->Equals(c));
     EXPECT_FALSE(a->Equals(nullptr));
     EXPECT_FALSE(a->Equals(aotrun::BoxOf(kovraengine::Vector2(0, 0))));
-    b->set_postWrapMode(WrapMode::Loop);
+    b->set_postWrapMode(WrapMode::Repeat);
     EXPECT_FALSE(a->Equals(b));
 }
 

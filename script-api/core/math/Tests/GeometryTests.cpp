@@ -106,12 +106,12 @@ TEST(ScriptKeyframe, LayoutAndAccessors)
 {
     Keyframe key(1, 2, 3, 4);
     key.set_value(7);
-    key.set_tangentMode(5);
+    key.set_keyMode(5);
     EXPECT_EQ(key.get_time(), 1.0f);
     EXPECT_EQ(key.get_value(), 7.0f);
-    EXPECT_EQ(key.get_inTangent(), 3.0f);
-    EXPECT_EQ(key.get_outTangent(), 4.0f);
-    EXPECT_EQ(key.get_tangentMode(), 0);
+    EXPECT_EQ(key.get_inSlope(), 3.0f);
+    EXPECT_EQ(key.get_outSlope(), 4.0f);
+    EXPECT_EQ(key.get_keyMode(), 0);
     EXPECT_EQ(offsetof(Keyframe, m_WeightedMode), 16u);
     EXPECT_EQ(aotrun::FieldGetOffset(aotrun::ClassGetField(Keyframe::StaticClass(), "m_OutWeight")),
               16u + 24u);
@@ -234,9 +234,9 @@ TEST(ScriptRandom, SeedingAndDraws)
         const float f = Random::Range(2.0f, -1.0f);
         ASSERT_TRUE(f >= -1.0f && f <= 2.0f);
         const Vector3 p = Random::get_insideUnitSphere();
-        ASSERT_LE(p.get_sqrMagnitude(), 1.0f + 1e-5f);
+        ASSERT_LE(p.get_squaredLength(), 1.0f + 1e-5f);
         const Vector2 d = Random::get_randomPointInUnitDisc();
-        ASSERT_LE(d.get_sqrMagnitude(), 1.0f + 1e-5f);
+        ASSERT_LE(d.get_squaredLength(), 1.0f + 1e-5f);
     }
     // The same seed gives the same sequence.
     Random::set_seed(7);
@@ -249,7 +249,7 @@ TEST(ScriptRectOffset, OwnedRecordsAndBorrowedOnes)
 {
     RectOffset* owned = aotrun::New<RectOffset>();
     owned->Ctor();
-    ASSERT_NE(owned->m_Ptr, nullptr);
+    ASSERT_NE(owned->m_NativePointer, nullptr);
     EXPECT_EQ(owned->get_left(), 0);
     owned->set_left(3);
     owned->set_top(4);
@@ -260,14 +260,14 @@ TEST(ScriptRectOffset, OwnedRecordsAndBorrowedOnes)
 
     // A second handle over the same record (owned by the first) sees its values and frees nothing.
     RectOffset* borrowed = aotrun::New<RectOffset>();
-    borrowed->CtorOver(owned, owned->m_Ptr);
+    borrowed->CtorOver(owned, owned->m_NativePointer);
     EXPECT_EQ(borrowed->get_top(), 4);
     borrowed->Finalize();
     EXPECT_EQ(owned->get_top(), 4);
 
     // Destroy frees the record once; later calls raise instead of touching freed memory.
     owned->Destroy();
-    EXPECT_EQ(owned->m_Ptr, nullptr);
+    EXPECT_EQ(owned->m_NativePointer, nullptr);
     owned->Destroy();
     EXPECT_EQ(ScriptMathTests_RaisedName([&] { owned->get_left(); }), "ArgumentNullException");
     EXPECT_EQ(ScriptMathTests_RaisedName([&] { owned->set_top(1); }), "ArgumentNullException");
@@ -300,7 +300,7 @@ TEST(ScriptMathRegistry, ValueTypesAreFoundByNameWithTheirFieldLayout)
         {"KovraEngine", "Plane", "m_Distance", 28, 16},
         {"KovraEngine", "Keyframe", "m_OutWeight", 40, 28},
         {"KovraEngine", "RangeInt", "length", 20, 8},
-        {"KovraEngine", "RectOffset", "m_Ptr", 16, 0},
+        {"KovraEngine", "RectOffset", "nativePointer", 16, 0},
         {"KovraEngine", "AnimationCurve", "m_NativePtr", 16, 0},
         {"KovraEngineInternal", "FloatLimits", "FlushToZero", 0, 0},
     };
