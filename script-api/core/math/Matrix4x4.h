@@ -113,7 +113,7 @@ struct Keyframe
     void set_inSlope(float value) { m_InSlope = value; }
     float get_outSlope() const { return m_OutSlope; }
     void set_outSlope(float value) { m_OutSlope = value; }
-    // Kept for scripts that set it: the player has no tangent modes, so it reads 0 and stores nothing.
+    // Kept for scripts that set it: the player keeps no key mode, so it reads 0 and stores nothing.
     int32_t get_keyMode() const { return 0; }
     void set_keyMode(int32_t) {}
 };
