@@ -18,5 +18,6 @@ void RegisterCoreModuleInternalCalls()
     RegisterComponentBindings();
     RegisterScriptBehaviourBindings();
     RegisterTransformBindings();
+    RegisterRectTransformBindings();
     RegisterMathInternalCalls();
 }

@@ -11,7 +11,7 @@
 #include "Runtime/Core/Math/Vector2.h"
 #include "Runtime/Core/Random/GlobalRandom.h"
 #include "Runtime/Core/Random/Rand.h"
-#include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 
 #include <cmath>
 
@@ -67,7 +67,8 @@ void MathCalls_TRS(const Vector3f* translation, const Quaternionf* rotation, con
 
 void MathCalls_GetLossyScale(const Matrix4x4f* matrix, Vector3f* outScale)
 {
-    Vector3f scale(Magnitude(matrix->GetAxisX()), Magnitude(matrix->GetAxisY()), Magnitude(matrix->GetAxisZ()));
+    Vector3f scale(Magnitude(matrix->GetAxisX()), Magnitude(matrix->GetAxisY()),
+                   Magnitude(matrix->GetAxisZ()));
     const Matrix3x3f block(matrix->GetAxisX(), matrix->GetAxisY(), matrix->GetAxisZ());
     if (block.GetDeterminant() < 0.0f)
         scale.x = -scale.x;
@@ -207,8 +208,8 @@ void MathCalls_AngleAxis(float angleDegrees, const Vector3f* axis, Quaternionf* 
         return;
     }
     const float half = angleDegrees / 360.0f * 2.0f * 3.1415927f * 0.5f;
-    const float s = std::sin(half) / d;
-    *outRotation = Quaternionf(axis->x * s, axis->y * s, axis->z * s, std::cos(half));
+    const float s = std::sin(half);
+    *outRotation = Quaternionf(axis->x * s / d, axis->y * s / d, axis->z * s / d, std::cos(half));
 }
 
 void MathCalls_Inverse(const Quaternionf* rotation, Quaternionf* outRotation)
@@ -231,7 +232,8 @@ void MathCalls_Lerp(const Quaternionf* a, const Quaternionf* b, float t, Quatern
     t = MathCalls_Clamp01(t);
     const Quaternionf target = Dot(*a, *b) < 0.0f ? -*b : *b;
     const Quaternionf blend = *a + (target - *a) * t;
-    *outRotation = blend * (1.0f / std::sqrt(SqrMagnitude(blend)));
+    const float length = std::sqrt(SqrMagnitude(blend));
+    *outRotation = Quaternionf(blend.x / length, blend.y / length, blend.z / length, blend.w / length);
 }
 
 Quaternionf MathCalls_FromTo(const Vector3f& from, const Vector3f& to)
@@ -276,16 +278,17 @@ bool MathCalls_BoundsContains(const AABB* bounds, const Vector3f* point)
 {
     const Vector3f min = bounds->GetMin();
     const Vector3f max = bounds->GetMax();
-    return point->x >= min.x && point->x <= max.x && point->y >= min.y && point->y <= max.y && point->z >= min.z &&
-           point->z <= max.z;
+    return point->x >= min.x && point->x <= max.x && point->y >= min.y && point->y <= max.y &&
+           point->z >= min.z && point->z <= max.z;
 }
 
 void MathCalls_BoundsClosestPoint(const AABB* bounds, const Vector3f* point, Vector3f* outPoint)
 {
     const Vector3f min = bounds->GetMin();
     const Vector3f max = bounds->GetMax();
-    *outPoint = Vector3f(std::fmin(std::fmax(point->x, min.x), max.x), std::fmin(std::fmax(point->y, min.y), max.y),
-                         std::fmin(std::fmax(point->z, min.z), max.z));
+    *outPoint =
+        Vector3f(std::fmin(std::fmax(point->x, min.x), max.x), std::fmin(std::fmax(point->y, min.y), max.y),
+                 std::fmin(std::fmax(point->z, min.z), max.z));
 }
 
 // --- Random -------------------------------------------------------------------------------------------
@@ -344,12 +347,6 @@ void MathCalls_RandomUnitCircle(Vector2f* outPoint)
     const float r = std::sqrt(1.0f - u2);
     *outPoint = Vector2f(std::cos(phi) * r, std::sin(phi) * r);
 }
-
-struct MathCalls_Entry
-{
-    const char* name;
-    const void* function;
-};
 } // namespace
 
 ScriptRandomState GetScriptRandomState()
@@ -360,35 +357,45 @@ ScriptRandomState GetScriptRandomState()
 
 void RegisterMathInternalCalls()
 {
-    static const MathCalls_Entry kEntries[] = {
+    static const InternalCallEntry kEntries[] = {
         {"KovraEngine.Mathf::NextPowerOfTwo", reinterpret_cast<const void*>(&MathCalls_NextPowerOfTwo)},
         {"KovraEngine.Matrix4x4::TRS_Injected", reinterpret_cast<const void*>(&MathCalls_TRS)},
-        {"KovraEngine.Matrix4x4::GetLossyScale_Injected", reinterpret_cast<const void*>(&MathCalls_GetLossyScale)},
+        {"KovraEngine.Matrix4x4::GetLossyScale_Injected",
+         reinterpret_cast<const void*>(&MathCalls_GetLossyScale)},
         {"KovraEngine.Vector3::OrthoNormalize2", reinterpret_cast<const void*>(&MathCalls_OrthoNormalize2)},
-        {"KovraEngine.Vector3::RotateTowards_Injected", reinterpret_cast<const void*>(&MathCalls_RotateTowards)},
+        {"KovraEngine.Vector3::RotateTowards_Injected",
+         reinterpret_cast<const void*>(&MathCalls_RotateTowards)},
         {"KovraEngine.Quaternion::Internal_FromEulerRad_Injected",
          reinterpret_cast<const void*>(&MathCalls_FromEulerRad)},
-        {"KovraEngine.Quaternion::Internal_ToEulerRad_Injected", reinterpret_cast<const void*>(&MathCalls_ToEulerRad)},
+        {"KovraEngine.Quaternion::Internal_ToEulerRad_Injected",
+         reinterpret_cast<const void*>(&MathCalls_ToEulerRad)},
         {"KovraEngine.Quaternion::Internal_ToAxisAngleRad_Injected",
          reinterpret_cast<const void*>(&MathCalls_ToAxisAngleRad)},
         {"KovraEngine.Quaternion::AngleAxis_Injected", reinterpret_cast<const void*>(&MathCalls_AngleAxis)},
         {"KovraEngine.Quaternion::Inverse_Injected", reinterpret_cast<const void*>(&MathCalls_Inverse)},
         {"KovraEngine.Quaternion::Slerp_Injected", reinterpret_cast<const void*>(&MathCalls_Slerp)},
-        {"KovraEngine.Quaternion::SlerpUnclamped_Injected", reinterpret_cast<const void*>(&MathCalls_SlerpUnclamped)},
+        {"KovraEngine.Quaternion::SlerpUnclamped_Injected",
+         reinterpret_cast<const void*>(&MathCalls_SlerpUnclamped)},
         {"KovraEngine.Quaternion::Lerp_Injected", reinterpret_cast<const void*>(&MathCalls_Lerp)},
-        {"KovraEngine.Quaternion::FromToRotation_Injected", reinterpret_cast<const void*>(&MathCalls_FromToRotation)},
-        {"KovraEngine.Quaternion::LookRotation_Injected", reinterpret_cast<const void*>(&MathCalls_LookRotation)},
+        {"KovraEngine.Quaternion::FromToRotation_Injected",
+         reinterpret_cast<const void*>(&MathCalls_FromToRotation)},
+        {"KovraEngine.Quaternion::LookRotation_Injected",
+         reinterpret_cast<const void*>(&MathCalls_LookRotation)},
         {"KovraEngine.Bounds::Contains_Injected", reinterpret_cast<const void*>(&MathCalls_BoundsContains)},
-        {"KovraEngine.Bounds::ClosestPoint_Injected", reinterpret_cast<const void*>(&MathCalls_BoundsClosestPoint)},
+        {"KovraEngine.Bounds::ClosestPoint_Injected",
+         reinterpret_cast<const void*>(&MathCalls_BoundsClosestPoint)},
         {"KovraEngine.Random::get_seed", reinterpret_cast<const void*>(&MathCalls_GetSeed)},
         {"KovraEngine.Random::set_seed", reinterpret_cast<const void*>(&MathCalls_SetSeed)},
         {"KovraEngine.Random::InitState", reinterpret_cast<const void*>(&MathCalls_SetSeed)},
         {"KovraEngine.Random::get_value", reinterpret_cast<const void*>(&MathCalls_GetValue)},
         {"KovraEngine.Random::Range", reinterpret_cast<const void*>(&MathCalls_RangeFloat)},
         {"KovraEngine.Random::RandomRangeInt", reinterpret_cast<const void*>(&MathCalls_RangeInt)},
-        {"KovraEngine.Random::get_insideUnitSphere_Injected", reinterpret_cast<const void*>(&MathCalls_InsideUnitSphere)},
-        {"KovraEngine.Random::GetRandomUnitCircle", reinterpret_cast<const void*>(&MathCalls_RandomUnitCircle)},
+        {"KovraEngine.Random::get_insideUnitSphere_Injected",
+         reinterpret_cast<const void*>(&MathCalls_InsideUnitSphere)},
+        {"KovraEngine.Random::GetRandomUnitCircle",
+         reinterpret_cast<const void*>(&MathCalls_RandomUnitCircle)},
     };
-    for (const MathCalls_Entry& entry : kEntries)
-        RegisterInternalCall(entry.name, entry.function);
+    RegisterInternalCallEntries(kEntries);
+    RegisterAnimationCurveInternalCalls();
+    RegisterRectOffsetInternalCalls();
 }

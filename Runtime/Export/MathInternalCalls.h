@@ -6,8 +6,12 @@
 
 #include <cstdint>
 
-// Registers every math internal call by name. Call once at start-up, before script code runs.
+// Registers every math internal call by name, the animation curve's and rect offset's included. Call once at
+// start-up, before script code runs.
 void RegisterMathInternalCalls();
+// The animation curve's and the rect offset's calls alone (RegisterMathInternalCalls makes them too).
+void RegisterAnimationCurveInternalCalls();
+void RegisterRectOffsetInternalCalls();
 
 // The script random generator's state words, for checks of its sequence (x is the seed word).
 struct ScriptRandomState

@@ -36,7 +36,8 @@ const ScriptMathBench_Data& ScriptMathBench_Inputs()
             const float x = value(random), y = value(random), z = value(random);
             data.scriptVectors.emplace_back(x, y, z);
             data.engineVectors.emplace_back(x, y, z);
-            const Quaternionf q = NormalizeSafe(Quaternionf(value(random), value(random), value(random), value(random)));
+            const Quaternionf q =
+                NormalizeSafe(Quaternionf(value(random), value(random), value(random), value(random)));
             data.scriptRotations.emplace_back(q.x, q.y, q.z, q.w);
             data.engineRotations.push_back(q);
         }
@@ -66,7 +67,8 @@ using kovraengine::Vector3;
 void BM_Vector3AddScale_Script(benchmark::State& state)
 {
     const auto& v = ScriptMathBench_Inputs().scriptVectors;
-    ScriptMathBench_Run(state, [&](size_t i) { return Vector3::op_Addition(v[i], Vector3::op_Multiply(v[i + 1], 0.5f)); });
+    ScriptMathBench_Run(state, [&](size_t i)
+                        { return Vector3::op_Addition(v[i], Vector3::op_Multiply(v[i + 1], 0.5f)); });
 }
 void BM_Vector3AddScale_Engine(benchmark::State& state)
 {

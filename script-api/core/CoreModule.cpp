@@ -6,6 +6,7 @@
 #include "script-api/core/Coroutine.h"
 #include "script-api/core/GameObject.h"
 #include "script-api/core/Object.h"
+#include "script-api/core/RectTransform.h"
 #include "script-api/core/ScriptBehaviour.h"
 #include "script-api/core/Transform.h"
 
@@ -19,6 +20,7 @@ void kovraengine::RegisterCoreModuleScriptClasses()
         Behaviour::StaticClass(),
         ScriptBehaviour::StaticClass(),
         Transform::StaticClass(),
+        RectTransform::StaticClass(),
         YieldInstruction::StaticClass(),
         Coroutine::StaticClass(),
         WaitConditionInstruction::StaticClass(),

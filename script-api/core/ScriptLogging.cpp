@@ -35,6 +35,14 @@ void kovraengine::DebugLog(aotrun::Object* message)
     ScriptLogging_Invoke(ScriptLogging_Find(s_log, "Log", 1, "KovraEngine.Debug::Log(System.Object)"), args);
 }
 
+void kovraengine::DebugLogError(aotrun::Object* message)
+{
+    static aotrun::Method* s_logError = nullptr;
+    void* args[] = {message};
+    ScriptLogging_Invoke(ScriptLogging_Find(s_logError, "LogError", 1, "KovraEngine.Debug::LogError(System.Object)"),
+                         args);
+}
+
 void kovraengine::DebugLogWarning(aotrun::Object* message, aotrun::Object* context)
 {
     static aotrun::Method* s_logWarning = nullptr;

@@ -20,3 +20,4 @@ void RegisterGameObjectBindings();
 void RegisterComponentBindings();
 void RegisterScriptBehaviourBindings();
 void RegisterTransformBindings();
+void RegisterRectTransformBindings();

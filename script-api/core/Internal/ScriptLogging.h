@@ -6,7 +6,8 @@
 
 namespace kovraengine
 {
-// Debug.Log(message) and Debug.LogWarning(message, context).
+// Debug.Log(message), Debug.LogError(message) and Debug.LogWarning(message, context).
 void DebugLog(aotrun::Object* message);
+void DebugLogError(aotrun::Object* message);
 void DebugLogWarning(aotrun::Object* message, aotrun::Object* context);
 } // namespace kovraengine

@@ -65,8 +65,8 @@ Color32 Color32::FromColor(Color c)
 aotrun::String* Color32::ToString() const
 {
     char text[64];
-    const int length = std::snprintf(text, sizeof text, "(%u, %u, %u, %u)", unsigned(r), unsigned(g), unsigned(b),
-                                     unsigned(a));
+    const int length = std::snprintf(text, sizeof text, "(%u, %u, %u, %u)", unsigned(r), unsigned(g),
+                                     unsigned(b), unsigned(a));
     return aotrun::StringNewLen(text, size_t(length));
 }
 
@@ -85,21 +85,19 @@ void Color32::Describe(aotrun::ClassBuilder<Color32>& builder)
 bool Bounds::Contains(Vector3 point) const
 {
     using Fn = bool (*)(const Bounds*, const Vector3*);
-    static std::atomic<const void*> s_slot{nullptr};
     const Bounds self = *this;
-    return aotrun::ResolveInternalCallCached<Fn>(
-        s_slot, "KovraEngine.Bounds::Contains_Injected(KovraEngine.Bounds&,KovraEngine.Vector3&)")(&self, &point);
+    return KOVRA_ICALL(Fn, "KovraEngine.Bounds::Contains_Injected(KovraEngine.Bounds&,KovraEngine.Vector3&)")(
+        &self, &point);
 }
 
 Vector3 Bounds::ClosestPoint(Vector3 point) const
 {
     using Fn = void (*)(const Bounds*, const Vector3*, Vector3*);
-    static std::atomic<const void*> s_slot{nullptr};
     const Bounds self = *this;
     Vector3 result;
-    aotrun::ResolveInternalCallCached<Fn>(
-        s_slot, "KovraEngine.Bounds::ClosestPoint_Injected(KovraEngine.Bounds&,KovraEngine.Vector3&,"
-                "KovraEngine.Vector3&)")(&self, &point, &result);
+    KOVRA_ICALL(Fn, "KovraEngine.Bounds::ClosestPoint_Injected(KovraEngine.Bounds&,KovraEngine.Vector3&,"
+                    "KovraEngine.Vector3&)")
+    (&self, &point, &result);
     return result;
 }
 

@@ -40,7 +40,8 @@ struct Color
     static Color Lerp(Color x, Color y, float t)
     {
         t = Mathf::Clamp01(t);
-        return Color(x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t);
+        return Color(x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t,
+                     x.a + (y.a - x.a) * t);
     }
 
     bool Equals(Color other) const { return ToVector4(*this).Equals(ToVector4(other)); }
@@ -85,16 +86,23 @@ struct Bounds
         m_Extents = Vector3::op_Multiply(Vector3::op_Subtraction(max, min), 0.5f);
         m_Center = Vector3::op_Addition(min, m_Extents);
     }
-    void GrowToInclude(Vector3 point) { SetMinMax(Vector3::Min(get_min(), point), Vector3::Max(get_max(), point)); }
+    void GrowToInclude(Vector3 point)
+    {
+        SetMinMax(Vector3::Min(get_min(), point), Vector3::Max(get_max(), point));
+    }
     bool Contains(Vector3 point) const;        // internal call
     Vector3 ClosestPoint(Vector3 point) const; // internal call
 
     static bool op_Equality(Bounds lhs, Bounds rhs)
     {
-        return Vector3::op_Equality(lhs.m_Center, rhs.m_Center) && Vector3::op_Equality(lhs.m_Extents, rhs.m_Extents);
+        return Vector3::op_Equality(lhs.m_Center, rhs.m_Center) &&
+               Vector3::op_Equality(lhs.m_Extents, rhs.m_Extents);
     }
     static bool op_Inequality(Bounds lhs, Bounds rhs) { return !op_Equality(lhs, rhs); }
-    bool Equals(Bounds other) const { return m_Center.Equals(other.m_Center) && m_Extents.Equals(other.m_Extents); }
+    bool Equals(Bounds other) const
+    {
+        return m_Center.Equals(other.m_Center) && m_Extents.Equals(other.m_Extents);
+    }
     bool EqualsObject(aotrun::Object* other) const;
     int32_t GetHashCode() const { return m_Center.GetHashCode() ^ HashShiftLeft(m_Extents.GetHashCode(), 2); }
     aotrun::String* ToString() const;

@@ -242,7 +242,6 @@ bool Mathf::Approximately(float a, float b)
 int32_t Mathf::NextPowerOfTwo(int32_t value)
 {
     using Fn = int32_t (*)(int32_t);
-    static std::atomic<const void*> s_slot{nullptr};
-    return aotrun::ResolveInternalCallCached<Fn>(s_slot, "KovraEngine.Mathf::NextPowerOfTwo(System.Int32)")(value);
+    return KOVRA_ICALL(Fn, "KovraEngine.Mathf::NextPowerOfTwo(System.Int32)")(value);
 }
 } // namespace kovraengine

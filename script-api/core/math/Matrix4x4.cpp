@@ -24,30 +24,29 @@ Matrix4x4 Matrix4x4::get_identity()
 Matrix4x4 Matrix4x4::TRS(Vector3 translation, Quaternion rotation, Vector3 scale)
 {
     using Fn = void (*)(const Vector3*, const Quaternion*, const Vector3*, Matrix4x4*);
-    static std::atomic<const void*> s_slot{nullptr};
     Matrix4x4 result;
-    aotrun::ResolveInternalCallCached<Fn>(s_slot, "KovraEngine.Matrix4x4::TRS_Injected(KovraEngine.Vector3&,"
-                                                  "KovraEngine.Quaternion&,KovraEngine.Vector3&,KovraEngine.Matrix4x4&)")(
-        &translation, &rotation, &scale, &result);
+    KOVRA_ICALL(Fn, "KovraEngine.Matrix4x4::TRS_Injected(KovraEngine.Vector3&,"
+                    "KovraEngine.Quaternion&,KovraEngine.Vector3&,KovraEngine.Matrix4x4&)")
+    (&translation, &rotation, &scale, &result);
     return result;
 }
 
 Vector3 Matrix4x4::get_lossyScale() const
 {
     using Fn = void (*)(const Matrix4x4*, Vector3*);
-    static std::atomic<const void*> s_slot{nullptr};
     const Matrix4x4 copy = *this;
     Vector3 result;
-    aotrun::ResolveInternalCallCached<Fn>(
-        s_slot, "KovraEngine.Matrix4x4::GetLossyScale_Injected(KovraEngine.Matrix4x4&,KovraEngine.Vector3&)")(&copy,
-                                                                                                              &result);
+    KOVRA_ICALL(Fn,
+                "KovraEngine.Matrix4x4::GetLossyScale_Injected(KovraEngine.Matrix4x4&,KovraEngine.Vector3&)")
+    (&copy, &result);
     return result;
 }
 
 Vector4 Matrix4x4::GetColumn(int32_t index) const
 {
     if (index < 0 || index > 3)
-        aotrun::Raise(aotrun::New<aotrun::IndexOutOfRangeException>(aotrun::Str("Matrix column index out of range")));
+        aotrun::Raise(
+            aotrun::New<aotrun::IndexOutOfRangeException>(aotrun::Str("Matrix column index out of range")));
     return Vector4(Get(0, index), Get(1, index), Get(2, index), Get(3, index));
 }
 
@@ -57,8 +56,8 @@ Matrix4x4 Matrix4x4::op_Multiply(Matrix4x4 lhs, Matrix4x4 rhs)
     for (int c = 0; c < 4; ++c)
         for (int r = 0; r < 4; ++r)
             result.At(r, c) = ((lhs.Get(r, 0) * rhs.Get(0, c) + lhs.Get(r, 1) * rhs.Get(1, c)) +
-                                   lhs.Get(r, 2) * rhs.Get(2, c)) +
-                                  lhs.Get(r, 3) * rhs.Get(3, c);
+                               lhs.Get(r, 2) * rhs.Get(2, c)) +
+                              lhs.Get(r, 3) * rhs.Get(3, c);
     return result;
 }
 
@@ -232,8 +231,8 @@ void Keyframe::Describe(aotrun::ClassBuilder<Keyframe>& builder)
     builder.Sealed();
     builder.Field("m_Time", &Keyframe::m_Time, aotrun::kFieldPrivate);
     builder.Field("m_Value", &Keyframe::m_Value, aotrun::kFieldPrivate);
-    builder.Field("m_InTangent", &Keyframe::m_InTangent, aotrun::kFieldPrivate);
-    builder.Field("m_OutTangent", &Keyframe::m_OutTangent, aotrun::kFieldPrivate);
+    builder.Field("m_InSlope", &Keyframe::m_InSlope, aotrun::kFieldPrivate);
+    builder.Field("m_OutSlope", &Keyframe::m_OutSlope, aotrun::kFieldPrivate);
     builder.Field("m_WeightedMode", &Keyframe::m_WeightedMode, aotrun::kFieldPrivate);
     builder.Field("m_InWeight", &Keyframe::m_InWeight, aotrun::kFieldPrivate);
     builder.Field("m_OutWeight", &Keyframe::m_OutWeight, aotrun::kFieldPrivate);
@@ -241,11 +240,11 @@ void Keyframe::Describe(aotrun::ClassBuilder<Keyframe>& builder)
     builder.Method<&Keyframe::set_time>("set_time");
     builder.Method<&Keyframe::get_value>("get_value");
     builder.Method<&Keyframe::set_value>("set_value");
-    builder.Method<&Keyframe::get_inTangent>("get_inTangent");
-    builder.Method<&Keyframe::set_inTangent>("set_inTangent");
-    builder.Method<&Keyframe::get_outTangent>("get_outTangent");
-    builder.Method<&Keyframe::set_outTangent>("set_outTangent");
-    builder.Method<&Keyframe::get_tangentMode>("get_tangentMode");
-    builder.Method<&Keyframe::set_tangentMode>("set_tangentMode");
+    builder.Method<&Keyframe::get_inSlope>("get_inSlope");
+    builder.Method<&Keyframe::set_inSlope>("set_inSlope");
+    builder.Method<&Keyframe::get_outSlope>("get_outSlope");
+    builder.Method<&Keyframe::set_outSlope>("set_outSlope");
+    builder.Method<&Keyframe::get_keyMode>("get_keyMode");
+    builder.Method<&Keyframe::set_keyMode>("set_keyMode");
 }
 } // namespace kovraengine

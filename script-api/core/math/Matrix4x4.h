@@ -36,7 +36,7 @@ struct Matrix4x4
     static Matrix4x4 get_identity();
 
     static Matrix4x4 TRS(Vector3 translation, Quaternion rotation, Vector3 scale); // internal call
-    Vector3 get_lossyScale() const;                                                 // internal call
+    Vector3 get_lossyScale() const;                                                // internal call
     Vector4 GetColumn(int32_t index) const;
     static Matrix4x4 op_Multiply(Matrix4x4 lhs, Matrix4x4 rhs);
     Vector3 MultiplyPoint(Vector3 point) const;
@@ -94,28 +94,28 @@ struct Keyframe
     AOTRUN_CLASS(Keyframe, void)
     float m_Time = 0.0f;
     float m_Value = 0.0f;
-    float m_InTangent = 0.0f;
-    float m_OutTangent = 0.0f;
+    float m_InSlope = 0.0f;
+    float m_OutSlope = 0.0f;
     int32_t m_WeightedMode = 0;
     float m_InWeight = 0.0f;
     float m_OutWeight = 0.0f;
 
     Keyframe() = default;
     Keyframe(float time, float value, float inSlope, float outSlope)
-        : m_Time(time), m_Value(value), m_InTangent(inSlope), m_OutTangent(outSlope)
+        : m_Time(time), m_Value(value), m_InSlope(inSlope), m_OutSlope(outSlope)
     {
     }
     float get_time() const { return m_Time; }
     void set_time(float value) { m_Time = value; }
     float get_value() const { return m_Value; }
     void set_value(float value) { m_Value = value; }
-    float get_inTangent() const { return m_InTangent; }
-    void set_inTangent(float value) { m_InTangent = value; }
-    float get_outTangent() const { return m_OutTangent; }
-    void set_outTangent(float value) { m_OutTangent = value; }
-    // Kept for scripts that set it: the player has no tangent modes, so it reads 0 and stores nothing.
-    int32_t get_tangentMode() const { return 0; }
-    void set_tangentMode(int32_t) {}
+    float get_inSlope() const { return m_InSlope; }
+    void set_inSlope(float value) { m_InSlope = value; }
+    float get_outSlope() const { return m_OutSlope; }
+    void set_outSlope(float value) { m_OutSlope = value; }
+    // Kept for scripts that set it: the player keeps no key mode, so it reads 0 and stores nothing.
+    int32_t get_keyMode() const { return 0; }
+    void set_keyMode(int32_t) {}
 };
 static_assert(sizeof(Keyframe) == 28);
 } // namespace kovraengine

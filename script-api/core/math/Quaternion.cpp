@@ -19,13 +19,6 @@ float Quaternion_WrapAngle(float degrees)
         return degrees - 360.0f;
     return degrees;
 }
-
-// One resolve-once slot per internal call; the function pointer type names the by-address form.
-template <class Fn>
-Fn Quaternion_Call(std::atomic<const void*>& slot, const char* signature)
-{
-    return aotrun::ResolveInternalCallCached<Fn>(slot, signature);
-}
 } // namespace
 
 float Quaternion::Angle(Quaternion a, Quaternion b)
@@ -44,7 +37,8 @@ Vector3 Quaternion::get_eulerAngles() const
 
 Quaternion Quaternion::Euler(float xDegrees, float yDegrees, float zDegrees)
 {
-    return Internal_FromEulerRad(Vector3::op_Multiply(Vector3(xDegrees, yDegrees, zDegrees), kRadiansPerDegree));
+    return Internal_FromEulerRad(
+        Vector3::op_Multiply(Vector3(xDegrees, yDegrees, zDegrees), kRadiansPerDegree));
 }
 
 Quaternion Quaternion::EulerVector(Vector3 degrees)
@@ -68,99 +62,99 @@ Quaternion Quaternion::RotateTowards(Quaternion from, Quaternion to, float maxDe
 
 Quaternion Quaternion::FromToRotation(Vector3 fromDirection, Vector3 toDirection)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Quaternion result;
-    Quaternion_Call<void (*)(const Vector3*, const Vector3*, Quaternion*)>(
-        s_slot, "KovraEngine.Quaternion::FromToRotation_Injected(KovraEngine.Vector3&,KovraEngine.Vector3&,"
-                "KovraEngine.Quaternion&)")(&fromDirection, &toDirection, &result);
+    KOVRA_ICALL(void (*)(const Vector3*, const Vector3*, Quaternion*),
+                "KovraEngine.Quaternion::FromToRotation_Injected(KovraEngine.Vector3&,KovraEngine.Vector3&,"
+                "KovraEngine.Quaternion&)")
+    (&fromDirection, &toDirection, &result);
     return result;
 }
 
 Quaternion Quaternion::Inverse(Quaternion rotation)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Quaternion result;
-    Quaternion_Call<void (*)(const Quaternion*, Quaternion*)>(
-        s_slot, "KovraEngine.Quaternion::Inverse_Injected(KovraEngine.Quaternion&,KovraEngine.Quaternion&)")(
-        &rotation, &result);
+    KOVRA_ICALL(void (*)(const Quaternion*, Quaternion*),
+                "KovraEngine.Quaternion::Inverse_Injected(KovraEngine.Quaternion&,KovraEngine.Quaternion&)")
+    (&rotation, &result);
     return result;
 }
 
 Quaternion Quaternion::Slerp(Quaternion a, Quaternion b, float t)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Quaternion result;
-    Quaternion_Call<void (*)(const Quaternion*, const Quaternion*, float, Quaternion*)>(
-        s_slot, "KovraEngine.Quaternion::Slerp_Injected(KovraEngine.Quaternion&,KovraEngine.Quaternion&,"
-                "System.Single,KovraEngine.Quaternion&)")(&a, &b, t, &result);
+    KOVRA_ICALL(void (*)(const Quaternion*, const Quaternion*, float, Quaternion*),
+                "KovraEngine.Quaternion::Slerp_Injected(KovraEngine.Quaternion&,KovraEngine.Quaternion&,"
+                "System.Single,KovraEngine.Quaternion&)")
+    (&a, &b, t, &result);
     return result;
 }
 
 Quaternion Quaternion::SlerpUnclamped(Quaternion a, Quaternion b, float t)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Quaternion result;
-    Quaternion_Call<void (*)(const Quaternion*, const Quaternion*, float, Quaternion*)>(
-        s_slot, "KovraEngine.Quaternion::SlerpUnclamped_Injected(KovraEngine.Quaternion&,KovraEngine.Quaternion&,"
-                "System.Single,KovraEngine.Quaternion&)")(&a, &b, t, &result);
+    KOVRA_ICALL(
+        void (*)(const Quaternion*, const Quaternion*, float, Quaternion*),
+        "KovraEngine.Quaternion::SlerpUnclamped_Injected(KovraEngine.Quaternion&,KovraEngine.Quaternion&,"
+        "System.Single,KovraEngine.Quaternion&)")
+    (&a, &b, t, &result);
     return result;
 }
 
 Quaternion Quaternion::Lerp(Quaternion a, Quaternion b, float t)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Quaternion result;
-    Quaternion_Call<void (*)(const Quaternion*, const Quaternion*, float, Quaternion*)>(
-        s_slot, "KovraEngine.Quaternion::Lerp_Injected(KovraEngine.Quaternion&,KovraEngine.Quaternion&,"
-                "System.Single,KovraEngine.Quaternion&)")(&a, &b, t, &result);
+    KOVRA_ICALL(void (*)(const Quaternion*, const Quaternion*, float, Quaternion*),
+                "KovraEngine.Quaternion::Lerp_Injected(KovraEngine.Quaternion&,KovraEngine.Quaternion&,"
+                "System.Single,KovraEngine.Quaternion&)")
+    (&a, &b, t, &result);
     return result;
 }
 
 Quaternion Quaternion::Internal_FromEulerRad(Vector3 euler)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Quaternion result;
-    Quaternion_Call<void (*)(const Vector3*, Quaternion*)>(
-        s_slot, "KovraEngine.Quaternion::Internal_FromEulerRad_Injected(KovraEngine.Vector3&,KovraEngine.Quaternion&)")(
-        &euler, &result);
+    KOVRA_ICALL(void (*)(const Vector3*, Quaternion*),
+                "KovraEngine.Quaternion::Internal_FromEulerRad_Injected(KovraEngine.Vector3&,KovraEngine."
+                "Quaternion&)")
+    (&euler, &result);
     return result;
 }
 
 Vector3 Quaternion::Internal_ToEulerRad(Quaternion rotation)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Vector3 result;
-    Quaternion_Call<void (*)(const Quaternion*, Vector3*)>(
-        s_slot, "KovraEngine.Quaternion::Internal_ToEulerRad_Injected(KovraEngine.Quaternion&,KovraEngine.Vector3&)")(
-        &rotation, &result);
+    KOVRA_ICALL(
+        void (*)(const Quaternion*, Vector3*),
+        "KovraEngine.Quaternion::Internal_ToEulerRad_Injected(KovraEngine.Quaternion&,KovraEngine.Vector3&)")
+    (&rotation, &result);
     return result;
 }
 
 void Quaternion::Internal_ToAxisAngleRad(Quaternion rotation, Vector3& outAxis, float& outAngle)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    Quaternion_Call<void (*)(const Quaternion*, Vector3*, float*)>(
-        s_slot, "KovraEngine.Quaternion::Internal_ToAxisAngleRad_Injected(KovraEngine.Quaternion&,"
-                "KovraEngine.Vector3&,System.Single&)")(&rotation, &outAxis, &outAngle);
+    KOVRA_ICALL(void (*)(const Quaternion*, Vector3*, float*),
+                "KovraEngine.Quaternion::Internal_ToAxisAngleRad_Injected(KovraEngine.Quaternion&,"
+                "KovraEngine.Vector3&,System.Single&)")
+    (&rotation, &outAxis, &outAngle);
 }
 
 Quaternion Quaternion::AngleAxis(float angleDegrees, Vector3 axis)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Quaternion result;
-    Quaternion_Call<void (*)(float, const Vector3*, Quaternion*)>(
-        s_slot, "KovraEngine.Quaternion::AngleAxis_Injected(System.Single,KovraEngine.Vector3&,"
-                "KovraEngine.Quaternion&)")(angleDegrees, &axis, &result);
+    KOVRA_ICALL(void (*)(float, const Vector3*, Quaternion*),
+                "KovraEngine.Quaternion::AngleAxis_Injected(System.Single,KovraEngine.Vector3&,"
+                "KovraEngine.Quaternion&)")
+    (angleDegrees, &axis, &result);
     return result;
 }
 
 Quaternion Quaternion::LookRotation(Vector3 forward, Vector3 upwards)
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Quaternion result;
-    Quaternion_Call<void (*)(const Vector3*, const Vector3*, Quaternion*)>(
-        s_slot, "KovraEngine.Quaternion::LookRotation_Injected(KovraEngine.Vector3&,KovraEngine.Vector3&,"
-                "KovraEngine.Quaternion&)")(&forward, &upwards, &result);
+    KOVRA_ICALL(void (*)(const Vector3*, const Vector3*, Quaternion*),
+                "KovraEngine.Quaternion::LookRotation_Injected(KovraEngine.Vector3&,KovraEngine.Vector3&,"
+                "KovraEngine.Quaternion&)")
+    (&forward, &upwards, &result);
     return result;
 }
 

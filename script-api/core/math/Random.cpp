@@ -4,40 +4,34 @@ namespace kovraengine
 {
 int32_t Random::get_seed()
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    return aotrun::ResolveInternalCallCached<int32_t (*)()>(s_slot, "KovraEngine.Random::get_seed()")();
+    return KOVRA_ICALL(int32_t(*)(), "KovraEngine.Random::get_seed()")();
 }
 
 void Random::set_seed(int32_t seed)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    aotrun::ResolveInternalCallCached<void (*)(int32_t)>(s_slot, "KovraEngine.Random::set_seed(System.Int32)")(seed);
+    KOVRA_ICALL(void (*)(int32_t), "KovraEngine.Random::set_seed(System.Int32)")(seed);
 }
 
 void Random::InitState(int32_t seed)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    aotrun::ResolveInternalCallCached<void (*)(int32_t)>(s_slot, "KovraEngine.Random::InitState(System.Int32)")(seed);
+    KOVRA_ICALL(void (*)(int32_t), "KovraEngine.Random::InitState(System.Int32)")(seed);
 }
 
 float Random::get_value()
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    return aotrun::ResolveInternalCallCached<float (*)()>(s_slot, "KovraEngine.Random::get_value()")();
+    return KOVRA_ICALL(float (*)(), "KovraEngine.Random::get_value()")();
 }
 
 float Random::Range(float min, float max)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    return aotrun::ResolveInternalCallCached<float (*)(float, float)>(
-        s_slot, "KovraEngine.Random::Range(System.Single,System.Single)")(min, max);
+    return KOVRA_ICALL(float (*)(float, float),
+                       "KovraEngine.Random::Range(System.Single,System.Single)")(min, max);
 }
 
 int32_t Random::RandomRangeInt(int32_t min, int32_t max)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    return aotrun::ResolveInternalCallCached<int32_t (*)(int32_t, int32_t)>(
-        s_slot, "KovraEngine.Random::RandomRangeInt(System.Int32,System.Int32)")(min, max);
+    return KOVRA_ICALL(int32_t(*)(int32_t, int32_t),
+                       "KovraEngine.Random::RandomRangeInt(System.Int32,System.Int32)")(min, max);
 }
 
 int32_t Random::RangeInt(int32_t min, int32_t max)
@@ -47,19 +41,16 @@ int32_t Random::RangeInt(int32_t min, int32_t max)
 
 Vector3 Random::get_insideUnitSphere()
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Vector3 result;
-    aotrun::ResolveInternalCallCached<void (*)(Vector3*)>(
-        s_slot, "KovraEngine.Random::get_insideUnitSphere_Injected(KovraEngine.Vector3&)")(&result);
+    KOVRA_ICALL(void (*)(Vector3*), "KovraEngine.Random::get_insideUnitSphere_Injected(KovraEngine.Vector3&)")
+    (&result);
     return result;
 }
 
 Vector2 Random::get_randomPointInUnitDisc()
 {
-    static std::atomic<const void*> s_slot{nullptr};
     Vector2 result;
-    aotrun::ResolveInternalCallCached<void (*)(Vector2*)>(
-        s_slot, "KovraEngine.Random::GetRandomUnitCircle(KovraEngine.Vector2&)")(&result);
+    KOVRA_ICALL(void (*)(Vector2*), "KovraEngine.Random::GetRandomUnitCircle(KovraEngine.Vector2&)")(&result);
     return result;
 }
 

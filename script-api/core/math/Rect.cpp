@@ -4,14 +4,14 @@ namespace kovraengine
 {
 Rect Rect::SortEdges(Rect rect)
 {
-    if (rect.m_XMin > rect.m_XMin + rect.m_Width)
+    if (rect.m_X > rect.m_X + rect.m_Width)
     {
-        rect.m_XMin += rect.m_Width;
+        rect.m_X += rect.m_Width;
         rect.m_Width = -rect.m_Width;
     }
-    if (rect.m_YMin > rect.m_YMin + rect.m_Height)
+    if (rect.m_Y > rect.m_Y + rect.m_Height)
     {
-        rect.m_YMin += rect.m_Height;
+        rect.m_Y += rect.m_Height;
         rect.m_Height = -rect.m_Height;
     }
     return rect;
@@ -36,14 +36,14 @@ bool Rect::EqualsObject(aotrun::Object* other) const
 
 aotrun::String* Rect::ToString() const
 {
-    return FormatFloats(&m_XMin, 4);
+    return FormatFloats(&m_X, 4);
 }
 
 void Rect::Describe(aotrun::ClassBuilder<Rect>& builder)
 {
     builder.Sealed();
-    builder.Field("m_XMin", &Rect::m_XMin, aotrun::kFieldPrivate);
-    builder.Field("m_YMin", &Rect::m_YMin, aotrun::kFieldPrivate);
+    builder.Field("m_X", &Rect::m_X, aotrun::kFieldPrivate);
+    builder.Field("m_Y", &Rect::m_Y, aotrun::kFieldPrivate);
     builder.Field("m_Width", &Rect::m_Width, aotrun::kFieldPrivate);
     builder.Field("m_Height", &Rect::m_Height, aotrun::kFieldPrivate);
     builder.Method<&Rect::get_zero>("get_zero");

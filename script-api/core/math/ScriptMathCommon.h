@@ -1,15 +1,18 @@
-// What every math value type of the script API shares: the assembly they are registered in, the
+// What every math value type of the script API shares (they are registered in the core module's
+// assembly and call the engine through its internal-call wrappers): the
 // runtime's float hash and float equality (value types compare and hash their components with
 // these, so a boxed vector and an unboxed one agree), and the text form of a few floats.
 #pragma once
 
 #include "kits/aotrun/Aotrun.h"
+#include "script-api/core/InternalCall.h"
 
 #include <cstdint>
 #include <cstring>
 
 namespace kovraengine
 {
+// The assembly of the core module, whose classes these are (script-api/core shares this name).
 inline constexpr const char* kCoreModuleAssembly = "KovraEngine.CoreModule.dll";
 inline constexpr const char* kEngineNamespace = "KovraEngine";
 
@@ -60,6 +63,20 @@ bool EqualsBoxedValue(const V& self, aotrun::Object* other)
     if (other == nullptr || aotrun::ObjectGetClass(other) != V::StaticClass())
         return false;
     return self.Equals(*static_cast<const V*>(aotrun::ObjectUnbox(other)));
+}
+
+// Runs a handle's release from its finaliser: a finaliser has nobody to report a script exception
+// to, and the base finaliser must run all the same.
+template <class Release>
+void ReleaseInFinalizer(Release&& release)
+{
+    try
+    {
+        release();
+    }
+    catch (const aotrun::ScriptException&)
+    {
+    }
 }
 
 // "(a, b, ...)" with two decimals per component: the text form of the value types.

@@ -66,7 +66,7 @@ Vector2 Vector2::MoveTowards(Vector2 current, Vector2 target, float maxDistanceD
 
 float Vector2::Angle(Vector2 from, Vector2 to)
 {
-    return Vector_Angle(Dot(from, to), from.get_sqrMagnitude(), to.get_sqrMagnitude());
+    return Vector_Angle(Dot(from, to), from.get_squaredLength(), to.get_squaredLength());
 }
 
 Vector2 Vector2::ClampLength(Vector2 vector, float maxLength)
@@ -142,8 +142,8 @@ void Vector2::Describe(aotrun::ClassBuilder<Vector2>& builder)
     builder.Method<&Vector2::ToString>("ToString");
     builder.Method<&Vector2::Dot>("Dot");
     builder.Method<&Vector2::get_magnitude>("get_magnitude");
-    builder.Method<&Vector2::get_sqrMagnitude>("get_sqrMagnitude");
-    builder.Method<&Vector2::SqrMagnitude>("SqrMagnitude");
+    builder.Method<&Vector2::get_squaredLength>("get_squaredLength");
+    builder.Method<&Vector2::SquaredLengthOf>("SquaredLength");
     builder.Method<&Vector2::Angle>("Angle");
     builder.Method<&Vector2::Distance>("Distance");
     builder.Method<&Vector2::ClampLength>("ClampLength");
@@ -188,8 +188,8 @@ Vector3 Vector3::MoveTowards(Vector3 current, Vector3 target, float maxDistanceD
                    current.z + d.z / m * maxDistanceDelta);
 }
 
-Vector3 Vector3::DampTowards(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime, float maxSpeed,
-                             float deltaTime)
+Vector3 Vector3::DampTowards(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime,
+                             float maxSpeed, float deltaTime)
 {
     smoothTime = Mathf::Max(0.0001f, smoothTime);
     const float omega = 2.0f / smoothTime;
@@ -216,9 +216,9 @@ Vector3 Vector3::DampTowards(Vector3 current, Vector3 target, Vector3& velocity,
 Vector3 Vector3::DampTowardsThisFrame(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime)
 {
     using Fn = float (*)();
-    static std::atomic<const void*> s_slot{nullptr};
-    const float deltaTime = aotrun::ResolveInternalCallCached<Fn>(s_slot, "KovraEngine.Time::get_deltaTime()")();
-    return DampTowards(current, target, velocity, smoothTime, std::numeric_limits<float>::infinity(), deltaTime);
+    const float deltaTime = KOVRA_ICALL(Fn, "KovraEngine.Time::get_deltaTime()")();
+    return DampTowards(current, target, velocity, smoothTime, std::numeric_limits<float>::infinity(),
+                       deltaTime);
 }
 
 Vector3 Vector3::ClampLength(Vector3 vector, float maxLength)
@@ -245,20 +245,18 @@ float Vector3::Angle(Vector3 from, Vector3 to)
 void Vector3::OrthoNormalize(Vector3& normal, Vector3& tangent)
 {
     using Fn = void (*)(Vector3*, Vector3*);
-    static std::atomic<const void*> s_slot{nullptr};
-    aotrun::ResolveInternalCallCached<Fn>(
-        s_slot, "KovraEngine.Vector3::OrthoNormalize2(KovraEngine.Vector3&,KovraEngine.Vector3&)")(&normal, &tangent);
+    KOVRA_ICALL(Fn, "KovraEngine.Vector3::OrthoNormalize2(KovraEngine.Vector3&,KovraEngine.Vector3&)")
+    (&normal, &tangent);
 }
 
-Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta)
+Vector3 Vector3::RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta,
+                               float maxMagnitudeDelta)
 {
     using Fn = void (*)(const Vector3*, const Vector3*, float, float, Vector3*);
-    static std::atomic<const void*> s_slot{nullptr};
     Vector3 result;
-    aotrun::ResolveInternalCallCached<Fn>(s_slot,
-                                          "KovraEngine.Vector3::RotateTowards_Injected(KovraEngine.Vector3&,"
-                                          "KovraEngine.Vector3&,System.Single,System.Single,KovraEngine.Vector3&)")(
-        &current, &target, maxRadiansDelta, maxMagnitudeDelta, &result);
+    KOVRA_ICALL(Fn, "KovraEngine.Vector3::RotateTowards_Injected(KovraEngine.Vector3&,"
+                    "KovraEngine.Vector3&,System.Single,System.Single,KovraEngine.Vector3&)")
+    (&current, &target, maxRadiansDelta, maxMagnitudeDelta, &result);
     return result;
 }
 
@@ -345,7 +343,7 @@ void Vector3::Describe(aotrun::ClassBuilder<Vector3>& builder)
     builder.Method<&Vector3::Length>("Length");
     builder.Method<&Vector3::get_magnitude>("get_magnitude");
     builder.Method<&Vector3::SquaredLength>("SquaredLength");
-    builder.Method<&Vector3::get_sqrMagnitude>("get_sqrMagnitude");
+    builder.Method<&Vector3::get_squaredLength>("get_squaredLength");
     builder.Method<&Vector3::Min>("Min");
     builder.Method<&Vector3::Max>("Max");
     builder.Method<&Vector3::OrthoNormalize>("OrthoNormalize");
@@ -421,8 +419,8 @@ void Vector4::Describe(aotrun::ClassBuilder<Vector4>& builder)
     builder.Method<&Vector4::EqualsObject>("Equals");
     builder.Method<&Vector4::Equals>("Equals");
     builder.Method<&Vector4::Dot>("Dot");
-    builder.Method<&Vector4::SquaredLength>("SqrMagnitude");
-    builder.Method<&Vector4::get_sqrMagnitude>("get_sqrMagnitude");
+    builder.Method<&Vector4::SquaredLength>("SquaredLength");
+    builder.Method<&Vector4::get_squaredLength>("get_squaredLength");
     builder.Method<&Vector4::get_zero>("get_zero");
     builder.Method<&Vector4::get_one>("get_one");
     builder.Method<&Vector4::op_Subtraction>("op_Subtraction");

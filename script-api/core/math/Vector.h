@@ -47,8 +47,8 @@ struct Vector2
     static Vector2 Scale(Vector2 a, Vector2 b) { return Vector2(a.x * b.x, a.y * b.y); }
     static float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
     float get_magnitude() const { return Mathf::Sqrt(x * x + y * y); }
-    float get_sqrMagnitude() const { return x * x + y * y; }
-    float SqrMagnitude() const { return x * x + y * y; }
+    float get_squaredLength() const { return x * x + y * y; }
+    float SquaredLengthOf() const { return x * x + y * y; }
     static float Distance(Vector2 a, Vector2 b) { return op_Subtraction(a, b).get_magnitude(); }
     void Normalize()
     {
@@ -146,7 +146,7 @@ struct Vector3
     static float Length(Vector3 v) { return Mathf::Sqrt((v.x * v.x + v.y * v.y) + v.z * v.z); }
     static float SquaredLength(Vector3 v) { return (v.x * v.x + v.y * v.y) + v.z * v.z; }
     float get_magnitude() const { return Length(*this); }
-    float get_sqrMagnitude() const { return SquaredLength(*this); }
+    float get_squaredLength() const { return SquaredLength(*this); }
     static float Distance(Vector3 a, Vector3 b)
     {
         const float dx = a.x - b.x;
@@ -169,8 +169,8 @@ struct Vector3
         return Vector3(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
     }
     static Vector3 MoveTowards(Vector3 current, Vector3 target, float maxDistanceDelta);
-    static Vector3 DampTowards(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime, float maxSpeed,
-                               float deltaTime);
+    static Vector3 DampTowards(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime,
+                               float maxSpeed, float deltaTime);
     // With no speed limit and the frame's scaled delta time.
     static Vector3 DampTowardsThisFrame(Vector3 current, Vector3 target, Vector3& velocity, float smoothTime);
     static Vector3 ClampLength(Vector3 vector, float maxLength);
@@ -184,8 +184,9 @@ struct Vector3
     {
         return Vector3(Mathf::Max(a.x, b.x), Mathf::Max(a.y, b.y), Mathf::Max(a.z, b.z));
     }
-    static void OrthoNormalize(Vector3& normal, Vector3& tangent);                              // internal call
-    static Vector3 RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta, float maxMagnitudeDelta); // internal call
+    static void OrthoNormalize(Vector3& normal, Vector3& tangent); // internal call
+    static Vector3 RotateTowards(Vector3 current, Vector3 target, float maxRadiansDelta,
+                                 float maxMagnitudeDelta); // internal call
 
     bool Equals(Vector3 other) const
     {
@@ -231,13 +232,19 @@ struct Vector4
     float get_Item(int32_t index) const;
     void set_Item(int32_t index, float value);
 
-    static Vector4 op_Subtraction(Vector4 a, Vector4 b) { return Vector4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }
+    static Vector4 op_Subtraction(Vector4 a, Vector4 b)
+    {
+        return Vector4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+    }
     static Vector4 op_Multiply(Vector4 a, float d) { return Vector4(a.x * d, a.y * d, a.z * d, a.w * d); }
     static Vector4 op_Division(Vector4 a, float d) { return Vector4(a.x / d, a.y / d, a.z / d, a.w / d); }
     static float Dot(Vector4 a, Vector4 b) { return ((a.x * b.x + a.y * b.y) + a.z * b.z) + a.w * b.w; }
     static float SquaredLength(Vector4 v) { return Dot(v, v); }
-    float get_sqrMagnitude() const { return Dot(*this, *this); }
-    static bool op_Equality(Vector4 a, Vector4 b) { return SquaredLength(op_Subtraction(a, b)) < kVectorEqualityTolerance; }
+    float get_squaredLength() const { return Dot(*this, *this); }
+    static bool op_Equality(Vector4 a, Vector4 b)
+    {
+        return SquaredLength(op_Subtraction(a, b)) < kVectorEqualityTolerance;
+    }
     static bool op_Inequality(Vector4 a, Vector4 b) { return !op_Equality(a, b); }
     static Vector3 ToVector3(Vector4 v) { return Vector3(v.x, v.y, v.z); }
 

@@ -1,9 +1,10 @@
-// Matrix4x4, Plane, Ray, Keyframe, Color, Color32, Bounds, Rect, RangeInt and Random.
+// Matrix4x4, Plane, Ray, Keyframe, Color, Color32, Bounds, Rect, RangeInt, RectOffset and Random.
 #include "Runtime/Export/MathInternalCalls.h"
 #include "script-api/core/math/Color.h"
 #include "script-api/core/math/Matrix4x4.h"
 #include "script-api/core/math/Random.h"
 #include "script-api/core/math/Rect.h"
+#include "script-api/core/math/RectOffset.h"
 #include "script-api/core/math/Tests/ScriptMathTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,10 +45,12 @@ TEST(ScriptMatrix, LossyScaleNegatesTheFirstAxisOfAMirror)
     {
         Vector3 scale, expected;
     };
-    const Case cases[] = {{{2, 3, 4}, {2, 3, 4}}, {{-2, 3, 4}, {-2, 3, 4}}, {{2, -3, 4}, {-2, 3, 4}}, {{-1, -1, 1}, {1, 1, 1}}};
+    const Case cases[] = {
+        {{2, 3, 4}, {2, 3, 4}}, {{-2, 3, 4}, {-2, 3, 4}}, {{2, -3, 4}, {-2, 3, 4}}, {{-1, -1, 1}, {1, 1, 1}}};
     for (const Case& c : cases)
     {
-        const Vector3 lossy = Matrix4x4::TRS(Vector3(1, 2, 3), Quaternion::Euler(10, 20, 30), c.scale).get_lossyScale();
+        const Vector3 lossy =
+            Matrix4x4::TRS(Vector3(1, 2, 3), Quaternion::Euler(10, 20, 30), c.scale).get_lossyScale();
         EXPECT_NEAR(lossy.x, c.expected.x, 1e-5f);
         EXPECT_NEAR(lossy.y, c.expected.y, 1e-5f);
         EXPECT_NEAR(lossy.z, c.expected.z, 1e-5f);
@@ -81,7 +84,7 @@ TEST(ScriptPlane, RaycastTable)
     };
     const Case cases[] = {
         {Ray(Vector3(0, 5, 0), Vector3(0, -1, 0)), true, 5.0f},
-        {Ray(Vector3(0, 5, 0), Vector3(1, 0, 0)), false, 0.0f}, // parallel
+        {Ray(Vector3(0, 5, 0), Vector3(1, 0, 0)), false, 0.0f},  // parallel
         {Ray(Vector3(0, 5, 0), Vector3(0, 2, 0)), false, -5.0f}, // plane behind the origin
     };
     for (const Case& c : cases)
@@ -103,14 +106,15 @@ TEST(ScriptKeyframe, LayoutAndAccessors)
 {
     Keyframe key(1, 2, 3, 4);
     key.set_value(7);
-    key.set_tangentMode(5);
+    key.set_keyMode(5);
     EXPECT_EQ(key.get_time(), 1.0f);
     EXPECT_EQ(key.get_value(), 7.0f);
-    EXPECT_EQ(key.get_inTangent(), 3.0f);
-    EXPECT_EQ(key.get_outTangent(), 4.0f);
-    EXPECT_EQ(key.get_tangentMode(), 0);
+    EXPECT_EQ(key.get_inSlope(), 3.0f);
+    EXPECT_EQ(key.get_outSlope(), 4.0f);
+    EXPECT_EQ(key.get_keyMode(), 0);
     EXPECT_EQ(offsetof(Keyframe, m_WeightedMode), 16u);
-    EXPECT_EQ(aotrun::FieldGetOffset(aotrun::ClassGetField(Keyframe::StaticClass(), "m_OutWeight")), 16u + 24u);
+    EXPECT_EQ(aotrun::FieldGetOffset(aotrun::ClassGetField(Keyframe::StaticClass(), "m_OutWeight")),
+              16u + 24u);
 }
 
 TEST(ScriptColor, ToleranceEqualityExactEqualsAndConversions)
@@ -122,7 +126,8 @@ TEST(ScriptColor, ToleranceEqualityExactEqualsAndConversions)
     EXPECT_EQ(a.GetHashCode(), Color::ToVector4(a).GetHashCode());
     EXPECT_TRUE(Color::Lerp(Color::get_red(), Color::get_blue(), 2.0f).Equals(Color::get_blue()));
     EXPECT_TRUE(Color::Lerp(Color::get_red(), Color::get_blue(), -1.0f).Equals(Color::get_red()));
-    EXPECT_TRUE(std::isnan(Color::Lerp(Color::get_red(), Color::get_blue(), std::numeric_limits<float>::quiet_NaN()).r));
+    EXPECT_TRUE(std::isnan(
+        Color::Lerp(Color::get_red(), Color::get_blue(), std::numeric_limits<float>::quiet_NaN()).r));
     EXPECT_EQ(Color::get_yellow().g, 235.0f / 255.0f);
     EXPECT_EQ(Color::get_yellow().b, 4.0f / 255.0f);
     EXPECT_EQ(Color(1, 2, 3).a, 1.0f);
@@ -201,7 +206,8 @@ TEST(ScriptRect, EdgesContainmentAndOverlap)
     EXPECT_FALSE(Rect::op_Equality(Rect(nan, 0, 0, 0), Rect(nan, 0, 0, 0)));
     EXPECT_TRUE(Rect(nan, 0, 0, 0).Equals(Rect(nan, 0, 0, 0)));
     EXPECT_NE(Rect(1, 2, 3, 4).GetHashCode(), Rect(2, 1, 3, 4).GetHashCode());
-    EXPECT_EQ(RangeInt(std::numeric_limits<int32_t>::max(), 1).get_end(), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(RangeInt(std::numeric_limits<int32_t>::max(), 1).get_end(),
+              std::numeric_limits<int32_t>::min());
 }
 
 TEST(ScriptRandom, SeedingAndDraws)
@@ -228,13 +234,89 @@ TEST(ScriptRandom, SeedingAndDraws)
         const float f = Random::Range(2.0f, -1.0f);
         ASSERT_TRUE(f >= -1.0f && f <= 2.0f);
         const Vector3 p = Random::get_insideUnitSphere();
-        ASSERT_LE(p.get_sqrMagnitude(), 1.0f + 1e-5f);
+        ASSERT_LE(p.get_squaredLength(), 1.0f + 1e-5f);
         const Vector2 d = Random::get_randomPointInUnitDisc();
-        ASSERT_LE(d.get_sqrMagnitude(), 1.0f + 1e-5f);
+        ASSERT_LE(d.get_squaredLength(), 1.0f + 1e-5f);
     }
     // The same seed gives the same sequence.
     Random::set_seed(7);
     const float first = Random::get_value();
     Random::InitState(7);
     EXPECT_EQ(Random::get_value(), first);
+}
+
+TEST(ScriptRectOffset, OwnedRecordsAndBorrowedOnes)
+{
+    RectOffset* owned = aotrun::New<RectOffset>();
+    owned->Ctor();
+    ASSERT_NE(owned->m_NativePointer, nullptr);
+    EXPECT_EQ(owned->get_left(), 0);
+    owned->set_left(3);
+    owned->set_top(4);
+    owned->set_bottom(-1);
+    EXPECT_EQ(owned->get_horizontal(), 3);
+    EXPECT_EQ(owned->get_vertical(), 3);
+    EXPECT_EQ(aotrun::StringToUtf8(owned->ToString()), "(left 3, right 0, top 4, bottom -1)");
+
+    // A second handle over the same record (owned by the first) sees its values and frees nothing.
+    RectOffset* borrowed = aotrun::New<RectOffset>();
+    borrowed->CtorOver(owned, owned->m_NativePointer);
+    EXPECT_EQ(borrowed->get_top(), 4);
+    borrowed->Finalize();
+    EXPECT_EQ(owned->get_top(), 4);
+
+    // Destroy frees the record once; later calls raise instead of touching freed memory.
+    owned->Destroy();
+    EXPECT_EQ(owned->m_NativePointer, nullptr);
+    owned->Destroy();
+    EXPECT_EQ(ScriptMathTests_RaisedName([&] { owned->get_left(); }), "ArgumentNullException");
+    EXPECT_EQ(ScriptMathTests_RaisedName([&] { owned->set_top(1); }), "ArgumentNullException");
+}
+
+TEST(ScriptMathRegistry, ValueTypesAreFoundByNameWithTheirFieldLayout)
+{
+    // Native code and serialized script fields reach these records by name and offset (the value
+    // starts after the 16-byte header of a boxed object).
+    struct Case
+    {
+        const char* nameSpace;
+        const char* className;
+        const char* field;
+        uint32_t offset;
+        uint32_t valueSize;
+    };
+    const Case cases[] = {
+        {"KovraEngine", "Vector2", "y", 20, 8},
+        {"KovraEngine", "Vector3", "z", 24, 12},
+        {"KovraEngine", "Vector4", "w", 28, 16},
+        {"KovraEngine", "Quaternion", "w", 28, 16},
+        {"KovraEngine", "Matrix4x4", "m03", 16 + 48, 64},
+        {"KovraEngine", "Matrix4x4", "m30", 16 + 12, 64},
+        {"KovraEngine", "Color", "a", 28, 16},
+        {"KovraEngine", "Color32", "a", 19, 4},
+        {"KovraEngine", "Bounds", "m_Extents", 28, 24},
+        {"KovraEngine", "Rect", "m_Height", 28, 16},
+        {"KovraEngine", "Ray", "m_Direction", 28, 24},
+        {"KovraEngine", "Plane", "m_Distance", 28, 16},
+        {"KovraEngine", "Keyframe", "m_OutWeight", 40, 28},
+        {"KovraEngine", "RangeInt", "length", 20, 8},
+        {"KovraEngine", "RectOffset", "nativePointer", 16, 0},
+        {"KovraEngine", "AnimationCurve", "m_NativePtr", 16, 0},
+        {"KovraEngineInternal", "FloatLimits", "FlushToZero", 0, 0},
+    };
+    aotrun::Image* image = aotrun::ClassGetImage(Vector3::StaticClass());
+    EXPECT_STREQ(aotrun::ImageGetName(image), "KovraEngine.CoreModule.dll");
+    for (const Case& c : cases)
+    {
+        aotrun::Class* klass = aotrun::ClassFromName(image, c.nameSpace, c.className);
+        ASSERT_NE(klass, nullptr) << c.className;
+        aotrun::Field* field = aotrun::ClassGetField(klass, c.field);
+        ASSERT_NE(field, nullptr) << c.className << "." << c.field;
+        EXPECT_EQ(aotrun::FieldGetOffset(field), c.offset) << c.className << "." << c.field;
+        if (c.valueSize != 0)
+        {
+            EXPECT_TRUE(aotrun::ClassIsValueType(klass)) << c.className;
+            EXPECT_EQ(aotrun::ClassGetInstanceSize(klass), 16 + c.valueSize) << c.className;
+        }
+    }
 }

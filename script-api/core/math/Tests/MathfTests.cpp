@@ -85,7 +85,8 @@ TEST(ScriptMathf, IntegerConversionsRoundHalfToEvenAndSaturate)
         {"FloorToInt(3e9)", Mathf::FloorToInt(3e9f), std::numeric_limits<int32_t>::max()},
         {"CeilToInt(-3e9)", Mathf::CeilToInt(-3e9f), std::numeric_limits<int32_t>::min()},
         {"RoundToInt(NaN)", Mathf::RoundToInt(std::numeric_limits<float>::quiet_NaN()), 0},
-        {"Abs(int min)", Mathf::AbsInt(std::numeric_limits<int32_t>::min()), std::numeric_limits<int32_t>::min()},
+        {"Abs(int min)", Mathf::AbsInt(std::numeric_limits<int32_t>::min()),
+         std::numeric_limits<int32_t>::min()},
         {"Abs(-7)", Mathf::AbsInt(-7), 7},
         {"Clamp(5, 10, 0) int", Mathf::ClampInt(5, 10, 0), 10},
     };
@@ -124,7 +125,8 @@ TEST(ScriptMathf, DampTowardsApproachesWithoutPassing)
     float value = 0.0f;
     for (int step = 0; step < 200; ++step)
     {
-        const float next = Mathf::DampTowards(value, 1.0f, velocity, 0.3f, std::numeric_limits<float>::infinity(), 0.02f);
+        const float next =
+            Mathf::DampTowards(value, 1.0f, velocity, 0.3f, std::numeric_limits<float>::infinity(), 0.02f);
         ASSERT_GE(next, value);
         ASSERT_LE(next, 1.0f);
         if (step == 0)

@@ -63,8 +63,10 @@ TEST(ScriptQuaternion, ProductAndVectorRotationFollowTheirFormulas)
     EXPECT_NEAR(rotated.z, -1.0f, 1e-6f);
     // lhs * rhs applies rhs first.
     const Quaternion quarterX = QuaternionTests_AxisTurn(0, 90.0f);
-    const Vector3 composed = Quaternion::op_MultiplyVector(Quaternion::op_Multiply(quarterY, quarterX), Vector3(0, 1, 0));
-    const Vector3 stepwise = Quaternion::op_MultiplyVector(quarterY, Quaternion::op_MultiplyVector(quarterX, Vector3(0, 1, 0)));
+    const Vector3 composed =
+        Quaternion::op_MultiplyVector(Quaternion::op_Multiply(quarterY, quarterX), Vector3(0, 1, 0));
+    const Vector3 stepwise =
+        Quaternion::op_MultiplyVector(quarterY, Quaternion::op_MultiplyVector(quarterX, Vector3(0, 1, 0)));
     EXPECT_NEAR(composed.x, stepwise.x, 1e-6f);
     EXPECT_NEAR(composed.y, stepwise.y, 1e-6f);
     EXPECT_NEAR(composed.z, stepwise.z, 1e-6f);
@@ -102,9 +104,12 @@ TEST(ScriptQuaternion, EulerAnglesReadBackWrapped)
     for (const Case& c : cases)
     {
         const Vector3 e = Quaternion::EulerVector(c.degrees).get_eulerAngles();
-        EXPECT_NEAR(e.x, c.expected.x, c.tolerance) << c.degrees.x << "," << c.degrees.y << "," << c.degrees.z;
-        EXPECT_NEAR(e.y, c.expected.y, c.tolerance) << c.degrees.x << "," << c.degrees.y << "," << c.degrees.z;
-        EXPECT_NEAR(e.z, c.expected.z, c.tolerance) << c.degrees.x << "," << c.degrees.y << "," << c.degrees.z;
+        EXPECT_NEAR(e.x, c.expected.x, c.tolerance)
+            << c.degrees.x << "," << c.degrees.y << "," << c.degrees.z;
+        EXPECT_NEAR(e.y, c.expected.y, c.tolerance)
+            << c.degrees.x << "," << c.degrees.y << "," << c.degrees.z;
+        EXPECT_NEAR(e.z, c.expected.z, c.tolerance)
+            << c.degrees.x << "," << c.degrees.y << "," << c.degrees.z;
     }
     EXPECT_EQ(Quaternion::EulerVector(Vector3(90, 0, 0)).get_eulerAngles().z, 0.0f);
 }
@@ -146,8 +151,10 @@ TEST(ScriptQuaternion, AxisAngleInverseAndInterpolation)
     const Quaternion a = Quaternion::get_identity();
     const Quaternion b = QuaternionTests_AxisTurn(1, 90.0f);
     QuaternionTests_ExpectSameRotation(Quaternion::Slerp(a, b, 2.0f), b, 1e-6f);
-    QuaternionTests_ExpectSameRotation(Quaternion::SlerpUnclamped(a, b, 2.0f), QuaternionTests_AxisTurn(1, 180.0f), 1e-5f);
-    QuaternionTests_ExpectSameRotation(Quaternion::Slerp(a, b, 0.5f), QuaternionTests_AxisTurn(1, 45.0f), 1e-6f);
+    QuaternionTests_ExpectSameRotation(Quaternion::SlerpUnclamped(a, b, 2.0f),
+                                       QuaternionTests_AxisTurn(1, 180.0f), 1e-5f);
+    QuaternionTests_ExpectSameRotation(Quaternion::Slerp(a, b, 0.5f), QuaternionTests_AxisTurn(1, 45.0f),
+                                       1e-6f);
     // Lerp takes the short way (b's sign flipped) and normalises.
     const Quaternion minusB(-b.x, -b.y, -b.z, -b.w);
     const Quaternion lerped = Quaternion::Lerp(a, minusB, 0.5f);
@@ -163,7 +170,8 @@ TEST(ScriptQuaternion, RotateTowards)
     EXPECT_NEAR(Quaternion::Angle(a, Quaternion::RotateTowards(a, b, 30.0f)), 30.0f, 1e-2f);
     QuaternionTests_ExpectSameRotation(Quaternion::RotateTowards(a, b, 200.0f), b, 1e-6f);
     // A negative step turns away.
-    QuaternionTests_ExpectSameRotation(Quaternion::RotateTowards(a, b, -30.0f), QuaternionTests_AxisTurn(1, -30.0f), 1e-5f);
+    QuaternionTests_ExpectSameRotation(Quaternion::RotateTowards(a, b, -30.0f),
+                                       QuaternionTests_AxisTurn(1, -30.0f), 1e-5f);
 }
 
 TEST(ScriptQuaternion, FromToAndLookRotations)
@@ -173,24 +181,30 @@ TEST(ScriptQuaternion, FromToAndLookRotations)
         Vector3 from, to;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 0}}, {{0, 0, 3}, {0, 0, -2}}, {{1, 1, 0}, {1, 1, 0}}, {{1, 2, 3}, {-3, 0.5f, 2}},
+        {{1, 0, 0}, {0, 1, 0}},
+        {{0, 0, 3}, {0, 0, -2}},
+        {{1, 1, 0}, {1, 1, 0}},
+        {{1, 2, 3}, {-3, 0.5f, 2}},
     };
     for (const Case& c : cases)
     {
-        const Vector3 turned = Quaternion::op_MultiplyVector(Quaternion::FromToRotation(c.from, c.to), c.from.get_normalized());
+        const Vector3 turned =
+            Quaternion::op_MultiplyVector(Quaternion::FromToRotation(c.from, c.to), c.from.get_normalized());
         const Vector3 target = c.to.get_normalized();
         EXPECT_NEAR(turned.x, target.x, 1e-5f);
         EXPECT_NEAR(turned.y, target.y, 1e-5f);
         EXPECT_NEAR(turned.z, target.z, 1e-5f);
     }
-    EXPECT_TRUE(Quaternion::FromToRotation(Vector3(0, 0, 0), Vector3(1, 0, 0)).Equals(Quaternion(0, 0, 0, 1)));
+    EXPECT_TRUE(
+        Quaternion::FromToRotation(Vector3(0, 0, 0), Vector3(1, 0, 0)).Equals(Quaternion(0, 0, 0, 1)));
     // Look rotation: forward maps to +z of the frame, up stays in the y-z plane.
     const Quaternion look = Quaternion::LookRotation(Vector3(1, 0, 0), Vector3(0, 1, 0));
     const Vector3 forward = Quaternion::op_MultiplyVector(look, Vector3(0, 0, 1));
     EXPECT_NEAR(forward.x, 1.0f, 1e-6f);
     // Forward parallel to up: the from-to rotation from +z to forward.
     const Quaternion parallel = Quaternion::LookRotation(Vector3(0, 1, 0), Vector3(0, 1, 0));
-    QuaternionTests_ExpectSameRotation(parallel, Quaternion::FromToRotation(Vector3(0, 0, 1), Vector3(0, 1, 0)), 1e-6f);
+    QuaternionTests_ExpectSameRotation(parallel,
+                                       Quaternion::FromToRotation(Vector3(0, 0, 1), Vector3(0, 1, 0)), 1e-6f);
     // A zero forward gives the identity.
     EXPECT_TRUE(Quaternion::LookRotation(Vector3(0, 0, 0), Vector3(0, 1, 0)).Equals(Quaternion(0, 0, 0, 1)));
 }

@@ -1,7 +1,7 @@
 // Vector2, Vector3, Vector4: the tolerance of ==, exact Equals and hashes, the guarded divisions,
 // the indexers and the two operations that are internal calls.
-#include "script-api/core/math/Vector.h"
 #include "script-api/core/math/Tests/ScriptMathTestSupport.h"
+#include "script-api/core/math/Vector.h"
 
 #include <gtest/gtest.h>
 
@@ -30,10 +30,10 @@ TEST(ScriptVectors, EqualityOperatorUsesTheSquaredDistanceTolerance)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
-        {{0, 0}, {5e-6f, 5e-6f}, true},   // squared distance 5e-11
-        {{0, 0}, {1e-5f, 0}, false},      // 1e-10 is not below 9.9999994e-11
+        {{0, 0}, {5e-6f, 5e-6f}, true}, // squared distance 5e-11
+        {{0, 0}, {1e-5f, 0}, false},    // 1e-10 is not below 9.9999994e-11
         {{1, 2}, {1, 2}, true},
-        {{nan, 0}, {nan, 0}, false},      // NaN is never ==
+        {{nan, 0}, {nan, 0}, false}, // NaN is never ==
     };
     for (const Case& c : cases)
     {
@@ -114,8 +114,10 @@ TEST(ScriptVectors, DampTowardsStopsExactlyAtTheTargetWhenItWouldOvershoot)
     // smoothTime 0 behaves as 0.0001.
     Vector3 velocityA(0, 0, 0);
     Vector3 velocityB(0, 0, 0);
-    const Vector3 a = Vector3::DampTowards(Vector3(0, 0, 0), Vector3(1, 0, 0), velocityA, 0.0f, 100.0f, 0.02f);
-    const Vector3 b = Vector3::DampTowards(Vector3(0, 0, 0), Vector3(1, 0, 0), velocityB, 0.0001f, 100.0f, 0.02f);
+    const Vector3 a =
+        Vector3::DampTowards(Vector3(0, 0, 0), Vector3(1, 0, 0), velocityA, 0.0f, 100.0f, 0.02f);
+    const Vector3 b =
+        Vector3::DampTowards(Vector3(0, 0, 0), Vector3(1, 0, 0), velocityB, 0.0001f, 100.0f, 0.02f);
     EXPECT_TRUE(a.Equals(b));
     EXPECT_TRUE(velocityA.Equals(velocityB));
     // Close to the target and fast, one step would carry past it: the result is the target, at rest.
@@ -130,7 +132,8 @@ TEST(ScriptVectors, DampTowardsStopsExactlyAtTheTargetWhenItWouldOvershoot)
     EXPECT_TRUE(velocity.Equals(Vector3(0, 0, 0)));
     // A slow spring moves part of the way and keeps a velocity towards the target.
     velocity = Vector3(0, 0, 0);
-    const Vector3 partway = Vector3::DampTowards(Vector3(0, 0, 0), Vector3(0, 0, 1), velocity, 0.3f, 100.0f, 0.02f);
+    const Vector3 partway =
+        Vector3::DampTowards(Vector3(0, 0, 0), Vector3(0, 0, 1), velocity, 0.3f, 100.0f, 0.02f);
     EXPECT_GT(partway.z, 0.0f);
     EXPECT_LT(partway.z, 1.0f);
     EXPECT_GT(velocity.z, 0.0f);
@@ -172,9 +175,9 @@ TEST(ScriptVectors, OrthoNormalizeThroughItsInternalCall)
     };
     const Case cases[] = {
         {{0, 0, 5}, {1, 0, 1}, {0, 0, 1}, {1, 0, 0}},
-        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}},                  // zero normal becomes x
-        {{0, 0, 2}, {0, 0, 3}, {0, 0, 1}, {0, -1, 0}},                 // parallel tangent: (0, -n.z, n.y)
-        {{2, 0, 0}, {4, 0, 0}, {1, 0, 0}, {0, 1, 0}},                  // parallel, |n.z| small: (-n.y, n.x, 0)
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}},  // zero normal becomes x
+        {{0, 0, 2}, {0, 0, 3}, {0, 0, 1}, {0, -1, 0}}, // parallel tangent: (0, -n.z, n.y)
+        {{2, 0, 0}, {4, 0, 0}, {1, 0, 0}, {0, 1, 0}},  // parallel, |n.z| small: (-n.y, n.x, 0)
     };
     for (const Case& c : cases)
     {
@@ -197,13 +200,13 @@ TEST(ScriptVectors, RotateTowardsThroughItsInternalCall)
     };
     const Case cases[] = {
         {{1, 0, 0}, {0, 1, 0}, quarter * 0.5f, 0, {0.70710677f, 0.70710677f, 0}},
-        {{1, 0, 0}, {0, 3, 0}, 10.0f, 1.0f, {0, 2, 0}},                   // full turn, length 1 -> 2
-        {{0, 0, 0}, {0, 0, 4}, 1.0f, 1.0f, {0, 0, 1}},                   // zero vector: straight line
-        {{2, 0, 0}, {5, 0, 0}, 1.0f, 10.0f, {5, 0, 0}},                  // same direction, within reach
+        {{1, 0, 0}, {0, 3, 0}, 10.0f, 1.0f, {0, 2, 0}}, // full turn, length 1 -> 2
+        {{0, 0, 0}, {0, 0, 4}, 1.0f, 1.0f, {0, 0, 1}},  // zero vector: straight line
+        {{2, 0, 0}, {5, 0, 0}, 1.0f, 10.0f, {5, 0, 0}}, // same direction, within reach
     };
     for (const Case& c : cases)
-        VectorTests_ExpectNear(Vector3::RotateTowards(c.current, c.target, c.maxRadians, c.maxMagnitude), c.expected,
-                               1e-5f, "rotate towards");
+        VectorTests_ExpectNear(Vector3::RotateTowards(c.current, c.target, c.maxRadians, c.maxMagnitude),
+                               c.expected, 1e-5f, "rotate towards");
     // Opposite directions turn about a perpendicular axis by the allowed angle.
     const Vector3 opposite = Vector3::RotateTowards(Vector3(1, 0, 0), Vector3(-1, 0, 0), quarter, 0);
     EXPECT_NEAR(Vector3::Dot(opposite, Vector3(1, 0, 0)), 0.0f, 1e-5f);
@@ -220,7 +223,8 @@ TEST(ScriptVectors, DampTowardsThisFrameResolvesTheFrameTimeLate)
               "MissingMethodException");
     aotrun::RegisterInternalCall("KovraEngine.Time::get_deltaTime",
                                  reinterpret_cast<const void*>(+[]() -> float { return 0.02f; }));
-    const Vector3 viaFrame = Vector3::DampTowardsThisFrame(Vector3(0, 0, 0), Vector3(1, 0, 0), velocity, 0.3f);
+    const Vector3 viaFrame =
+        Vector3::DampTowardsThisFrame(Vector3(0, 0, 0), Vector3(1, 0, 0), velocity, 0.3f);
     Vector3 expectedVelocity(0, 0, 0);
     const Vector3 expected = Vector3::DampTowards(Vector3(0, 0, 0), Vector3(1, 0, 0), expectedVelocity, 0.3f,
                                                   std::numeric_limits<float>::infinity(), 0.02f);
