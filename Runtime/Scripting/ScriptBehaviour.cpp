@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviourPropertyBinding.h"
 #include "Runtime/Scripting/ScriptObjectHelpers.h"
+#include "Runtime/Scripting/ScriptRuntimeManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/TransferPasses.h"
 
@@ -214,6 +215,9 @@ void ScriptBehaviour::Transfer(TransferFunction& transfer)
         m_ManagedRef.SetScript(*this, script.GetInstanceID(), nullptr);
     transfer.Transfer(m_Name, "m_Name", 0x80001);
     transfer.Align();
+    // The script's own fields follow, inside its instance (none without one).
+    TransferScriptInstanceFields(transfer, GetInstance(), static_cast<ScriptingClassPtr>(m_ManagedRef.GetScriptClass()),
+                                 GetScriptCache());
 }
 
 void ScriptBehaviour::CleanupBeforeDestroy()

@@ -122,7 +122,61 @@ ScriptingClassPtr ScriptRuntimeManager_FindNativeTypeClass(const TypeDescriptor&
     }
     return nullptr;
 }
+// Set at start-up, before any manager wakes; read on the main thread only.
+const ScriptFieldSerializationHooks* s_ScriptFieldSerializationHooks = nullptr;
+
+void ScriptRuntimeManager_CleanupScriptFieldSerialization()
+{
+    if (s_ScriptFieldSerializationHooks != nullptr)
+        s_ScriptFieldSerializationHooks->cleanup();
+}
+
+template <class TransferFunction>
+void ScriptRuntimeManager_TransferFields(ScriptInstanceFieldTransfer<TransferFunction> ScriptFieldSerializationHooks::*entry,
+                                         TransferFunction& transfer, ScriptingObjectPtr instance,
+                                         ScriptingClassPtr klass, ScriptAssetCache* cache)
+{
+    const ScriptFieldSerializationHooks* hooks = s_ScriptFieldSerializationHooks;
+    if (hooks != nullptr && hooks->*entry != nullptr && instance != nullptr && klass != nullptr)
+        (hooks->*entry)(transfer, instance, klass, cache);
+}
 } // namespace
+
+void TransferScriptInstanceFields(StreamReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache)
+{
+    ScriptRuntimeManager_TransferFields(&ScriptFieldSerializationHooks::streamRead, transfer, instance, klass, cache);
+}
+void TransferScriptInstanceFields(StreamWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache)
+{
+    ScriptRuntimeManager_TransferFields(&ScriptFieldSerializationHooks::streamWrite, transfer, instance, klass, cache);
+}
+void TransferScriptInstanceFields(TypeTreeTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache)
+{
+    ScriptRuntimeManager_TransferFields(&ScriptFieldSerializationHooks::typeTree, transfer, instance, klass, cache);
+}
+void TransferScriptInstanceFields(PPtrRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache)
+{
+    ScriptRuntimeManager_TransferFields(&ScriptFieldSerializationHooks::remap, transfer, instance, klass, cache);
+}
+void TransferScriptInstanceFields(SafeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache)
+{
+    ScriptRuntimeManager_TransferFields(&ScriptFieldSerializationHooks::safeRead, transfer, instance, klass, cache);
+}
+
+void SetScriptFieldSerializationHooks(const ScriptFieldSerializationHooks* hooks)
+{
+    s_ScriptFieldSerializationHooks = hooks;
+}
+
+const ScriptFieldSerializationHooks* GetScriptFieldSerializationHooks()
+{
+    return s_ScriptFieldSerializationHooks;
+}
 
 ScriptRuntimeManager::ScriptRuntimeManager(MemLabelId label, ObjectCreationMode mode)
     : ScriptingManager(label, mode), m_AssemblyMap(KOVRA_NEW(ScriptRuntimeAssemblyMap, kMemScriptManager)())
@@ -138,6 +192,7 @@ ScriptRuntimeManager::~ScriptRuntimeManager()
         UninstallScriptingResourcesHooks();
         UninstallScriptCoroutines();
         UninstallScriptComponentHooks();
+        ScriptRuntimeManager_CleanupScriptFieldSerialization();
         TeardownScripting();
         SetScriptingExceptionExtractorLookup(nullptr);
         SetScriptingClassForNativeTypeLookup(nullptr);
@@ -169,7 +224,10 @@ void ScriptRuntimeManager::AwakeWithMode(int awakeMode)
 {
     Super::AwakeWithMode(awakeMode);
     if (m_IsAwake)
+    {
+        ScriptRuntimeManager_CleanupScriptFieldSerialization();
         TeardownScripting();
+    }
     m_IsAwake = true;
 
     OpenAssemblies();
@@ -185,8 +243,8 @@ void ScriptRuntimeManager::AwakeWithMode(int awakeMode)
     BuildClassTables();
     SetScriptingClassForNativeTypeLookup(&ScriptRuntimeManager_ClassForNativeType);
     SetScriptStackTraceCallback(&LogStackTraceProvider);
-    // TODO: initialise script-field serialization here once that layer exists; serialization has
-    // no script-field commands to build yet.
+    if (s_ScriptFieldSerializationHooks != nullptr)
+        s_ScriptFieldSerializationHooks->initialize();
     GetEngineCallbacks().afterScriptAssembliesLoaded.Invoke();
 }
 

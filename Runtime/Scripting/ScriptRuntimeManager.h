@@ -60,5 +60,45 @@ private:
     bool m_IsAwake = false; // only a woken manager tears scripting down again
 };
 
+class StreamReadTransfer;
+class StreamWriteTransfer;
+class TypeTreeTransfer;
+class PPtrRemapTransfer;
+class SafeReadTransfer;
+class ScriptAssetCache;
+
+// Script-field serialization sits above this library: it installs what the wake-up runs once the
+// class tables are built (its converter tables are made from them), what tearing scripting down
+// runs to release them again, and how each pass transfers the fields of a script instance. Null
+// uninstalls; the hooks must outlive the manager.
+template <class TransferFunction>
+using ScriptInstanceFieldTransfer = void (*)(TransferFunction& transfer, ScriptingObjectPtr instance,
+                                             ScriptingClassPtr klass, ScriptAssetCache* cache);
+struct ScriptFieldSerializationHooks
+{
+    void (*initialize)();
+    void (*cleanup)();
+    ScriptInstanceFieldTransfer<StreamReadTransfer> streamRead;
+    ScriptInstanceFieldTransfer<StreamWriteTransfer> streamWrite;
+    ScriptInstanceFieldTransfer<TypeTreeTransfer> typeTree;
+    ScriptInstanceFieldTransfer<PPtrRemapTransfer> remap;
+    ScriptInstanceFieldTransfer<SafeReadTransfer> safeRead;
+};
+void SetScriptFieldSerializationHooks(const ScriptFieldSerializationHooks* hooks);
+const ScriptFieldSerializationHooks* GetScriptFieldSerializationHooks();
+
+// The script fields of a script-backed object, after its native ones: nothing without an instance
+// or without the script-field layer.
+void TransferScriptInstanceFields(StreamReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache);
+void TransferScriptInstanceFields(StreamWriteTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache);
+void TransferScriptInstanceFields(TypeTreeTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache);
+void TransferScriptInstanceFields(PPtrRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache);
+void TransferScriptInstanceFields(SafeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                  ScriptAssetCache* cache);
+
 ScriptRuntimeManager& GetScriptRuntimeManager();    // asserts that it exists
 ScriptRuntimeManager* GetScriptRuntimeManagerPtr(); // null before it is loaded

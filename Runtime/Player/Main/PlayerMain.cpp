@@ -28,6 +28,7 @@
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
+#include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
 #include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Player/PlayerInit.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -340,8 +341,12 @@ int main(int argc, char** argv)
     RegisterScriptingTypes();
     RegisterScriptComponentTypes();
     RegisterPlayerTypes();
-    // Script assets and script components read and write through the scripting backend.
+    // Script assets and script components read and write through the scripting backend; their
+    // script fields through the converter tables built when the script runtime manager wakes.
     InstallScriptSerializationHooks();
+    size_t converterPassCount = 0;
+    const ScriptConverterTableBuilder* converterPasses = GetEngineConverterTableBuilders(&converterPassCount);
+    InstallScriptFieldSerialization(converterPasses, converterPassCount);
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);

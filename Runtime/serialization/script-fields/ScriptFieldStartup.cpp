@@ -1,0 +1,105 @@
+// The script-field layer's start-up and shutdown (see the header).
+#include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
+
+#include "Runtime/Scripting/ScriptAssetCache.h"
+#include "Runtime/Scripting/ScriptRuntimeManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/serialization/SafeReadTransfer.h"
+#include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
+
+namespace
+{
+constexpr ScriptConverterTableBuilder kEngineConverterTableBuilders[] = {
+    {kTransferStreamRead, &BuildStreamReadConverterTable},
+    {kTransferStreamWrite, &BuildStreamWriteConverterTable},
+};
+
+const ScriptConverterTableBuilder* s_InstalledBuilders = nullptr;
+size_t s_InstalledBuilderCount = 0;
+
+void ScriptFieldStartup_Initialize()
+{
+    BuildScriptConverterTables(s_InstalledBuilders, s_InstalledBuilderCount);
+}
+void ScriptFieldStartup_Cleanup()
+{
+    ReleaseScriptConverterTables(s_InstalledBuilders, s_InstalledBuilderCount);
+}
+void ScriptFieldStartup_DeleteCommandCache(void* cache)
+{
+    DestroyScriptCommandCache(static_cast<ScriptCommandCache*>(cache));
+}
+
+// Passes other than the stream passes go through the generic entry: until their table is
+// registered they transfer nothing.
+void ScriptFieldStartup_TypeTree(TypeTreeTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                 ScriptAssetCache* cache)
+{
+    TransferScriptFields(kTransferTypeTree, &transfer, instance, klass, cache);
+}
+void ScriptFieldStartup_Remap(PPtrRemapTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                              ScriptAssetCache* cache)
+{
+    TransferScriptFields(kTransferRemapReferencesOnly, &transfer, instance, klass, cache);
+}
+void ScriptFieldStartup_SafeRead(SafeReadTransfer& transfer, ScriptingObjectPtr instance, ScriptingClassPtr klass,
+                                 ScriptAssetCache* cache)
+{
+    // Field renames registered for the script class apply to its fields.
+    transfer.SetRequestedTypeName(ScriptingClassGetName(klass));
+    TransferScriptFields(kTransferSafeRead, &transfer, instance, klass, cache);
+}
+void (*const kScriptFieldStartup_StreamRead)(StreamReadTransfer&, ScriptingObjectPtr, ScriptingClassPtr,
+                                             ScriptAssetCache*) = &TransferScriptFields;
+void (*const kScriptFieldStartup_StreamWrite)(StreamWriteTransfer&, ScriptingObjectPtr, ScriptingClassPtr,
+                                              ScriptAssetCache*) = &TransferScriptFields;
+
+const ScriptFieldSerializationHooks kScriptFieldStartupHooks = {
+    &ScriptFieldStartup_Initialize,    &ScriptFieldStartup_Cleanup, kScriptFieldStartup_StreamRead,
+    kScriptFieldStartup_StreamWrite,   &ScriptFieldStartup_TypeTree, &ScriptFieldStartup_Remap,
+    &ScriptFieldStartup_SafeRead};
+} // namespace
+
+const ScriptConverterTableBuilder* GetEngineConverterTableBuilders(size_t* outCount)
+{
+    *outCount = sizeof(kEngineConverterTableBuilders) / sizeof(kEngineConverterTableBuilders[0]);
+    return kEngineConverterTableBuilders;
+}
+
+void BuildScriptConverterTables(const ScriptConverterTableBuilder* builders, size_t count)
+{
+    ScriptFieldClasses classes = {};
+    LookUpScriptFieldClasses(classes);
+    SetScriptFieldClasses(classes);
+    for (size_t i = 0; i < count; ++i)
+    {
+        ConverterTable* table = new ConverterTable();
+        builders[i].build(*table);
+        RegisterConverterTable(ScriptTransferPassOf(builders[i].key), table);
+    }
+}
+
+void ReleaseScriptConverterTables(const ScriptConverterTableBuilder* builders, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (GetConverterTable(builders[i].key) != nullptr)
+            RegisterConverterTable(ScriptTransferPassOf(builders[i].key), nullptr);
+    // The classes die with the script domain; a table built later must not match stale ones.
+    SetScriptFieldClasses(ScriptFieldClasses{});
+}
+
+void InstallScriptFieldSerialization(const ScriptConverterTableBuilder* builders, size_t count)
+{
+    s_InstalledBuilders = builders;
+    s_InstalledBuilderCount = count;
+    ScriptAssetCache::SetCommandCacheDeleter(&ScriptFieldStartup_DeleteCommandCache);
+    SetScriptFieldSerializationHooks(&kScriptFieldStartupHooks);
+}
+
+void UninstallScriptFieldSerialization()
+{
+    if (GetScriptFieldSerializationHooks() == &kScriptFieldStartupHooks)
+        SetScriptFieldSerializationHooks(nullptr);
+    s_InstalledBuilders = nullptr;
+    s_InstalledBuilderCount = 0;
+}
