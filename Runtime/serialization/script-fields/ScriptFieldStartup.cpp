@@ -1,6 +1,7 @@
 // The script-field layer's start-up and shutdown (see the header).
 #include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
 
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptAssetCache.h"
 #include "Runtime/Scripting/ScriptRuntimeManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
@@ -70,6 +71,12 @@ void BuildScriptConverterTables(const ScriptConverterTableBuilder* builders, siz
 {
     ScriptFieldClasses classes = {};
     LookUpScriptFieldClasses(classes);
+    BuildScriptConverterTablesFrom(classes, builders, count);
+}
+
+void BuildScriptConverterTablesFrom(const ScriptFieldClasses& classes, const ScriptConverterTableBuilder* builders,
+                                    size_t count)
+{
     SetScriptFieldClasses(classes);
     for (size_t i = 0; i < count; ++i)
     {
@@ -77,6 +84,27 @@ void BuildScriptConverterTables(const ScriptConverterTableBuilder* builders, siz
         builders[i].build(*table);
         RegisterConverterTable(ScriptTransferPassOf(builders[i].key), table);
     }
+}
+
+void FillCommonScriptFieldClasses(const CommonScriptingClasses& common, ScriptFieldClasses& classes)
+{
+    ScriptingClassPtr* rows = classes.rowClasses;
+    rows[kRowInt32] = common.int32;
+    rows[kRowBoolean] = common.boolean;
+    rows[kRowSingle] = common.floatSingle;
+    rows[kRowString] = common.string;
+    rows[kRowByte] = common.byte;
+    rows[kRowInt16] = common.int16;
+    rows[kRowInt64] = common.int64;
+    rows[kRowChar] = common.character;
+    rows[kRowSByte] = common.sByte;
+    rows[kRowUInt16] = common.uInt16;
+    rows[kRowUInt32] = common.uInt32;
+    rows[kRowUInt64] = common.uInt64;
+    rows[kRowDouble] = common.floatDouble;
+    classes.multicastDelegate = common.multicastDelegate;
+    classes.fixedBufferAttribute = common.fixedBufferAttribute;
+    classes.corlib = ScriptingGetCorlib();
 }
 
 void ReleaseScriptConverterTables(const ScriptConverterTableBuilder* builders, size_t count)

@@ -1,12 +1,15 @@
 // Script-field serialization joins the script runtime: when the script runtime manager wakes, the
 // converter table of every pass in the installed list is built from the classes the runtime just
-// loaded; when it tears scripting down they are released again. The script caches keep each
-// class's compiled commands and free them with the cache.
+// loaded; when it tears scripting down they are released again. Script components transfer their
+// instance's fields through the entries installed with it, one per pass. The script caches keep
+// each class's compiled commands and free them with the cache.
 // Main thread, at start-up and shutdown.
 #pragma once
 #include <cstddef>
 
 #include "Runtime/serialization/script-fields/ConverterTables.h"
+
+struct CommonScriptingClasses;
 
 // One pass of the list: the key whose pass number is the table's slot in the store, and what fills
 // the table.
@@ -21,6 +24,12 @@ const ScriptConverterTableBuilder* GetEngineConverterTableBuilders(size_t* outCo
 
 // Looks the script classes up, then builds and registers one table per builder, in list order.
 void BuildScriptConverterTables(const ScriptConverterTableBuilder* builders, size_t count);
+// The same from a given class set (hosts without a script runtime manager: tools, benchmarks).
+void BuildScriptConverterTablesFrom(const ScriptFieldClasses& classes, const ScriptConverterTableBuilder* builders,
+                                    size_t count);
+// The rows and classes the runtime's common classes give (numbers, booleans, characters, strings,
+// delegates, fixed buffers, the core library); the engine's own classes are left as they are.
+void FillCommonScriptFieldClasses(const CommonScriptingClasses& common, ScriptFieldClasses& classes);
 // Releases the tables of the builders' passes and forgets the classes they were built from.
 void ReleaseScriptConverterTables(const ScriptConverterTableBuilder* builders, size_t count);
 

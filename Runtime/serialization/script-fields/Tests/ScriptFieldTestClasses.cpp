@@ -2,6 +2,7 @@
 
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
 
 namespace
 {
@@ -83,27 +84,11 @@ void sftests::InstallScriptFieldTestTables()
     static CommonScriptingClasses common;
     LookUpCommonClasses(common);
     ScriptFieldClasses classes = {};
-    ScriptingClassPtr* rows = classes.rowClasses;
-    rows[kRowInt32] = common.int32;
-    rows[kRowBoolean] = common.boolean;
-    rows[kRowSingle] = common.floatSingle;
-    rows[kRowString] = common.string;
-    rows[kRowVector3] = Vector3::StaticClass();
-    rows[kRowByte] = common.byte;
-    rows[kRowInt16] = common.int16;
-    rows[kRowInt64] = common.int64;
-    rows[kRowChar] = common.character;
-    rows[kRowSByte] = common.sByte;
-    rows[kRowUInt16] = common.uInt16;
-    rows[kRowUInt32] = common.uInt32;
-    rows[kRowUInt64] = common.uInt64;
-    rows[kRowDouble] = common.floatDouble;
+    FillCommonScriptFieldClasses(common, classes);
+    classes.rowClasses[kRowVector3] = Vector3::StaticClass();
     classes.engineObject = EngineObject::StaticClass();
     classes.scriptBehaviour = ScriptBehaviour::StaticClass();
     classes.serializeField = SerializeField::StaticClass();
-    classes.multicastDelegate = common.multicastDelegate;
-    classes.fixedBufferAttribute = common.fixedBufferAttribute;
-    classes.corlib = ScriptingGetCorlib();
     classes.isScriptAssembly = [](ScriptingImagePtr image)
     { return image == ScriptingClassGetImage(Node::StaticClass()); };
     SetScriptFieldClasses(classes);
