@@ -306,11 +306,25 @@ struct FileLoadCase
     const char* name;
     aotrun::Class* (*writtenClass)();
     void (*fillWritten)(aotrun::Object& instance, int seed);
+    // A names B's game object and component; B names A's component and (in its array) A's game
+    // object, a missing reference and itself.
+    void (*linkWritten)(aotrun::Object& a, aotrun::Object& b, ScriptingObjectPtr goA, ScriptingObjectPtr goB);
     void (*expectLoaded)(const Walker& loaded, int seed);
 };
 void FileLoad_FillWalker(aotrun::Object& instance, int seed)
 {
     FileLoad_FillValues(static_cast<Walker&>(instance), seed);
+}
+void FileLoad_LinkWalkers(aotrun::Object& a, aotrun::Object& b, ScriptingObjectPtr goA, ScriptingObjectPtr goB)
+{
+    Walker& wa = static_cast<Walker&>(a);
+    Walker& wb = static_cast<Walker&>(b);
+    wa.m_Target = static_cast<EngineGameObject*>(goB);
+    wa.m_Partner = &wb;
+    wa.m_Others = Array<EngineObject*>::New(0);
+    wb.m_Target = nullptr;
+    wb.m_Partner = &wa;
+    wb.m_Others = FileLoad_Array<EngineObject*>({static_cast<EngineObject*>(goA), nullptr, &wb});
 }
 void FileLoad_ExpectWalker(const Walker& loaded, int seed)
 {
@@ -319,7 +333,7 @@ void FileLoad_ExpectWalker(const Walker& loaded, int seed)
     FileLoad_ExpectValues(loaded, *expected);
 }
 const FileLoadCase kFileLoadCases[] = {
-    {"same layout", &Walker::StaticClass, &FileLoad_FillWalker, &FileLoad_ExpectWalker},
+    {"same layout", &Walker::StaticClass, &FileLoad_FillWalker, &FileLoad_LinkWalkers, &FileLoad_ExpectWalker},
 };
 
 class ScriptFieldFileLoadTest : public testing::TestWithParam<FileLoadCase>
@@ -344,8 +358,7 @@ protected:
     }
 
     // Path 1 the script asset, paths 2-4 game object "A" with its transform and a component, paths
-    // 5-7 the same for "B". A names B's game object and component, B names A's component and (in
-    // its array) A's game object, a missing reference and itself.
+    // 5-7 the same for "B"; the case links them.
     void WriteAndLoad(const FileLoadCase& c)
     {
         ScriptAsset* script = CreateScriptAssetForClass(c.writtenClass());
@@ -361,16 +374,10 @@ protected:
         ASSERT_TRUE(a != nullptr && b != nullptr);
         c.fillWritten(*a, 1);
         c.fillWritten(*b, 2);
-        Walker& wa = static_cast<Walker&>(*a);
-        Walker& wb = static_cast<Walker&>(*b);
-        wa.m_Target = static_cast<EngineGameObject*>(GetOrCreateScriptingWrapper(goB));
-        ASSERT_NE(wa.m_Target, nullptr);
-        wa.m_Partner = &wb;
-        wa.m_Others = Array<EngineObject*>::New(0);
-        wb.m_Target = nullptr;
-        wb.m_Partner = &wa;
-        wb.m_Others = FileLoad_Array<EngineObject*>(
-            {static_cast<EngineObject*>(GetOrCreateScriptingWrapper(goA)), nullptr, &wb});
+        ScriptingObjectPtr wrapperA = GetOrCreateScriptingWrapper(goA);
+        ScriptingObjectPtr wrapperB = GetOrCreateScriptingWrapper(goB);
+        ASSERT_TRUE(wrapperA != nullptr && wrapperB != nullptr);
+        c.linkWritten(*a, *b, wrapperA, wrapperB);
 
         LiveObjectFile file;
         file.name = "walkers.serialized";
