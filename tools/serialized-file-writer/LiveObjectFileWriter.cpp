@@ -79,7 +79,11 @@ bool WriteLiveObjectFiles(const std::string& directory, const std::vector<LiveOb
         for (const auto& entry : objects)
         {
             const TypeDescriptor* type = entry.second->GetType();
-            const SInt32 script = LiveObjectWriter_ScriptOf(*entry.second);
+            // A script outside the written set cannot be named: such objects share their class's record.
+            const SInt32 ownScript = LiveObjectWriter_ScriptOf(*entry.second);
+            FileLocalIdentifier scriptID;
+            LiveObjectWriter_InstanceIDToFileLocalID(ownScript, &scriptID);
+            const SInt32 script = scriptID.pathID != 0 ? ownScript : 0;
             const auto key = std::make_pair(type, script);
             const size_t index =
                 static_cast<size_t>(std::find(treeKeys.begin(), treeKeys.end(), key) - treeKeys.begin());
@@ -91,9 +95,7 @@ bool WriteLiveObjectFiles(const std::string& directory, const std::vector<LiveOb
                 FixtureType record;
                 record.classID = type->persistentTypeID;
                 record.tree = &trees.back();
-                FileLocalIdentifier scriptID;
-                LiveObjectWriter_InstanceIDToFileLocalID(script, &scriptID);
-                if (script != 0 && scriptID.pathID != 0)
+                if (script != 0)
                 {
                     record.scriptTypeIndex = static_cast<SInt16>(file.scriptTypes.size());
                     file.scriptTypes.push_back(FixtureScriptType{scriptID.fileID, scriptID.pathID});
