@@ -20,6 +20,7 @@ struct TypeRegistryState
     dynamic_array<TypeDescriptor*> registered{kMemBaseObject}; // registration order
     dynamic_array<TypeDescriptor*> byIndex{kMemBaseObject};
     core::hash_map<SInt32, TypeDescriptor*> placeholders{kMemBaseObject};
+    TypeDescriptor* sharedPlaceholder = nullptr; // every unknown ID past the bound
     dynamic_array<UInt8> scriptHolding{kMemBaseObject};
 };
 
@@ -144,10 +145,18 @@ const TypeDescriptor* FindByPersistentClassID(SInt32 persistentTypeID)
     auto found = state.placeholders.find(persistentTypeID);
     if (found != state.placeholders.end())
         return found->second;
+    // Every file names its own class IDs: without a bound, a stream of hostile files would grow the
+    // registry for as long as the process lives. Past the bound the unknown IDs share one record.
+    const bool shared = state.placeholders.size() >= kMaxDistinctPlaceholders;
+    if (shared && state.sharedPlaceholder != nullptr)
+        return state.sharedPlaceholder;
     TypeDescriptor* placeholder = KOVRA_NEW(TypeDescriptor, kMemBaseObject)(TypeDescriptor{
-        nullptr, nullptr, "[UNREGISTERED]", "", "undefined", persistentTypeID, -1, false, nullptr, 0, nullptr,
-        nullptr, nullptr, kUndefinedRuntimeTypeIndex, 0, nullptr, nullptr});
-    state.placeholders.insert(persistentTypeID, placeholder);
+        nullptr, nullptr, "[UNREGISTERED]", "", "undefined", shared ? kSharedPlaceholderClassID : persistentTypeID,
+        -1, false, nullptr, 0, nullptr, nullptr, nullptr, kUndefinedRuntimeTypeIndex, 0, nullptr, nullptr});
+    if (shared)
+        state.sharedPlaceholder = placeholder;
+    else
+        state.placeholders.insert(persistentTypeID, placeholder);
     return placeholder;
 }
 

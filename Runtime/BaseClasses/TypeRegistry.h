@@ -1,8 +1,8 @@
 // The native class registry. Every engine class has one static TypeDescriptor; registration happens
 // before the registry is finalised, which numbers the classes depth-first so that a class and all its
 // subclasses occupy the contiguous run-time index range [index, index + count). The is-a test is
-// then one unsigned subtraction. Unknown persistent class IDs get a shared "[UNREGISTERED]" placeholder
-// whose index (0x80000000) never passes an is-a test. Thread-safe; finalisation runs once.
+// then one unsigned subtraction. Unknown persistent class IDs get "[UNREGISTERED]" placeholders (a
+// bounded number of them) whose index (0x80000000) never passes an is-a test. Thread-safe; finalisation runs once.
 #pragma once
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
@@ -83,7 +83,11 @@ void Finalize();
 bool IsFinalized();
 const TypeDescriptor* FindByRuntimeTypeIndex(UInt32 index);
 UInt32 GetTypeCount();
-// Never null: unknown IDs give the placeholder for that ID (the same record on every call).
+// Unknown IDs get a record of their own (carrying the ID, for messages) up to this many; the IDs
+// after that share one record whose ID is kSharedPlaceholderClassID.
+constexpr size_t kMaxDistinctPlaceholders = 1024;
+constexpr SInt32 kSharedPlaceholderClassID = static_cast<SInt32>(0x80000000u);
+// Never null: unknown IDs give a placeholder (the same record for an ID on every call).
 const TypeDescriptor* FindByPersistentClassID(SInt32 persistentTypeID);
 // Registration order list, as read once to build the former-class-ID map.
 void GetAllTypes(dynamic_array<const TypeDescriptor*>& outTypes);

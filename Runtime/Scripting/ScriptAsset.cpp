@@ -212,7 +212,10 @@ ScriptingObjectPtr ScriptingObjectFromInstanceIDForTransfer(SInt32 instanceID, U
         if (registered != nullptr)
             return wrapper;
     }
+    // An object of a file being loaded may come later in the file (or in another file) than the one
+    // whose field names it: it is produced now, unread, and read with the rest of the load. Reading
+    // it here would start a read inside the current one.
     PersistentManager* persistent = GetPersistentManagerPtr();
-    Object* loading = persistent != nullptr ? persistent->FindLoadingObject(instanceID) : nullptr;
+    Object* loading = persistent != nullptr ? persistent->PreloadObject(instanceID) : nullptr;
     return GetOrCreateScriptingWrapper(loading);
 }

@@ -79,7 +79,7 @@ void FillScriptAssetFromClass(ScriptAsset& script, ScriptingClassPtr klass);
 // The script-side object of an instance ID for script-field serialization. Without the option
 // kLoadingModeFindOrLoad: the wrapper of the object the reference resolves to (may load). With it
 // (the loading thread): null for 0, else the wrapper of the registered object, else of the object
-// the persistent manager holds in memory, never loading.
+// the persistent manager holds in memory or produces (unread) from its file, never reading one.
 ScriptingObjectPtr ScriptingObjectFromInstanceIDForTransfer(SInt32 instanceID, UInt32 transferOptions);
 
 // The serialization layer's and object model's view of script assets and caches. Install once at

@@ -21,6 +21,8 @@ struct ScriptAssetCacheAccess
     static ScriptAssetCache* New() { return KOVRA_NEW(ScriptAssetCache, kMemScriptManager)(); }
     static void Delete(ScriptAssetCache* cache)
     {
+        if (cache->m_CommandCache != nullptr && ScriptAssetCache::s_CommandCacheDeleter != nullptr)
+            ScriptAssetCache::s_CommandCacheDeleter(cache->m_CommandCache);
         cache->~ScriptAssetCache();
         KOVRA_FREE(kMemScriptManager, cache);
     }

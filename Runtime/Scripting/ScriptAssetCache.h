@@ -92,6 +92,12 @@ public:
         m_IsSharedBetweenAnimators = isSharedBetweenAnimators ? 1 : 0;
     }
     SInt32 GetReferenceCount() const { return m_ReferenceCount.load(std::memory_order_acquire); }
+    // Where the serialization layer keeps the class's compiled script-field commands (published by
+    // compare-and-swap). Null while no deleter is set: nothing could free what would be cached.
+    void** GetCommandCacheSlot() { return s_CommandCacheDeleter != nullptr ? &m_CommandCache : nullptr; }
+    // Frees the commands of a record that goes away; set by the layer that builds them, before
+    // loading starts, and left in place while any record holds commands.
+    static void SetCommandCacheDeleter(void (*deleter)(void* commandCache)) { s_CommandCacheDeleter = deleter; }
 
     // One more holder; the record is (re-)entered in the map.
     void Retain();
@@ -112,6 +118,8 @@ private:
     UInt8 m_IsStateMachineBehaviour = 0;
     UInt8 m_IsSharedBetweenAnimators = 0;
     SInt32 m_ExecutionOrder = 0;
+    void* m_CommandCache = nullptr; // owned; freed with the record
+    static inline void (*s_CommandCacheDeleter)(void*) = nullptr;
 };
 
 // The shared record of a class: found in the map (a non-zero execution order then replaces the

@@ -90,6 +90,10 @@ void* ScriptAssetHooks_NewBound(void* klass, Object* owner, void** outException)
     *outException = exception;
     return object;
 }
+void** ScriptAssetHooks_CommandCacheSlot(ScriptAssetCache* cache)
+{
+    return cache->GetCommandCacheSlot();
+}
 void ScriptAssetHooks_LogException(void* exception, SInt32 contextInstanceID)
 {
     LogManagedException(static_cast<ScriptingExceptionPtr>(exception), contextInstanceID);
@@ -117,9 +121,7 @@ const SerializationScriptingHooks kScriptSerializationHooks = {
     &ScriptAssetHooks_LogException,
     nullptr,
     nullptr,
-    // TODO: a command-list slot in ScriptAssetCache once script fields are transferred through the
-    // persistent manager; until then every script-field transfer compiles its own list.
-    nullptr,
+    &ScriptAssetHooks_CommandCacheSlot,
 };
 } // namespace
 

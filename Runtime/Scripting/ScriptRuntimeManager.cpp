@@ -122,7 +122,26 @@ ScriptingClassPtr ScriptRuntimeManager_FindNativeTypeClass(const TypeDescriptor&
     }
     return nullptr;
 }
+// Set at start-up, before any manager wakes; read on the main thread only.
+const ScriptFieldSerializationHooks* s_ScriptFieldSerializationHooks = nullptr;
+
+void ScriptRuntimeManager_CleanupScriptFieldSerialization()
+{
+    if (s_ScriptFieldSerializationHooks != nullptr)
+        s_ScriptFieldSerializationHooks->cleanup();
+}
+
 } // namespace
+
+void SetScriptFieldSerializationHooks(const ScriptFieldSerializationHooks* hooks)
+{
+    s_ScriptFieldSerializationHooks = hooks;
+}
+
+const ScriptFieldSerializationHooks* GetScriptFieldSerializationHooks()
+{
+    return s_ScriptFieldSerializationHooks;
+}
 
 ScriptRuntimeManager::ScriptRuntimeManager(MemLabelId label, ObjectCreationMode mode)
     : ScriptingManager(label, mode), m_AssemblyMap(KOVRA_NEW(ScriptRuntimeAssemblyMap, kMemScriptManager)())
@@ -138,6 +157,7 @@ ScriptRuntimeManager::~ScriptRuntimeManager()
         UninstallScriptingResourcesHooks();
         UninstallScriptCoroutines();
         UninstallScriptComponentHooks();
+        ScriptRuntimeManager_CleanupScriptFieldSerialization();
         TeardownScripting();
         SetScriptingExceptionExtractorLookup(nullptr);
         SetScriptingClassForNativeTypeLookup(nullptr);
@@ -169,7 +189,10 @@ void ScriptRuntimeManager::AwakeWithMode(int awakeMode)
 {
     Super::AwakeWithMode(awakeMode);
     if (m_IsAwake)
+    {
+        ScriptRuntimeManager_CleanupScriptFieldSerialization();
         TeardownScripting();
+    }
     m_IsAwake = true;
 
     OpenAssemblies();
@@ -185,8 +208,8 @@ void ScriptRuntimeManager::AwakeWithMode(int awakeMode)
     BuildClassTables();
     SetScriptingClassForNativeTypeLookup(&ScriptRuntimeManager_ClassForNativeType);
     SetScriptStackTraceCallback(&LogStackTraceProvider);
-    // TODO: initialise script-field serialization here once that layer exists; serialization has
-    // no script-field commands to build yet.
+    if (s_ScriptFieldSerializationHooks != nullptr)
+        s_ScriptFieldSerializationHooks->initialize();
     GetEngineCallbacks().afterScriptAssembliesLoaded.Invoke();
 }
 

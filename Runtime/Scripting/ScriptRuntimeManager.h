@@ -60,5 +60,17 @@ private:
     bool m_IsAwake = false; // only a woken manager tears scripting down again
 };
 
+// Script-field serialization sits above this library: it installs what the wake-up runs once the
+// class tables are built (its converter tables are made from them), what tearing scripting down
+// runs to release them again (each object's fields go through its script reference). Null
+// uninstalls; the hooks must outlive the manager.
+struct ScriptFieldSerializationHooks
+{
+    void (*initialize)();
+    void (*cleanup)();
+};
+void SetScriptFieldSerializationHooks(const ScriptFieldSerializationHooks* hooks);
+const ScriptFieldSerializationHooks* GetScriptFieldSerializationHooks();
+
 ScriptRuntimeManager& GetScriptRuntimeManager();    // asserts that it exists
 ScriptRuntimeManager* GetScriptRuntimeManagerPtr(); // null before it is loaded

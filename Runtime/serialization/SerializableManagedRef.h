@@ -57,7 +57,8 @@ struct SerializationScriptingHooks
     void (*setThreadState)(void* first, void* second);
 
     // The cache's slot for the compiled script-field command lists (null until the first transfer
-    // of an object of the class; published by compare-and-swap). Null hook: nothing is cached.
+    // of an object of the class; published by compare-and-swap). A null hook or a null slot: nothing
+    // is cached.
     void** (*scriptCacheCommandCacheSlot)(ScriptAssetCache* cache);
 };
 

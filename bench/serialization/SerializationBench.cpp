@@ -21,6 +21,8 @@
 #include "Runtime/serialization/files/SerializedFile.h"
 #include "tools/serialized-file-writer/SerializedFileWriter.h"
 
+#include "bench/serialization/ReadAndCopyLimit.h"
+
 class BenchAsset : public Object
 {
     KOVRA_DECLARE_OBJECT(BenchAsset, Object)
@@ -204,23 +206,7 @@ void ReadAllObjects(benchmark::State& state, BenchFileKind kind, bool expectSafe
 static void BM_Read100kObjects_ReadAndMemcpy(benchmark::State& state)
 {
     const BenchFile& bench = GetBenchFile(kBenchSameLayout);
-    std::vector<UInt8> buffer;
-    UInt8 object[64];
-    for (auto _ : state)
-    {
-        const int fd = open(bench.path.c_str(), O_RDONLY);
-        const off_t size = lseek(fd, 0, SEEK_END);
-        lseek(fd, 0, SEEK_SET);
-        buffer.resize(size_t(size));
-        if (read(fd, buffer.data(), buffer.size()) != size)
-            state.SkipWithError("short read");
-        close(fd);
-        for (const auto& range : bench.ranges)
-        {
-            std::memcpy(object, buffer.data() + range.first, range.second);
-            benchmark::DoNotOptimize(object);
-        }
-    }
+    ReadFileAndCopyObjects(state, bench.path, bench.ranges, 64);
     state.SetItemsProcessed(state.iterations() * kObjectCount);
     state.SetBytesProcessed(state.iterations() * SInt64(bench.dataBytes));
 }

@@ -7,7 +7,9 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/TypeTree.h"
 #include "Runtime/serialization/files/SerializedFile.h"
 #include "tools/serialized-file-writer/SerializedFileWriter.h"
@@ -39,6 +41,13 @@ void LiveObjectWriter_InstanceIDToFileLocalID(SInt32 instanceID, FileLocalIdenti
         externals.push_back(it->second.file);
     outID->fileID = static_cast<SInt32>(index + 1);
 }
+// The script asset of a script-backed object (0 for every other object).
+SInt32 LiveObjectWriter_ScriptOf(Object& object)
+{
+    IManagedObjectHost* host = GetManagedObjectHost(&object);
+    const SerializableManagedRef* reference = host != nullptr ? host->GetManagedReference() : nullptr;
+    return reference != nullptr ? reference->GetScript() : 0;
+}
 const PersistentManagerHooks s_liveObjectWriteHooks = {nullptr, &LiveObjectWriter_InstanceIDToFileLocalID,
                                                        nullptr, nullptr};
 } // namespace
@@ -63,30 +72,41 @@ bool WriteLiveObjectFiles(const std::string& directory, const std::vector<LiveOb
         FixtureFile file;
         std::vector<TypeTree> trees;
         trees.reserve(objects.size());
-        std::vector<const TypeDescriptor*> treeTypes;
+        // One type record per class and script: script-backed objects of different scripts have
+        // different fields, and the record names the script so the loader can build its instance
+        // before the object is read.
+        std::vector<std::pair<const TypeDescriptor*, SInt32>> treeKeys;
         for (const auto& entry : objects)
         {
             const TypeDescriptor* type = entry.second->GetType();
-            const size_t index = static_cast<size_t>(std::find(treeTypes.begin(), treeTypes.end(), type) -
-                                                     treeTypes.begin());
-            if (index == treeTypes.size())
+            // A script outside the written set cannot be named: such objects share their class's record.
+            const SInt32 ownScript = LiveObjectWriter_ScriptOf(*entry.second);
+            FileLocalIdentifier scriptID;
+            LiveObjectWriter_InstanceIDToFileLocalID(ownScript, &scriptID);
+            const SInt32 script = scriptID.pathID != 0 ? ownScript : 0;
+            const auto key = std::make_pair(type, script);
+            const size_t index =
+                static_cast<size_t>(std::find(treeKeys.begin(), treeKeys.end(), key) - treeKeys.begin());
+            if (index == treeKeys.size())
             {
-                treeTypes.push_back(type);
+                treeKeys.push_back(key);
                 trees.emplace_back();
                 GenerateTypeTree(*entry.second, trees.back(), 0);
+                FixtureType record;
+                record.classID = type->persistentTypeID;
+                record.tree = &trees.back();
+                if (script != 0)
+                {
+                    record.scriptTypeIndex = static_cast<SInt16>(file.scriptTypes.size());
+                    file.scriptTypes.push_back(FixtureScriptType{scriptID.fileID, scriptID.pathID});
+                }
+                file.types.push_back(record);
             }
             FixtureObject object;
             object.pathID = entry.first;
             object.typeField = static_cast<UInt32>(index);
             object.data = FixtureObjectBytes(*entry.second, kReadWriteFromSerializedFile);
             file.objects.push_back(std::move(object));
-        }
-        for (size_t t = 0; t < treeTypes.size(); ++t)
-        {
-            FixtureType type;
-            type.classID = treeTypes[t]->persistentTypeID;
-            type.tree = &trees[t];
-            file.types.push_back(type);
         }
         for (size_t external : externals[f])
         {

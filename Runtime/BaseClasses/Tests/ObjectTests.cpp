@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/BaseClasses/BitField.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
@@ -62,6 +63,35 @@ TEST(TypeRegistry, UnregisteredIDsGetOneStablePlaceholderThatMatchesNothing)
     EXPECT_EQ(FindTypeByPersistentTypeID(1234), nullptr); // the placeholder is not a registration
     EXPECT_FALSE(Object::GetTypeStatic()->IsDerivedFrom(p1));
     EXPECT_FALSE(p1->IsDerivedFrom(Object::GetTypeStatic()));
+    EXPECT_EQ(TypeRegistry::FindByPersistentClassID(4), Transform::GetTypeStatic());
+}
+
+// Files choose their class IDs: a stream of hostile files naming ever new IDs must not grow the
+// registry without bound. The first IDs keep records of their own, later ones share one.
+TEST(TypeRegistry, UnknownIDsPastTheBoundShareOnePlaceholder)
+{
+    constexpr SInt32 kFirstUnknown = 0x50000000;
+    const size_t requested = TypeRegistry::kMaxDistinctPlaceholders + 64;
+    std::vector<const TypeDescriptor*> records;
+    for (size_t i = 0; i < requested; ++i)
+        records.push_back(TypeRegistry::FindByPersistentClassID(kFirstUnknown + static_cast<SInt32>(i)));
+    std::vector<const TypeDescriptor*> distinct = records;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_LE(distinct.size(), TypeRegistry::kMaxDistinctPlaceholders + 1);
+
+    const TypeDescriptor* shared = records.back();
+    for (size_t i = requested - 64; i < requested; ++i)
+        EXPECT_EQ(records[i], shared) << i;
+    EXPECT_EQ(shared->persistentTypeID, TypeRegistry::kSharedPlaceholderClassID);
+    EXPECT_STREQ(shared->className, "[UNREGISTERED]");
+    EXPECT_EQ(shared->factory, nullptr);
+    EXPECT_EQ(shared->runtimeTypeIndex, kUndefinedRuntimeTypeIndex);
+    // An ID that got its own record keeps it, with its ID, after the bound was reached.
+    EXPECT_EQ(TypeRegistry::FindByPersistentClassID(kFirstUnknown), records.front());
+    EXPECT_EQ(records.front()->persistentTypeID, kFirstUnknown);
+    EXPECT_EQ(TypeRegistry::FindByPersistentClassID(1234)->persistentTypeID, 1234);
+    // Registered classes are not affected by the bound.
     EXPECT_EQ(TypeRegistry::FindByPersistentClassID(4), Transform::GetTypeStatic());
 }
 

@@ -29,6 +29,7 @@
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
+#include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
 #include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Player/PlayerInit.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -342,8 +343,12 @@ int main(int argc, char** argv)
     RegisterScriptingTypes();
     RegisterScriptComponentTypes();
     RegisterPlayerTypes();
-    // Script assets and script components read and write through the scripting backend.
+    // Script assets and script components read and write through the scripting backend; their
+    // script fields through the converter tables built when the script runtime manager wakes.
     InstallScriptSerializationHooks();
+    size_t converterPassCount = 0;
+    const ScriptConverterTableBuilder* converterPasses = GetEngineConverterTableBuilders(&converterPassCount);
+    InstallScriptFieldSerialization(converterPasses, converterPassCount);
     // The core script module: its internal calls before the script runtime starts, its classes before
     // the script runtime manager looks them up by name.
     RegisterCoreModuleInternalCalls();

@@ -10,6 +10,7 @@
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Scripting/ClassTables/CoreModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -218,6 +219,48 @@ TEST(ScriptRuntimeManager, NativeTypesMapToTheirOwnScriptClassOrTheNearestBaseOn
         EXPECT_EQ(manager->GetNativeTypeForScriptClass(c.scriptClass), FindNativeTypeByName(c.pseudoType));
     }
     DestroyManagerTestManager(manager);
+}
+
+// The script-field layer above builds its tables from the common classes at the wake-up and must
+// release them while those classes still exist: on a second wake-up and on destruction.
+std::vector<std::string> s_runtimeManagerFieldHookEvents;
+void RuntimeManagerTest_FieldHook(const char* what)
+{
+    const bool classesLive = GetCoreModuleScriptingClasses().object != nullptr;
+    s_runtimeManagerFieldHookEvents.push_back(std::string(what) + (classesLive ? " with classes" : " without"));
+}
+void RuntimeManagerTest_FieldInitialize()
+{
+    RuntimeManagerTest_FieldHook("build");
+}
+void RuntimeManagerTest_FieldCleanup()
+{
+    RuntimeManagerTest_FieldHook("release");
+}
+
+TEST(ScriptRuntimeManager, ScriptFieldTablesAreBuiltAtEachWakeUpAndReleasedBeforeTheClassesGo)
+{
+    const ScriptFieldSerializationHooks hooks = {&RuntimeManagerTest_FieldInitialize,
+                                                 &RuntimeManagerTest_FieldCleanup};
+    SetScriptFieldSerializationHooks(&hooks);
+    s_runtimeManagerFieldHookEvents.clear();
+    ScriptRuntimeManager* manager = CreateAwakeManagerTestManager();
+    EXPECT_EQ(s_runtimeManagerFieldHookEvents, (std::vector<std::string>{"build with classes"}));
+    {
+        ScopedLogCapture capture;
+        manager->AwakeWithMode(kDidLoadFromDisk);
+    }
+    EXPECT_EQ(s_runtimeManagerFieldHookEvents,
+              (std::vector<std::string>{"build with classes", "release with classes", "build with classes"}));
+    DestroyManagerTestManager(manager);
+    EXPECT_EQ(s_runtimeManagerFieldHookEvents.size(), 4u);
+    EXPECT_EQ(s_runtimeManagerFieldHookEvents.back(), "release with classes");
+
+    // A manager that never woke built nothing and releases nothing.
+    s_runtimeManagerFieldHookEvents.clear();
+    DestroyManagerTestManager(CreateManagerTestManager());
+    EXPECT_TRUE(s_runtimeManagerFieldHookEvents.empty());
+    SetScriptFieldSerializationHooks(nullptr);
 }
 
 TEST(ScriptRuntimeManager, WakingInstallsTheLookupsAndDestroyingRemovesThem)

@@ -6,6 +6,7 @@
 #include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ScriptRuntimeManager.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
 
 namespace
 {
@@ -206,17 +207,8 @@ const ConverterRow* FindConverterRow(const ConverterTable& table, ScriptingClass
 
 void RegisterScriptConverterTables()
 {
-    ScriptFieldClasses classes;
-    LookUpScriptFieldClasses(classes);
-    SetScriptFieldClasses(classes);
-    ConverterTable* streamRead = new ConverterTable();
-    BuildStreamReadConverterTable(*streamRead);
-    RegisterConverterTable(ScriptTransferPassOf(kTransferStreamRead), streamRead);
-    ConverterTable* streamWrite = new ConverterTable();
-    BuildStreamWriteConverterTable(*streamWrite);
-    RegisterConverterTable(ScriptTransferPassOf(kTransferStreamWrite), streamWrite);
-    ConverterTable* typeTree = new ConverterTable();
-    BuildTypeTreeConverterTable(*typeTree);
-    RegisterConverterTable(ScriptTransferPassOf(kTransferTypeTree), typeTree);
+    size_t count = 0;
+    const ScriptConverterTableBuilder* builders = GetEngineConverterTableBuilders(&count);
+    BuildScriptConverterTables(builders, count);
     InstallScriptFieldsTransferFunctions();
 }

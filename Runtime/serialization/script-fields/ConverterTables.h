@@ -234,6 +234,6 @@ void BuildStreamWriteConverterTable(ConverterTable& table);
 void BuildTypeTreeConverterTable(ConverterTable& table);
 // Lets the script reference of script-backed objects walk their fields in every pass.
 void InstallScriptFieldsTransferFunctions();
-// Looks the classes up, then builds and registers the tables of passes 1, 3 and 6 (the engine's
-// own passes built so far), in that order, and installs the field walk for script references.
+// Looks the classes up, then builds and registers the tables of the engine's passes
+// (GetEngineConverterTableBuilders), in that order, and installs the field walk.
 void RegisterScriptConverterTables();

@@ -406,6 +406,8 @@ const SerializationCommandList* GetScriptCommandList(ScriptAssetCache* scriptCac
     if (scriptCache == nullptr || hooks == nullptr || hooks->scriptCacheCommandCacheSlot == nullptr)
         return nullptr;
     void** slot = hooks->scriptCacheCommandCacheSlot(scriptCache);
+    if (slot == nullptr)
+        return nullptr;
     ScriptCommandCache* cache = static_cast<ScriptCommandCache*>(__atomic_load_n(slot, __ATOMIC_ACQUIRE));
     if (cache == nullptr)
     {

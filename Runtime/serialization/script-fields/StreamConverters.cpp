@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/StreamTransfer.h"
@@ -57,10 +58,11 @@ void StreamConv_Transpose(float* m)
 ScriptingObjectPtr StreamConv_CheckedWrapper(SInt32 instanceID, const SerializationCommand& command,
                                              UInt32 options)
 {
-    (void)options;
     if (instanceID == 0)
         return nullptr;
-    ScriptingObjectPtr wrapper = ScriptingWrapperForInstanceID(instanceID);
+    // A file's objects are read one after another: the persistent manager's read names objects that
+    // are not read yet, and those must not be loaded from inside the read.
+    ScriptingObjectPtr wrapper = ScriptingObjectFromInstanceIDForTransfer(instanceID, options);
     if (wrapper == nullptr)
         return nullptr;
     ScriptingClassPtr objectClass = ScriptingObjectGetClass(wrapper);

@@ -4,6 +4,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/MemoryCacher.h"
 #include "Runtime/serialization/StreamTransfer.h"
+#include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
 
 namespace
 {
@@ -214,47 +215,24 @@ void sftests::InstallScriptFieldTestTables()
     static CommonScriptingClasses common;
     LookUpCommonClasses(common);
     ScriptFieldClasses classes = {};
-    ScriptingClassPtr* rows = classes.rowClasses;
-    rows[kRowInt32] = common.int32;
-    rows[kRowBoolean] = common.boolean;
-    rows[kRowSingle] = common.floatSingle;
-    rows[kRowString] = common.string;
-    rows[kRowVector3] = Vector3::StaticClass();
-    rows[kRowByte] = common.byte;
-    rows[kRowInt16] = common.int16;
-    rows[kRowInt64] = common.int64;
-    rows[kRowChar] = common.character;
-    rows[kRowSByte] = common.sByte;
-    rows[kRowUInt16] = common.uInt16;
-    rows[kRowUInt32] = common.uInt32;
-    rows[kRowUInt64] = common.uInt64;
-    rows[kRowDouble] = common.floatDouble;
-    rows[kRowColor] = Color::StaticClass();
-    rows[kRowColor32] = Color32::StaticClass();
-    rows[kRowLayerMask] = LayerMask::StaticClass();
-    rows[kRowMatrix4x4] = Matrix4x4::StaticClass();
-    rows[kRowBounds] = Bounds::StaticClass();
-    rows[kRowAnimationCurve] = CurveWrapper::StaticClass();
-    rows[kRowGradient] = GradientWrapper::StaticClass();
-    rows[kRowRectOffset] = RectOffsetWrapper::StaticClass();
-    rows[kRowGUIStyle] = StyleWrapper::StaticClass();
+    FillCommonScriptFieldClasses(common, classes);
+    classes.rowClasses[kRowVector3] = Vector3::StaticClass();
+    classes.rowClasses[kRowColor] = Color::StaticClass();
+    classes.rowClasses[kRowColor32] = Color32::StaticClass();
+    classes.rowClasses[kRowLayerMask] = LayerMask::StaticClass();
+    classes.rowClasses[kRowMatrix4x4] = Matrix4x4::StaticClass();
+    classes.rowClasses[kRowBounds] = Bounds::StaticClass();
+    classes.rowClasses[kRowAnimationCurve] = CurveWrapper::StaticClass();
+    classes.rowClasses[kRowGradient] = GradientWrapper::StaticClass();
+    classes.rowClasses[kRowRectOffset] = RectOffsetWrapper::StaticClass();
+    classes.rowClasses[kRowGUIStyle] = StyleWrapper::StaticClass();
     classes.engineObject = EngineObject::StaticClass();
     classes.scriptBehaviour = ScriptBehaviour::StaticClass();
     classes.serializeField = SerializeField::StaticClass();
-    classes.multicastDelegate = common.multicastDelegate;
-    classes.fixedBufferAttribute = common.fixedBufferAttribute;
-    classes.corlib = ScriptingGetCorlib();
     classes.isScriptAssembly = [](ScriptingImagePtr image)
     { return image == ScriptingClassGetImage(Node::StaticClass()); };
-    SetScriptFieldClasses(classes);
     CreateConverterStore();
-    ConverterTable* read = new ConverterTable();
-    BuildStreamReadConverterTable(*read);
-    RegisterConverterTable(kTransferStreamRead, read);
-    ConverterTable* write = new ConverterTable();
-    BuildStreamWriteConverterTable(*write);
-    RegisterConverterTable(kTransferStreamWrite, write);
-    ConverterTable* typeTree = new ConverterTable();
-    BuildTypeTreeConverterTable(*typeTree);
-    RegisterConverterTable(kTransferTypeTree, typeTree);
+    size_t passCount = 0;
+    const ScriptConverterTableBuilder* passes = GetEngineConverterTableBuilders(&passCount);
+    BuildScriptConverterTablesFrom(classes, passes, passCount);
 }
