@@ -30,11 +30,47 @@ void JSONWrite_Delete(T* object)
     FreeMemory(object, kMemTempAlloc);
 }
 
+// Prints straight into the caller's string, doubling it as needed: a separate text buffer would
+// be grown by copying (the engine's reallocation always moves the block) and then copied once more
+// into the string, three passes over megabytes of text for large documents.
+class JSONWrite_StringStream
+{
+public:
+    typedef char Ch;
+    explicit JSONWrite_StringStream(core::string& out) : m_Out(out)
+    {
+        m_Out.resize(m_Out.capacity() > 256 ? m_Out.capacity() : 256);
+        m_Cursor = m_Out.data();
+        m_End = m_Cursor + m_Out.size();
+    }
+    void Put(char c)
+    {
+        if (m_Cursor == m_End)
+            Grow();
+        *m_Cursor++ = c;
+    }
+    void Flush() {}
+    // Cuts the string to the text printed.
+    void Finish() { m_Out.resize(size_t(m_Cursor - m_Out.data())); }
+
+private:
+    void Grow()
+    {
+        const size_t used = size_t(m_Cursor - m_Out.data());
+        m_Out.resize(used * 2);
+        m_Cursor = m_Out.data() + used;
+        m_End = m_Out.data() + m_Out.size();
+    }
+    core::string& m_Out;
+    char* m_Cursor;
+    char* m_End;
+};
+
 // The number and layout rules both writers follow; NaN and the infinities are bare words.
-typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<char>, JSONTempAllocator> JSONWrite_Buffer;
-typedef rapidjson::Writer<JSONWrite_Buffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONTempAllocator>
+typedef rapidjson::Writer<JSONWrite_StringStream, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONTempAllocator>
     JSONWrite_CompactWriter;
-typedef rapidjson::PrettyWriter<JSONWrite_Buffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONTempAllocator>
+typedef rapidjson::PrettyWriter<JSONWrite_StringStream, rapidjson::UTF8<char>, rapidjson::UTF8<char>,
+                                JSONTempAllocator>
     JSONWrite_PrettyWriter;
 static_assert((rapidjson::kWriteDefaultFlags & rapidjson::kWriteNanAndInfFlag) != 0);
 // The writers' level stacks start at 512 bytes.
@@ -255,17 +291,17 @@ void JSONWrite::EndNamedObject()
 
 void JSONWrite::OutputToString(core::string& out, UInt32 flags) const
 {
-    JSONWrite_Buffer buffer;
+    JSONWrite_StringStream stream(out);
     if ((flags & 1) != 0)
     {
-        JSONWrite_PrettyWriter writer(buffer, nullptr, kJSONWrite_LevelDepth);
+        JSONWrite_PrettyWriter writer(stream, nullptr, kJSONWrite_LevelDepth);
         writer.SetIndent(' ', 4);
         m_Document->Accept(writer);
     }
     else
     {
-        JSONWrite_CompactWriter writer(buffer, nullptr, kJSONWrite_LevelDepth);
+        JSONWrite_CompactWriter writer(stream, nullptr, kJSONWrite_LevelDepth);
         m_Document->Accept(writer);
     }
-    out.assign(buffer.GetString(), buffer.GetSize());
+    stream.Finish();
 }
