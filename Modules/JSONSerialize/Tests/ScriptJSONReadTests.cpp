@@ -266,6 +266,14 @@ TEST(ScriptObjectJSONRead, References)
         EXPECT_EQ(0, int32_t(every->m_Refs->Length()));
         EXPECT_TRUE(capture.Contains("Unexpected node type."));
     }
+    {
+        // An object of a class the field cannot hold is refused, as the other reading passes do.
+        ScopedLogCapture capture;
+        every->m_Component = nullptr;
+        ScriptJSONReadTest_Into(every, R"({"m_Component":{"m_FileID":)" + id + "}}");
+        EXPECT_EQ(nullptr, every->m_Component);
+        EXPECT_TRUE(capture.Contains("Reference to an object of class"));
+    }
     DestroyObjectImmediate(go);
     // An instance ID that names no object reads as null.
     every->m_Ref = static_cast<EngineObject*>(wrapper);

@@ -103,6 +103,7 @@ void jsontests::Every::Describe(aotrun::ClassBuilder<Every>& builder)
     builder.Field("m_Holders", &Every::m_Holders);
     builder.Field("m_Ref", &Every::m_Ref);
     builder.Field("m_Refs", &Every::m_Refs);
+    builder.Field("m_Component", &Every::m_Component);
 }
 
 void jsontests::InstallScriptJSONTestTables()

@@ -110,6 +110,7 @@ class Every : public aotrun::Object
     Array<Holder>* m_Holders = nullptr;
     EngineObject* m_Ref = nullptr;
     Array<EngineObject*>* m_Refs = nullptr;
+    scriptingtests::EngineComponent* m_Component = nullptr; // a narrower reference type
 };
 
 // Installs the class set (corlib rows, the stand-ins above), builds and registers the JSON

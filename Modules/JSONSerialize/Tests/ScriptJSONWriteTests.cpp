@@ -40,7 +40,8 @@ const char* const kScriptJSONWriteTest_DefaultEvery =
     R"("m_Mask":{"serializedVersion":"2","m_Bits":0},"m_Property":{"id":"0"},)"
     R"("m_Ints":[],"m_Bools":[],"m_Longs":[],"m_Doubles":[],"m_Vectors":[],"m_Matrices":[],"m_Strings":[],)"
     R"("m_IntList":[],"m_Holder":{"a":0,"buffer":[0,0,0,0]},"m_Item":{"value":0,"label":""},)"
-    R"("m_Items":[],"m_Holders":[],"m_Ref":{"m_FileID":0,"m_PathID":0},"m_Refs":[]})";
+    R"("m_Items":[],"m_Holders":[],"m_Ref":{"m_FileID":0,"m_PathID":0},"m_Refs":[],)"
+    R"("m_Component":{"m_FileID":0,"m_PathID":0}})";
 } // namespace
 
 TEST(ScriptObjectJSONWrite, SimpleObjectCompactAndPretty)
