@@ -1,8 +1,10 @@
 // JSONRead: parsing, field lookup with former names, the flag stack and the scalar conversions.
 #include "Modules/JSONSerialize/JSONRead.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "Modules/JSONSerialize/Internal/JSONDocument.h"
@@ -66,6 +68,150 @@ bool JSONRead_TryFormerName(const char* formerName, void* context)
     search.found = JSONRead_FindMember(*search.parent, formerName, std::strlen(formerName));
     return search.found != nullptr;
 }
+
+// Numbers reach the document as their text and are converted here: the library's exact decimal
+// conversion goes wrong for a zero significand with a large exponent ("0E111" read as about
+// 1.3e294), and the standard conversion is exact for every input.
+class JSONRead_NumberHandler
+{
+public:
+    explicit JSONRead_NumberHandler(JSONDocument& document) : m_Document(document) {}
+    bool Null() { return m_Document.Null(); }
+    bool Bool(bool value) { return m_Document.Bool(value); }
+    bool Int(int value) { return m_Document.Int(value); }
+    bool Uint(unsigned value) { return m_Document.Uint(value); }
+    bool Int64(int64_t value) { return m_Document.Int64(value); }
+    bool Uint64(uint64_t value) { return m_Document.Uint64(value); }
+    bool Double(double value) { return m_Document.Double(value); }
+    bool String(const char* text, rapidjson::SizeType length, bool copy)
+    {
+        return m_Document.String(text, length, copy);
+    }
+    bool StartObject() { return m_Document.StartObject(); }
+    bool Key(const char* text, rapidjson::SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
+    bool EndObject(rapidjson::SizeType count) { return m_Document.EndObject(count); }
+    bool StartArray() { return m_Document.StartArray(); }
+    bool EndArray(rapidjson::SizeType count) { return m_Document.EndArray(count); }
+    // The text of a number the grammar accepted (also NaN, Inf, Infinity, each maybe negated).
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool);
+    bool NumberTooBig() const { return m_NumberTooBig; }
+
+private:
+    JSONDocument& m_Document;
+    bool m_NumberTooBig = false;
+};
+
+// Whether a decimal text that did not fit a double is too large (else it is too small).
+bool JSONRead_DecimalTextOverflows(const char* text, const char* end)
+{
+    // The decimal exponent of the first non-zero digit, plus the explicit exponent.
+    long position = 0; // digits before the point, counted from the first non-zero one
+    bool leading = true, afterPoint = false;
+    const char* at = text;
+    for (; at < end && *at != 'e' && *at != 'E'; ++at)
+    {
+        if (*at == '.')
+            afterPoint = true;
+        else if (*at >= '0' && *at <= '9')
+        {
+            if (leading && *at == '0')
+            {
+                if (afterPoint)
+                    --position;
+                continue;
+            }
+            leading = false;
+            if (!afterPoint)
+                ++position;
+        }
+    }
+    long exponent = 0;
+    if (at < end)
+    {
+        ++at;
+        const bool negative = at < end && *at == '-';
+        if (at < end && (*at == '-' || *at == '+'))
+            ++at;
+        for (; at < end && exponent < 100000; ++at)
+            exponent = exponent * 10 + (*at - '0');
+        if (negative)
+            exponent = -exponent;
+    }
+    return position + exponent > 0;
+}
+
+bool JSONRead_NumberHandler::RawNumber(const char* text, rapidjson::SizeType length, bool)
+{
+    const char* end = text + length;
+    const bool minus = length != 0 && text[0] == '-';
+    const char* digits = text + (minus ? 1 : 0);
+    if (digits < end && *digits == 'N')
+        return m_Document.Double(std::numeric_limits<double>::quiet_NaN());
+    if (digits < end && *digits == 'I')
+        return m_Document.Double(minus ? -std::numeric_limits<double>::infinity()
+                                       : std::numeric_limits<double>::infinity());
+    // Integers keep the narrowest of the library's integer forms; larger ones become doubles.
+    UInt64 magnitude = 0;
+    bool integer = digits < end, overflow = false;
+    for (const char* at = digits; at < end && integer; ++at)
+    {
+        if (*at < '0' || *at > '9')
+            integer = false;
+        else if (magnitude > (~UInt64(0) - UInt64(*at - '0')) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + UInt64(*at - '0');
+    }
+    if (integer && !overflow)
+    {
+        if (!minus && magnitude <= 0xFFFFFFFFull)
+            return m_Document.Uint(static_cast<unsigned>(magnitude));
+        if (!minus)
+            return m_Document.Uint64(magnitude);
+        if (magnitude <= 0x80000000ull)
+            return m_Document.Int(static_cast<int>(-static_cast<SInt64>(magnitude)));
+        if (magnitude <= 0x8000000000000000ull)
+            return m_Document.Int64(static_cast<int64_t>(~magnitude + 1));
+    }
+    double value = 0.0;
+    const std::from_chars_result result = std::from_chars(text, end, value);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        if (JSONRead_DecimalTextOverflows(digits, end))
+        {
+            m_NumberTooBig = true;
+            return false;
+        }
+        value = minus ? -0.0 : 0.0;
+    }
+    return m_Document.Double(value);
+}
+
+struct JSONRead_Parse
+{
+    char* text;
+    bool inSitu;
+    rapidjson::ParseResult result;
+    bool operator()(JSONDocument& document)
+    {
+        constexpr unsigned kFlags = kJSONParseFlags | rapidjson::kParseNumbersAsStringsFlag;
+        JSONRead_NumberHandler handler(document);
+        rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONTempAllocator> reader;
+        if (inSitu)
+        {
+            rapidjson::GenericInsituStringStream<rapidjson::UTF8<char>> stream(text);
+            result = reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, handler);
+        }
+        else
+        {
+            rapidjson::GenericStringStream<rapidjson::UTF8<char>> stream(text);
+            result = reader.Parse<kFlags>(stream, handler);
+        }
+        if (handler.NumberTooBig())
+            result.Set(rapidjson::kParseErrorNumberTooBig, result.Offset());
+        return !result.IsError();
+    }
+};
 } // namespace
 
 JSONRead::JSONRead(const char* text, UInt32 options, bool inSitu) : m_Options(options), m_Flags(kMemTempAlloc)
@@ -75,12 +221,10 @@ JSONRead::JSONRead(const char* text, UInt32 options, bool inSitu) : m_Options(op
     void* memory = AllocateMemory(sizeof(JSONDocument), 8, kMemTempAlloc);
     m_Document = new (memory) JSONDocument();
     static char s_EmptyText[1] = {0};
-    if (text == nullptr)
-        m_Document->Parse<kJSONParseFlags>(s_EmptyText);
-    else if (inSitu)
-        m_Document->ParseInsitu<kJSONParseFlags>(const_cast<char*>(text));
-    else
-        m_Document->Parse<kJSONParseFlags>(text);
+    JSONRead_Parse parse = {text != nullptr ? const_cast<char*>(text) : s_EmptyText, inSitu && text != nullptr, {}};
+    m_Document->Populate(parse);
+    m_ParseError = static_cast<int>(parse.result.Code());
+    m_ParseErrorOffset = parse.result.Offset();
     m_Node = m_Document;
 }
 
@@ -92,22 +236,45 @@ JSONRead::~JSONRead()
 
 bool JSONRead::HasParseError() const
 {
-    return m_Document->HasParseError();
+    return m_ParseError != 0;
 }
 
 const char* JSONRead::GetParseErrorText() const
 {
-    return rapidjson::GetParseError_En(m_Document->GetParseError());
+    // The texts are the program's own, one per error code of the library: script code may compare
+    // them, so they must not change with the library's version.
+    static const char* const kTexts[] = {
+        "No error.",
+        "The document is empty.",
+        "The document root must not follow by other values.",
+        "Invalid value.",
+        "Missing a name for object member.",
+        "Missing a colon after a name of object member.",
+        "Missing a comma or '}' after an object member.",
+        "Missing a comma or ']' after an array element.",
+        "Incorrect hex digit after \\u escape in string.",
+        "The surrogate pair in string is invalid.",
+        "Invalid escape character in string.",
+        "Missing a closing quotation mark in string.",
+        "Invalid encoding in string.",
+        "Number too big to be stored in double.",
+        "Miss fraction part in number.",
+        "Miss exponent in number.",
+        "Terminate parsing due to Handler error.",
+        "Unspecific syntax error.",
+    };
+    const size_t code = static_cast<size_t>(m_ParseError);
+    return code < sizeof(kTexts) / sizeof(kTexts[0]) ? kTexts[code] : "Unknown error.";
 }
 
 size_t JSONRead::GetParseErrorOffset() const
 {
-    return m_Document->GetErrorOffset();
+    return m_ParseErrorOffset;
 }
 
 bool JSONRead::IsRootObject() const
 {
-    return !m_Document->HasParseError() && m_Document->IsObject();
+    return m_ParseError == 0 && m_Document->IsObject();
 }
 
 const JSONValue* JSONRead::LookupField(const char* typeName, const JSONValue* parent, const char* name) const

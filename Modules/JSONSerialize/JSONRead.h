@@ -107,6 +107,8 @@ private:
     const JSONValue* m_Node = nullptr;
     dynamic_array<Frame> m_Flags;
     JSONDocument* m_Document = nullptr;
+    int m_ParseError = 0; // the library's error code
+    size_t m_ParseErrorOffset = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

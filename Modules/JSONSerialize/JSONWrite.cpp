@@ -8,14 +8,119 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/HexUtils.h"
 
-struct JSONWrite::Group
-{
-    JSONValue value{rapidjson::kObjectType};
-    core::string name;
-};
-
 namespace
 {
+// The text as it is printed, in a chain of fixed-size blocks: growing never moves what is
+// printed already (the engine's reallocation always copies a block).
+constexpr size_t kJSONWrite_BlockText = 64 * 1024 - 64;
+struct JSONWrite_Block
+{
+    JSONWrite_Block* next;
+    char text[kJSONWrite_BlockText];
+};
+
+// Blocks of finished texts wait here for the next text of the thread instead of going back to the
+// allocator, which hands large freed ranges back to the system: a big document would otherwise
+// fault its memory in page by page every time, the larger part of the cost of printing it.
+struct JSONWrite_BlockCache
+{
+    static constexpr size_t kMaxBlocks = 256; // 16 MB
+    JSONWrite_Block* free = nullptr;
+    size_t count = 0;
+    ~JSONWrite_BlockCache()
+    {
+        while (free != nullptr)
+        {
+            JSONWrite_Block* next = free->next;
+            FreeMemory(free, kMemTempAlloc);
+            free = next;
+        }
+    }
+    JSONWrite_Block* Take()
+    {
+        if (free == nullptr)
+            return static_cast<JSONWrite_Block*>(
+                AllocateMemory(sizeof(JSONWrite_Block), alignof(JSONWrite_Block), kMemTempAlloc));
+        JSONWrite_Block* block = free;
+        free = block->next;
+        --count;
+        return block;
+    }
+    void Give(JSONWrite_Block* block)
+    {
+        if (count >= kMaxBlocks)
+        {
+            FreeMemory(block, kMemTempAlloc);
+            return;
+        }
+        block->next = free;
+        free = block;
+        ++count;
+    }
+};
+thread_local JSONWrite_BlockCache t_JSONWriteBlocks;
+
+class JSONWrite_TextStream
+{
+public:
+    typedef char Ch;
+    JSONWrite_TextStream() = default;
+    JSONWrite_TextStream(const JSONWrite_TextStream&) = delete;
+    JSONWrite_TextStream& operator=(const JSONWrite_TextStream&) = delete;
+    ~JSONWrite_TextStream()
+    {
+        for (JSONWrite_Block* block = m_First; block != nullptr;)
+        {
+            JSONWrite_Block* next = block->next;
+            t_JSONWriteBlocks.Give(block);
+            block = next;
+        }
+    }
+    void Put(char c)
+    {
+        if (m_Cursor == m_End)
+            AddBlock();
+        *m_Cursor++ = c;
+    }
+    void Flush() {}
+    size_t Size() const { return m_Full + size_t(m_Cursor - (m_Last != nullptr ? m_Last->text : m_Cursor)); }
+    // Appends the text printed so far.
+    void AppendTo(core::string& out) const
+    {
+        for (const JSONWrite_Block* block = m_First; block != nullptr; block = block->next)
+            out.append(block->text, block == m_Last ? size_t(m_Cursor - block->text) : kJSONWrite_BlockText);
+    }
+
+private:
+    void AddBlock()
+    {
+        JSONWrite_Block* block = t_JSONWriteBlocks.Take();
+        block->next = nullptr;
+        if (m_Last != nullptr)
+        {
+            m_Last->next = block;
+            m_Full += kJSONWrite_BlockText;
+        }
+        else
+            m_First = block;
+        m_Last = block;
+        m_Cursor = block->text;
+        m_End = block->text + kJSONWrite_BlockText;
+    }
+    JSONWrite_Block* m_First = nullptr;
+    JSONWrite_Block* m_Last = nullptr;
+    size_t m_Full = 0; // characters in the blocks before the last
+    char* m_Cursor = nullptr;
+    char* m_End = nullptr;
+};
+
+// The number and string rules of the text; NaN and the infinities are bare words.
+typedef rapidjson::Writer<JSONWrite_TextStream, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONTempAllocator>
+    JSONWrite_CompactWriter;
+static_assert((rapidjson::kWriteDefaultFlags & rapidjson::kWriteNanAndInfFlag) != 0);
+// The writer's level stack starts at 512 bytes.
+constexpr size_t kJSONWrite_LevelDepth = 32;
+
 template <class T, class... Args>
 T* JSONWrite_New(Args&&... args)
 {
@@ -30,74 +135,113 @@ void JSONWrite_Delete(T* object)
     FreeMemory(object, kMemTempAlloc);
 }
 
-// The number and layout rules both writers follow; NaN and the infinities are bare words.
-typedef rapidjson::GenericStringBuffer<rapidjson::UTF8<char>, JSONTempAllocator> JSONWrite_Buffer;
-typedef rapidjson::Writer<JSONWrite_Buffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONTempAllocator>
-    JSONWrite_CompactWriter;
-typedef rapidjson::PrettyWriter<JSONWrite_Buffer, rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONTempAllocator>
-    JSONWrite_PrettyWriter;
-static_assert((rapidjson::kWriteDefaultFlags & rapidjson::kWriteNanAndInfFlag) != 0);
-// The writers' level stacks start at 512 bytes.
-constexpr size_t kJSONWrite_LevelDepth = 32;
+void JSONWrite_Indent(core::string& out, size_t depth)
+{
+    out.push_back('\n');
+    out.append(depth * 4, ' ');
+}
+
+// The pretty layout of a compact text: four spaces per level, a line per member and element, a
+// space after each colon, empty containers kept on one line.
+void JSONWrite_Prettify(const char* text, size_t size, core::string& out)
+{
+    out.clear();
+    out.reserve(size + size / 2);
+    size_t depth = 0;
+    for (size_t i = 0; i < size; ++i)
+    {
+        const char c = text[i];
+        switch (c)
+        {
+            case '"':
+            {
+                // Strings are copied as printed; inside them only an escaped quote needs care.
+                size_t end = i + 1;
+                while (end < size && text[end] != '"')
+                    end += text[end] == '\\' ? 2 : 1;
+                out.append(text + i, (end < size ? end + 1 : size) - i);
+                i = end;
+                break;
+            }
+            case '{':
+            case '[':
+                out.push_back(c);
+                if (i + 1 < size && (text[i + 1] == '}' || text[i + 1] == ']'))
+                {
+                    out.push_back(text[++i]);
+                    break;
+                }
+                JSONWrite_Indent(out, ++depth);
+                break;
+            case '}':
+            case ']':
+                JSONWrite_Indent(out, depth != 0 ? --depth : 0);
+                out.push_back(c);
+                break;
+            case ',':
+                out.push_back(',');
+                JSONWrite_Indent(out, depth);
+                break;
+            case ':':
+                out.append(": ", 2);
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+}
 } // namespace
 
-JSONWrite::JSONWrite(UInt32 options, const core::string* name)
-    : m_Options(options), m_Groups(kMemTempAlloc), m_Levels(kMemTempAlloc)
+struct JSONWrite::Output
 {
-    m_Groups.reserve(64);
+    JSONWrite_TextStream stream;
+    JSONWrite_CompactWriter writer{stream, nullptr, kJSONWrite_LevelDepth};
+};
+
+JSONWrite::JSONWrite(UInt32 options, const core::string* name) : m_Options(options), m_Levels(kMemTempAlloc)
+{
     m_Levels.reserve(64);
-    m_Levels.push_back(Level{0, nullptr, nullptr});
+    m_Levels.push_back(Level{0, Kind::Object, false});
     if (name != nullptr)
         m_Name = *name;
-    m_Document = JSONWrite_New<JSONDocument>(nullptr, size_t(1024), nullptr);
-    m_Document->SetObject();
-    m_Current = m_Document;
+    m_Output = JSONWrite_New<Output>();
+    m_Output->writer.StartObject();
 }
 
 JSONWrite::~JSONWrite()
 {
-    for (size_t i = m_Levels.size(); i-- > 1;)
-        JSONWrite_Delete(m_Levels[i].discarded);
-    for (Group* group : m_Groups)
-        JSONWrite_Delete(group);
-    JSONWrite_Delete(m_Document);
+    JSONWrite_Delete(m_Output);
 }
 
-JSONPoolAllocator& JSONWrite::GetAllocator()
+bool JSONWrite::OpenContainerFor(const char* name)
 {
-    return m_Document->GetAllocator();
-}
-
-const JSONValue& JSONWrite::GetRoot() const
-{
-    return *m_Document;
+    Level& parent = m_Levels.back();
+    if (parent.kind == Kind::Unset)
+    {
+        m_Output->writer.StartObject();
+        parent.kind = Kind::Object;
+    }
+    if (parent.kind == Kind::Object)
+    {
+        m_Output->writer.Key(name != nullptr ? name : "");
+        return true;
+    }
+    if (parent.kind == Kind::Array)
+        return true;
+    LOG_ERROR("Unexpected node type.");
+    return false;
 }
 
 bool JSONWrite::BeginValue(const char* name, UInt32 metaFlags)
 {
     if ((metaFlags & kIgnoreInJSONMask) != 0 && (m_Options & kSkipNonSerializableForJSON) != 0)
         return false;
-    Level level{metaFlags | m_Levels.back().metaFlags, m_Current, nullptr};
-    // The value is added to its parent before its body runs: a parent's members only grow when a
-    // sibling is added, after this value is done, so the pointer stays valid meanwhile.
-    JSONValue* parent = m_Current;
-    if (parent != nullptr && parent->IsObject())
+    Level level{metaFlags | m_Levels.back().metaFlags, Kind::Unset, false};
+    if (m_Discarding != 0 || !OpenContainerFor(name))
     {
-        parent->AddMember(JSONValue(name != nullptr ? name : "", GetAllocator()),
-                          JSONValue(rapidjson::kObjectType), GetAllocator());
-        m_Current = &(parent->MemberEnd() - 1)->value;
-    }
-    else if (parent != nullptr && parent->IsArray())
-    {
-        parent->PushBack(JSONValue(rapidjson::kObjectType), GetAllocator());
-        m_Current = &(*parent)[parent->Size() - 1];
-    }
-    else
-    {
-        if (parent != nullptr)
-            LOG_ERROR("Unexpected node type.");
-        level.discarded = JSONWrite_New<JSONValue>(rapidjson::kObjectType);
-        m_Current = level.discarded;
+        // The body still runs, so its own transfers stay balanced; nothing of it is printed.
+        level.discarded = true;
+        ++m_Discarding;
     }
     m_Levels.push_back(level);
     return true;
@@ -105,34 +249,72 @@ bool JSONWrite::BeginValue(const char* name, UInt32 metaFlags)
 
 void JSONWrite::EndValue()
 {
+    if (m_Levels.size() <= 1)
+    {
+        LOG_ERROR("JSONWrite: a value ended that was not begun.");
+        return;
+    }
     const Level level = m_Levels.back();
     m_Levels.pop_back();
-    JSONWrite_Delete(level.discarded);
-    m_Current = level.parent;
+    if (level.discarded)
+    {
+        --m_Discarding;
+        return;
+    }
+    JSONWrite_CompactWriter& writer = m_Output->writer;
+    switch (level.kind)
+    {
+        case Kind::Unset:
+            writer.StartObject();
+            writer.EndObject();
+            break;
+        case Kind::Object:
+            writer.EndObject();
+            break;
+        case Kind::Array:
+            writer.EndArray();
+            break;
+        case Kind::Scalar:
+            break;
+    }
+}
+
+bool JSONWrite::BeginScalar()
+{
+    if (m_Discarding != 0)
+        return false;
+    Level& level = m_Levels.back();
+    if (level.kind != Kind::Unset)
+    {
+        LOG_ERROR("JSONWrite: a value was given twice.");
+        return false;
+    }
+    level.kind = Kind::Scalar;
+    return true;
 }
 
 void JSONWrite::SetNodeInt(SInt32 value)
 {
-    if (m_Current != nullptr)
-        m_Current->SetInt(value);
+    if (BeginScalar())
+        m_Output->writer.Int(value);
 }
 
 void JSONWrite::SetNodeUInt(UInt32 value)
 {
-    if (m_Current != nullptr)
-        m_Current->SetUint(value);
+    if (BeginScalar())
+        m_Output->writer.Uint(value);
 }
 
 void JSONWrite::SetNodeInt64(SInt64 value)
 {
-    if (m_Current != nullptr)
-        m_Current->SetInt64(value);
+    if (BeginScalar())
+        m_Output->writer.Int64(value);
 }
 
 void JSONWrite::SetNodeUInt64(UInt64 value)
 {
-    if (m_Current != nullptr)
-        m_Current->SetUint64(value);
+    if (BeginScalar())
+        m_Output->writer.Uint64(value);
 }
 
 void JSONWrite::SetNodeDouble(double value)
@@ -140,27 +322,34 @@ void JSONWrite::SetNodeDouble(double value)
     // Both zeros print as 0.0: the library would keep the sign of negative zero.
     if (value == 0.0)
         value = 0.0;
-    if (m_Current != nullptr)
-        m_Current->SetDouble(value);
+    if (BeginScalar())
+        m_Output->writer.Double(value);
 }
 
 void JSONWrite::SetNodeBool(bool value)
 {
-    if (m_Current != nullptr)
-        m_Current->SetBool(value);
+    if (BeginScalar())
+        m_Output->writer.Bool(value);
 }
 
 void JSONWrite::SetNodeString(const char* text, size_t length)
 {
-    if (m_Current != nullptr)
-        m_Current->SetString(text != nullptr ? text : "", static_cast<rapidjson::SizeType>(text ? length : 0),
-                             GetAllocator());
+    if (BeginScalar())
+        m_Output->writer.String(text != nullptr ? text : "", static_cast<rapidjson::SizeType>(text ? length : 0));
 }
 
 void JSONWrite::SetNodeArray()
 {
-    if (m_Current != nullptr)
-        m_Current->SetArray();
+    if (m_Discarding != 0)
+        return;
+    Level& level = m_Levels.back();
+    if (level.kind != Kind::Unset)
+    {
+        LOG_ERROR("JSONWrite: a value was given twice.");
+        return;
+    }
+    level.kind = Kind::Array;
+    m_Output->writer.StartArray();
 }
 
 void JSONWrite::SetNodeByte(UInt8 value)
@@ -202,70 +391,66 @@ void JSONWrite::TransferPPtr(SInt32 instanceID, const char* name, UInt32 metaFla
 
 void JSONWrite::SetVersion(SInt32 version)
 {
-    if (m_Current == nullptr)
+    if (m_Discarding != 0)
         return;
-    char text[256];
-    std::snprintf(text, sizeof(text), "%d", version);
-    JSONValue value(text, GetAllocator());
-    AppendValue(*m_Current, "serializedVersion", value);
+    char text[32];
+    const int length = std::snprintf(text, sizeof(text), "%d", version);
+    if (OpenContainerFor("serializedVersion"))
+        m_Output->writer.String(text, static_cast<rapidjson::SizeType>(length));
 }
 
 void JSONWrite::SetStringValue(const char* text)
 {
-    if (m_Current != nullptr)
-        m_Current->SetString(text != nullptr ? text : "", GetAllocator());
-}
-
-void JSONWrite::AppendValue(JSONValue& parent, const char* name, JSONValue& value)
-{
-    if (parent.IsArray())
-        parent.PushBack(value, GetAllocator());
-    else if (parent.IsObject())
-        parent.AddMember(JSONValue(name != nullptr ? name : "", GetAllocator()), value, GetAllocator());
-    else
-    {
-        LOG_ERROR("Unexpected node type.");
-        value.SetNull();
-    }
+    if (BeginScalar())
+        m_Output->writer.String(text != nullptr ? text : "");
 }
 
 void JSONWrite::BeginNamedObject(const char* name)
 {
-    Group* group = JSONWrite_New<Group>();
-    if (name != nullptr)
-        group->name = name;
-    m_Groups.push_back(group);
-    m_Current = &group->value;
+    ++m_OpenNamedObjects;
+    BeginValue(name, 0);
+    Level& level = m_Levels.back();
+    if (!level.discarded)
+    {
+        level.kind = Kind::Object;
+        m_Output->writer.StartObject();
+    }
 }
 
 void JSONWrite::EndNamedObject()
 {
-    if (m_Groups.empty())
+    if (m_OpenNamedObjects == 0)
     {
         LOG_ERROR("EndNamedObject without an open named object.");
         return;
     }
-    Group* group = m_Groups.back();
-    m_Groups.pop_back();
-    JSONValue* parent = m_Groups.empty() ? static_cast<JSONValue*>(m_Document) : &m_Groups.back()->value;
-    AppendValue(*parent, group->name.c_str(), group->value);
-    m_Current = parent;
-    JSONWrite_Delete(group);
+    --m_OpenNamedObjects;
+    EndValue();
 }
 
 void JSONWrite::OutputToString(core::string& out, UInt32 flags) const
 {
-    JSONWrite_Buffer buffer;
-    if ((flags & 1) != 0)
+    // The printed text, with the values still open closed after it.
+    core::string closers(kMemTempAlloc);
+    for (size_t i = m_Levels.size(); i-- > 0;)
     {
-        JSONWrite_PrettyWriter writer(buffer, nullptr, kJSONWrite_LevelDepth);
-        writer.SetIndent(' ', 4);
-        m_Document->Accept(writer);
+        const Level& level = m_Levels[i];
+        if (level.discarded)
+            continue;
+        if (level.kind == Kind::Unset)
+            closers.append("{}", 2);
+        else if (level.kind == Kind::Object)
+            closers.push_back('}');
+        else if (level.kind == Kind::Array)
+            closers.push_back(']');
     }
-    else
-    {
-        JSONWrite_CompactWriter writer(buffer, nullptr, kJSONWrite_LevelDepth);
-        m_Document->Accept(writer);
-    }
-    out.assign(buffer.GetString(), buffer.GetSize());
+    core::string compact(kMemTempAlloc);
+    const bool pretty = (flags & 1) != 0;
+    core::string& target = pretty ? compact : out;
+    target.clear();
+    target.reserve(m_Output->stream.Size() + closers.size());
+    m_Output->stream.AppendTo(target);
+    target.append(closers);
+    if (pretty)
+        JSONWrite_Prettify(compact.c_str(), compact.size(), out);
 }

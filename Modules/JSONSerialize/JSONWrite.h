@@ -1,10 +1,12 @@
 // JSONWrite: the transfer that turns engine values (and, through the script-field converters,
 // script objects) into JSON. Transfer bodies call it field by field in their fixed order; each
 // named value becomes a member of the current object (or an element of the current array), so
-// the text lists members in the order the bodies wrote them. OutputToString prints the document,
-// compact or pretty; the text's exact form (numbers, escapes, layout) is that of the JSON text of
-// script objects. Other engine code writes its own JSON through the same object: top-level typed
-// transfers, named sub-objects, and values of its own appended to the current node.
+// the text lists members in the order the bodies wrote them. The text is printed while the values
+// come in (compactly; the pretty layout is derived from it when the text is taken), so a large
+// document costs about what printing it costs. OutputToString gives the text, compact or pretty;
+// its exact form (numbers, escapes, layout) is that of the JSON text of script objects. Other
+// engine code writes its own JSON through the same object: top-level typed transfers and named
+// sub-objects.
 #pragma once
 #include "Modules/JSONSerialize/JSONTransferCommon.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -35,31 +37,24 @@ public:
     void TransferArray(const T* elements, size_t count, const char* name, UInt32 metaFlags = 0);
     // An engine-object reference of a script field: {"m_FileID", "m_PathID"}.
     void TransferPPtr(SInt32 instanceID, const char* name, UInt32 metaFlags = 0);
-    // Adds "serializedVersion" (a string of the number) to the current node.
+    // Adds "serializedVersion" (a string of the number) to the current value.
     void SetVersion(SInt32 version);
-    // Replaces the current node by a string holding a copy of the text.
+    // The current value becomes a string holding the text.
     void SetStringValue(const char* text);
 
+    // A named object member of the current value; values written until EndNamedObject go into it.
     void BeginNamedObject(const char* name);
     void EndNamedObject();
 
-    // Moves value into parent: appended to an array (name ignored), added as the last member of an
-    // object (name copied; existing keys are not looked for); any other parent logs an error and
-    // the value is dropped.
-    void AppendValue(JSONValue& parent, const char* name, JSONValue& value);
-    // The node that receives the next value (the root, or the open named object); null when a body
-    // dropped its value. Values built for AppendValue must use GetAllocator.
-    JSONValue* GetCurrentNode() { return m_Current; }
-    JSONPoolAllocator& GetAllocator();
-    const JSONValue& GetRoot() const;
-
-    // Bit 0 of flags: pretty layout (four-space indentation). The document is not changed.
+    // Bit 0 of flags: pretty layout (four-space indentation). Values still open are closed in the
+    // text given out, not in the writer: writing can go on afterwards.
     void OutputToString(core::string& out, UInt32 flags = 0) const;
 
     // Effective meta flags of the value being written (its own ORed with its enclosing values').
     UInt32 GetEffectiveMetaFlags() const { return m_Levels.back().metaFlags; }
 
-    // Scalar bodies on the current node, for bodies and converters that write values themselves.
+    // Scalar bodies on the current value, for bodies and converters that write values themselves.
+    // A value takes one of them (or members, or elements): a second one is refused with an error.
     void SetNodeInt(SInt32 value);
     void SetNodeUInt(UInt32 value);
     void SetNodeInt64(SInt64 value);
@@ -79,25 +74,36 @@ public:
     void EndValue();
 
 private:
+    enum class Kind : UInt8
+    {
+        Unset, // nothing written yet: an empty object unless a scalar or elements follow
+        Object,
+        Array,
+        Scalar,
+    };
     struct Level
     {
         UInt32 metaFlags;
-        JSONValue* parent;
-        JSONValue* discarded; // the value being written when its parent could not take it
+        Kind kind;
+        bool discarded; // its parent could not take a value: nothing of it is printed
     };
-    struct Group;
+    struct Output;
 
     template <class T>
     void WriteBody(const T& value);
     template <class T>
     void WriteElements(const T* elements, size_t count);
+    // Makes the current value a scalar; false (nothing to print) when it cannot be one.
+    bool BeginScalar();
+    // Prepares the current value to take a member or element; false when it cannot.
+    bool OpenContainerFor(const char* name);
 
     UInt32 m_Options;
-    dynamic_array<Group*> m_Groups;
     dynamic_array<Level> m_Levels;
-    JSONValue* m_Current = nullptr;
+    UInt32 m_Discarding = 0; // open levels being discarded
+    UInt32 m_OpenNamedObjects = 0;
     core::string m_Name;
-    JSONDocument* m_Document = nullptr;
+    Output* m_Output = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

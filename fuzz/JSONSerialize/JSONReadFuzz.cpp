@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the JSON reader as the text of a fixture with fields of every kind the
 // reader converts (scalars, 64-bit values in both forms, strings, value types, curves, gradients,
-// styles, arrays of each), once copying and once in place, then writes the result back out.
+// styles, arrays of each), once copying and once in place, then writes the result back out; then
+// as the text of a script object with fields of every kind, read into a new object and over an
+// existing one, which is written back out.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -8,6 +10,8 @@
 #include "Modules/JSONSerialize/EngineValueTypes.h"
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
+#include "Modules/JSONSerialize/ScriptObjectJSON.h"
+#include "Modules/JSONSerialize/Tests/ScriptJSONTestClasses.h"
 #include "Runtime/Core/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
@@ -112,6 +116,40 @@ void JSONReadFuzz_ReadAndWrite(const char* text, bool inSitu)
     core::string out;
     writer.OutputToString(out, 1);
 }
+void JSONReadFuzz_ScriptObject(const char* text, size_t size)
+{
+    static const bool s_started = []
+    {
+        if (!aotrun::Initialize())
+            __builtin_trap();
+        jsontests::InstallScriptJSONTestTables();
+        return true;
+    }();
+    (void)s_started;
+    const core::string copy(text, size);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr created = ScriptObjectFromJSON(copy, nullptr, jsontests::Every::StaticClass(), &exception);
+    if ((created == nullptr) == (exception == nullptr))
+        __builtin_trap(); // exactly one of an object and an exception
+    // Over an object that already holds arrays, nested objects and a list.
+    jsontests::Every* every = aotrun::New<jsontests::Every>();
+    every->m_Ints = aotrun::Array<int32_t>::New(3);
+    every->m_Items = aotrun::Array<jsontests::Item*>::New(2);
+    every->m_Holders = aotrun::Array<jsontests::Holder>::New(1);
+    every->m_Strings = aotrun::Array<aotrun::String*>::New(2);
+    every->m_IntList = aotrun::New<aotrun::List<int32_t>>();
+    exception = nullptr;
+    ScriptObjectFromJSON(copy, every, jsontests::Every::StaticClass(), &exception);
+    const core::string written = ScriptObjectToJSON(every, 1);
+    // What was written reads back.
+    core::string error;
+    core::string again(written);
+    if (!OverwriteScriptObjectFromJSON(again.data(), every, error, 0))
+        __builtin_trap();
+    static unsigned s_runs = 0;
+    if (++s_runs % 256 == 0)
+        aotrun::GCCollect();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -120,5 +158,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     text.push_back(0);
     JSONReadFuzz_ReadAndWrite(text.data(), false);
     JSONReadFuzz_ReadAndWrite(text.data(), true);
+    JSONReadFuzz_ScriptObject(text.data(), size);
     return 0;
 }

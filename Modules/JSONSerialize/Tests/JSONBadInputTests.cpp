@@ -1,6 +1,7 @@
 // Hostile JSON (from disk, downloads, save games): never a crash, and what the reads promise holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Modules/JSONSerialize/EngineValueTypes.h"
@@ -94,4 +95,46 @@ TEST(JSONBadInputTest, LargeArraysAndLongKeysAreBoundedByTheText)
     SInt32 value = 0;
     reader.Transfer(value, std::string(100000, 'k').c_str());
     EXPECT_EQ(1, value);
+}
+
+TEST(JSONBadInputTest, NumbersAtTheEdgesOfTheirForms)
+{
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
+    // Zero significands with large exponents were once read as about 1.3e294 (found by fuzzing).
+    const Case cases[] = {
+        {"0E111", 0.0},
+        {"0.000e-400", 0.0},
+        {"-0E111", -0.0},
+        {"0.0e300", 0.0},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"4.9406564584124654e-324", 4.9406564584124654e-324},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"0.1", 0.1},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"-9223372036854775809", -9223372036854775809.0},
+    };
+    for (const Case& c : cases)
+    {
+        const double read = JSONReadTest_Field<double>(std::string(R"({"v":)") + c.text + "}", 7.0);
+        EXPECT_EQ(c.expected, read) << c.text;
+        EXPECT_EQ(std::signbit(c.expected), std::signbit(read)) << c.text;
+    }
+    // Integers keep their integer forms at the limits of each.
+    EXPECT_EQ(-2147483648, JSONReadTest_Field<SInt32>(R"({"v":-2147483648})", 7));
+    EXPECT_EQ(-9223372036854775807 - 1, JSONReadTest_Field<SInt64>(R"({"v":-9223372036854775808})", 7));
+    EXPECT_EQ(18446744073709551615ull, JSONReadTest_Field<UInt64>(R"({"v":18446744073709551615})", 7));
+    EXPECT_EQ(4294967295u, JSONReadTest_Field<UInt32>(R"({"v":4294967295})", 7));
+    // A number beyond the double range is a parse error, in place or copied.
+    for (bool inSitu : {false, true})
+    {
+        char text[] = R"({"v":1.8e308})";
+        JSONRead reader(text, 0, inSitu);
+        EXPECT_TRUE(reader.HasParseError());
+        EXPECT_STREQ("Number too big to be stored in double.", reader.GetParseErrorText());
+    }
 }

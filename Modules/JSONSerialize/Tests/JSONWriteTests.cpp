@@ -322,3 +322,21 @@ TEST(JSONWriteTest, StyleHasTwentySixMembersInOrder)
                 R"("m_StretchWidth":true,"m_StretchHeight":false}})";
     EXPECT_EQ(expected, JSONWriteTest_Text(writer));
 }
+
+TEST(JSONWriteTest, PrettyLayoutLeavesStringsAlone)
+{
+    // Characters that shape the layout are text inside strings, also after escaped quotes and
+    // backslashes; values still open when the text is taken are closed in it.
+    JSONWrite writer;
+    writer.Transfer(core::string("{[a,b]:\"c\\"), "k{,:}");
+    writer.Transfer(std::vector<SInt32>(), "e");
+    writer.BeginNamedObject("open");
+    writer.Transfer(SInt32(1), "x");
+    EXPECT_EQ("{\n    \"k{,:}\": \"{[a,b]:\\\"c\\\\\",\n    \"e\": [],\n    \"open\": {\n        \"x\": 1\n    }\n}",
+              JSONWriteTest_Text(writer, 1));
+    EXPECT_EQ(R"({"k{,:}":"{[a,b]:\"c\\","e":[],"open":{"x":1}})", JSONWriteTest_Text(writer));
+    // Writing goes on after the text was taken.
+    writer.Transfer(SInt32(2), "y");
+    writer.EndNamedObject();
+    EXPECT_EQ(R"({"k{,:}":"{[a,b]:\"c\\","e":[],"open":{"x":1,"y":2}})", JSONWriteTest_Text(writer));
+}

@@ -107,3 +107,21 @@ private:
 
 // Managed invocation of a serialization callback on the object being walked.
 void InvokeScriptFieldCallback(const SerializationCommand& command, const CommandExecutionState& state);
+
+// Pieces the passes share with the JSON passes (defined with the stream converters).
+// The list drivers of the reading and of the writing side: they hand the array behind an array
+// or list field to the command's element function (the reading one stores the result back).
+void TransferScriptListForReading(const SerializationCommand& command, CommandExecutionState& state);
+void TransferScriptListForWriting(const SerializationCommand& command, CommandExecutionState& state);
+// Where the nested commands of command run: the inline value, or the field's object (a missing
+// object is created, constructed and stored first).
+CommandExecutionState GetNestedExecutionState(const SerializationCommand& command,
+                                              const CommandExecutionState& state);
+// Where element index of a nested-class array runs (a missing class element is created,
+// constructed and stored first); array may be null only for value-type elements being skipped.
+CommandExecutionState GetNestedElementState(const SerializationCommand& command, const CommandExecutionState& state,
+                                            ScriptingArrayPtr array, SInt32 index);
+// The wrapper a stored reference names: null for 0, for an object that is gone and (logged once)
+// for an object of a class the field cannot hold.
+ScriptingObjectPtr ScriptFieldReferenceWrapper(SInt32 instanceID, const SerializationCommand& command,
+                                               UInt32 options);

@@ -331,32 +331,9 @@ void StreamConv_NestedValue(const SerializationCommand& command, CommandExecutio
 void StreamConv_RunElements(const SerializationCommand& command, ListState& state, ScriptingArrayPtr array,
                             SInt32 count, const SerializationCommand* first, const SerializationCommand* end)
 {
-    const bool valueElements = ScriptingClassIsValueType(command.valueClass);
-    const UInt32 elementSize = ScriptingClassGetArrayElementSize(command.valueClass);
     for (SInt32 i = 0; i < count; ++i)
     {
-        CommandExecutionState element = state;
-        element.klass = command.valueClass;
-        if (valueElements)
-        {
-            element.baseIsObject = 0;
-            element.base = array;
-            element.dataOffset = static_cast<SInt32>(32 + size_t(i) * elementSize);
-        }
-        else
-        {
-            ScriptingObjectPtr object =
-                array ? *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, size_t(i)) : nullptr;
-            if (object == nullptr && array != nullptr)
-            {
-                ScriptingExceptionPtr exception = nullptr;
-                object = ScriptingObjectNewWithCtor(command.valueClass, &exception);
-                ScriptingArraySetRef(array, UInt32(i), object);
-            }
-            element.baseIsObject = 1;
-            element.base = object;
-            element.dataOffset = -1;
-        }
+        CommandExecutionState element = GetNestedElementState(command, state, array, i);
         RunScriptCommands(first, end, element);
     }
 }
@@ -646,4 +623,53 @@ void BuildStreamWriteConverterTable(ConverterTable& table)
         {&StreamWrite_EngineObject, &StreamWrite_EngineObjectArray, nullptr},
     };
     BuildConverterTable(table, functions);
+}
+
+void TransferScriptListForReading(const SerializationCommand& command, CommandExecutionState& state)
+{
+    StreamRead_List(command, state);
+}
+
+void TransferScriptListForWriting(const SerializationCommand& command, CommandExecutionState& state)
+{
+    StreamWrite_List(command, state);
+}
+
+CommandExecutionState GetNestedExecutionState(const SerializationCommand& command,
+                                              const CommandExecutionState& state)
+{
+    return StreamConv_NestedState(command, state);
+}
+
+CommandExecutionState GetNestedElementState(const SerializationCommand& command, const CommandExecutionState& state,
+                                            ScriptingArrayPtr array, SInt32 index)
+{
+    CommandExecutionState element = state;
+    element.klass = command.valueClass;
+    if (ScriptingClassIsValueType(command.valueClass))
+    {
+        element.baseIsObject = 0;
+        element.base = array;
+        element.dataOffset =
+            static_cast<SInt32>(32 + size_t(index) * ScriptingClassGetArrayElementSize(command.valueClass));
+        return element;
+    }
+    ScriptingObjectPtr object =
+        array ? *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, size_t(index)) : nullptr;
+    if (object == nullptr && array != nullptr)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        object = ScriptingObjectNewWithCtor(command.valueClass, &exception);
+        ScriptingArraySetRef(array, UInt32(index), object);
+    }
+    element.baseIsObject = 1;
+    element.base = object;
+    element.dataOffset = -1;
+    return element;
+}
+
+ScriptingObjectPtr ScriptFieldReferenceWrapper(SInt32 instanceID, const SerializationCommand& command,
+                                               UInt32 options)
+{
+    return StreamConv_CheckedWrapper(instanceID, command, options);
 }
