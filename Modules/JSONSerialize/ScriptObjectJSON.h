@@ -15,8 +15,8 @@ struct ScriptCommandCache;
 // Fill a zeroed table of the writing / reading pass (the rows of the current ScriptFieldClasses).
 void BuildJSONWriteConverterTable(ConverterTable& table);
 void BuildJSONReadConverterTable(ConverterTable& table);
-// Builds and registers the reading table, then the writing one. The script runtime manager calls
-// it at the end of its initialisation, after the tables of the other passes.
+// Builds and registers the reading table, then the writing one (hosts that build the tables
+// themselves; the player hands the two builders to the script runtime manager's wake-up instead).
 void RegisterJSONConverterTables();
 // Command-cache extender: compiles the reading and then the writing key into a new cache.
 void AddJSONCommandLists(ScriptingClassPtr klass, ScriptCommandCache& cache, UInt8* depthWarning);

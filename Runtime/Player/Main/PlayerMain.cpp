@@ -30,6 +30,7 @@
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
 #include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
+#include "Modules/JSONSerialize/ScriptObjectJSON.h"
 #include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Player/PlayerInit.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -346,9 +347,16 @@ int main(int argc, char** argv)
     // Script assets and script components read and write through the scripting backend; their
     // script fields through the converter tables built when the script runtime manager wakes.
     InstallScriptSerializationHooks();
-    size_t converterPassCount = 0;
-    const ScriptConverterTableBuilder* converterPasses = GetEngineConverterTableBuilders(&converterPassCount);
-    InstallScriptFieldSerialization(converterPasses, converterPassCount);
+    // The passes whose converter tables the script runtime manager builds when it wakes: the
+    // engine's binary passes, then the JSON module's reading and writing passes.
+    static std::vector<ScriptConverterTableBuilder> s_converterPasses;
+    size_t enginePassCount = 0;
+    const ScriptConverterTableBuilder* enginePasses = GetEngineConverterTableBuilders(&enginePassCount);
+    s_converterPasses.assign(enginePasses, enginePasses + enginePassCount);
+    s_converterPasses.push_back({kTransferJSONRead, &BuildJSONReadConverterTable});
+    s_converterPasses.push_back({kTransferJSONWrite, &BuildJSONWriteConverterTable});
+    InstallScriptFieldSerialization(s_converterPasses.data(), s_converterPasses.size());
+    InitializeJSONScriptModule();
     // The core script module: its internal calls before the script runtime starts, its classes before
     // the script runtime manager looks them up by name.
     RegisterCoreModuleInternalCalls();
@@ -368,6 +376,8 @@ int main(int argc, char** argv)
     const int status = uikit::ApplicationMain(delegate, s_options.host);
     const double realSeconds = uikit::SystemUptime() - realStart;
     uikit::StandardUserDefaults().Synchronize();
+    CleanupJSONScriptModule();
+    UninstallScriptFieldSerialization();
 
     const int signal = uikit::GetTerminateSignal();
     // The engine has shut down: its scenes, managers and loaded assets have to be gone.
