@@ -215,4 +215,10 @@ void RegisterScriptConverterTables()
     ConverterTable* streamWrite = new ConverterTable();
     BuildStreamWriteConverterTable(*streamWrite);
     RegisterConverterTable(ScriptTransferPassOf(kTransferStreamWrite), streamWrite);
+    ConverterTable* safeRead = new ConverterTable();
+    BuildSafeReadConverterTable(*safeRead);
+    RegisterConverterTable(ScriptTransferPassOf(kTransferSafeRead), safeRead);
+    ConverterTable* remap = new ConverterTable();
+    BuildRemapConverterTable(*remap);
+    RegisterConverterTable(ScriptTransferPassOf(kTransferRemapPPtr), remap);
 }

@@ -231,6 +231,8 @@ const ConverterRow* FindConverterRow(const ConverterTable& table, ScriptingClass
 // The pass builders of this library.
 void BuildStreamReadConverterTable(ConverterTable& table);
 void BuildStreamWriteConverterTable(ConverterTable& table);
-// Looks the classes up, then builds and registers the tables of passes 1 and 3 (the engine's
+void BuildSafeReadConverterTable(ConverterTable& table);
+void BuildRemapConverterTable(ConverterTable& table);
+// Looks the classes up, then builds and registers the tables of passes 1, 3, 5 and 7 (the engine's
 // own passes built so far), in that order.
 void RegisterScriptConverterTables();

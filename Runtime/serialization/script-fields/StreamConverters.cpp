@@ -51,28 +51,11 @@ void StreamConv_Transpose(float* m)
         }
 }
 
-// A reference stored into a typed field must be of that type: anything else (a file naming an
-// object of the wrong class) would let script code treat it as the field's type.
 ScriptingObjectPtr StreamConv_CheckedWrapper(SInt32 instanceID, const SerializationCommand& command,
                                              UInt32 options)
 {
     (void)options;
-    if (instanceID == 0)
-        return nullptr;
-    ScriptingObjectPtr wrapper = ScriptingWrapperForInstanceID(instanceID);
-    if (wrapper == nullptr)
-        return nullptr;
-    ScriptingClassPtr objectClass = ScriptingObjectGetClass(wrapper);
-    if (command.valueClass != nullptr && !ScriptingClassIsSubclassOf(objectClass, command.valueClass))
-    {
-        char message[512];
-        std::snprintf(
-            message, sizeof(message), "Reference to an object of class '%s' ignored: field '%s' holds '%s'",
-            ScriptingClassGetName(objectClass), command.name, ScriptingClassGetName(command.valueClass));
-        LogMessageOnce(message, kLogModeError, 0);
-        return nullptr;
-    }
-    return wrapper;
+    return ScriptFieldWrapperForInstanceID(instanceID, command);
 }
 
 ScriptingArrayPtr StreamConv_SlotArray(const SerializationCommand& command, ListSlot& slot, SInt32 count)
@@ -286,33 +269,7 @@ void StreamRead_EngineObjectArray(const SerializationCommand& command, ListState
 CommandExecutionState StreamConv_NestedState(const SerializationCommand& command,
                                              const CommandExecutionState& state)
 {
-    CommandExecutionState nested = state;
-    nested.klass = command.valueClass;
-    if (state.base == nullptr)
-    {
-        nested.baseIsObject = 1;
-        nested.dataOffset = -1;
-        nested.base = command.isValueType ? ScriptingObjectNew(command.valueClass) : nullptr;
-        return nested;
-    }
-    if (command.isValueType)
-    {
-        nested.baseIsObject = 0;
-        nested.dataOffset = command.fieldOffset + (state.baseIsObject ? 0 : state.dataOffset - 16);
-        return nested;
-    }
-    UInt8* at = state.FieldAddress(command);
-    ScriptingObjectPtr object = StreamConv_Load<ScriptingObjectPtr>(at);
-    if (object == nullptr)
-    {
-        ScriptingExceptionPtr exception = nullptr;
-        object = ScriptingObjectNewWithCtor(command.valueClass, &exception);
-        StreamConv_Store(at, object);
-    }
-    nested.baseIsObject = 1;
-    nested.base = object;
-    nested.dataOffset = -1;
-    return nested;
+    return GetNestedExecutionState(command, state);
 }
 
 void StreamConv_NestedValue(const SerializationCommand& command, CommandExecutionState& state)
@@ -328,32 +285,9 @@ void StreamConv_NestedValue(const SerializationCommand& command, CommandExecutio
 void StreamConv_RunElements(const SerializationCommand& command, ListState& state, ScriptingArrayPtr array,
                             SInt32 count, const SerializationCommand* first, const SerializationCommand* end)
 {
-    const bool valueElements = ScriptingClassIsValueType(command.valueClass);
-    const UInt32 elementSize = ScriptingClassGetArrayElementSize(command.valueClass);
     for (SInt32 i = 0; i < count; ++i)
     {
-        CommandExecutionState element = state;
-        element.klass = command.valueClass;
-        if (valueElements)
-        {
-            element.baseIsObject = 0;
-            element.base = array;
-            element.dataOffset = static_cast<SInt32>(32 + size_t(i) * elementSize);
-        }
-        else
-        {
-            ScriptingObjectPtr object =
-                array ? *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, size_t(i)) : nullptr;
-            if (object == nullptr && array != nullptr)
-            {
-                ScriptingExceptionPtr exception = nullptr;
-                object = ScriptingObjectNewWithCtor(command.valueClass, &exception);
-                ScriptingArraySetRef(array, UInt32(i), object);
-            }
-            element.baseIsObject = 1;
-            element.base = object;
-            element.dataOffset = -1;
-        }
+        CommandExecutionState element = GetArrayElementExecutionState(command, state, array, i);
         RunScriptCommands(first, end, element);
     }
 }
@@ -391,18 +325,14 @@ void StreamRead_List(const SerializationCommand& command, CommandExecutionState&
             slot.count = 0;
         }
     }
-    ListState list;
-    static_cast<CommandExecutionState&>(list) = state;
-    list.slot = &slot;
-    command.elementFunction(command, list);
+    RunListElementFunction(command, state, slot);
     if (state.base != nullptr && slot.count != -1)
         accessor.Set(slot.array, slot.count);
 }
 
 void StreamRead_Callback(const SerializationCommand& command, CommandExecutionState& state)
 {
-    if (command.afterDeserialize && !(StreamRead_Of(state).GetFlags() & kDontCallSerializationCallbacks))
-        InvokeScriptFieldCallback(command, state);
+    InvokeReadingPassCallback(command, state, StreamRead_Of(state).GetFlags());
 }
 
 // --- stream write ----------------------------------------------------------------------------------
@@ -553,10 +483,7 @@ void StreamWrite_List(const SerializationCommand& command, CommandExecutionState
         slot.array = nullptr;
         slot.count = 0;
     }
-    ListState list;
-    static_cast<CommandExecutionState&>(list) = state;
-    list.slot = &slot;
-    command.elementFunction(command, list);
+    RunListElementFunction(command, state, slot);
 }
 
 void StreamWrite_Callback(const SerializationCommand& command, CommandExecutionState& state)

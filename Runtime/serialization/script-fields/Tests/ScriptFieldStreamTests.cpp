@@ -35,14 +35,7 @@ struct StreamTestBytes
 
 dynamic_array<UInt8> StreamTest_Write(Mixed* object)
 {
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer;
-    transfer.GetCachedWriter().InitWrite(store);
-    TransferScriptFields(transfer, object, Mixed::StaticClass(), nullptr);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return bytes;
+    return StreamWriteScriptFieldBytes(object, Mixed::StaticClass());
 }
 
 void StreamTest_Read(Mixed* object, const dynamic_array<UInt8>& bytes)

@@ -2,6 +2,8 @@
 
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/serialization/MemoryCacher.h"
+#include "Runtime/serialization/StreamTransfer.h"
 
 namespace
 {
@@ -114,4 +116,16 @@ void sftests::InstallScriptFieldTestTables()
     ConverterTable* write = new ConverterTable();
     BuildStreamWriteConverterTable(*write);
     RegisterConverterTable(kTransferStreamWrite, write);
+}
+
+dynamic_array<UInt8> sftests::StreamWriteScriptFieldBytes(ScriptingObjectPtr object, ScriptingClassPtr klass)
+{
+    BlockMemoryCacheWriter store(kMemTempAlloc);
+    StreamWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(store);
+    TransferScriptFields(transfer, object, klass, nullptr);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    store.CopyTo(bytes);
+    return bytes;
 }

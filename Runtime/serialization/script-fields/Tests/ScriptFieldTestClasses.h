@@ -81,4 +81,6 @@ class Mixed : public Base
 // Installs the class set (corlib rows, the stand-ins above), builds and registers the stream
 // tables; idempotent.
 void InstallScriptFieldTestTables();
+// The bytes the script stream writer gives for the object's fields.
+dynamic_array<UInt8> StreamWriteScriptFieldBytes(ScriptingObjectPtr object, ScriptingClassPtr klass);
 } // namespace sftests
