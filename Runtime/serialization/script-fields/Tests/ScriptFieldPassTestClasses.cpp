@@ -1,6 +1,7 @@
 #include "Runtime/serialization/script-fields/Tests/ScriptFieldPassTestClasses.h"
 
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/serialization/files/PrimitiveConversions.h"
 
@@ -96,6 +97,24 @@ void sftests::Values::Describe(aotrun::ClassBuilder<Values>& builder)
     builder.Field("m_Props", &Values::m_Props);
 }
 
+AOTRUN_REGISTER_CLASS(sftests::IReceiver, kSFPassAssembly, "Fixtures", "IReceiver")
+void sftests::IReceiver::Describe(aotrun::ClassBuilder<IReceiver>& builder)
+{
+    builder.Method<&IReceiver::OnBeforeSerialize>("OnBeforeSerialize");
+    builder.Method<&IReceiver::OnAfterDeserialize>("OnAfterDeserialize");
+}
+AOTRUN_REGISTER_CLASS(sftests::Counted, kSFPassAssembly, "Fixtures", "Counted")
+void sftests::Counted::Describe(aotrun::ClassBuilder<Counted>& builder)
+{
+    builder.Implements<IReceiver>();
+    builder.Field("m_Value", &Counted::m_Value);
+    builder.Field("m_Thing", &Counted::m_Thing);
+    builder.Field("before", &Counted::before, aotrun::kFieldPrivate);
+    builder.Field("after", &Counted::after, aotrun::kFieldPrivate);
+    builder.Method<&Counted::OnBeforeSerialize>("OnBeforeSerialize");
+    builder.Method<&Counted::OnAfterDeserialize>("OnAfterDeserialize");
+}
+
 KOVRA_IMPLEMENT_OBJECT(SFPassThing, -1);
 KOVRA_IMPLEMENT_OBJECT(SFPassOther, -1);
 
@@ -135,6 +154,9 @@ void sftests::InstallScriptFieldPassTables()
     classes.rowClasses[kRowPropertyName] = PropName::StaticClass();
     classes.rowClasses[kRowColor32] = Col32::StaticClass();
     classes.rowClasses[kRowLayerMask] = Mask::StaticClass();
+    classes.callbackReceiver = IReceiver::StaticClass();
+    classes.onBeforeSerialize = ScriptingFindMethodByName(IReceiver::StaticClass(), "OnBeforeSerialize");
+    classes.onAfterDeserialize = ScriptingFindMethodByName(IReceiver::StaticClass(), "OnAfterDeserialize");
     SetScriptFieldClasses(classes);
     SetScriptingClassForNativeTypeLookup(&SFPass_ClassForNativeType);
     ConverterTable* safeRead = new ConverterTable();

@@ -101,6 +101,28 @@ class Values : public ScriptBehaviour
     Array<PropName>* m_Props = nullptr;
 };
 
+// The serialization-callback interface and a behaviour that counts its calls (the counters are
+// private, so not serialized).
+class IReceiver
+{
+    AOTRUN_CLASS(IReceiver, void)
+    virtual void OnBeforeSerialize() = 0;
+    virtual void OnAfterDeserialize() = 0;
+
+protected:
+    ~IReceiver() = default;
+};
+class Counted : public ScriptBehaviour, public IReceiver
+{
+    AOTRUN_CLASS(Counted, ScriptBehaviour)
+    int32_t m_Value = 0;
+    ThingRef* m_Thing = nullptr;
+    int32_t before = 0;
+    int32_t after = 0;
+    void OnBeforeSerialize() override { ++before; }
+    void OnAfterDeserialize() override { ++after; }
+};
+
 // Installs the stream tables (InstallScriptFieldTestTables), adds the value stand-ins above to the
 // rows, builds and registers the safe-read and remap tables, the primitive conversions, and the native-type
 // lookup that gives SFPassThing objects ThingRef wrappers and SFPassOther objects OtherRef wrappers;

@@ -10,7 +10,10 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
+#include "Runtime/serialization/MemoryCacher.h"
 #include "Runtime/serialization/RemapTransfer.h"
+#include "Runtime/serialization/SafeReadTransfer.h"
+#include "Runtime/serialization/TypeTreeTransfer.h"
 #include "Runtime/serialization/script-fields/Tests/ScriptFieldPassTestClasses.h"
 
 namespace sftests
@@ -50,6 +53,15 @@ ThingRef* RemapTest_Wrapper(Object* object)
 {
     return static_cast<ThingRef*>(ScriptingWrapperForInstanceID(object->GetInstanceID()));
 }
+
+// Stored data with no fields: a reading pass then finds nothing but still runs the callbacks.
+struct RemapTest_EmptyLayout
+{
+    template <class T>
+    void Transfer(T&)
+    {
+    }
+};
 
 SInt32 RemapTest_ID(ScriptingObjectPtr wrapper)
 {
@@ -216,5 +228,54 @@ TEST(ScriptFieldRemap, AReferenceOfTheWrongClassIsStoredAsNullAndLoggedOnce)
     EXPECT_EQ(log.Count(), 1u);
     DestroyObjectCore(thing);
     DestroyObjectCore(other);
+}
+TEST(ScriptFieldPassCallbacks, EachPassCallsTheCallbacksItsRuleAllows)
+{
+    InstallScriptFieldPassTables();
+    struct CallbackCase
+    {
+        const char* pass;
+        bool writeBack;
+        UInt32 options;
+        int before;
+        int after;
+    };
+    const CallbackCase cases[] = {
+        {"safe read", false, 0, 0, 1},
+        {"safe read", false, kDontCallSerializationCallbacks, 0, 0},
+        {"remap", true, 0, 1, 1},
+        {"remap", false, 0, 1, 0},
+        {"remap", true, kDontCallSerializationCallbacks, 0, 1},
+    };
+    for (const CallbackCase& c : cases)
+    {
+        SCOPED_TRACE(testing::Message()
+                     << c.pass << " writeBack " << c.writeBack << " options " << c.options);
+        Counted* object = aotrun::New<Counted>();
+        if (std::strcmp(c.pass, "remap") == 0)
+        {
+            RemapTest_Functor functor(0, 0);
+            PPtrRemapTransfer transfer(c.options, c.writeBack);
+            transfer.SetGenerateIDFunctor(&functor);
+            TransferScriptFields(kTransferRemapReferencesOnly, &transfer, object, Counted::StaticClass(),
+                                 nullptr);
+            EXPECT_EQ(functor.seen.size(), 1u); // m_Thing; the int is not visited
+        }
+        else
+        {
+            TypeTree tree;
+            RemapTest_EmptyLayout nothing;
+            GenerateTypeTreeForValue(nothing, tree, 0, "Counted");
+            const UInt8 bytes[4] = {};
+            MemoryBufferReader reader(bytes, sizeof(bytes), 64);
+            SafeReadTransfer transfer(c.options);
+            transfer.SetupRead(reader, tree.Root(), 0, sizeof(bytes));
+            transfer.BeginTransfer(tree.Root().Name(), "Counted", nullptr, true);
+            TransferScriptFields(kTransferSafeRead, &transfer, object, Counted::StaticClass(), nullptr);
+            transfer.EndTransfer();
+        }
+        EXPECT_EQ(object->before, c.before);
+        EXPECT_EQ(object->after, c.after);
+    }
 }
 } // namespace sftests
