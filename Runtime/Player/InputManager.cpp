@@ -25,6 +25,8 @@ struct InputManager_Registration
 InputManager_Registration s_InputManagerRegistration;
 
 const InputTouchSource* s_InputTouchSource = nullptr;
+JoystickNamesSource s_JoystickNamesSource = nullptr;
+constexpr float kJoystickNamesRefreshSeconds = 1.0f;
 float (*s_InputDeltaTimeSource)() = nullptr;
 
 // ---- key names ----
@@ -234,7 +236,8 @@ InputManager::InputManager(MemLabelId label, ObjectCreationMode mode)
     : GlobalGameManager(label, mode), m_Axes(kMemInput), m_AxisStates(kMemInput), m_MousePosition{0.0f, 0.0f},
       m_LastMousePosition{0.0f, 0.0f}, m_MouseDelta{0.0f, 0.0f}, m_MouseScrollDelta{0.0f, 0.0f},
       m_Acceleration{0.0f, 0.0f, 0.0f}, m_MousePresent(false), m_TouchSupported(false), m_ExitRequested(false),
-      m_QuitRequested(false), m_ResetInputAxesRequest(false), m_TouchHeldMouse(false)
+      m_QuitRequested(false), m_ResetInputAxesRequest(false), m_TouchHeldMouse(false), m_JoystickNames(kMemInput),
+      m_JoystickNamesAge(-1.0f)
 {
     std::memset(m_KeysHeld, 0, sizeof(m_KeysHeld));
     std::memset(m_KeysDown, 0, sizeof(m_KeysDown));
@@ -484,8 +487,20 @@ void InputManager::SimulateMouseWithTouches()
     }
 }
 
+void InputManager::RefreshJoystickNames(float deltaTime)
+{
+    if (m_JoystickNamesAge >= 0.0f)
+        m_JoystickNamesAge += deltaTime;
+    if (s_JoystickNamesSource == nullptr ||
+        (m_JoystickNamesAge >= 0.0f && m_JoystickNamesAge < kJoystickNamesRefreshSeconds))
+        return;
+    s_JoystickNamesSource(m_JoystickNames);
+    m_JoystickNamesAge = 0.0f;
+}
+
 void InputManager::Update(float deltaTime)
 {
+    RefreshJoystickNames(deltaTime);
     m_MouseDelta[0] = m_MousePosition[0] - m_LastMousePosition[0];
     m_MouseDelta[1] = m_MousePosition[1] - m_LastMousePosition[1];
     m_LastMousePosition[0] = m_MousePosition[0];
@@ -569,6 +584,11 @@ InputManager& GetInputManager()
 void SetInputTouchSource(const InputTouchSource* source)
 {
     s_InputTouchSource = source;
+}
+
+void SetJoystickNamesSource(JoystickNamesSource source)
+{
+    s_JoystickNamesSource = source;
 }
 
 void QueueGUIEvent(const InputEvent& event)

@@ -171,6 +171,9 @@ public:
     // Joysticks: row 1 is the first controller; rows or axes outside the table are ignored.
     void SetJoystickAxis(int row, int axis, float value);
     float GetJoystickAxis(int row, int axis) const;
+    // The connected controllers' names as the platform last reported them (see
+    // SetJoystickNamesSource): the frame's update asks again after a second of frame time.
+    const dynamic_array<core::string>& GetJoystickNames() const { return m_JoystickNames; }
 
     // Pointer and device state the platform sets.
     void SetMousePosition(float x, float y);
@@ -225,6 +228,7 @@ private:
     float LargestAxisValue(const char* name, bool raw) const;
     bool ButtonInState(const char* name, const UInt32* bits) const;
     float ReadJoystick(int joyNum, int axis) const;
+    void RefreshJoystickNames(float deltaTime);
 
     dynamic_array<InputAxis> m_Axes;
     dynamic_array<AxisState> m_AxisStates; // parallel to m_Axes
@@ -245,6 +249,8 @@ private:
     bool m_ResetInputAxesRequest;
     bool m_TouchHeldMouse; // mouse button 0 is held on behalf of a touch
     GUIEventQueue m_GUIEvents;
+    dynamic_array<core::string> m_JoystickNames;
+    float m_JoystickNamesAge; // frame time since the names were asked for; negative: never asked
 };
 
 // The kInputManager manager; null before it exists.
@@ -254,6 +260,10 @@ InputManager& GetInputManager();
 
 // The touch source the platform installs; null removes it.
 void SetInputTouchSource(const InputTouchSource* source);
+// The platform's list of connected controllers, in its order, replacing what outNames holds. Asking
+// may be slow on a platform, so the input manager asks at most once a second; null removes it.
+typedef void (*JoystickNamesSource)(dynamic_array<core::string>& outNames);
+void SetJoystickNamesSource(JoystickNamesSource source);
 // The GUI event queue of the input manager: types 9, 10, 11, 15, 16, 20, 21 are dropped.
 void QueueGUIEvent(const InputEvent& event);
 // Assigns the oldest queued GUI event to out and drops it; false when none is queued.

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
@@ -68,6 +69,7 @@ bool s_quitRequested = false;
 int s_quitExitCode = 0;
 bool s_quitMessageSent = false;
 const PlayerQuitHooks* s_quitHooks = nullptr;
+const PlayerPlatformHooks* s_platformHooks = nullptr;
 dynamic_array<LowMemoryCallback>* s_lowMemoryCallbacks = nullptr;
 
 BootConfig::UInt32Parameter s_preloadThreadStackSize(BootConfig::GetGlobalConfig(),
@@ -133,11 +135,34 @@ void PlayerInit_DestroyGlobalManagers()
             DestroySingleObject(manager);
 }
 
+// The assets still loaded from the data files once the scenes and managers are gone (the shared
+// assets a scene brought, what scripts loaded): the persistent manager that names them goes next,
+// so nothing could find or release them afterwards.
+void PlayerInit_DestroyLoadedAssets()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    Object::FindAllObjectsOfType(Object::GetTypeStatic(), objects, false);
+    dynamic_array<SInt32> ids(kMemTempAlloc);
+    for (Object* object : objects)
+        if (object->IsPersistent())
+            ids.push_back(object->GetInstanceID());
+    // By ID: destroying one asset may destroy another.
+    for (SInt32 id : ids)
+        if (Object* asset = Object::IDToPointer(id))
+            DestroySingleObject(asset);
+}
+
 // Axes move with real frame time: a paused or slowed game still reads its keys at the usual speed.
 float PlayerInit_InputDeltaTime()
 {
     const TimeManager* time = GetTimeManagerPtr();
     return time != nullptr ? time->GetUnscaledDeltaTime() : 0.0f;
+}
+
+void PlayerInit_ResetTouches()
+{
+    if (s_platformHooks != nullptr && s_platformHooks->resetTouches != nullptr)
+        s_platformHooks->resetTouches();
 }
 
 // Managers the data may leave out get their defaults.
@@ -269,17 +294,28 @@ bool LoadFirstScene(bool asynchronous, LoadSceneOperation** outOperation)
     return true;
 }
 
+void SetPlayerPlatformHooks(const PlayerPlatformHooks* hooks)
+{
+    s_platformHooks = hooks;
+}
+
 void SetPlayerPauseState(PlayerPauseState state, bool apply)
 {
     if (!s_managersLoaded || state == s_pauseState)
         return;
     if (state == kPlayerPausing && s_pauseState == kPlayerPaused)
         return;
+    const bool wasRunning = s_pauseState == kPlayerRunning;
     s_pauseState = state;
+    if (state == kPlayerRunning)
+        PlayerInit_ResetTouches();
     if (!apply)
         return;
     if (TimeManager* time = GetTimeManagerPtr())
         time->SetPause(state != kPlayerRunning);
+    // Pausing and pausing further is one pause to the listeners.
+    if (wasRunning != (state == kPlayerRunning))
+        GetEngineCallbacks().pauseChanged.Invoke(state != kPlayerRunning);
 }
 
 PlayerPauseState GetPlayerPauseState()
@@ -293,6 +329,8 @@ void SetPlayerHasFocus(bool focused, bool force)
     s_hasFocus = focused;
     if (!s_managersLoaded || !(changed || force))
         return;
+    if (!focused)
+        PlayerInit_ResetTouches();
     PlayerInit_BroadcastToActiveGameObjects(kOnApplicationFocus, focused);
 }
 
@@ -377,11 +415,15 @@ bool ShutdownPlayer(bool force)
         return false;
     }
     s_quitExitCode = exitCode;
+    GetEngineCallbacks().playerShutdown.Invoke();
     if (s_quitHooks != nullptr && s_quitHooks->applicationQuitting != nullptr)
         s_quitHooks->applicationQuitting();
+    if (s_platformHooks != nullptr && s_platformHooks->stopInputBackends != nullptr)
+        s_platformHooks->stopInputBackends();
     StopPreloadManager();
     if (RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr())
         scenes->UnloadLoadingScenes();
+    GetEngineCallbacks().playerQuit.Invoke();
     return true;
 }
 
@@ -395,9 +437,12 @@ void PlayerCleanup()
     // runtime, which the caller shuts down only after this) while they are destroyed.
     if (RuntimeSceneManager* scenes = GetRuntimeSceneManagerPtr())
         scenes->UnloadAllScenes();
+    // The listeners still find the managers.
+    GetEngineCallbacks().playerCleanup.Invoke();
     PlayerInit_DestroyGlobalManagers();
     GetModuleRegistry().GetCleanupHooks().Invoke();
     s_managersLoaded = false;
+    PlayerInit_DestroyLoadedAssets();
     // Start-up made the persistent manager; nothing reads a file after this.
     CleanupPersistentManager();
     UninstallPlayerDataArchive();

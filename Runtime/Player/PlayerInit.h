@@ -34,8 +34,22 @@ const char* GetPlayerDataFolder();
 // a message, when the build has no scene.
 bool LoadFirstScene(bool asynchronous, LoadSceneOperation** outOperation = nullptr);
 
+// What the platform layer does for the player at fixed moments; its entry points install it (null:
+// none, or a null member: nothing at that moment).
+struct PlayerPlatformHooks
+{
+    // The touches in flight are dropped: on entering the running state and on losing focus, since
+    // the ends of touches lifted meanwhile never arrive.
+    void (*resetTouches)();
+    // The quit sequence, once nothing can cancel it: no device event may arrive during clean-up.
+    void (*stopInputBackends)();
+};
+void SetPlayerPlatformHooks(const PlayerPlatformHooks* hooks);
+
 // Pause: running, pausing (the shell is about to pause), paused. Setting the state it has, or
-// pausing while paused, changes nothing; nothing happens before the managers are loaded.
+// pausing while paused, changes nothing; nothing happens before the managers are loaded. Entering
+// the running state resets the touches. With apply, time follows and the engine's pause callbacks
+// hear of a change between running and not running.
 enum PlayerPauseState : int
 {
     kPlayerRunning = 0,
@@ -45,7 +59,8 @@ enum PlayerPauseState : int
 void SetPlayerPauseState(PlayerPauseState state, bool apply);
 PlayerPauseState GetPlayerPauseState();
 
-// Focus: on a change (or when forced) with the managers loaded, sends "OnApplicationFocus".
+// Focus: on a change (or when forced) with the managers loaded: on a loss, resets the touches; then
+// sends "OnApplicationFocus".
 void SetPlayerHasFocus(bool focused, bool force);
 bool GetPlayerHasFocus();
 
@@ -72,11 +87,12 @@ void SetPlayerQuitHooks(const PlayerQuitHooks* hooks);
 
 // The quit sequence: with the managers loaded, holds the paused state, sends "OnApplicationQuit"
 // once, asks the script handlers unless forced (a refusal cancels the quit, restores running and
-// answers false), then stops the preload thread and unloads scenes still loading. True when the
+// answers false), then raises the shutdown callbacks, tells the scripts, stops the input back ends
+// and the preload thread, unloads scenes still loading and raises the quit callbacks. True when the
 // player may shut down.
 bool ShutdownPlayer(bool force);
 // The final clean-up, in this order: the end-of-frame lists, the preload manager, the player-loop
-// steps, the objects of every scene, every global manager, the modules' clean-up hooks, the data
-// archive. The script runtime is the caller's to shut down afterwards: scene objects and managers
-// may still call into it while they go.
+// steps, the objects of every scene, the clean-up callbacks, every global manager, the modules'
+// clean-up hooks, every asset still loaded from a file, the data archive. The script runtime is the
+// caller's to shut down afterwards: scene objects and managers may still call into it while they go.
 void PlayerCleanup();

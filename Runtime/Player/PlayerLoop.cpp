@@ -9,6 +9,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Player/FramePresent.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/NewInputBackend.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Resources/PreloadManager.h"
 
@@ -235,8 +236,8 @@ void ClearPlayerLoopSteps()
 void RegisterDefaultPlayerLoopSteps()
 {
     // Each module below the player publishes its steps as a table.
-    const PlayerLoopStepFunction* (*const tables[])(size_t*) = {&GetBaseClassesPlayerLoopSteps,
-                                                                &GetInputManagerPlayerLoopSteps};
+    const PlayerLoopStepFunction* (*const tables[])(size_t*) = {
+        &GetBaseClassesPlayerLoopSteps, &GetInputManagerPlayerLoopSteps, &GetNewInputBackendPlayerLoopSteps};
     for (auto table : tables)
     {
         size_t count = 0;

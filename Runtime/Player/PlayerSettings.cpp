@@ -15,7 +15,10 @@ KOVRA_IMPLEMENT_OBJECT_TRANSFERS(PlayerSettings)
 KOVRA_IMPLEMENT_OBJECT(BuildSettings, kBuildSettingsClassID);
 KOVRA_IMPLEMENT_OBJECT_TRANSFERS(BuildSettings)
 
-PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode) : GlobalGameManager(label, mode) {}
+PlayerSettings::PlayerSettings(MemLabelId label, ObjectCreationMode mode)
+    : GlobalGameManager(label, mode), colorGamuts(label)
+{
+}
 PlayerSettings::~PlayerSettings() = default;
 
 void PlayerSettings::AwakeWithMode(int mode)
@@ -37,7 +40,7 @@ bool PlayerSettings::GetAutorotationAllowed(int orientation) const
 }
 
 BuildSettings::BuildSettings(MemLabelId label, ObjectCreationMode mode)
-    : GlobalGameManager(label, mode), scenes(label)
+    : GlobalGameManager(label, mode), scenes(label), graphicsDeviceTypes(label)
 {
 }
 BuildSettings::~BuildSettings() = default;
@@ -61,6 +64,23 @@ void BuildSettings::AwakeWithMode(int mode)
 core::string BuildSettings::GetScenePathAt(int buildIndex) const
 {
     return buildIndex >= 0 && buildIndex < GetSceneCount() ? scenes[buildIndex] : core::string();
+}
+
+Hash128 BuildSettings::GetRuntimeClassHash(const TypeDescriptor* type) const
+{
+    if (type != nullptr)
+        for (const auto& entry : runtimeClassHashes)
+            if (entry.first == type->persistentTypeID)
+                return entry.second.value;
+    return Hash128();
+}
+
+Hash128 BuildSettings::GetScriptHash(const Hash128& scriptID) const
+{
+    for (const auto& entry : scriptHashes)
+        if (entry.first.value == scriptID)
+            return entry.second.value;
+    return Hash128();
 }
 
 core::string BuildSettings::GetLevelPathAt(int buildIndex)
@@ -92,6 +112,15 @@ core::string BuildSettings::CompleteScenePath(const char* path)
 PlayerSettings* GetPlayerSettingsPtr()
 {
     return static_cast<PlayerSettings*>(GetManagerPtr(kPlayerSettings));
+}
+
+ColorSpaceSetting GetActiveColorSpace()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    if (settings == nullptr)
+        return kUnknownColorSpace;
+    // Anything but linear renders as gamma: a damaged value must not switch the pipeline's maths.
+    return settings->activeColorSpace == kLinearColorSpace ? kLinearColorSpace : kGammaColorSpace;
 }
 
 BuildSettings* GetBuildSettingsPtr()

@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/serialization/SerializedHash128.h"
+#include "Runtime/serialization/SerializedMap.h"
 
 inline constexpr SInt32 kTimeManagerClassID = 7001;
 inline constexpr SInt32 kPlayerSettingsClassID = 7002;
@@ -19,6 +21,15 @@ enum ScreenOrientationSetting : int
     kLandscapeRight = 2,
     kLandscapeLeft = 3,
     kAutoRotation = 4,
+};
+
+// The colour space the game renders in; GetActiveColorSpace answers kUnknownColorSpace before the
+// settings are loaded.
+enum ColorSpaceSetting : int
+{
+    kUnknownColorSpace = -1,
+    kGammaColorSpace = 0,
+    kLinearColorSpace = 1,
 };
 
 class PlayerSettings : public GlobalGameManager
@@ -53,6 +64,17 @@ public:
     bool disableOldInputManagerSupport = false;
     SInt32 accelerometerFrequency = 60;
     SInt32 targetFrameRate = -1; // -1: the platform's own rate
+    // What the display and its surfaces are asked for (read by the screen and graphics set-up).
+    SInt32 activeColorSpace = kGammaColorSpace;
+    dynamic_array<SInt32> colorGamuts; // by preference; the display takes the first it supports
+    bool iosUseCustomAppBackgroundBehavior = false;
+    bool hideHomeButton = false;
+    bool disableDepthAndStencilBuffers = false;
+    bool metalFramebufferOnly = false;
+    SInt32 deferSystemGesturesMode = 0;       // a mask of screen edges
+    SInt32 framebufferDepthMemorylessMode = 0; // 1 always, 2 automatic
+    SInt32 targetPixelDensity = 30;
+    SInt32 resolutionScalingMode = 0;
 };
 
 class BuildSettings : public GlobalGameManager
@@ -78,10 +100,23 @@ public:
     // "Assets/" in front unless the path starts with it, ".kovra" after unless it ends with it
     // (both tests ignore ASCII case).
     static core::string CompleteScenePath(const char* path);
+    // The hashes the build recorded for a native class and for a script (by the script's ID), which
+    // bundles and serialized files without type trees are checked against; all zero when absent.
+    Hash128 GetRuntimeClassHash(const TypeDescriptor* type) const;
+    Hash128 GetScriptHash(const Hash128& scriptID) const;
 
     dynamic_array<core::string> scenes; // scene paths by build index
     bool isDevelopmentBuild = false;
     bool usesOnMouseEvents = false;
+    // What the build was made for: its graphics device types (8 OpenGL ES 2, 11 OpenGL ES 3,
+    // 16 Metal) in order of preference, and the rendering features it kept.
+    dynamic_array<SInt32> graphicsDeviceTypes;
+    bool enableDynamicBatching = false;
+    bool hasShadows = false;
+    bool hasSoftShadows = false;
+    bool hasLocalLightShadows = false;
+    SerializedMap<SInt32, SerializedHash128> runtimeClassHashes{kMemDefault}; // persistent class ID -> hash
+    SerializedMap<SerializedHash128, SerializedHash128> scriptHashes{kMemDefault}; // script ID -> hash
 };
 
 template <class TransferFunction>
@@ -104,6 +139,17 @@ void PlayerSettings::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.Transfer(accelerometerFrequency, "accelerometerFrequency");
     transfer.Transfer(targetFrameRate, "targetFrameRate");
+    transfer.Transfer(activeColorSpace, "m_ActiveColorSpace");
+    transfer.Transfer(colorGamuts, "m_ColorGamuts");
+    transfer.Transfer(iosUseCustomAppBackgroundBehavior, "iosUseCustomAppBackgroundBehavior");
+    transfer.Transfer(hideHomeButton, "hideHomeButton");
+    transfer.Transfer(disableDepthAndStencilBuffers, "disableDepthAndStencilBuffers");
+    transfer.Transfer(metalFramebufferOnly, "metalFramebufferOnly");
+    transfer.Align();
+    transfer.Transfer(deferSystemGesturesMode, "deferSystemGesturesMode");
+    transfer.Transfer(framebufferDepthMemorylessMode, "framebufferDepthMemorylessMode");
+    transfer.Transfer(targetPixelDensity, "targetPixelDensity");
+    transfer.Transfer(resolutionScalingMode, "resolutionScalingMode");
 }
 
 template <class TransferFunction>
@@ -114,10 +160,20 @@ void BuildSettings::Transfer(TransferFunction& transfer)
     transfer.Transfer(isDevelopmentBuild, "isDebugBuild");
     transfer.Transfer(usesOnMouseEvents, "usesOnMouseEvents");
     transfer.Align();
+    transfer.Transfer(graphicsDeviceTypes, "m_GraphicsAPIs");
+    transfer.Transfer(enableDynamicBatching, "enableDynamicBatching");
+    transfer.Transfer(hasShadows, "hasShadows");
+    transfer.Transfer(hasSoftShadows, "hasSoftShadows");
+    transfer.Transfer(hasLocalLightShadows, "hasLocalLightShadows");
+    transfer.Align();
+    transfer.Transfer(runtimeClassHashes, "runtimeClassHashes");
+    transfer.Transfer(scriptHashes, "scriptHashes");
 }
 
 // Null before the global managers are loaded.
 PlayerSettings* GetPlayerSettingsPtr();
+// The player settings' colour space; kUnknownColorSpace without them.
+ColorSpaceSetting GetActiveColorSpace();
 BuildSettings* GetBuildSettingsPtr();
 
 // The classes of this module's managers, for the type registry; call before it is finalised.

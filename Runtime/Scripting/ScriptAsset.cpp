@@ -34,18 +34,7 @@ ScriptAsset* ScriptAsset_FindListed(Visit visit)
     return nullptr;
 }
 
-constexpr const char* kScriptAssetHashByteNames[16] = {
-    "bytes[0]", "bytes[1]", "bytes[2]",  "bytes[3]",  "bytes[4]",  "bytes[5]",  "bytes[6]",  "bytes[7]",
-    "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]",
-};
 } // namespace
-
-template <class TransferFunction>
-void ScriptAssetPropertiesHash::Transfer(TransferFunction& transfer)
-{
-    for (int i = 0; i < 16; ++i)
-        transfer.Transfer(value.hashData.bytes[i], kScriptAssetHashByteNames[i]);
-}
 
 ScriptAsset::ScriptAsset(MemLabelId label, ObjectCreationMode mode)
     : TextAsset(label, mode), m_ClassName(kMemString), m_Namespace(kMemString), m_AssemblyName(kMemString)

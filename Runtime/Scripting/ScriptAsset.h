@@ -6,19 +6,12 @@
 // Main thread, except the cache rebuild of an asset awoken on the loading thread.
 #pragma once
 #include "Runtime/Core/Hash/Hash128.h"
+#include "Runtime/serialization/SerializedHash128.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 class ScriptAssetCache;
 
 // The properties hash in its serialized shape: a "Hash128" of sixteen "UInt8" fields.
-struct ScriptAssetPropertiesHash
-{
-    Hash128 value;
-
-    static const char* GetTypeString() { return "Hash128"; }
-    template <class TransferFunction>
-    void Transfer(TransferFunction& transfer);
-};
 
 class ScriptAsset : public TextAsset
 {
@@ -59,7 +52,7 @@ private:
     void ReleaseScriptCache();
 
     SInt32 m_ExecutionOrder = 0; // 0: the class's default
-    ScriptAssetPropertiesHash m_PropertiesHash;
+    SerializedHash128 m_PropertiesHash;
     ScriptAssetCache* m_ScriptCache = nullptr; // one reference held
     core::string m_ClassName;
     core::string m_Namespace;

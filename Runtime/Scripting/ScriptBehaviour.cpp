@@ -207,13 +207,11 @@ template <class TransferFunction>
 void ScriptBehaviour::Transfer(TransferFunction& transfer)
 {
     Super::Transfer(transfer);
-    PPtr<ScriptAsset> script(m_ManagedRef.GetScript());
-    transfer.Transfer(script, "m_Script");
     // A read (or remapped) reference is assigned, which rebuilds the instance when it changed.
-    if (transfer.IsReading() || transfer.IsRemapPPtrTransfer())
-        m_ManagedRef.SetScript(*this, script.GetInstanceID(), nullptr);
+    m_ManagedRef.Transfer(*this, transfer, ManagedRefTransferStep::kScriptReference);
     transfer.Transfer(m_Name, "m_Name", 0x80001);
     transfer.Align();
+    m_ManagedRef.Transfer(*this, transfer, ManagedRefTransferStep::kScriptFields);
 }
 
 void ScriptBehaviour::CleanupBeforeDestroy()

@@ -31,8 +31,7 @@ public:
     void PushMetaFlag(UInt32 flags);
     void PopMetaFlag();
     UInt32 GetMetaFlags() const { return m_CurrentMetaFlags; }
-    // Whether the functor's answers are stored back (off: the pass only collects).
-    bool IsWriteBack() const { return m_WriteBack; }
+    bool IsWritingBack() const { return m_WriteBack; }
 
     // Called by PPtr::Transfer: the functor's answer with write-back on, else the ID unchanged.
     SInt32 RemapInstanceID(SInt32 instanceID)

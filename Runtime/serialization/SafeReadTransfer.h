@@ -265,7 +265,7 @@ void SafeReadTransfer::Transfer(T& data, const char* name, UInt32)
             elementTypeName = PPtrTypeNameOf<Element>(referenceTypeName, sizeof(referenceTypeName));
         else
             elementTypeName = SerializeTypeName<Element>::Get();
-        const StoredFieldMatch match = BeginTransfer(name, "vector", &converter, false);
+        const StoredFieldMatch match = BeginTransfer(name, SerializedArrayTypeName<T>(), &converter, false);
         if (match == StoredFieldMatch::NotStored)
             return;
         if (match != StoredFieldMatch::OtherType)

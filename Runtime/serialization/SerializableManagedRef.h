@@ -12,6 +12,11 @@
 class Object;
 class ScriptAssetCache; // the backend's reference-counted record per script class (opaque here)
 struct TypeDescriptor;
+class StreamReadTransfer;
+class StreamWriteTransfer;
+class SafeReadTransfer;
+class TypeTreeTransfer;
+class PPtrRemapTransfer;
 
 // Script classes, objects and exceptions are the runtime's pointers; serialization only passes them.
 struct SerializationScriptingHooks
@@ -59,6 +64,29 @@ struct SerializationScriptingHooks
 // Null uninstalls (no scripting). The hooks must outlive every use; install before loading starts.
 void SetSerializationScriptingHooks(const SerializationScriptingHooks* hooks);
 const SerializationScriptingHooks* GetSerializationScriptingHooks();
+
+// The walk over a script instance's fields, one entry per pass (the script-field library installs
+// it; serialization cannot reach the converters itself). Null, or a null entry: fields are skipped.
+struct ScriptFieldsTransferFunctions
+{
+    void (*streamRead)(StreamReadTransfer& transfer, void* instance, void* scriptClass, ScriptAssetCache* cache);
+    void (*streamWrite)(StreamWriteTransfer& transfer, void* instance, void* scriptClass, ScriptAssetCache* cache);
+    void (*safeRead)(SafeReadTransfer& transfer, void* instance, void* scriptClass, ScriptAssetCache* cache);
+    void (*typeTree)(TypeTreeTransfer& transfer, void* instance, void* scriptClass, ScriptAssetCache* cache);
+    // Only the fields that can hold engine-object references.
+    void (*remapReferences)(PPtrRemapTransfer& transfer, void* instance, void* scriptClass,
+                            ScriptAssetCache* cache);
+};
+void SetScriptFieldsTransferFunctions(const ScriptFieldsTransferFunctions* functions);
+const ScriptFieldsTransferFunctions* GetScriptFieldsTransferFunctions();
+
+// What one call of SerializableManagedRef::Transfer covers: the owner transfers the script
+// reference right after its base fields and the script's fields last.
+enum class ManagedRefTransferStep
+{
+    kScriptFields = 0,
+    kScriptReference = 1,
+};
 
 // True when object is a loaded ScriptAsset (or subclass); false without scripting.
 bool IsScriptAssetObject(const Object* object);
@@ -133,6 +161,16 @@ public:
     // Cleans up, attaches the cache of the class (of the script's class when a script is given) and,
     // when its status is accepted, binds the wrapper or creates a new instance.
     void RebuildInstanceFromClass(Object& owner, void* scriptClass, void* wrapper, Object* scriptAsset);
+
+    // The script reference ("m_Script", a PPtr<ScriptAsset>) or the instance's fields, in each pass.
+    // Reading the reference (and remapping it with write-back) assigns it through SetScript, so a
+    // changed script rebuilds the instance. Without an instance no field is transferred. A safe
+    // read takes the fields as members of the script class (its field renames apply).
+    void Transfer(Object& owner, StreamWriteTransfer& transfer, ManagedRefTransferStep step);
+    void Transfer(Object& owner, StreamReadTransfer& transfer, ManagedRefTransferStep step);
+    void Transfer(Object& owner, SafeReadTransfer& transfer, ManagedRefTransferStep step);
+    void Transfer(Object& owner, TypeTreeTransfer& transfer, ManagedRefTransferStep step);
+    void Transfer(Object& owner, PPtrRemapTransfer& transfer, ManagedRefTransferStep step);
 
 protected:
     ~SerializableManagedRef() = default;

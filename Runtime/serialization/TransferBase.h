@@ -127,6 +127,17 @@ struct KeyframeTpl;
 template <class T>
 class AnimationCurveTpl;
 
+// The type name of an array field: "vector", unless the container names itself (a map is stored
+// as an array of pairs and named "map").
+template <class T>
+constexpr const char* SerializedArrayTypeName()
+{
+    if constexpr (requires { T::kSerializedArrayTypeName; })
+        return T::kSerializedArrayTypeName;
+    else
+        return "vector";
+}
+
 template <class T>
 struct SerializeTypeName
 {

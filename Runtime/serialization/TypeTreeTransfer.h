@@ -103,7 +103,7 @@ void TypeTreeTransfer::Transfer(T& data, const char* name, UInt32 metaFlags)
                            data.data();
                        })
     {
-        BeginTransfer(name, "vector", &data, metaFlags);
+        BeginTransfer(name, SerializedArrayTypeName<T>(), &data, metaFlags);
         TransferArrayElements<std::remove_reference_t<decltype(data[0])>>("Array", 0);
         EndTransfer();
     }

@@ -20,6 +20,7 @@
 #include "Runtime/Resources/LoadSceneOperation.h"
 #include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
+#include "platform/ios/PlayerNewInput.h"
 #include "platform/ios/PlayerTouchTable.h"
 
 namespace
@@ -92,6 +93,15 @@ void EntryWarnIfNotMainThread()
         std::printf("Warning: Calling KovraPause functions should be done on the main thread!");
 }
 
+// What the player asks of this layer while it runs.
+const PlayerPlatformHooks kEntryPlatformHooks = {&KovraResetTouches, &KovraStopInputBackends};
+
+bool EntryOldInputEnabled()
+{
+    const PlayerSettings* settings = GetPlayerSettingsPtr();
+    return settings == nullptr || !settings->disableOldInputManagerSupport;
+}
+
 bool EntryConsoleHook(LogType type, const char* format, va_list args)
 {
     return s_consoleHook != nullptr && s_consoleHook(static_cast<int>(type), format, args);
@@ -138,6 +148,7 @@ void KovraStartEngineWithoutGraphics(const char* /*bundlePath*/)
     const core::string managed = JoinPath(dataFolder, core::string("Managed"));
     if (!StartScriptingRuntime(managed.c_str(), managed.c_str(), 0, nullptr, nullptr))
         EntryFatal("AOTRUN intialization failed");
+    SetPlayerPlatformHooks(&kEntryPlatformHooks);
     if (PlayerInitEngineNoGraphics(dataFolder.c_str()) != PlayerInitResult::kSuccess)
         EntryFatal("engine intialization failed");
     // No graphics device to wait for: the input back ends start with the engine.
@@ -207,18 +218,32 @@ void KovraHandleKey(int keyCode, bool down)
 {
     if (!s_runtimeStarted || !ArePlayerManagersLoaded())
         return;
-    GetInputManager().ProcessKeyChange(keyCode, down);
+    KovraSendKeyboardKey(keyCode, down);
+    if (EntryOldInputEnabled())
+        GetInputManager().ProcessKeyChange(keyCode, down);
+}
+
+void KovraHandleTouch(const KovraTouchReport& touch)
+{
+    if (!s_runtimeStarted || !ArePlayerManagersLoaded())
+        return;
+    KovraSendTouchEvent(touch);
+    KovraTouchChanged(touch);
 }
 
 void KovraStartInputBackends()
 {
     const PlayerSettings* settings = GetPlayerSettingsPtr();
-    KovraEnableTouchTable(settings == nullptr || !settings->disableOldInputManagerSupport);
+    if (settings != nullptr && settings->enableNativePlatformBackendsForNewInputSystem)
+        KovraCreateNewInputContext();
+    KovraEnableTouchTable(EntryOldInputEnabled());
 }
 
 void KovraStopInputBackends()
 {
-    KovraEnableTouchTable(false);
+    KovraDestroyNewInputContext();
+    if (KovraIsTouchTableEnabled())
+        KovraEnableTouchTable(false);
 }
 
 void KovraRunPendingUIActions()
@@ -301,11 +326,12 @@ void KovraShutdownEngine()
         s_entry.firstSceneOperation->Release();
         s_entry.firstSceneOperation = nullptr;
     }
+    // The quit sequence stops the input back ends.
     ShutdownPlayer(true);
-    KovraStopInputBackends();
     // The scenes and managers go first: their script objects release into a running script runtime.
     PlayerCleanup();
     ShutdownScriptingRuntime();
+    SetPlayerPlatformHooks(nullptr);
     s_entry = {};
     s_runtimeStarted = false;
 }
@@ -339,8 +365,11 @@ int KovraListRenderingAPIsFor(const int* deviceTypes, int deviceTypeCount, int c
 
 int KovraListRenderingAPIs(int capacity, int* out)
 {
-    // The build settings carry no graphics device list yet: the build targets OpenGL ES 2.
-    return KovraListRenderingAPIsFor(nullptr, 0, capacity, out);
+    const BuildSettings* build = GetBuildSettingsPtr();
+    if (build == nullptr)
+        return KovraListRenderingAPIsFor(nullptr, 0, capacity, out);
+    return KovraListRenderingAPIsFor(build->graphicsDeviceTypes.data(),
+                                     static_cast<int>(build->graphicsDeviceTypes.size()), capacity, out);
 }
 
 void KovraSetConsoleLogHook(KovraConsoleLogHook hook, void* /*user*/)

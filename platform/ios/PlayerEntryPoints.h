@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdarg>
 
+struct KovraTouchReport;
+
 // The shell's share the entry points call back (set once by the shell before KovraStartRuntime).
 struct KovraShellInterface
 {
@@ -33,9 +35,14 @@ void KovraBeginFirstScene();
 void KovraRunFrame();
 // Unless paused: the first call resets the touch table; each call commits the frame's touches.
 void KovraSampleInput();
-// A key change from the shell, for the input manager (ignored before the engine runs).
+// A key change from the shell (ignored before the engine runs): to the device-input keyboard while
+// that back end runs, and to the input manager unless the player settings switch the old input off.
 void KovraHandleKey(int keyCode, bool down);
-// The input back ends: the touch table unless the player settings switch the old input off.
+// A changed touch from the shell: to the device-input touchscreen while that back end runs, and to
+// the touch table while it is on.
+void KovraHandleTouch(const KovraTouchReport& touch);
+// The input back ends: the device-input back end when the player settings ask for it, the touch
+// table unless they switch the old input off. The player stops them in its quit sequence.
 void KovraStartInputBackends();
 void KovraStopInputBackends();
 void KovraRunPendingUIActions();
@@ -50,8 +57,9 @@ void DeliverIosPlatformEvents();
 void KovraHandleMemoryWarning();
 void KovraShutdownEngine();
 int KovraPreferredFrameRate();
-// Rendering interfaces of the build's graphics device types: 8 -> 2, 11 -> 3, 16 -> 4 in list
-// order, others skipped; {2} when nothing remains. Returns the count written.
+// Rendering interfaces of the build settings' graphics device types (the ...For form: of the given
+// types): 8 -> 2, 11 -> 3, 16 -> 4 in list order, others skipped; {2} when nothing remains. Returns
+// the count written.
 int KovraListRenderingAPIs(int capacity, int* out);
 int KovraListRenderingAPIsFor(const int* deviceTypes, int deviceTypeCount, int capacity, int* out);
 typedef bool (*KovraConsoleLogHook)(int logType, const char* format, va_list args);

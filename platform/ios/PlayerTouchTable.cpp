@@ -77,12 +77,6 @@ int TouchTable_TakeSlot(int touchId)
     return -1;
 }
 
-void TouchTable_ToScreen(float x, float y, float* out)
-{
-    out[0] = x;
-    out[1] = s_touches.viewHeight - y;
-}
-
 int TouchTable_GetTouchCount()
 {
     return s_touches.publishedCount;
@@ -98,6 +92,12 @@ bool TouchTable_GetTouch(int index, Touch& out)
 
 const InputTouchSource kTouchTableSource = {&TouchTable_GetTouchCount, &TouchTable_GetTouch, &KovraCountActiveTouches};
 } // namespace
+
+void KovraViewPointToScreen(float x, float y, float* out)
+{
+    out[0] = x;
+    out[1] = s_touches.viewHeight - y;
+}
 
 void KovraSetTouchViewHeight(float height)
 {
@@ -138,7 +138,7 @@ void KovraTouchChanged(const KovraTouchReport& report)
     slot.touch.fingerId = index;
     slot.touch.type = 0;
     float position[2];
-    TouchTable_ToScreen(report.x, report.y, position);
+    KovraViewPointToScreen(report.x, report.y, position);
     if (report.phase == 0)
         previous[0] = position[0], previous[1] = position[1];
     slot.touch.position[0] = position[0];

@@ -17,6 +17,8 @@ struct KovraTouchReport
 // The engine view's height in points; the headless host's view has one pixel per point, so touch
 // positions only turn to the engine's bottom-left origin against this height.
 void KovraSetTouchViewHeight(float height);
+// A point of the engine view in screen pixels, origin bottom left.
+void KovraViewPointToScreen(float x, float y, float* out);
 // Takes one changed touch. A touch beyond the 128th live one logs "Out of free touches!" and is
 // dropped. Does nothing while the table is switched off.
 void KovraTouchChanged(const KovraTouchReport& touch);

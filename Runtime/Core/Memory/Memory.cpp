@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 
 #include "Runtime/Core/Memory/Internal/MemoryInternal.h"
@@ -18,6 +19,13 @@
 
 namespace
 {
+// The system heap keeps no fast bins. Their chunks are merged lazily, all of an arena's at once,
+// by whichever thread next frees or asks for a large block in that arena: a main thread freeing a
+// block the loading thread allocated paid for merging everything the loading thread had freed,
+// several milliseconds inside one frame. The per-thread caches still serve small blocks quickly,
+// and without fast bins every free merges its own chunk only.
+[[maybe_unused]] const int s_HeapWithoutFastBins = mallopt(M_MXFAST, 0);
+
 // Totals are sums taken when asked; the allocation path touches only per-label counters of the
 // calling thread (MemoryAccounting.cpp).
 memory_internal::LabelFigures Memory_SumLabels()

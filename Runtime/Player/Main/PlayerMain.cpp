@@ -281,7 +281,7 @@ public:
         const uikit::FrameClock* clock = uikit::GetHostFrameClock();
         const KovraTouchReport report = {touch.touchId, static_cast<int>(touch.phase), touch.x, touch.y,
                                          clock != nullptr ? clock->GetTime() : 0};
-        KovraTouchChanged(report);
+        KovraHandleTouch(report);
     }
     void WillResignActive() override
     {
@@ -359,9 +359,9 @@ int main(int argc, char** argv)
     uikit::StandardUserDefaults().Synchronize();
 
     const int signal = uikit::GetTerminateSignal();
-    // The engine has shut down: its scenes and managers have to be gone (assets may stay loaded).
-    std::printf("shutdown: %zu game objects and %zu managers left\n", CountLiveObjects(GameObject::GetTypeStatic()),
-                CountLiveObjects(GlobalGameManager::GetTypeStatic()));
+    // The engine has shut down: its scenes, managers and loaded assets have to be gone.
+    std::printf("shutdown: %zu objects left (%zu game objects, %zu managers)\n", Object::GetLoadedObjectCount(),
+                CountLiveObjects(GameObject::GetTypeStatic()), CountLiveObjects(GlobalGameManager::GetTypeStatic()));
     std::printf("input: Horizontal axis peak %.2f, Fire1 held %lld frames, touches in %lld frames\n",
                 s_input.horizontalPeak, s_input.fireFrames, s_input.touchFrames);
     const double meanMs = s_stats.frames > 0 ? s_stats.frameSeconds * 1000 / s_stats.frames : 0;

@@ -243,6 +243,41 @@ TEST(InputManagerAxes, AnyJoystickAndTableBounds)
     EXPECT_EQ(input->GetJoystickAxis(kJoystickRowCount, 0), 0.0f);
 }
 
+// The platform's controller list, counted: the manager asks on its first update, then only once a
+// second of frame time has gone by, and keeps the last answer in between.
+int s_joystickNameQueries = 0;
+void InputManagerTests_JoystickNames(dynamic_array<core::string>& out)
+{
+    ++s_joystickNameQueries;
+    out.clear();
+    for (int i = 0; i < s_joystickNameQueries; ++i)
+        out.push_back(core::string(i == 0 ? "Pad A" : "Pad B"));
+}
+
+TEST(InputManager, JoystickNamesRefreshAtMostOnceASecond)
+{
+    InputManagerTests_Manager input;
+    input->Update(0.5f); // no source: nothing asked, nothing known
+    EXPECT_TRUE(input->GetJoystickNames().empty());
+    s_joystickNameQueries = 0;
+    SetJoystickNamesSource(&InputManagerTests_JoystickNames);
+    struct Step
+    {
+        float frame;
+        int queries; // in total
+    };
+    // Frame times exact in binary, so the second is reached exactly where the table says.
+    const Step steps[] = {{0.0f, 1}, {0.25f, 1}, {0.5f, 1}, {0.25f, 2}, {0.75f, 2}, {0.25f, 3}, {3.0f, 4}, {0.0f, 4}};
+    for (const Step& step : steps)
+    {
+        input->Update(step.frame);
+        EXPECT_EQ(s_joystickNameQueries, step.queries) << step.frame;
+        EXPECT_EQ(input->GetJoystickNames().size(), size_t(step.queries)) << "the last answer is kept";
+    }
+    EXPECT_EQ(input->GetJoystickNames()[1], core::string("Pad B"));
+    SetJoystickNamesSource(nullptr);
+}
+
 TEST(InputManagerAxes, DuplicateNamesAnswerTheLargestMagnitude)
 {
     InputManagerTests_Manager input;

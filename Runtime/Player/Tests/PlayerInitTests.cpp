@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Player/InputManager.h"
@@ -19,6 +21,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Resources/LoadSceneOperation.h"
+#include "Runtime/Resources/PreloadData.h"
 #include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/Resources/SceneRecord.h"
@@ -60,8 +63,20 @@ protected:
         input->SetAxes(axes);
         PlayerSettings* player = CreateObjectFromCode<PlayerSettings>(kMemManager, 0);
         player->defaultScreenOrientation = kLandscapeLeft;
+        player->activeColorSpace = kLinearColorSpace;
+        player->colorGamuts.push_back(3);
+        player->colorGamuts.push_back(0);
+        player->metalFramebufferOnly = true;
+        player->framebufferDepthMemorylessMode = 2;
+        player->resolutionScalingMode = 1;
         BuildSettings* build = CreateObjectFromCode<BuildSettings>(kMemManager, 0);
         build->scenes.push_back(core::string("Assets/Scenes/Main.kovra"));
+        build->graphicsDeviceTypes.push_back(16);
+        build->graphicsDeviceTypes.push_back(11);
+        build->hasLocalLightShadows = true;
+        build->runtimeClassHashes.push_back({PlayerSettings::s_Type.persistentTypeID, {Hash128(7, 8)}});
+        build->scriptHashes.push_back({{Hash128(1, 2)}, {Hash128(3, 4)}});
+        build->scriptHashes.push_back({{Hash128(5, 6)}, {Hash128(9, 10)}});
         TimeManager* time = CreateObjectFromCode<TimeManager>(kMemManager, 0);
         time->SetFixedDeltaTime(0.05f);
         const LiveObjectFile file = {"globalgamemanagers", {{1, player}, {2, build}, {3, time}, {4, input}}};
@@ -81,11 +96,30 @@ protected:
 
 TEST_F(PlayerInitTest, LoadsTheGlobalManagersIntoTheirEntries)
 {
+    EXPECT_EQ(GetActiveColorSpace(), kUnknownColorSpace);
     Start();
-    ASSERT_NE(GetPlayerSettingsPtr(), nullptr);
-    EXPECT_EQ(GetPlayerSettingsPtr()->GetDefaultScreenOrientation(), kLandscapeLeft);
-    ASSERT_NE(GetBuildSettingsPtr(), nullptr);
-    EXPECT_EQ(GetBuildSettingsPtr()->GetSceneIndex("main"), 0);
+    const PlayerSettings* player = GetPlayerSettingsPtr();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetDefaultScreenOrientation(), kLandscapeLeft);
+    EXPECT_EQ(GetActiveColorSpace(), kLinearColorSpace);
+    ASSERT_EQ(player->colorGamuts.size(), 2u);
+    EXPECT_EQ(player->colorGamuts[0], 3);
+    EXPECT_TRUE(player->metalFramebufferOnly);
+    EXPECT_FALSE(player->hideHomeButton);
+    EXPECT_EQ(player->framebufferDepthMemorylessMode, 2);
+    EXPECT_EQ(player->resolutionScalingMode, 1);
+    const BuildSettings* build = GetBuildSettingsPtr();
+    ASSERT_NE(build, nullptr);
+    EXPECT_EQ(build->GetSceneIndex("main"), 0);
+    ASSERT_EQ(build->graphicsDeviceTypes.size(), 2u);
+    EXPECT_EQ(build->graphicsDeviceTypes[1], 11);
+    EXPECT_TRUE(build->hasLocalLightShadows);
+    EXPECT_FALSE(build->hasShadows);
+    EXPECT_EQ(build->GetRuntimeClassHash(&PlayerSettings::s_Type), Hash128(7, 8));
+    EXPECT_EQ(build->GetRuntimeClassHash(&BuildSettings::s_Type), Hash128()); // absent: all zero
+    EXPECT_EQ(build->GetRuntimeClassHash(nullptr), Hash128());
+    EXPECT_EQ(build->GetScriptHash(Hash128(5, 6)), Hash128(9, 10));
+    EXPECT_EQ(build->GetScriptHash(Hash128(3, 4)), Hash128());
     EXPECT_EQ(GetRuntimeSceneManager().GetBuildScenes().GetSceneCount(), 1);
     EXPECT_EQ(GetRuntimeSceneManager().GetBuildScenes().levelPaths[0], core::string("level0"));
     ASSERT_NE(GetTimeManagerPtr(), nullptr);
@@ -152,25 +186,82 @@ TEST_F(PlayerInitTest, BadDataFailsWithAMessage)
     EXPECT_FALSE(ArePlayerManagersLoaded());
 }
 
+// What the player asked of the platform layer and told the engine's listeners, in order: 'r' reset
+// touches, 's' stop input back ends, 'q' the scripts' quitting hook, 'p' / 'u' the pause callbacks
+// (paused / resumed), 'd' shutdown, 'x' quit, 'c' clean-up callbacks.
+std::string s_initTestPlatformCalls;
+const PlayerPlatformHooks s_initTestPlatformHooks = {+[] { s_initTestPlatformCalls += 'r'; },
+                                                     +[] { s_initTestPlatformCalls += 's'; }};
+
+void PlayerInitTest_PauseChanged(bool paused)
+{
+    s_initTestPlatformCalls += paused ? 'p' : 'u';
+}
+void PlayerInitTest_Shutdown()
+{
+    s_initTestPlatformCalls += 'd';
+}
+void PlayerInitTest_Quit()
+{
+    s_initTestPlatformCalls += 'x';
+}
+void PlayerInitTest_Cleanup()
+{
+    // The managers are still there for the clean-up listeners.
+    s_initTestPlatformCalls += GetTimeManagerPtr() != nullptr ? 'c' : '!';
+}
+
+// Installs the journal's hooks and listeners for a test's duration.
+struct PlayerInitTestJournal
+{
+    PlayerInitTestJournal()
+    {
+        s_initTestPlatformCalls.clear();
+        SetPlayerPlatformHooks(&s_initTestPlatformHooks);
+        EngineCallbacks& callbacks = GetEngineCallbacks();
+        callbacks.pauseChanged.Register(&PlayerInitTest_PauseChanged);
+        callbacks.playerShutdown.Register(&PlayerInitTest_Shutdown);
+        callbacks.playerQuit.Register(&PlayerInitTest_Quit);
+        callbacks.playerCleanup.Register(&PlayerInitTest_Cleanup);
+    }
+    ~PlayerInitTestJournal()
+    {
+        SetPlayerPlatformHooks(nullptr);
+        EngineCallbacks& callbacks = GetEngineCallbacks();
+        callbacks.pauseChanged.Unregister(&PlayerInitTest_PauseChanged);
+        callbacks.playerShutdown.Unregister(&PlayerInitTest_Shutdown);
+        callbacks.playerQuit.Unregister(&PlayerInitTest_Quit);
+        callbacks.playerCleanup.Unregister(&PlayerInitTest_Cleanup);
+    }
+};
+
 TEST_F(PlayerInitTest, PauseStateMachine)
 {
+    PlayerInitTestJournal journal;
     SetPlayerPauseState(kPlayerPaused, true); // before the managers: nothing
     EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
     Start();
     struct Step
     {
         PlayerPauseState set;
+        bool apply;
         PlayerPauseState expected;
         bool timePaused;
+        const char* platformCalls; // since the start
     };
-    const Step steps[] = {{kPlayerPausing, kPlayerPausing, true}, {kPlayerPaused, kPlayerPaused, true},
-                          {kPlayerPausing, kPlayerPaused, true}, // pausing while paused: no change
-                          {kPlayerRunning, kPlayerRunning, false}, {kPlayerRunning, kPlayerRunning, false}};
+    const Step steps[] = {{kPlayerPausing, true, kPlayerPausing, true, "p"},
+                          {kPlayerPaused, true, kPlayerPaused, true, "p"},     // still paused to listeners
+                          {kPlayerPausing, true, kPlayerPaused, true, "p"},    // pausing while paused: no change
+                          {kPlayerRunning, true, kPlayerRunning, false, "pru"}, // entering running resets touches
+                          {kPlayerRunning, true, kPlayerRunning, false, "pru"}, // the same state: nothing
+                          {kPlayerPaused, false, kPlayerPaused, false, "pru"},  // without apply: the state only
+                          {kPlayerRunning, false, kPlayerRunning, false, "prur"}};
     for (const Step& s : steps)
     {
-        SetPlayerPauseState(s.set, true);
+        SetPlayerPauseState(s.set, s.apply);
         EXPECT_EQ(GetPlayerPauseState(), s.expected) << s.set;
         EXPECT_EQ(GetTimeManager().IsPaused(), s.timePaused) << s.set;
+        EXPECT_EQ(s_initTestPlatformCalls, s.platformCalls) << s.set;
     }
 }
 
@@ -178,13 +269,17 @@ int s_wantsToQuitCalls = 0;
 bool s_wantsToQuitAnswer = true;
 int s_quittingCalls = 0;
 const PlayerQuitHooks s_initTestQuitHooks = {+[] { ++s_wantsToQuitCalls; return s_wantsToQuitAnswer; },
-                                             +[] { ++s_quittingCalls; }};
+                                             +[] {
+                                                 ++s_quittingCalls;
+                                                 s_initTestPlatformCalls += 'q';
+                                             }};
 
 TEST_F(PlayerInitTest, QuitStateMachine)
 {
     EXPECT_TRUE(ShutdownPlayer(false)); // before the managers: at once
     Start();
     SetPlayerQuitHooks(&s_initTestQuitHooks);
+    PlayerInitTestJournal journal;
     s_wantsToQuitCalls = s_quittingCalls = 0;
 
     RequestQuit(3);
@@ -201,6 +296,8 @@ TEST_F(PlayerInitTest, QuitStateMachine)
     EXPECT_FALSE(IsQuitRequested());
     EXPECT_EQ(GetQuitExitCode(), 0);
     EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+    EXPECT_EQ(s_initTestPlatformCalls, "r") << "a cancelled quit keeps the input back ends; running again resets touches";
+    s_initTestPlatformCalls.clear();
 
     // Forced: the handlers are not asked; the exit code stays.
     RequestQuit(5);
@@ -209,6 +306,10 @@ TEST_F(PlayerInitTest, QuitStateMachine)
     EXPECT_EQ(s_quittingCalls, 1);
     EXPECT_EQ(GetQuitExitCode(), 5);
     EXPECT_EQ(GetPlayerPauseState(), kPlayerPaused);
+    EXPECT_EQ(s_initTestPlatformCalls, "dqsx") << "the input back ends stop once the scripts have been told";
+    s_initTestPlatformCalls.clear();
+    PlayerCleanup();
+    EXPECT_EQ(s_initTestPlatformCalls, "c");
     SetPlayerQuitHooks(nullptr);
 }
 
@@ -223,11 +324,26 @@ TEST_F(PlayerInitTest, FocusAndLowMemory)
     NotifyLowMemory();
     EXPECT_EQ(s_lowMemoryCalls, 1);
 
+    PlayerInitTestJournal journal;
+    SetPlayerHasFocus(false, true); // before the managers: the state only
+    EXPECT_EQ(s_initTestPlatformCalls, "");
     Start();
-    SetPlayerHasFocus(true, false);
-    EXPECT_TRUE(GetPlayerHasFocus());
-    SetPlayerHasFocus(false, false);
-    EXPECT_FALSE(GetPlayerHasFocus());
+    struct Step
+    {
+        bool focused;
+        bool force;
+        const char* platformCalls; // since the start
+    };
+    const Step steps[] = {{true, false, ""},     {false, false, "r"}, // a loss drops the touches
+                          {false, false, "r"},   // no change: nothing
+                          {false, true, "rr"},   // forced: again
+                          {true, false, "rr"},   {true, true, "rr"}}; // gaining focus keeps them
+    for (const Step& s : steps)
+    {
+        SetPlayerHasFocus(s.focused, s.force);
+        EXPECT_EQ(GetPlayerHasFocus(), s.focused);
+        EXPECT_EQ(s_initTestPlatformCalls, s.platformCalls) << s.focused << s.force;
+    }
 }
 
 // The sample data: one scene of game objects under a root "World".
@@ -236,6 +352,8 @@ class PlayerInitSampleDataTest : public PlayerInitTest
 protected:
     void StartOnSampleData()
     {
+        // The writer needs the classes' transfers installed, even when this test runs first.
+        RegisterSampleDataTypes();
         ASSERT_TRUE(BuildSampleData(m_Folder, "", &m_Summary));
         ASSERT_EQ(PlayerInitEngineNoGraphics(m_Folder.c_str()), PlayerInitResult::kSuccess);
     }
@@ -279,14 +397,19 @@ TEST_F(PlayerInitSampleDataTest, LoadFirstSceneAsAnOperationTheFramesComplete)
     ExpectTheFirstSceneActive();
 }
 
-TEST_F(PlayerInitSampleDataTest, CleanupLeavesNoSceneObjectAndNoManager)
+TEST_F(PlayerInitSampleDataTest, CleanupLeavesNothingLoadedFromTheData)
 {
     StartOnSampleData();
     ASSERT_TRUE(LoadFirstScene(false));
     ASSERT_NE(GetInputManagerPtr(), nullptr);
     ASSERT_GT(LiveObjectCount(GameObject::GetTypeStatic()), 0u);
+    ASSERT_EQ(LiveObjectCount(PreloadData::GetTypeStatic()), 1u) << "the scene's shared assets are loaded";
+    // An object made at run time is its maker's: the clean-up leaves it alone.
+    PreloadData* runtimeObject = CreateObjectFromCode<PreloadData>();
     ASSERT_TRUE(ShutdownPlayer(true));
     PlayerCleanup();
+    EXPECT_EQ(Object::IDToPointer(runtimeObject->GetInstanceID()), runtimeObject);
+    DestroySingleObject(runtimeObject);
     EXPECT_EQ(LiveObjectCount(GameObject::GetTypeStatic()), 0u);
     EXPECT_EQ(LiveObjectCount(Transform::GetTypeStatic()), 0u);
     EXPECT_EQ(LiveObjectCount(GlobalGameManager::GetTypeStatic()), 0u);
@@ -294,6 +417,7 @@ TEST_F(PlayerInitSampleDataTest, CleanupLeavesNoSceneObjectAndNoManager)
         EXPECT_EQ(GetManagerPtr(slot), nullptr) << "slot " << slot;
     EXPECT_EQ(GetRuntimeSceneManager().GetLoadedSceneCount(), 0);
     EXPECT_FALSE(ArePlayerManagersLoaded());
+    EXPECT_EQ(Object::GetLoadedObjectCount(), 0u) << "the shared assets go with the rest";
     // The player starts again on the same data after a clean-up.
     ASSERT_EQ(PlayerInitEngineNoGraphics(m_Folder.c_str()), PlayerInitResult::kSuccess);
     ASSERT_TRUE(LoadFirstScene(false));

@@ -8,6 +8,7 @@
 
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Player/NewInputBackend.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -217,5 +218,33 @@ TEST_F(PlayerLoopTest, EndOfFrameCallbacksRunThisFrameOrTheNext)
     FlushAllEndOfFrameCallbacks();
     EXPECT_EQ(now.runs, 2);
     EXPECT_EQ(later.runs, 2);
+}
+
+// Device events queued between frames reach their consumer from the default loop: in the frame's
+// update, and again in each fixed step for what arrived since.
+std::vector<std::string> s_loopDeviceDeliveries;
+
+TEST_F(PlayerLoopTest, DeviceEventsReachTheirConsumerInTheFrameAndTheFixedSteps)
+{
+    SetNewInputEventHandler(+[](NewInputUpdateType update, const UInt8*, size_t, size_t count) {
+        s_loopDeviceDeliveries.push_back(std::string(GetPlayerLoopPhaseName(s_loopCurrentPhase)) + ":" +
+                                         (update == kNewInputFixedUpdate ? "fixed" : "dynamic") + ":" +
+                                         std::to_string(count));
+    });
+    s_loopDeviceDeliveries.clear();
+    StartNewInputBackend();
+    const int device = RegisterInputDevice("{}", nullptr);
+    ASSERT_GT(device, 0);
+    auto queueText = [&] { ASSERT_TRUE(QueueTextEvent(kInputTextEvent, device, 'k', 0)); };
+    queueText();
+    queueText();
+    Frame(0.0); // no fixed step: the update takes both
+    queueText();
+    Frame(0.02); // one fixed step takes it first
+    RemoveInputDevice(device, -1);
+    StopNewInputBackend();
+    SetNewInputEventHandler(nullptr);
+    const std::vector<std::string> expected = {"PreUpdate:dynamic:2", "FixedUpdate:fixed:1"};
+    EXPECT_EQ(s_loopDeviceDeliveries, expected);
 }
 } // namespace

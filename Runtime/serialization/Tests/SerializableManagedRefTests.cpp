@@ -1,11 +1,16 @@
 // The script reference of script-holding objects against a stand-in backend: rebuilding the
 // instance (wrapper binding, creation, refused statuses and their messages), script changes, scripts
 // found for classes, cache reference counts, class names, and the scope that hides the thread's
-// script context.
+// script context; and the reference's part in each transfer pass ("m_Script" written, read, safely
+// read, described and remapped; the fields handed to the installed walk only with an instance).
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/serialization/RemapTransfer.h"
 #include "Runtime/serialization/Tests/ScriptingStandIn.h"
+#include "Runtime/serialization/Tests/SerializationTestSupport.h"
 
 namespace
 {
@@ -20,6 +25,7 @@ protected:
     }
     void TearDown() override
     {
+        SetScriptFieldsTransferFunctions(nullptr);
         for (Object* object : m_Objects)
             DeleteObject(object);
         UninstallStandInScripting();
@@ -34,6 +40,78 @@ protected:
 
     bool m_WasPlaying = false;
     std::vector<Object*> m_Objects;
+};
+
+// Runs one step of the host's script reference as if it were the host's whole transfer body.
+struct ManagedRefProbe
+{
+    SerStandInHost* host;
+    ManagedRefTransferStep step;
+    static const char* GetTypeString() { return "Probe"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        host->m_ManagedRef.Transfer(*host, transfer, step);
+    }
+};
+
+struct FieldWalkCall
+{
+    const char* pass;
+    void* instance;
+    void* scriptClass;
+    ScriptAssetCache* cache;
+};
+std::vector<FieldWalkCall> s_FieldWalkCalls;
+
+template <class TransferFunction>
+void ManagedRefTransferTest_Record(const char* pass, void* instance, void* scriptClass, ScriptAssetCache* cache)
+{
+    s_FieldWalkCalls.push_back({pass, instance, scriptClass, cache});
+}
+
+const ScriptFieldsTransferFunctions kRecordingWalk = {
+    [](StreamReadTransfer&, void* i, void* c, ScriptAssetCache* k)
+    { ManagedRefTransferTest_Record<StreamReadTransfer>("stream read", i, c, k); },
+    [](StreamWriteTransfer&, void* i, void* c, ScriptAssetCache* k)
+    { ManagedRefTransferTest_Record<StreamWriteTransfer>("stream write", i, c, k); },
+    [](SafeReadTransfer&, void* i, void* c, ScriptAssetCache* k)
+    { ManagedRefTransferTest_Record<SafeReadTransfer>("safe read", i, c, k); },
+    [](TypeTreeTransfer&, void* i, void* c, ScriptAssetCache* k)
+    { ManagedRefTransferTest_Record<TypeTreeTransfer>("type tree", i, c, k); },
+    [](PPtrRemapTransfer&, void* i, void* c, ScriptAssetCache* k)
+    { ManagedRefTransferTest_Record<PPtrRemapTransfer>("remap", i, c, k); },
+};
+
+// One stored integer field under a given name (a layout without "m_Script", or a script field
+// stored under a former name).
+struct ManagedRefStoredInt
+{
+    const char* name;
+    SInt32 value;
+    static const char* GetTypeString() { return "Probe"; }
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(value, name);
+    }
+};
+
+class MapOneIDFunctor : public GenerateIDFunctor
+{
+public:
+    MapOneIDFunctor(SInt32 from, SInt32 to) : m_From(from), m_To(to) {}
+    SInt32 GenerateInstanceID(SInt32 instanceID, UInt32 metaFlags) override
+    {
+        seen.push_back(instanceID);
+        flags.push_back(metaFlags);
+        return instanceID == m_From ? m_To : instanceID;
+    }
+    std::vector<SInt32> seen;
+    std::vector<UInt32> flags;
+
+private:
+    SInt32 m_From, m_To;
 };
 
 const CapturedLogRecord* FindRecord(const ScopedLogCapture& log, const char* text,
@@ -346,4 +424,172 @@ TEST_F(ManagedRefTest, ThreadStateScopeClearsOnlyASetContext)
         ScriptingThreadStateScope scope; // no backend: nothing to hide
         EXPECT_EQ(state.threadFirst, &first);
     }
+}
+
+TEST_F(ManagedRefTest, TypeTreeDescribesTheScriptReference)
+{
+    SerStandInHost* host = Keep(NewStandInHost());
+    ManagedRefProbe probe{host, ManagedRefTransferStep::kScriptReference};
+    TypeTree tree;
+    GenerateTypeTreeForValue(probe, tree, 0, "Probe");
+    ASSERT_EQ(tree.GetNodeCount(), 4u);
+    const TypeTreeIterator script = tree.Root().Children();
+    EXPECT_STREQ(script.Name(), "m_Script");
+    EXPECT_STREQ(script.Type(), "PPtr<ScriptAsset>");
+    EXPECT_EQ(script->m_MetaFlag, 0u);
+    EXPECT_EQ(script->m_ByteSize, 12);
+    EXPECT_STREQ(script.Children().Name(), "m_FileID");
+    EXPECT_STREQ(script.Children().Next().Name(), "m_PathID");
+}
+
+TEST_F(ManagedRefTest, StreamReadAssignsTheReadScriptAndOnlyAChangeRebuilds)
+{
+    StandInScriptingState& state = StandInScripting();
+    SerStandInScriptAsset* mover = Keep(NewStandInScriptAsset("Mover", "Game", 0));
+    SerStandInHost* source = Keep(NewStandInHost());
+    source->m_ManagedRef.SetScript(*source, mover->GetInstanceID(), nullptr);
+    ManagedRefProbe written{source, ManagedRefTransferStep::kScriptReference};
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(written);
+    ASSERT_EQ(bytes.size(), 12u);
+
+    SerStandInHost* target = Keep(NewStandInHost());
+    ManagedRefProbe read{target, ManagedRefTransferStep::kScriptReference};
+    const size_t createdBefore = state.createdFor.size();
+    EXPECT_EQ(StreamReadValue(read, bytes), 12u);
+    EXPECT_EQ(target->m_ManagedRef.GetScript(), mover->GetInstanceID());
+    EXPECT_NE(target->m_Instance, nullptr);
+    EXPECT_EQ(state.createdFor.size(), createdBefore + 1);
+
+    void* instance = target->m_Instance;
+    StreamReadValue(read, bytes);
+    EXPECT_EQ(target->m_Instance, instance);
+    EXPECT_EQ(state.createdFor.size(), createdBefore + 1);
+    EXPECT_EQ(target->m_ManagedRef.missingScriptReports, 1);
+
+    // A stored 0 releases the instance and leaves the reference without script.
+    SerStandInHost* none = Keep(NewStandInHost());
+    ManagedRefProbe empty{none, ManagedRefTransferStep::kScriptReference};
+    StreamReadValue(read, StreamWriteToBytes(empty));
+    EXPECT_EQ(target->m_ManagedRef.GetScript(), 0);
+    EXPECT_EQ(target->m_Instance, nullptr);
+}
+
+TEST_F(ManagedRefTest, SafeReadAssignsTheStoredScriptAndAMissingNodeKeepsTheCurrentOne)
+{
+    SerStandInScriptAsset* mover = Keep(NewStandInScriptAsset("Mover", "Game", 0));
+    SerStandInHost* source = Keep(NewStandInHost());
+    source->m_ManagedRef.SetScript(*source, mover->GetInstanceID(), nullptr);
+    ManagedRefProbe written{source, ManagedRefTransferStep::kScriptReference};
+    TypeTree stored;
+    GenerateTypeTreeForValue(written, stored, 0, "Probe");
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(written);
+
+    SerStandInHost* target = Keep(NewStandInHost());
+    ManagedRefProbe read{target, ManagedRefTransferStep::kScriptReference};
+    SafeReadValue(read, stored, bytes, "Probe");
+    EXPECT_EQ(target->m_ManagedRef.GetScript(), mover->GetInstanceID());
+    EXPECT_NE(target->m_Instance, nullptr);
+
+    // A stored layout without "m_Script": SetScript still runs, with the unchanged reference.
+    ManagedRefStoredInt other{"other", 5};
+    TypeTree otherTree;
+    GenerateTypeTreeForValue(other, otherTree, 0, "Probe");
+    const int reportsBefore = target->m_ManagedRef.missingScriptReports;
+    SafeReadValue(read, otherTree, StreamWriteToBytes(other), "Probe");
+    EXPECT_EQ(target->m_ManagedRef.GetScript(), mover->GetInstanceID());
+    EXPECT_EQ(target->m_ManagedRef.missingScriptReports, reportsBefore + 1);
+}
+
+TEST_F(ManagedRefTest, RemapAssignsTheRemappedScriptOnlyWithWriteBack)
+{
+    SerStandInScriptAsset* mover = Keep(NewStandInScriptAsset("Mover", "Game", 0));
+    SerStandInScriptAsset* spinner = Keep(NewStandInScriptAsset("Spinner", "", 0));
+    for (bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack ? "write-back" : "no write-back");
+        SerStandInHost* host = Keep(NewStandInHost());
+        host->m_ManagedRef.SetScript(*host, mover->GetInstanceID(), nullptr);
+        MapOneIDFunctor functor(mover->GetInstanceID(), spinner->GetInstanceID());
+        PPtrRemapTransfer transfer(0, writeBack);
+        transfer.SetGenerateIDFunctor(&functor);
+        ManagedRefProbe probe{host, ManagedRefTransferStep::kScriptReference};
+        transfer.TransferRoot(probe, "Probe");
+        ASSERT_EQ(functor.seen.size(), 1u);
+        EXPECT_EQ(functor.seen[0], mover->GetInstanceID());
+        EXPECT_EQ(functor.flags[0], 0u);
+        EXPECT_EQ(host->m_ManagedRef.GetScript(), writeBack ? spinner->GetInstanceID() : mover->GetInstanceID());
+        EXPECT_EQ(host->m_ManagedRef.GetScriptClass(), writeBack ? &g_StandInSpinner : &g_StandInMover);
+        EXPECT_EQ(host->m_ManagedRef.missingScriptReports, 0);
+    }
+}
+
+TEST_F(ManagedRefTest, FieldsGoToTheInstalledWalkOfEachPassOnlyWithAnInstance)
+{
+    s_FieldWalkCalls.clear();
+    SerStandInScriptAsset* mover = Keep(NewStandInScriptAsset("Mover", "Game", 0));
+    SerStandInHost* host = Keep(NewStandInHost());
+    SerStandInHost* bare = Keep(NewStandInHost());
+    host->m_ManagedRef.SetScript(*host, mover->GetInstanceID(), nullptr);
+    ASSERT_NE(host->m_Instance, nullptr);
+
+    auto runAllPasses = [](SerStandInHost* target)
+    {
+        ManagedRefProbe probe{target, ManagedRefTransferStep::kScriptFields};
+        const dynamic_array<UInt8> bytes = StreamWriteToBytes(probe);
+        StreamReadValue(probe, bytes);
+        TypeTree tree;
+        GenerateTypeTreeForValue(probe, tree, 0, "Probe");
+        SafeReadValue(probe, tree, bytes, "Probe");
+        MapOneIDFunctor functor(0, 0);
+        PPtrRemapTransfer remap(0, true);
+        remap.SetGenerateIDFunctor(&functor);
+        remap.TransferRoot(probe, "Probe");
+    };
+
+    // Nothing installed: the fields are skipped.
+    runAllPasses(host);
+    EXPECT_TRUE(s_FieldWalkCalls.empty());
+
+    SetScriptFieldsTransferFunctions(&kRecordingWalk);
+    runAllPasses(bare);
+    EXPECT_TRUE(s_FieldWalkCalls.empty()) << "no instance, no fields";
+
+    runAllPasses(host);
+    const char* const expected[] = {"stream write", "stream read", "type tree", "safe read", "remap"};
+    ASSERT_EQ(s_FieldWalkCalls.size(), 5u);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE(expected[i]);
+        EXPECT_STREQ(s_FieldWalkCalls[i].pass, expected[i]);
+        EXPECT_EQ(s_FieldWalkCalls[i].instance, host->m_Instance);
+        EXPECT_EQ(s_FieldWalkCalls[i].scriptClass, &g_StandInMover);
+        EXPECT_EQ(s_FieldWalkCalls[i].cache, host->m_ManagedRef.GetScriptCache());
+    }
+}
+
+// The script's fields are read under its class name, so a rename registered for the class finds a
+// field stored under its former name.
+SInt32 s_RenamedSpeed = 0;
+
+TEST_F(ManagedRefTest, SafeReadOfFieldsAppliesTheScriptClassesRenames)
+{
+    SerStandInScriptAsset* mover = Keep(NewStandInScriptAsset("Mover", "Game", 0));
+    SerStandInHost* host = Keep(NewStandInHost());
+    host->m_ManagedRef.SetScript(*host, mover->GetInstanceID(), nullptr);
+    ASSERT_NE(host->m_Instance, nullptr);
+    static const ScriptFieldsTransferFunctions readSpeed = {
+        nullptr, nullptr,
+        [](SafeReadTransfer& transfer, void*, void*, ScriptAssetCache*) { transfer.Transfer(s_RenamedSpeed, "m_Speed"); },
+        nullptr, nullptr};
+    SetScriptFieldsTransferFunctions(&readSpeed);
+    RegisterFieldNameConversion("Mover", "m_OldSpeed", "m_Speed");
+
+    ManagedRefStoredInt stored{"m_OldSpeed", 42};
+    TypeTree storedTree;
+    GenerateTypeTreeForValue(stored, storedTree, 0, "Probe");
+    ManagedRefProbe probe{host, ManagedRefTransferStep::kScriptFields};
+    s_RenamedSpeed = 0;
+    SafeReadValue(probe, storedTree, StreamWriteToBytes(stored), "Probe");
+    ClearFieldNameConversions();
+    EXPECT_EQ(s_RenamedSpeed, 42);
 }

@@ -209,16 +209,22 @@ void RegisterScriptConverterTables()
     ScriptFieldClasses classes;
     LookUpScriptFieldClasses(classes);
     SetScriptFieldClasses(classes);
-    ConverterTable* streamRead = new ConverterTable();
-    BuildStreamReadConverterTable(*streamRead);
-    RegisterConverterTable(ScriptTransferPassOf(kTransferStreamRead), streamRead);
-    ConverterTable* streamWrite = new ConverterTable();
-    BuildStreamWriteConverterTable(*streamWrite);
-    RegisterConverterTable(ScriptTransferPassOf(kTransferStreamWrite), streamWrite);
-    ConverterTable* safeRead = new ConverterTable();
-    BuildSafeReadConverterTable(*safeRead);
-    RegisterConverterTable(ScriptTransferPassOf(kTransferSafeRead), safeRead);
-    ConverterTable* remap = new ConverterTable();
-    BuildRemapConverterTable(*remap);
-    RegisterConverterTable(ScriptTransferPassOf(kTransferRemapPPtr), remap);
+    // The order the script runtime manager builds them in.
+    struct PassBuilder
+    {
+        ScriptTransferKind key;
+        void (*build)(ConverterTable& table);
+    };
+    static constexpr PassBuilder kBuilders[] = {
+        {kTransferStreamRead, &BuildStreamReadConverterTable}, {kTransferStreamWrite, &BuildStreamWriteConverterTable},
+        {kTransferTypeTree, &BuildTypeTreeConverterTable},     {kTransferRemapPPtr, &BuildRemapConverterTable},
+        {kTransferSafeRead, &BuildSafeReadConverterTable},
+    };
+    for (const PassBuilder& builder : kBuilders)
+    {
+        ConverterTable* table = new ConverterTable();
+        builder.build(*table);
+        RegisterConverterTable(ScriptTransferPassOf(builder.key), table);
+    }
+    InstallScriptFieldsTransferFunctions();
 }

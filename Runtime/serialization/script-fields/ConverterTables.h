@@ -231,8 +231,11 @@ const ConverterRow* FindConverterRow(const ConverterTable& table, ScriptingClass
 // The pass builders of this library.
 void BuildStreamReadConverterTable(ConverterTable& table);
 void BuildStreamWriteConverterTable(ConverterTable& table);
+void BuildTypeTreeConverterTable(ConverterTable& table);
 void BuildSafeReadConverterTable(ConverterTable& table);
 void BuildRemapConverterTable(ConverterTable& table);
-// Looks the classes up, then builds and registers the tables of passes 1, 3, 5 and 7 (the engine's
-// own passes built so far), in that order.
+// Lets the script reference of script-backed objects walk their fields in every pass.
+void InstallScriptFieldsTransferFunctions();
+// Looks the classes up, then builds and registers the tables of passes 1, 3, 6, 7 and 5 (the
+// engine's own passes built so far), in that order, and installs the field walk for script references.
 void RegisterScriptConverterTables();

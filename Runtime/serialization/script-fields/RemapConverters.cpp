@@ -1,11 +1,13 @@
 // The converter table of the reference remap pass (pass 7, always compiled references-only): every
 // engine-object reference a script object holds goes through the pass's ID functor together with
 // the meta flags of the fields around it. Numbers, strings and value structs hold no reference, so
-// their functions do nothing (only fixed-size buffers are ever compiled for them in this pass).
+// their functions do nothing (only fixed-size buffers are ever compiled for them in this pass); of the
+// wrapped engine values only the GUI style holds references.
 #include <cstring>
 
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/RemapTransfer.h"
+#include "Runtime/serialization/script-fields/Internal/ScriptFieldConverters.h"
 #include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
 
 namespace
@@ -126,7 +128,7 @@ void Remap_List(const SerializationCommand& command, CommandExecutionState& stat
     if (slot.count > length)
         slot.count = length;
     RunListElementFunction(command, state, slot);
-    if (state.base != nullptr && Remap_Of(state).IsWriteBack() && slot.array != nullptr)
+    if (state.base != nullptr && Remap_Of(state).IsWritingBack() && slot.array != nullptr)
         accessor.Set(slot.array, slot.count);
 }
 
@@ -135,7 +137,7 @@ void Remap_Callback(const SerializationCommand& command, CommandExecutionState& 
     PPtrRemapTransfer& transfer = Remap_Of(state);
     if (command.beforeSerialize && !(transfer.GetFlags() & kDontCallSerializationCallbacks))
         InvokeScriptFieldCallback(command, state);
-    else if (command.afterDeserialize && transfer.IsWriteBack())
+    else if (command.afterDeserialize && transfer.IsWritingBack())
         InvokeScriptFieldCallback(command, state);
 }
 } // namespace
@@ -146,9 +148,7 @@ void BuildRemapConverterTable(ConverterTable& table)
     ConverterTableFunctions functions = {};
     for (ConverterRowFunctions& row : functions.rows)
         row = none;
-    // The style's references need the native GUIStyle value, which this library cannot reach yet:
-    // without functions the row gets no commands.
-    functions.rows[kRowGUIStyle] = {};
+    functions.rows[kRowGUIStyle] = Remap_GUIStyleRow();
     functions.invokeCallback = &Remap_Callback;
     functions.transferList = &Remap_List;
     functions.nestedClass = {&Remap_NestedValue, &Remap_NestedArray, nullptr};

@@ -20,6 +20,7 @@
 #include "Runtime/Core/Strings/PropertyName.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/SafeReadTransfer.h"
+#include "Runtime/serialization/script-fields/Internal/ScriptFieldConverters.h"
 #include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
 
 namespace
@@ -285,9 +286,16 @@ void SafeRead_List(const SerializationCommand& command, CommandExecutionState& s
     ListSlot slot = {nullptr, -1};
     if (state.base != nullptr)
     {
+        ScriptingObjectPtr held;
+        std::memcpy(&held, state.FieldAddress(command), sizeof(held));
         slot.array = accessor.Get(&slot.count);
-        if (slot.array == nullptr)
+        // A null field holds no array, also when the accessor made a list for it: a field whose name
+        // is not stored then stays null instead of receiving an empty list.
+        if (slot.array == nullptr || held == nullptr)
+        {
+            slot.array = nullptr;
             slot.count = -1;
+        }
         // A list size beyond its items array (a tampered size) would address memory past the array.
         else if (slot.count > SInt32(ScriptingArrayGetLength(slot.array)))
             slot.count = SInt32(ScriptingArrayGetLength(slot.array));
@@ -339,15 +347,15 @@ void BuildSafeReadConverterTable(ConverterTable& table)
             SafeRead_Row<ColorRGBA32>(),       // Color32
             SafeRead_Row<BitField>(),          // LayerMask
             SafeRead_Row<PropertyName>(),      // PropertyName: "id" as decimal text
-            {},                                // AnimationCurve: needs the native wrapper value
-            {},                                // Gradient: likewise
-            {},                                // RectOffset: likewise
-            SafeRead_Row<SInt8>(),             // SByte
-            {},                                // UInt16: shares Char
-            SafeRead_Row<UInt32>(),            // UInt32
-            SafeRead_Row<UInt64>(),            // UInt64
-            SafeRead_Row<double>(),            // Double
-            {},                                // GUIStyle: likewise
+            SafeRead_WrapperRow(kRowAnimationCurve),
+            SafeRead_WrapperRow(kRowGradient),
+            SafeRead_WrapperRow(kRowRectOffset),
+            SafeRead_Row<SInt8>(),  // SByte
+            {},                     // UInt16: shares Char
+            SafeRead_Row<UInt32>(), // UInt32
+            SafeRead_Row<UInt64>(), // UInt64
+            SafeRead_Row<double>(), // Double
+            SafeRead_WrapperRow(kRowGUIStyle),
         },
         &SafeRead_Callback,
         &SafeRead_List,

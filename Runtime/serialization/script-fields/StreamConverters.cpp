@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/StreamTransfer.h"
+#include "Runtime/serialization/script-fields/Internal/ScriptFieldConverters.h"
 #include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
 
 namespace
@@ -527,15 +528,15 @@ void StreamWrite_Callback(const SerializationCommand& command, CommandExecutionS
             KOVRA_STREAM_ROW(Prefix, 4, 1, false), /* Color32 */                                             \
             KOVRA_STREAM_ROW(Prefix, 4, 4, false), /* LayerMask */                                           \
             PropertyNameRow,                       /* PropertyName */                                        \
-            ConverterRowFunctions{},               /* AnimationCurve: not yet */                             \
-            ConverterRowFunctions{},               /* Gradient: not yet */                                   \
-            ConverterRowFunctions{},               /* RectOffset: not yet */                                 \
+            Prefix##_WrapperRow(kRowAnimationCurve), /* AnimationCurve */                                    \
+            Prefix##_WrapperRow(kRowGradient),       /* Gradient */                                          \
+            Prefix##_WrapperRow(kRowRectOffset),     /* RectOffset */                                        \
             KOVRA_STREAM_ROW(Prefix, 1, 1, true),  /* SByte */                                               \
             ConverterRowFunctions{},               /* UInt16: shares Char */                                 \
             KOVRA_STREAM_ROW(Prefix, 4, 4, false), /* UInt32 */                                              \
             KOVRA_STREAM_ROW(Prefix, 8, 8, false), /* UInt64 */                                              \
             KOVRA_STREAM_ROW(Prefix, 8, 8, false), /* Double */                                              \
-            ConverterRowFunctions{},               /* GUIStyle: not yet */                                   \
+            Prefix##_WrapperRow(kRowGUIStyle),     /* GUIStyle */                                            \
     }
 } // namespace
 

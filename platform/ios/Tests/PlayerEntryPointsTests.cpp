@@ -2,6 +2,7 @@
 // rate without settings, and the pause calls before the runtime starts.
 #include <gtest/gtest.h>
 
+#include "Runtime/Player/PlayerSettings.h"
 #include "platform/ios/PlayerEntryPoints.h"
 
 namespace
@@ -31,6 +32,21 @@ TEST(PlayerEntryPointsTest, RenderingInterfacesFollowTheBuildsDeviceTypes)
         for (int i = count; i < 4; ++i)
             EXPECT_EQ(out[i], -1) << "written past the count";
     }
+}
+
+TEST(PlayerEntryPointsTest, RenderingInterfacesComeFromTheLoadedBuildSettings)
+{
+    int out[4] = {};
+    ASSERT_EQ(GetBuildSettingsPtr(), nullptr);
+    ASSERT_EQ(KovraListRenderingAPIs(4, out), 1);
+    EXPECT_EQ(out[0], 2) << "without build settings the build targets OpenGL ES 2";
+    BuildSettings* build = CreateObjectFromCode<BuildSettings>(kMemManager);
+    build->graphicsDeviceTypes.push_back(11);
+    build->graphicsDeviceTypes.push_back(16);
+    ASSERT_EQ(KovraListRenderingAPIs(4, out), 2);
+    EXPECT_EQ(out[0], 3);
+    EXPECT_EQ(out[1], 4);
+    DeleteObject(build);
 }
 
 TEST(PlayerEntryPointsTest, PreferredFrameRateIsThirtyWithoutATarget)

@@ -2,6 +2,8 @@
 // the out-of-memory option, operator new's label, the fixed label numbers and label checks on free.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,20 @@ TEST(Memory, AlignmentIsAtLeast16AndZeroSizeIsOne)
         EXPECT_EQ(GetAllocatedSize(p), 1u);
         FreeMemory(p, kMemDefault);
     }
+}
+
+// Small blocks freed past the per-thread cache must not pile up in fast bins: merging those happens
+// all at once in whichever thread frees a large block next (a frame spike on the main thread).
+TEST(Memory, FreedSmallHeapBlocksLeaveNoFastBinChunks)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 512; ++i)
+        blocks.push_back(AllocateMemory(24 + (i % 4) * 16, 16, kMemDefault));
+    for (size_t i = 0; i < blocks.size(); i += 2) // every other block, so neighbours cannot merge
+        FreeMemory(blocks[i], kMemDefault);
+    EXPECT_EQ(mallinfo2().smblks, 0u);
+    for (size_t i = 1; i < blocks.size(); i += 2)
+        FreeMemory(blocks[i], kMemDefault);
 }
 
 TEST(Memory, PerLabelAccountingFollowsAllocationsAndFrees)

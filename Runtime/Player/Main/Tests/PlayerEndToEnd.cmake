@@ -21,9 +21,9 @@ function(expect_run name expected_code pattern)
 endfunction()
 
 foreach(data ${DATA} ${ARCHIVE_DATA})
-  # The shutdown destroys the scene and the managers before the process ends.
+  # The shutdown destroys the scene, the managers and the loaded assets before the process ends.
   expect_run("120 frames on ${data}" 0
-             "shutdown: 0 game objects and 0 managers left\n.*summary: 120 frames, 1\\.9[0-9] s game time, [0-9.]+ s real time, mean frame time [0-9.]+ ms, quit, exit code 0"
+             "shutdown: 0 objects left \\(0 game objects, 0 managers\\)\n.*summary: 120 frames, 1\\.9[0-9] s game time, [0-9.]+ s real time, mean frame time [0-9.]+ ms, quit, exit code 0"
              -data-folder ${data} -frames 120 -fixed-step 0.0166666666666667)
   # One line per second of game time, with the objects of the loaded scene.
   string(REGEX MATCHALL "frame +[0-9]+  game time +[0-9.]+ s  frame time +[0-9.]+ ms  objects [0-9]+" lines "${last_out}")
@@ -47,13 +47,19 @@ file(WRITE ${WORK}/input.txt "# keys and a touch\n10 key right down\n40 key righ
 expect_run("scripted input" 0
            "input: Horizontal axis peak 1\\.00, Fire1 held 7 frames, touches in 6 frames\nsummary: 90 frames"
            -data-folder ${DATA} -frames 90 -fixed-step 0.0166666666666667 -input-script ${WORK}/input.txt)
+# A touch still down when the application goes to the background never sends its end: the player
+# drops it on resuming (held from tick 5, published up to the repaint before the pause at 10; it
+# would stay held to the last frame otherwise).
+expect_run("touch dropped over a pause" 0 "input: Horizontal axis peak 0\\.00, Fire1 held 6 frames, touches in 6 frames"
+           -data-folder ${DATA} -frames 30 -fixed-step 0.0166666666666667 -input "5 touch 1 began 10 10"
+           -input "10 resign-active" -input "12 become-active")
 expect_run("no input" 0 "input: Horizontal axis peak 0\\.00, Fire1 held 0 frames, touches in 0 frames"
            -data-folder ${ARCHIVE_DATA} -frames 20 -fixed-step 0.0166666666666667)
 # A data folder without the global managers: start-up stops with the engine's line.
 file(MAKE_DIRECTORY ${WORK}/empty)
 expect_run("no global managers" 1 "engine intialization failed" -data-folder ${WORK}/empty -frames 10)
 # A scripted terminate mid-run quits through the engine shutdown.
-expect_run("scripted terminate" 0 "shutdown: 0 game objects and 0 managers left\n.*summary: 30 frames, .*, quit, exit code 0"
+expect_run("scripted terminate" 0 "shutdown: 0 objects left \\(0 game objects, 0 managers\\)\n.*summary: 30 frames, .*, quit, exit code 0"
            -data-folder ${DATA} -frames 0 -fixed-step 0.0166666666666667 -input "30 terminate")
 
 # SIGTERM while running in real time: a clean quit with 128 + 15 and the summary.
@@ -61,7 +67,7 @@ execute_process(COMMAND sh -c "\"${PLAYER}\" -data-folder \"${DATA}\" -frames 0 
                 TIMEOUT 30)
 file(READ ${WORK}/sig.out sig)
 if(NOT sig MATCHES "stopped by SIGTERM, exit code 143" OR NOT sig MATCHES "code 143"
-   OR NOT sig MATCHES "shutdown: 0 game objects and 0 managers left")
+   OR NOT sig MATCHES "shutdown: 0 objects left \\(0 game objects, 0 managers\\)")
   message(FATAL_ERROR "SIGTERM: no clean quit\n${sig}")
 endif()
 message(STATUS "SIGTERM: ok")

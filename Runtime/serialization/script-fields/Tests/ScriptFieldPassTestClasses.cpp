@@ -52,25 +52,10 @@ void sftests::Vec3Int::Describe(aotrun::ClassBuilder<Vec3Int>& builder)
     builder.Field("y", &Vec3Int::y);
     builder.Field("z", &Vec3Int::z);
 }
-AOTRUN_REGISTER_CLASS(sftests::Mat4, kSFPassAssembly, "Fixtures", "Mat4")
-void sftests::Mat4::Describe(aotrun::ClassBuilder<Mat4>& builder)
-{
-    builder.Field("m00", &Mat4::m00);
-}
 AOTRUN_REGISTER_CLASS(sftests::PropName, kSFPassAssembly, "Fixtures", "PropName")
 void sftests::PropName::Describe(aotrun::ClassBuilder<PropName>& builder)
 {
     builder.Field("id", &PropName::id);
-}
-AOTRUN_REGISTER_CLASS(sftests::Col32, kSFPassAssembly, "Fixtures", "Col32")
-void sftests::Col32::Describe(aotrun::ClassBuilder<Col32>& builder)
-{
-    builder.Field("r", &Col32::r);
-}
-AOTRUN_REGISTER_CLASS(sftests::Mask, kSFPassAssembly, "Fixtures", "Mask")
-void sftests::Mask::Describe(aotrun::ClassBuilder<Mask>& builder)
-{
-    builder.Field("m_Mask", &Mask::m_Mask);
 }
 AOTRUN_REGISTER_CLASS(sftests::IntBuffer4, kSFPassAssembly, "Fixtures", "IntBuffer4")
 void sftests::IntBuffer4::Describe(aotrun::ClassBuilder<IntBuffer4>& builder)
@@ -150,10 +135,7 @@ void sftests::InstallScriptFieldPassTables()
     RegisterPrimitiveTypeConversions();
     ScriptFieldClasses classes = GetScriptFieldClasses();
     classes.rowClasses[kRowVector3Int] = Vec3Int::StaticClass();
-    classes.rowClasses[kRowMatrix4x4] = Mat4::StaticClass();
     classes.rowClasses[kRowPropertyName] = PropName::StaticClass();
-    classes.rowClasses[kRowColor32] = Col32::StaticClass();
-    classes.rowClasses[kRowLayerMask] = Mask::StaticClass();
     classes.callbackReceiver = IReceiver::StaticClass();
     classes.onBeforeSerialize = ScriptingFindMethodByName(IReceiver::StaticClass(), "OnBeforeSerialize");
     classes.onAfterDeserialize = ScriptingFindMethodByName(IReceiver::StaticClass(), "OnAfterDeserialize");

@@ -55,25 +55,10 @@ struct Vec3Int
     AOTRUN_CLASS(Vec3Int, void)
     int32_t x, y, z;
 };
-struct Mat4 // column by column: m<row><column>
-{
-    AOTRUN_CLASS(Mat4, void)
-    float m00, m10, m20, m30, m01, m11, m21, m31, m02, m12, m22, m32, m03, m13, m23, m33;
-};
 struct PropName
 {
     AOTRUN_CLASS(PropName, void)
     int32_t id;
-};
-struct Col32
-{
-    AOTRUN_CLASS(Col32, void)
-    uint8_t r, g, b, a;
-};
-struct Mask
-{
-    AOTRUN_CLASS(Mask, void)
-    uint32_t m_Mask;
 };
 // A fixed-size buffer of four ints (the generated struct of "fixed int buf[4]").
 struct IntBuffer4
@@ -92,10 +77,10 @@ class Values : public ScriptBehaviour
 {
     AOTRUN_CLASS(Values, ScriptBehaviour)
     Vec3Int m_Cell = {};
-    Mat4 m_Matrix = {};
+    Matrix4x4 m_Matrix = {}; // column by column
     PropName m_Prop = {};
-    Col32 m_Tint = {};
-    Mask m_Layers = {};
+    Color32 m_Tint = {};
+    LayerMask m_Layers = {};
     FixedHolder m_Fixed = {};
     Array<Vec3Int>* m_Cells = nullptr;
     Array<PropName>* m_Props = nullptr;

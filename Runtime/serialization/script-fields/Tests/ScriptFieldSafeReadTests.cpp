@@ -456,7 +456,7 @@ TEST(ScriptFieldSafeRead, ReadsBackWhatTheScriptStreamWriterWrote)
     mirror.m_Ref = PPtr<Object>(objects.thing->GetInstanceID());
     mirror.m_Kept = 11;
     mirror.m_Wide = 0x100000002LL;
-    const dynamic_array<UInt8> scriptBytes = StreamWriteScriptFieldBytes(source, Mixed::StaticClass());
+    const dynamic_array<UInt8> scriptBytes = StreamWriteScriptFieldsOf(source, Mixed::StaticClass());
 
     {
         const SafeTest_Stored stored = SafeTest_Store(mirror);
@@ -625,10 +625,11 @@ TEST(ScriptFieldSafeRead, ValueStructsLandInTheScriptLayout)
         EXPECT_EQ(target->m_Cell.x, -3); // stored as SInt16: converted
         EXPECT_EQ(target->m_Cell.y, 8);  // not stored: kept
         EXPECT_EQ(target->m_Cell.z, 9);
-        EXPECT_EQ(target->m_Matrix.m00, 0.0f);
-        EXPECT_EQ(target->m_Matrix.m01, 1.0f); // row 0, column 1
-        EXPECT_EQ(target->m_Matrix.m10, 10.0f);
-        EXPECT_EQ(target->m_Matrix.m32, 32.0f);
+        // Script memory holds the matrix column by column: element (row, column) at 4 * column + row.
+        EXPECT_EQ(target->m_Matrix.values[0], 0.0f);
+        EXPECT_EQ(target->m_Matrix.values[4], 1.0f); // row 0, column 1
+        EXPECT_EQ(target->m_Matrix.values[1], 10.0f);
+        EXPECT_EQ(target->m_Matrix.values[4 * 2 + 3], 32.0f);
         EXPECT_EQ(target->m_Prop.id, -42);
         EXPECT_EQ(target->m_Tint.r, 1);
         EXPECT_EQ(target->m_Tint.a, 4);
@@ -791,6 +792,7 @@ TEST(ScriptFieldSafeRead, ReferencesNestedClassesStringsAndConvertedElements)
         EXPECT_EQ(target->m_Outer.inner.b, 42);
         EXPECT_EQ(target->m_Outer.c, 43);
         EXPECT_EQ(target->m_Text, nullptr); // not stored
+        EXPECT_EQ(target->m_ThingList, nullptr); // not stored: the null list stays null
         ASSERT_NE(target->m_Texts, nullptr);
         ASSERT_EQ(target->m_Texts->Length(), 3u);
         EXPECT_EQ(ScriptingStringToCoreString((*target->m_Texts)[0]), "one");

@@ -35,15 +35,12 @@ struct StreamTestBytes
 
 dynamic_array<UInt8> StreamTest_Write(Mixed* object)
 {
-    return StreamWriteScriptFieldBytes(object, Mixed::StaticClass());
+    return StreamWriteScriptFieldsOf(object, Mixed::StaticClass());
 }
 
 void StreamTest_Read(Mixed* object, const dynamic_array<UInt8>& bytes)
 {
-    MemoryBufferReader reader(bytes.data(), bytes.size(), 64);
-    StreamReadTransfer transfer;
-    transfer.GetCachedReader().InitRead(reader, 0, bytes.size());
-    TransferScriptFields(transfer, object, Mixed::StaticClass(), nullptr);
+    StreamReadScriptFieldsOf(object, Mixed::StaticClass(), bytes);
 }
 
 Mixed* StreamTest_Sample()

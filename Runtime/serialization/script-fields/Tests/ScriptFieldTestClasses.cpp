@@ -76,6 +76,135 @@ void sftests::Mixed::Describe(aotrun::ClassBuilder<Mixed>& builder)
     builder.StaticField("s_Static", &Mixed::s_Static);
 }
 
+AOTRUN_REGISTER_CLASS(sftests::Color, kSFCoreModule, "KovraEngine", "Color")
+void sftests::Color::Describe(aotrun::ClassBuilder<Color>&) {}
+AOTRUN_REGISTER_CLASS(sftests::Color32, kSFCoreModule, "KovraEngine", "Color32")
+void sftests::Color32::Describe(aotrun::ClassBuilder<Color32>&) {}
+AOTRUN_REGISTER_CLASS(sftests::LayerMask, kSFCoreModule, "KovraEngine", "LayerMask")
+void sftests::LayerMask::Describe(aotrun::ClassBuilder<LayerMask>&) {}
+AOTRUN_REGISTER_CLASS(sftests::Matrix4x4, kSFCoreModule, "KovraEngine", "Matrix4x4")
+void sftests::Matrix4x4::Describe(aotrun::ClassBuilder<Matrix4x4>&) {}
+AOTRUN_REGISTER_CLASS(sftests::Bounds, kSFCoreModule, "KovraEngine", "Bounds")
+void sftests::Bounds::Describe(aotrun::ClassBuilder<Bounds>&) {}
+AOTRUN_REGISTER_CLASS(sftests::Texture2D, kSFCoreModule, "KovraEngine", "Texture2D")
+void sftests::Texture2D::Describe(aotrun::ClassBuilder<Texture2D>&) {}
+
+AOTRUN_REGISTER_CLASS(sftests::CurveWrapper, kSFCoreModule, "KovraEngine", "AnimationCurve")
+void sftests::CurveWrapper::Describe(aotrun::ClassBuilder<CurveWrapper>& builder)
+{
+    builder.Constructor<&CurveWrapper::Ctor>();
+    builder.Finalizer();
+}
+AOTRUN_REGISTER_CLASS(sftests::GradientWrapper, kSFCoreModule, "KovraEngine", "Gradient")
+void sftests::GradientWrapper::Describe(aotrun::ClassBuilder<GradientWrapper>& builder)
+{
+    builder.Constructor<&GradientWrapper::Ctor>();
+    builder.Finalizer();
+}
+AOTRUN_REGISTER_CLASS(sftests::RectOffsetWrapper, kSFCoreModule, "KovraEngine", "RectOffset")
+void sftests::RectOffsetWrapper::Describe(aotrun::ClassBuilder<RectOffsetWrapper>& builder)
+{
+    builder.Constructor<&RectOffsetWrapper::Ctor>();
+    builder.Finalizer();
+}
+AOTRUN_REGISTER_CLASS(sftests::StyleWrapper, "KovraEngine.IMGUIModule.dll", "KovraEngine", "GUIStyle")
+void sftests::StyleWrapper::Describe(aotrun::ClassBuilder<StyleWrapper>& builder)
+{
+    builder.Constructor<&StyleWrapper::Ctor>();
+    builder.Method<&StyleWrapper::InternalOnAfterDeserialize>("InternalOnAfterDeserialize");
+    builder.Finalizer();
+}
+AOTRUN_REGISTER_CLASS(sftests::Wrapped, kSFTestAssembly, "Fixtures", "Wrapped")
+void sftests::Wrapped::Describe(aotrun::ClassBuilder<Wrapped>& builder)
+{
+    builder.Field("m_Curve", &Wrapped::m_Curve);
+    builder.Field("m_Gradient", &Wrapped::m_Gradient);
+    builder.Field("m_Offset", &Wrapped::m_Offset);
+    builder.Field("m_Style", &Wrapped::m_Style);
+    builder.Field("m_Curves", &Wrapped::m_Curves);
+    builder.Field("m_Styles", &Wrapped::m_Styles);
+}
+
+const char* const sftests::kVeryLongClassName =
+    "AVeryLongClassNameThatGoesOnAndOnForMoreThanOneHundredAndTwentyCharactersSoThatTheReferenceTypeNameBuff"
+    "erCannotHoldItWholeAtAll";
+AOTRUN_REGISTER_CLASS(sftests::VeryLongNamedObject, kSFTestAssembly, "Fixtures", sftests::kVeryLongClassName)
+void sftests::VeryLongNamedObject::Describe(aotrun::ClassBuilder<VeryLongNamedObject>&) {}
+
+AOTRUN_REGISTER_CLASS(sftests::ShortBuffer, kSFTestAssembly, "Fixtures", "<m_Values>e__FixedBuffer")
+void sftests::ShortBuffer::Describe(aotrun::ClassBuilder<ShortBuffer>& builder)
+{
+    builder.Field("FixedElementField", &ShortBuffer::FixedElementField);
+}
+AOTRUN_REGISTER_CLASS(sftests::Buffered, kSFTestAssembly, "Fixtures", "Buffered")
+void sftests::Buffered::Describe(aotrun::ClassBuilder<Buffered>& builder)
+{
+    builder.Serializable();
+    builder.Field("m_Values", &Buffered::m_Values).Attribute<aotrun::FixedBufferAttribute>(nullptr, 5);
+    builder.Field("m_After", &Buffered::m_After);
+}
+AOTRUN_REGISTER_CLASS(sftests::HoldsBuffer, kSFTestAssembly, "Fixtures", "HoldsBuffer")
+void sftests::HoldsBuffer::Describe(aotrun::ClassBuilder<HoldsBuffer>& builder)
+{
+    builder.Field("m_Buffered", &HoldsBuffer::m_Buffered);
+}
+
+AOTRUN_REGISTER_CLASS(sftests::AllKinds, kSFTestAssembly, "Fixtures", "AllKinds")
+void sftests::AllKinds::Describe(aotrun::ClassBuilder<AllKinds>& builder)
+{
+    builder.Field("m_Int", &AllKinds::m_Int);
+    builder.Field("m_Bool", &AllKinds::m_Bool);
+    builder.Field("m_Byte", &AllKinds::m_Byte);
+    builder.Field("m_SByte", &AllKinds::m_SByte);
+    builder.Field("m_Short", &AllKinds::m_Short);
+    builder.Field("m_UShort", &AllKinds::m_UShort);
+    builder.Field("m_Char", &AllKinds::m_Char);
+    builder.Field("m_UInt", &AllKinds::m_UInt);
+    builder.Field("m_Long", &AllKinds::m_Long);
+    builder.Field("m_ULong", &AllKinds::m_ULong);
+    builder.Field("m_Float", &AllKinds::m_Float);
+    builder.Field("m_Double", &AllKinds::m_Double);
+    builder.Field("m_Text", &AllKinds::m_Text);
+    builder.Field("m_Position", &AllKinds::m_Position);
+    builder.Field("m_Tint", &AllKinds::m_Tint);
+    builder.Field("m_Packed", &AllKinds::m_Packed);
+    builder.Field("m_Layers", &AllKinds::m_Layers);
+    builder.Field("m_Matrix", &AllKinds::m_Matrix);
+    builder.Field("m_Box", &AllKinds::m_Box);
+    builder.Field("m_Shorts", &AllKinds::m_Shorts);
+    builder.Field("m_Floats", &AllKinds::m_Floats);
+    builder.Field("m_Texts", &AllKinds::m_Texts);
+    builder.Field("m_Texture", &AllKinds::m_Texture);
+    builder.Field("m_Objects", &AllKinds::m_Objects);
+    builder.Field("m_LongNamed", &AllKinds::m_LongNamed);
+    builder.Field("m_Item", &AllKinds::m_Item);
+    builder.Field("m_Items", &AllKinds::m_Items);
+    builder.Field("m_Inline", &AllKinds::m_Inline);
+    builder.Field("m_Offset", &AllKinds::m_Offset);
+}
+
+dynamic_array<UInt8> sftests::StreamWriteScriptFieldsOf(aotrun::Object* object, ScriptingClassPtr klass)
+{
+    BlockMemoryCacheWriter store(kMemTempAlloc);
+    StreamWriteTransfer transfer;
+    transfer.GetCachedWriter().InitWrite(store);
+    TransferScriptFields(transfer, object, klass, nullptr);
+    transfer.GetCachedWriter().CompleteWriting();
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    store.CopyTo(bytes);
+    return bytes;
+}
+
+size_t sftests::StreamReadScriptFieldsOf(aotrun::Object* object, ScriptingClassPtr klass,
+                                         const dynamic_array<UInt8>& bytes)
+{
+    MemoryBufferReader reader(bytes.data(), bytes.size(), 64);
+    StreamReadTransfer transfer;
+    transfer.GetCachedReader().InitRead(reader, 0, bytes.size());
+    TransferScriptFields(transfer, object, klass, nullptr);
+    return transfer.GetCachedReader().End();
+}
+
 void sftests::InstallScriptFieldTestTables()
 {
     static bool s_installed = false;
@@ -100,6 +229,15 @@ void sftests::InstallScriptFieldTestTables()
     rows[kRowUInt32] = common.uInt32;
     rows[kRowUInt64] = common.uInt64;
     rows[kRowDouble] = common.floatDouble;
+    rows[kRowColor] = Color::StaticClass();
+    rows[kRowColor32] = Color32::StaticClass();
+    rows[kRowLayerMask] = LayerMask::StaticClass();
+    rows[kRowMatrix4x4] = Matrix4x4::StaticClass();
+    rows[kRowBounds] = Bounds::StaticClass();
+    rows[kRowAnimationCurve] = CurveWrapper::StaticClass();
+    rows[kRowGradient] = GradientWrapper::StaticClass();
+    rows[kRowRectOffset] = RectOffsetWrapper::StaticClass();
+    rows[kRowGUIStyle] = StyleWrapper::StaticClass();
     classes.engineObject = EngineObject::StaticClass();
     classes.scriptBehaviour = ScriptBehaviour::StaticClass();
     classes.serializeField = SerializeField::StaticClass();
@@ -116,16 +254,7 @@ void sftests::InstallScriptFieldTestTables()
     ConverterTable* write = new ConverterTable();
     BuildStreamWriteConverterTable(*write);
     RegisterConverterTable(kTransferStreamWrite, write);
-}
-
-dynamic_array<UInt8> sftests::StreamWriteScriptFieldBytes(ScriptingObjectPtr object, ScriptingClassPtr klass)
-{
-    BlockMemoryCacheWriter store(kMemTempAlloc);
-    StreamWriteTransfer transfer;
-    transfer.GetCachedWriter().InitWrite(store);
-    TransferScriptFields(transfer, object, klass, nullptr);
-    transfer.GetCachedWriter().CompleteWriting();
-    dynamic_array<UInt8> bytes(kMemTempAlloc);
-    store.CopyTo(bytes);
-    return bytes;
+    ConverterTable* typeTree = new ConverterTable();
+    BuildTypeTreeConverterTable(*typeTree);
+    RegisterConverterTable(kTransferTypeTree, typeTree);
 }
