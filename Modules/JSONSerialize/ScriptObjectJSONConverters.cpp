@@ -151,7 +151,7 @@ void ScriptJSONWrite_NestedArray(const SerializationCommand& command, ListState&
     const SInt32 count = slot.array != nullptr ? slot.count : 0;
     for (SInt32 i = 0; i < count; ++i)
     {
-        CommandExecutionState element = GetNestedElementState(command, state, slot.array, i);
+        CommandExecutionState element = GetArrayElementExecutionState(command, state, slot.array, i);
         if (!writer.BeginValue("data", 0))
             continue;
         RunScriptCommands(first, end, element);
@@ -261,7 +261,7 @@ void ScriptJSONRead_EngineObject(const SerializationCommand& command, CommandExe
     reader.EndField();
     if (state.base != nullptr)
         ScriptJSON_Store(state.FieldAddress(command),
-                         ScriptFieldReferenceWrapper(instanceID, command, reader.GetFlags()));
+                         ScriptFieldWrapperForInstanceID(instanceID, command, reader.GetFlags()));
 }
 
 void ScriptJSONRead_EngineObjectArray(const SerializationCommand& command, ListState& state)
@@ -288,7 +288,7 @@ void ScriptJSONRead_EngineObjectArray(const SerializationCommand& command, ListS
         return;
     ScriptingArrayPtr scriptArray = ScriptJSON_SlotArray(command, *state.slot, ids.size());
     for (size_t i = 0; scriptArray != nullptr && i < ids.size(); ++i)
-        ScriptingArraySetRef(scriptArray, UInt32(i), ScriptFieldReferenceWrapper(ids[i], command, reader.GetFlags()));
+        ScriptingArraySetRef(scriptArray, UInt32(i), ScriptFieldWrapperForInstanceID(ids[i], command, reader.GetFlags()));
 }
 
 const char* ScriptJSONRead_ClassName(ScriptingClassPtr klass)
@@ -334,7 +334,7 @@ void ScriptJSONRead_NestedArray(const SerializationCommand& command, ListState& 
         for (size_t i = 0; array != nullptr && i < count; ++i)
         {
             reader.EnterElement(node, i, elementTypeName);
-            CommandExecutionState element = GetNestedElementState(command, state, array, SInt32(i));
+            CommandExecutionState element = GetArrayElementExecutionState(command, state, array, SInt32(i));
             RunScriptCommands(first, end, element);
         }
         reader.LeaveElements(node, arrayTypeName);

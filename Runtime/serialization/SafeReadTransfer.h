@@ -93,6 +93,12 @@ public:
     void AddMetaFlag(UInt32) {}
     void Align() {}
     bool DidReadLastField() const { return m_DidReadField; }
+    // Inside an opened array: false (the read marked corrupt) when size elements of at least
+    // minElementBytes each cannot fit in the bytes left, so a stored count never drives an allocation.
+    bool CheckStoredCount(SInt32& size, size_t minElementBytes)
+    {
+        return CheckArraySize(size, minElementBytes);
+    }
 
     const TypeTreeIterator& GetCurrentStoredNode() const { return m_Stack.back().node; }
     UInt64 GetCurrentDataPosition() const { return m_Stack.back().dataPosition; }

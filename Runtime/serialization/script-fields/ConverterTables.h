@@ -232,6 +232,8 @@ const ConverterRow* FindConverterRow(const ConverterTable& table, ScriptingClass
 void BuildStreamReadConverterTable(ConverterTable& table);
 void BuildStreamWriteConverterTable(ConverterTable& table);
 void BuildTypeTreeConverterTable(ConverterTable& table);
+void BuildSafeReadConverterTable(ConverterTable& table);
+void BuildRemapConverterTable(ConverterTable& table);
 // Lets the script reference of script-backed objects walk their fields in every pass.
 void InstallScriptFieldsTransferFunctions();
 // Looks the classes up, then builds and registers the tables of the engine's passes

@@ -2,11 +2,14 @@
 // list, list and array access, and serialization callbacks.
 #include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/Scripting/ManagedInvocation.h"
+#include "Runtime/Scripting/ScriptAsset.h"
+#include "Runtime/Scripting/ScriptObjectHelpers.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/TransferBase.h"
@@ -461,6 +464,90 @@ void TakeNestedScriptCommands(const SerializationCommand& command, CommandExecut
     cursor.remaining = static_cast<UInt32>(cursor.end - cursor.next);
 }
 
+CommandExecutionState GetNestedExecutionState(const SerializationCommand& command,
+                                              const CommandExecutionState& state)
+{
+    CommandExecutionState nested = state;
+    nested.klass = command.valueClass;
+    if (state.base == nullptr)
+    {
+        nested.baseIsObject = 1;
+        nested.dataOffset = -1;
+        nested.base = command.isValueType ? ScriptingObjectNew(command.valueClass) : nullptr;
+        return nested;
+    }
+    if (command.isValueType)
+    {
+        nested.baseIsObject = 0;
+        nested.dataOffset = command.fieldOffset + (state.baseIsObject ? 0 : state.dataOffset - 16);
+        return nested;
+    }
+    UInt8* at = state.FieldAddress(command);
+    ScriptingObjectPtr object;
+    std::memcpy(&object, at, sizeof(object));
+    if (object == nullptr)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        object = ScriptingObjectNewWithCtor(command.valueClass, &exception);
+        std::memcpy(at, &object, sizeof(object));
+    }
+    nested.baseIsObject = 1;
+    nested.base = object;
+    nested.dataOffset = -1;
+    return nested;
+}
+
+CommandExecutionState GetArrayElementExecutionState(const SerializationCommand& command,
+                                                    const CommandExecutionState& state,
+                                                    ScriptingArrayPtr array, SInt32 index)
+{
+    CommandExecutionState element = state;
+    element.klass = command.valueClass;
+    if (ScriptingClassIsValueType(command.valueClass))
+    {
+        element.baseIsObject = 0;
+        element.base = array;
+        element.dataOffset =
+            static_cast<SInt32>(32 + size_t(index) * ScriptingClassGetArrayElementSize(command.valueClass));
+        return element;
+    }
+    ScriptingObjectPtr object =
+        array ? *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, size_t(index)) : nullptr;
+    if (object == nullptr && array != nullptr)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        object = ScriptingObjectNewWithCtor(command.valueClass, &exception);
+        ScriptingArraySetRef(array, UInt32(index), object);
+    }
+    element.baseIsObject = 1;
+    element.base = object;
+    element.dataOffset = -1;
+    return element;
+}
+
+// A reference stored into a typed field must be of that type: anything else (a file naming an
+// object of the wrong class) would let script code treat it as the field's type.
+ScriptingObjectPtr ScriptFieldWrapperForInstanceID(SInt32 instanceID, const SerializationCommand& command,
+                                                   UInt32 transferOptions)
+{
+    if (instanceID == 0)
+        return nullptr;
+    ScriptingObjectPtr wrapper = ScriptingObjectFromInstanceIDForTransfer(instanceID, transferOptions);
+    if (wrapper == nullptr)
+        return nullptr;
+    ScriptingClassPtr objectClass = ScriptingObjectGetClass(wrapper);
+    if (command.valueClass != nullptr && !ScriptingClassIsSubclassOf(objectClass, command.valueClass))
+    {
+        char message[512];
+        std::snprintf(
+            message, sizeof(message), "Reference to an object of class '%s' ignored: field '%s' holds '%s'",
+            ScriptingClassGetName(objectClass), command.name, ScriptingClassGetName(command.valueClass));
+        LogMessageOnce(message, kLogModeError, 0);
+        return nullptr;
+    }
+    return wrapper;
+}
+
 void TransferScriptFields(ScriptTransferKind key, void* transfer, ScriptingObjectPtr instance,
                           ScriptingClassPtr klass, ScriptAssetCache* scriptCache)
 {
@@ -556,4 +643,20 @@ void InvokeScriptFieldCallback(const SerializationCommand& command, const Comman
                            : reinterpret_cast<ScriptingObjectPtr>(static_cast<UInt8*>(state.base) + state.dataOffset - 16);
     ManagedInvocation invocation(target, command.callbackMethod);
     invocation.Invoke();
+}
+
+void InvokeReadingPassCallback(const SerializationCommand& command, const CommandExecutionState& state,
+                               UInt32 transferOptions)
+{
+    if (command.afterDeserialize && !(transferOptions & kDontCallSerializationCallbacks))
+        InvokeScriptFieldCallback(command, state);
+}
+
+void RunListElementFunction(const SerializationCommand& command, const CommandExecutionState& state,
+                            ListSlot& slot)
+{
+    ListState list;
+    static_cast<CommandExecutionState&>(list) = state;
+    list.slot = &slot;
+    command.elementFunction(command, list);
 }

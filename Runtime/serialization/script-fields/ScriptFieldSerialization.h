@@ -81,6 +81,25 @@ void RunScriptCommands(const SerializationCommand* first, const SerializationCom
 void TakeNestedScriptCommands(const SerializationCommand& command, CommandExecutionState& state,
                               const SerializationCommand** outFirst, const SerializationCommand** outEnd);
 
+// Where the commands of a nested class run (every pass alike): for a reference-type field the object
+// in it, created with its constructor and stored at once when the field is null; for a value-type
+// field the inline value in the current base; without a base a new boxed value (no constructor) or
+// no base at all.
+CommandExecutionState GetNestedExecutionState(const SerializationCommand& command,
+                                              const CommandExecutionState& state);
+// Where the nested commands run for element index of an array of command's value class: the inline
+// element for value types; else the element object, created with its constructor and stored into the
+// array when null. The array must hold more than index elements.
+CommandExecutionState GetArrayElementExecutionState(const SerializationCommand& command,
+                                                    const CommandExecutionState& state,
+                                                    ScriptingArrayPtr array, SInt32 index);
+// The wrapper a reference field of command receives for instanceID: null for 0 or a missing
+// object, and null (logged once per message) for an object that is not of the field's class. The
+// transfer's options say how an object of a file being read is found (one not read yet is produced
+// unread, never loaded from inside the read).
+ScriptingObjectPtr ScriptFieldWrapperForInstanceID(SInt32 instanceID, const SerializationCommand& command,
+                                                   UInt32 transferOptions);
+
 // The entry of every pass: runs the class's list (cached, or compiled for this call) on instance.
 void TransferScriptFields(ScriptTransferKind key, void* transfer, ScriptingObjectPtr instance,
                           ScriptingClassPtr klass, ScriptAssetCache* scriptCache);
@@ -108,20 +127,15 @@ private:
 // Managed invocation of a serialization callback on the object being walked.
 void InvokeScriptFieldCallback(const SerializationCommand& command, const CommandExecutionState& state);
 
-// Pieces the passes share with the JSON passes (defined with the stream converters).
-// The list drivers of the reading and of the writing side: they hand the array behind an array
-// or list field to the command's element function (the reading one stores the result back).
+// The list drivers of the reading and of the writing side (the stream passes' own, shared with the
+// JSON passes): they hand the array behind an array or list field to the command's element
+// function (the reading one stores the result back).
 void TransferScriptListForReading(const SerializationCommand& command, CommandExecutionState& state);
 void TransferScriptListForWriting(const SerializationCommand& command, CommandExecutionState& state);
-// Where the nested commands of command run: the inline value, or the field's object (a missing
-// object is created, constructed and stored first).
-CommandExecutionState GetNestedExecutionState(const SerializationCommand& command,
-                                              const CommandExecutionState& state);
-// Where element index of a nested-class array runs (a missing class element is created,
-// constructed and stored first); array may be null only for value-type elements being skipped.
-CommandExecutionState GetNestedElementState(const SerializationCommand& command, const CommandExecutionState& state,
-                                            ScriptingArrayPtr array, SInt32 index);
-// The wrapper a stored reference names: null for 0, for an object that is gone and (logged once)
-// for an object of a class the field cannot hold.
-ScriptingObjectPtr ScriptFieldReferenceWrapper(SInt32 instanceID, const SerializationCommand& command,
-                                               UInt32 options);
+// The callback rule of the reading passes: an after-deserialize command calls its method unless the
+// transfer's options suppress callbacks; a before-serialize command does nothing.
+void InvokeReadingPassCallback(const SerializationCommand& command, const CommandExecutionState& state,
+                               UInt32 transferOptions);
+// Calls the command's element function with the slot (a list driver's middle step).
+void RunListElementFunction(const SerializationCommand& command, const CommandExecutionState& state,
+                            ListSlot& slot);

@@ -13,6 +13,8 @@ constexpr ScriptConverterTableBuilder kEngineConverterTableBuilders[] = {
     {kTransferStreamRead, &BuildStreamReadConverterTable},
     {kTransferStreamWrite, &BuildStreamWriteConverterTable},
     {kTransferTypeTree, &BuildTypeTreeConverterTable},
+    {kTransferRemapPPtr, &BuildRemapConverterTable},
+    {kTransferSafeRead, &BuildSafeReadConverterTable},
 };
 
 const ScriptConverterTableBuilder* s_InstalledBuilders = nullptr;

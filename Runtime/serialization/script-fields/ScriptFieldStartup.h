@@ -19,7 +19,8 @@ struct ScriptConverterTableBuilder
     void (*build)(ConverterTable& table);
 };
 
-// The engine's binary passes, in the order the wake-up builds them. A pass joins with one row here.
+// The engine's binary passes (stream read and write, type tree, reference remap, safe read), in the
+// order the wake-up builds them. A pass joins with one row here.
 const ScriptConverterTableBuilder* GetEngineConverterTableBuilders(size_t* outCount);
 
 // Looks the script classes up, then builds and registers one table per builder, in list order.

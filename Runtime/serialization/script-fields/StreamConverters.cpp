@@ -53,29 +53,10 @@ void StreamConv_Transpose(float* m)
         }
 }
 
-// A reference stored into a typed field must be of that type: anything else (a file naming an
-// object of the wrong class) would let script code treat it as the field's type.
 ScriptingObjectPtr StreamConv_CheckedWrapper(SInt32 instanceID, const SerializationCommand& command,
                                              UInt32 options)
 {
-    if (instanceID == 0)
-        return nullptr;
-    // A file's objects are read one after another: the persistent manager's read names objects that
-    // are not read yet, and those must not be loaded from inside the read.
-    ScriptingObjectPtr wrapper = ScriptingObjectFromInstanceIDForTransfer(instanceID, options);
-    if (wrapper == nullptr)
-        return nullptr;
-    ScriptingClassPtr objectClass = ScriptingObjectGetClass(wrapper);
-    if (command.valueClass != nullptr && !ScriptingClassIsSubclassOf(objectClass, command.valueClass))
-    {
-        char message[512];
-        std::snprintf(
-            message, sizeof(message), "Reference to an object of class '%s' ignored: field '%s' holds '%s'",
-            ScriptingClassGetName(objectClass), command.name, ScriptingClassGetName(command.valueClass));
-        LogMessageOnce(message, kLogModeError, 0);
-        return nullptr;
-    }
-    return wrapper;
+    return ScriptFieldWrapperForInstanceID(instanceID, command, options);
 }
 
 ScriptingArrayPtr StreamConv_SlotArray(const SerializationCommand& command, ListSlot& slot, SInt32 count)
@@ -289,33 +270,7 @@ void StreamRead_EngineObjectArray(const SerializationCommand& command, ListState
 CommandExecutionState StreamConv_NestedState(const SerializationCommand& command,
                                              const CommandExecutionState& state)
 {
-    CommandExecutionState nested = state;
-    nested.klass = command.valueClass;
-    if (state.base == nullptr)
-    {
-        nested.baseIsObject = 1;
-        nested.dataOffset = -1;
-        nested.base = command.isValueType ? ScriptingObjectNew(command.valueClass) : nullptr;
-        return nested;
-    }
-    if (command.isValueType)
-    {
-        nested.baseIsObject = 0;
-        nested.dataOffset = command.fieldOffset + (state.baseIsObject ? 0 : state.dataOffset - 16);
-        return nested;
-    }
-    UInt8* at = state.FieldAddress(command);
-    ScriptingObjectPtr object = StreamConv_Load<ScriptingObjectPtr>(at);
-    if (object == nullptr)
-    {
-        ScriptingExceptionPtr exception = nullptr;
-        object = ScriptingObjectNewWithCtor(command.valueClass, &exception);
-        StreamConv_Store(at, object);
-    }
-    nested.baseIsObject = 1;
-    nested.base = object;
-    nested.dataOffset = -1;
-    return nested;
+    return GetNestedExecutionState(command, state);
 }
 
 void StreamConv_NestedValue(const SerializationCommand& command, CommandExecutionState& state)
@@ -333,7 +288,7 @@ void StreamConv_RunElements(const SerializationCommand& command, ListState& stat
 {
     for (SInt32 i = 0; i < count; ++i)
     {
-        CommandExecutionState element = GetNestedElementState(command, state, array, i);
+        CommandExecutionState element = GetArrayElementExecutionState(command, state, array, i);
         RunScriptCommands(first, end, element);
     }
 }
@@ -371,18 +326,14 @@ void StreamRead_List(const SerializationCommand& command, CommandExecutionState&
             slot.count = 0;
         }
     }
-    ListState list;
-    static_cast<CommandExecutionState&>(list) = state;
-    list.slot = &slot;
-    command.elementFunction(command, list);
+    RunListElementFunction(command, state, slot);
     if (state.base != nullptr && slot.count != -1)
         accessor.Set(slot.array, slot.count);
 }
 
 void StreamRead_Callback(const SerializationCommand& command, CommandExecutionState& state)
 {
-    if (command.afterDeserialize && !(StreamRead_Of(state).GetFlags() & kDontCallSerializationCallbacks))
-        InvokeScriptFieldCallback(command, state);
+    InvokeReadingPassCallback(command, state, StreamRead_Of(state).GetFlags());
 }
 
 // --- stream write ----------------------------------------------------------------------------------
@@ -533,10 +484,7 @@ void StreamWrite_List(const SerializationCommand& command, CommandExecutionState
         slot.array = nullptr;
         slot.count = 0;
     }
-    ListState list;
-    static_cast<CommandExecutionState&>(list) = state;
-    list.slot = &slot;
-    command.elementFunction(command, list);
+    RunListElementFunction(command, state, slot);
 }
 
 void StreamWrite_Callback(const SerializationCommand& command, CommandExecutionState& state)
@@ -592,11 +540,6 @@ void StreamWrite_Callback(const SerializationCommand& command, CommandExecutionS
     }
 } // namespace
 
-CommandExecutionState ScriptFieldNestedState(const SerializationCommand& command, const CommandExecutionState& state)
-{
-    return StreamConv_NestedState(command, state);
-}
-
 void BuildStreamReadConverterTable(ConverterTable& table)
 {
     const ConverterTableFunctions functions = {
@@ -635,41 +578,3 @@ void TransferScriptListForWriting(const SerializationCommand& command, CommandEx
     StreamWrite_List(command, state);
 }
 
-CommandExecutionState GetNestedExecutionState(const SerializationCommand& command,
-                                              const CommandExecutionState& state)
-{
-    return StreamConv_NestedState(command, state);
-}
-
-CommandExecutionState GetNestedElementState(const SerializationCommand& command, const CommandExecutionState& state,
-                                            ScriptingArrayPtr array, SInt32 index)
-{
-    CommandExecutionState element = state;
-    element.klass = command.valueClass;
-    if (ScriptingClassIsValueType(command.valueClass))
-    {
-        element.baseIsObject = 0;
-        element.base = array;
-        element.dataOffset =
-            static_cast<SInt32>(32 + size_t(index) * ScriptingClassGetArrayElementSize(command.valueClass));
-        return element;
-    }
-    ScriptingObjectPtr object =
-        array ? *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, size_t(index)) : nullptr;
-    if (object == nullptr && array != nullptr)
-    {
-        ScriptingExceptionPtr exception = nullptr;
-        object = ScriptingObjectNewWithCtor(command.valueClass, &exception);
-        ScriptingArraySetRef(array, UInt32(index), object);
-    }
-    element.baseIsObject = 1;
-    element.base = object;
-    element.dataOffset = -1;
-    return element;
-}
-
-ScriptingObjectPtr ScriptFieldReferenceWrapper(SInt32 instanceID, const SerializationCommand& command,
-                                               UInt32 options)
-{
-    return StreamConv_CheckedWrapper(instanceID, command, options);
-}

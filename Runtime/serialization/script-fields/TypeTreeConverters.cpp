@@ -290,7 +290,7 @@ void TypeTree_NestedValue(const SerializationCommand& command, CommandExecutionS
     const SerializationCommand* first;
     const SerializationCommand* end;
     TakeNestedScriptCommands(command, state, &first, &end);
-    CommandExecutionState nested = ScriptFieldNestedState(command, state);
+    CommandExecutionState nested = GetNestedExecutionState(command, state);
     TypeTreeTransfer& transfer = TypeTree_Of(state);
     transfer.BeginTransfer(command.name, command.typeName != nullptr ? command.typeName : "", nullptr,
                            command.metaFlags);

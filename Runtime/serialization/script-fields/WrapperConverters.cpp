@@ -13,6 +13,8 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/serialization/NamedReference.h"
+#include "Runtime/serialization/RemapTransfer.h"
+#include "Runtime/serialization/SafeReadTransfer.h"
 #include "Runtime/serialization/StreamTransfer.h"
 #include "Runtime/serialization/TypeTreeTransfer.h"
 #include "Runtime/serialization/script-fields/Internal/ScriptFieldConverters.h"
@@ -184,6 +186,55 @@ ScriptingObjectPtr Wrapper_LoadField(const SerializationCommand& command, const 
     return object;
 }
 
+// Copies values[i] into element i of array, giving null elements new wrappers.
+template <class Native>
+void Wrapper_FillElements(const SerializationCommand& command, ScriptingArrayPtr array,
+                          const dynamic_array<Native>& values)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        ScriptingObjectPtr wrapper = *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, i);
+        if (wrapper == nullptr)
+        {
+            wrapper = Wrapper_New(command.valueClass);
+            ScriptingArraySetRef(array, UInt32(i), wrapper);
+        }
+        Wrapper_Assign(wrapper, values[i], command);
+    }
+}
+
+// Fills the wrappers of slot's array with values (a new array when the count differs; null elements
+// get new wrappers), then lets each style finish its read.
+template <class Native>
+void Wrapper_StoreArray(const SerializationCommand& command, ListSlot& slot,
+                        const dynamic_array<Native>& values)
+{
+    const SInt32 count = SInt32(values.size());
+    if (slot.array == nullptr || slot.count != count || SInt32(ScriptingArrayGetLength(slot.array)) < count)
+    {
+        slot.array = ScriptingArrayNew(command.valueClass, sizeof(ScriptingObjectPtr), size_t(count));
+        slot.count = slot.array != nullptr ? count : -1;
+    }
+    if (slot.array != nullptr)
+        Wrapper_FillElements(command, slot.array, values);
+    for (SInt32 i = 0; slot.array != nullptr && i < count; ++i)
+        Wrapper_AfterRead<Native>(*ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, size_t(i)));
+}
+
+// Copies value into the field's wrapper (a new one when the field is null), then lets a style finish
+// its read.
+template <class Native>
+void Wrapper_StoreValue(const SerializationCommand& command, const CommandExecutionState& state,
+                        const Native& value)
+{
+    ScriptingObjectPtr wrapper = Wrapper_LoadField(command, state);
+    if (wrapper == nullptr)
+        wrapper = Wrapper_New(command.valueClass);
+    Wrapper_Assign(wrapper, value, command);
+    std::memcpy(state.FieldAddress(command), &wrapper, sizeof(wrapper));
+    Wrapper_AfterRead<Native>(wrapper);
+}
+
 // --- stream read -----------------------------------------------------------------------------------------
 
 template <class Native>
@@ -194,12 +245,7 @@ void Wrapper_ReadValue(const SerializationCommand& command, CommandExecutionStat
     Wrapper_TransferNative(transfer, value, command.name, 0);
     if (state.base == nullptr)
         return;
-    ScriptingObjectPtr wrapper = Wrapper_LoadField(command, state);
-    if (wrapper == nullptr)
-        wrapper = Wrapper_New(command.valueClass);
-    Wrapper_Assign(wrapper, value, command);
-    std::memcpy(state.FieldAddress(command), &wrapper, sizeof(wrapper));
-    Wrapper_AfterRead<Native>(wrapper);
+    Wrapper_StoreValue(command, state, value);
 }
 
 template <class Native>
@@ -217,26 +263,7 @@ void Wrapper_ReadArray(const SerializationCommand& command, ListState& state)
     transfer.Align();
     if (state.slot == nullptr || state.slot->count == -1)
         return;
-    ListSlot& slot = *state.slot;
-    if (slot.array == nullptr || slot.count != count || SInt32(ScriptingArrayGetLength(slot.array)) < count)
-    {
-        slot.array = ScriptingArrayNew(command.valueClass, sizeof(ScriptingObjectPtr), size_t(count));
-        slot.count = slot.array != nullptr ? count : 0;
-    }
-    if (slot.array == nullptr)
-        return;
-    for (SInt32 i = 0; i < count; ++i)
-    {
-        ScriptingObjectPtr wrapper = *ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, size_t(i));
-        if (wrapper == nullptr)
-        {
-            wrapper = Wrapper_New(command.valueClass);
-            ScriptingArraySetRef(slot.array, UInt32(i), wrapper);
-        }
-        Wrapper_Assign(wrapper, values[i], command);
-    }
-    for (SInt32 i = 0; i < count; ++i)
-        Wrapper_AfterRead<Native>(*ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, size_t(i)));
+    Wrapper_StoreArray(command, *state.slot, values);
 }
 
 // --- stream write ----------------------------------------------------------------------------------------
@@ -292,6 +319,96 @@ void Wrapper_TypeTreeArray(const SerializationCommand& command, ListState& state
                        &Wrapper_TypeTreeElement<Native>, nullptr, false);
 }
 
+// --- safe read --------------------------------------------------------------------------------------------
+
+// Reads into a default value, so whatever the stored value lacks is the default of a new value,
+// not what the wrapper held before.
+template <class Native>
+void Wrapper_SafeReadValue(const SerializationCommand& command, CommandExecutionState& state)
+{
+    SafeReadTransfer& transfer = state.GetTransfer<SafeReadTransfer>();
+    Native value;
+    Wrapper_TransferNative(transfer, value, command.name, 0);
+    if (!transfer.DidReadLastField() || state.base == nullptr)
+        return;
+    Wrapper_StoreValue(command, state, value);
+}
+
+template <class Native>
+void Wrapper_SafeReadArray(const SerializationCommand& command, ListState& state)
+{
+    SafeReadTransfer& transfer = state.GetTransfer<SafeReadTransfer>();
+    if (transfer.BeginTransfer(command.name, "vector", nullptr, true) == StoredFieldMatch::NotStored)
+        return;
+    dynamic_array<Native> values(kMemTempAlloc);
+    SInt32 count = 0;
+    if (transfer.BeginArrayTransfer("Array", "Array", count))
+    {
+        if (!transfer.CheckStoredCount(count,
+                                       kWrapperMinimumBytes < Native >> 0 ? kWrapperMinimumBytes<Native> : 1))
+            count = 0;
+        values.resize(size_t(count));
+        // Elements are found by index (by position or by walking); a missing one stays default.
+        for (SInt32 i = 0; i < count; ++i)
+            Wrapper_TransferNative(transfer, values[i], "data", 0);
+        transfer.EndArrayTransfer();
+    }
+    transfer.EndTransfer();
+    if (state.slot != nullptr)
+        Wrapper_StoreArray(command, *state.slot, values);
+}
+
+// --- reference remap -------------------------------------------------------------------------------------
+
+// The style's nine references in order: the eight states' backgrounds, then the font.
+void Wrapper_RemapStyle(PPtrRemapTransfer& transfer, GUIStyle& style)
+{
+    GUIStyleState* const states[8] = {&style.m_Normal,   &style.m_Hover,    &style.m_Active,
+                                      &style.m_Focused,  &style.m_OnNormal, &style.m_OnHover,
+                                      &style.m_OnActive, &style.m_OnFocused};
+    for (GUIStyleState* styleState : states)
+        styleState->m_Background = transfer.RemapInstanceID(styleState->m_Background);
+    style.m_Font = transfer.RemapInstanceID(style.m_Font);
+}
+
+void Wrapper_RemapStyleValue(const SerializationCommand& command, CommandExecutionState& state)
+{
+    if (state.base == nullptr)
+        return;
+    PPtrRemapTransfer& transfer = state.GetTransfer<PPtrRemapTransfer>();
+    GUIStyle style = Wrapper_ValueOf<GUIStyle>(Wrapper_LoadField(command, state));
+    if (command.metaFlags != 0)
+        transfer.PushMetaFlag(command.metaFlags);
+    Wrapper_RemapStyle(transfer, style);
+    if (command.metaFlags != 0)
+        transfer.PopMetaFlag();
+    ScriptingObjectPtr wrapper = Wrapper_LoadField(command, state);
+    if (wrapper == nullptr)
+        wrapper = Wrapper_New(command.valueClass);
+    Wrapper_Assign(wrapper, style, command);
+    std::memcpy(state.FieldAddress(command), &wrapper, sizeof(wrapper));
+}
+
+void Wrapper_RemapStyleArray(const SerializationCommand& command, ListState& state)
+{
+    PPtrRemapTransfer& transfer = state.GetTransfer<PPtrRemapTransfer>();
+    ListSlot& slot = *state.slot;
+    if (slot.array == nullptr || slot.count <= 0)
+        return;
+    dynamic_array<GUIStyle> styles(kMemTempAlloc);
+    styles.resize(size_t(slot.count));
+    for (SInt32 i = 0; i < slot.count; ++i)
+        styles[i] = Wrapper_ValueOf<GUIStyle>(
+            *ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, size_t(i)));
+    if (command.metaFlags != 0)
+        transfer.PushMetaFlag(command.metaFlags);
+    for (GUIStyle& style : styles)
+        Wrapper_RemapStyle(transfer, style);
+    if (command.metaFlags != 0)
+        transfer.PopMetaFlag();
+    Wrapper_FillElements(command, slot.array, styles);
+}
+
 // The functions of one pass for each wrapped type.
 #define KOVRA_WRAPPER_PASS(PassName, ValueFunction, ArrayFunction)                                           \
     struct PassName                                                                                          \
@@ -302,6 +419,7 @@ void Wrapper_TypeTreeArray(const SerializationCommand& command, ListState& state
 KOVRA_WRAPPER_PASS(WrapperReadPass, Wrapper_ReadValue, Wrapper_ReadArray)
 KOVRA_WRAPPER_PASS(WrapperWritePass, Wrapper_WriteValue, Wrapper_WriteArray)
 KOVRA_WRAPPER_PASS(WrapperTypeTreePass, Wrapper_TypeTreeValue, Wrapper_TypeTreeArray)
+KOVRA_WRAPPER_PASS(WrapperSafeReadPass, Wrapper_SafeReadValue, Wrapper_SafeReadArray)
 #undef KOVRA_WRAPPER_PASS
 
 template <class Pass>
@@ -336,4 +454,14 @@ ConverterRowFunctions StreamWrite_WrapperRow(ConverterRowIndex row)
 ConverterRowFunctions TypeTree_WrapperRow(ConverterRowIndex row)
 {
     return Wrapper_Row<WrapperTypeTreePass>(row);
+}
+
+ConverterRowFunctions SafeRead_WrapperRow(ConverterRowIndex row)
+{
+    return Wrapper_Row<WrapperSafeReadPass>(row);
+}
+
+ConverterRowFunctions Remap_GUIStyleRow()
+{
+    return {&Wrapper_RemapStyleValue, &Wrapper_RemapStyleArray, nullptr};
 }

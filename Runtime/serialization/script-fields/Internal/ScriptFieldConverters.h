@@ -1,6 +1,6 @@
 // What the pass files of the script-field library share: the wrapped native values' row functions
-// (curve, gradient, rect offset, GUI style) each pass plugs into its table, the nested execution
-// state of the stream passes that the type tree reuses, and the type-tree node helpers.
+// (curve, gradient, rect offset, GUI style) each pass plugs into its table and the type-tree node
+// helpers.
 #pragma once
 #include "Runtime/serialization/script-fields/ConverterTables.h"
 
@@ -11,10 +11,9 @@ class TypeTreeTransfer;
 ConverterRowFunctions StreamRead_WrapperRow(ConverterRowIndex row);
 ConverterRowFunctions StreamWrite_WrapperRow(ConverterRowIndex row);
 ConverterRowFunctions TypeTree_WrapperRow(ConverterRowIndex row);
-
-// Where a nested value or object lives: inline in its owner, the object in the field (created and
-// stored when null and the owner exists), or without an owner a fresh boxed value or nothing.
-CommandExecutionState ScriptFieldNestedState(const SerializationCommand& command, const CommandExecutionState& state);
+ConverterRowFunctions SafeRead_WrapperRow(ConverterRowIndex row);
+// The remap pass visits only the style's references (the other wrapped values hold none).
+ConverterRowFunctions Remap_GUIStyleRow();
 
 // The vector form around an element tree: "vector" node (flags), the array, the element emitted by
 // element(transfer) as "data", align; 1- and 2-byte elements align once more after closing.
