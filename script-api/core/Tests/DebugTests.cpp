@@ -1,0 +1,91 @@
+// Debug members through the logger and the handler to the engine's log records.
+#include <gtest/gtest.h>
+
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Export/DebugBindings.h"
+#include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "script-api/core/Logging.h"
+#include "script-api/core/Tests/CoreTestHelpers.h"
+
+TEST(Debug, LogTypeMapsToTheEngineLogModes)
+{
+    struct Case
+    {
+        int type;
+        int mode;
+    };
+    const Case cases[] = {{0, 0x4100}, {1, 0x204000}, {2, 0x4200}, {3, 0x4400}, {4, 0x24000}, {7, 0x204000}, {-1, 0x204000}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(ScriptLogTypeToLogMode(c.type), c.mode);
+        ScopedLogCapture capture;
+        KovraEngine::DebugLogHandler::Internal_Log(KovraEngine::LogType(c.type), aotrun::Str("direct"), nullptr);
+        const std::vector<CapturedLogRecord> records = capture.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].mode, c.mode);
+        EXPECT_EQ(records[0].message, "direct");
+    }
+}
+
+TEST(Debug, MembersLogOneRecordOfTheirTypeWithTheFormattedText)
+{
+    auto* args = aotrun::Array<aotrun::Object*>::New(2);
+    (*args)[0] = aotrun::BoxOf(int32_t(3));
+    (*args)[1] = aotrun::BoxOf(0.5f);
+    struct Case
+    {
+        void (*log)(aotrun::Array<aotrun::Object*>*);
+        int mode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {[](aotrun::Array<aotrun::Object*>*) { KovraEngine::Debug::Log(aotrun::Str("hello")); }, 0x4400, "hello"},
+        {[](aotrun::Array<aotrun::Object*>*) { KovraEngine::Debug::LogWarning(aotrun::BoxOf(2.5)); }, 0x4200, "2.5"},
+        {[](aotrun::Array<aotrun::Object*>*) { KovraEngine::Debug::LogError(nullptr); }, 0x4100, "Null"},
+        {[](aotrun::Array<aotrun::Object*>*) { KovraEngine::Debug::LogAssertion(aotrun::Str("a")); }, 0x204000, "a"},
+        {[](aotrun::Array<aotrun::Object*>* a) { KovraEngine::Debug::LogFormat(aotrun::Str("{0}x{1}"), a); }, 0x4400,
+         "3x0.5"},
+        {[](aotrun::Array<aotrun::Object*>* a) { KovraEngine::Debug::LogWarningFormat(aotrun::Str("{1}"), a); },
+         0x4200, "0.5"},
+        {[](aotrun::Array<aotrun::Object*>* a)
+         { KovraEngine::Debug::LogErrorFormatWithContext(nullptr, aotrun::Str("e{0}"), a); },
+         0x4100, "e3"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        ScopedLogCapture capture;
+        c.log(args);
+        const std::vector<CapturedLogRecord> records = capture.Records();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].mode, c.mode);
+        EXPECT_EQ(records[0].message, c.message);
+        EXPECT_EQ(records[0].instanceID, 0);
+    }
+}
+
+TEST(Debug, LoggerFilterAppliesToDebugMembers)
+{
+    KovraEngine::ILogger* logger = KovraEngine::Debug::get_logger();
+    ASSERT_NE(logger, nullptr);
+    logger->set_filterLogType(KovraEngine::LogType::Error);
+    ScopedLogCapture capture;
+    KovraEngine::Debug::Log(aotrun::Str("dropped"));
+    KovraEngine::Debug::LogWarning(aotrun::Str("dropped"));
+    KovraEngine::Debug::LogError(aotrun::Str("kept"));
+    logger->set_filterLogType(KovraEngine::LogType::Log);
+    const std::vector<CapturedLogRecord> records = capture.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].message, "kept");
+}
+
+TEST(Debug, LogExceptionOfNullRaisesBeforeReachingTheEngine)
+{
+    ScopedLogCapture capture;
+    EXPECT_EQ(CoreTest_RaisedClass([] { KovraEngine::Debug::LogException(nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(capture.Count(), 0u);
+    KovraEngine::Debug::LogException(aotrun::New<aotrun::InvalidOperationException>(aotrun::Str("bad state")));
+    ASSERT_EQ(capture.Count(), 1u);
+    EXPECT_TRUE(capture.Contains("bad state"));
+}

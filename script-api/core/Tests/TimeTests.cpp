@@ -1,0 +1,84 @@
+// Time members read and set the time manager through their internal calls.
+#include <gtest/gtest.h>
+
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Player/TimeManager.h"
+#include "script-api/core/Time.h"
+
+namespace
+{
+struct TimeTests_Clock
+{
+    double now = 50.0;
+    static double Read(void* self) { return static_cast<TimeTests_Clock*>(self)->now; }
+};
+
+class ScriptTimeTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Time = CreateObjectFromCode<TimeManager>(kMemManager);
+        const TimeManagerClock clock = {&TimeTests_Clock::Read, &m_Clock};
+        m_Time->SetClock(&clock);
+        m_Time->Update();
+        SetManager(kTimeManager, m_Time);
+    }
+    void TearDown() override
+    {
+        SetManager(kTimeManager, nullptr);
+        DeleteObject(m_Time);
+    }
+    TimeTests_Clock m_Clock;
+    TimeManager* m_Time = nullptr;
+};
+} // namespace
+
+TEST_F(ScriptTimeTest, ReadsFollowTheTimeManagerFrameByFrame)
+{
+    m_Time->SetTimeScale(0.5f);
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        m_Clock.now += 0.1;
+        m_Time->Update();
+    }
+    EXPECT_EQ(KovraEngine::Time::get_frameCount(), m_Time->GetFrameCount());
+    EXPECT_GT(KovraEngine::Time::get_frameCount(), 0);
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_unscaledDeltaTime(), 0.1f);
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_deltaTime(), 0.05f);
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_time(), float(m_Time->GetCurTime()));
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_unscaledTime(), float(m_Time->GetUnscaledTime()));
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_realtimeSinceStartup(), 0.3f);
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_timeScale(), 0.5f);
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_smoothDeltaTime(), m_Time->GetSmoothDeltaTime());
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_maximumParticleDeltaTime(), m_Time->GetMaximumParticleDeltaTime());
+}
+
+TEST_F(ScriptTimeTest, FixedStepIsClampedAndNegativeScaleIsRefused)
+{
+    struct Case
+    {
+        float set;
+        float expected;
+    };
+    const Case cases[] = {{0.0f, 0.0001f}, {20.0f, 10.0f}, {0.05f, 0.05f}};
+    for (const Case& c : cases)
+    {
+        KovraEngine::Time::set_fixedDeltaTime(c.set);
+        EXPECT_FLOAT_EQ(KovraEngine::Time::get_fixedDeltaTime(), c.expected) << c.set;
+    }
+    KovraEngine::Time::set_timeScale(2.0f);
+    ScopedLogCapture capture;
+    KovraEngine::Time::set_timeScale(-1.0f);
+    EXPECT_FLOAT_EQ(KovraEngine::Time::get_timeScale(), 2.0f);
+    EXPECT_TRUE(capture.Contains("Time.timeScale is out of range. The value cannot be less than 0.0"));
+}
+
+TEST(ScriptTime, WithoutATimeManagerReadsAreZeroAndSettingsAreDropped)
+{
+    ASSERT_EQ(GetManagerPtr(kTimeManager), nullptr);
+    KovraEngine::Time::set_timeScale(3.0f);
+    EXPECT_EQ(KovraEngine::Time::get_timeScale(), 0.0f);
+    EXPECT_EQ(KovraEngine::Time::get_frameCount(), 0);
+}
