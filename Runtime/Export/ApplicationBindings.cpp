@@ -5,7 +5,7 @@
 #include "Runtime/Core/Environment/ApplicationFolders.h"
 #include "Runtime/Core/Environment/EngineVersion.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Export/CoreModuleBindings.h"
+#include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Player/PlayerInit.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -92,5 +92,5 @@ void RegisterApplicationBindings()
         {"KovraEngine.Application::set_backgroundLoadingPriority",
          reinterpret_cast<const void*>(&Application_Set_Custom_PropBackgroundLoadingPriority)},
     };
-    RegisterInternalCalls(entries);
+    RegisterInternalCallEntries(entries);
 }

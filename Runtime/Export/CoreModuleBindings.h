@@ -1,13 +1,6 @@
-// Registration of the native halves of the core module's internal calls, one function per group.
-// The player calls them at start-up, before the script runtime runs script code; calling one twice
-// registers the same functions again, which changes nothing.
+// The native halves of the core module's internal calls (engine objects, game objects, components,
+// behaviours, the script component, transforms). The player registers them before the script
+// runtime starts (StartScriptingRuntime takes this function).
 #pragma once
 
-// KovraEngine.DebugLogHandler, KovraEngine.Debug.
-void RegisterDebugBindings();
-// KovraEngine.KovraLogWriter, KovraEngine.UnhandledExceptionHandler.
-void RegisterScriptConsoleBindings();
-// KovraEngine.Application.
-void RegisterApplicationBindings();
-// KovraEngine.Time.
-void RegisterTimeBindings();
+void RegisterCoreModuleInternalCalls();

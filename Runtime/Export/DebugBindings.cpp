@@ -5,7 +5,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Export/CoreModuleBindings.h"
+#include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -64,12 +64,12 @@ int ScriptLogTypeToLogMode(int scriptLogType)
 
 void RegisterDebugBindings()
 {
-    RegisterInternalCall("KovraEngine.DebugLogHandler::Internal_Log",
-                         reinterpret_cast<const void*>(&DebugLogHandler_CUSTOM_Internal_Log));
-    RegisterInternalCall("KovraEngine.DebugLogHandler::Internal_LogException",
-                         reinterpret_cast<const void*>(&DebugLogHandler_CUSTOM_Internal_LogException));
-    RegisterInternalCall("KovraEngine.Debug::get_isDebugBuild",
-                         reinterpret_cast<const void*>(&Debug_Get_Custom_PropIsDebugBuild));
-    RegisterInternalCall("KovraEngine.Debug::DrawLine_Injected",
-                         reinterpret_cast<const void*>(&Debug_CUSTOM_DrawLine_Injected));
+    const InternalCallEntry entries[] = {
+        {"KovraEngine.DebugLogHandler::Internal_Log", reinterpret_cast<const void*>(&DebugLogHandler_CUSTOM_Internal_Log)},
+        {"KovraEngine.DebugLogHandler::Internal_LogException",
+         reinterpret_cast<const void*>(&DebugLogHandler_CUSTOM_Internal_LogException)},
+        {"KovraEngine.Debug::get_isDebugBuild", reinterpret_cast<const void*>(&Debug_Get_Custom_PropIsDebugBuild)},
+        {"KovraEngine.Debug::DrawLine_Injected", reinterpret_cast<const void*>(&Debug_CUSTOM_DrawLine_Injected)},
+    };
+    RegisterInternalCallEntries(entries);
 }

@@ -7,23 +7,10 @@
 // The hook list is written by static start-up registrations, before any internal call is
 // registered, and read without a lock.
 #pragma once
-#include <cstddef>
 
 typedef void (*InternalCallHook)(const char* name, const void* function);
 
 void RegisterInternalCall(const char* name, const void* function);
-// A table of registrations, registered in order.
-struct InternalCallEntry
-{
-    const char* name;
-    const void* function;
-};
-template <size_t N>
-void RegisterInternalCalls(const InternalCallEntry (&entries)[N])
-{
-    for (const InternalCallEntry& entry : entries)
-        RegisterInternalCall(entry.name, entry.function);
-}
 // Appends a hook (no duplicate check); it does not see registrations made before it.
 void RegisterInternalCallHook(InternalCallHook hook);
 // The function a script-side wrapper with this signature binds to; null when none is registered.

@@ -6,7 +6,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Thread.h"
-#include "Runtime/Export/CoreModuleBindings.h"
+#include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Export/DebugBindings.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
@@ -54,9 +54,11 @@ UnhandledScriptExceptionTexts GetUnhandledScriptExceptionTexts()
 
 void RegisterScriptConsoleBindings()
 {
-    RegisterInternalCall("KovraEngine.KovraLogWriter::WriteStringToKovraLogImpl",
-                         reinterpret_cast<const void*>(&KovraLogWriter_CUSTOM_WriteStringToKovraLogImpl));
-    RegisterInternalCall(
-        "KovraEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
-        reinterpret_cast<const void*>(&UnhandledExceptionHandler_CUSTOM_iOSNativeUnhandledExceptionHandler));
+    const InternalCallEntry entries[] = {
+        {"KovraEngine.KovraLogWriter::WriteStringToKovraLogImpl",
+         reinterpret_cast<const void*>(&KovraLogWriter_CUSTOM_WriteStringToKovraLogImpl)},
+        {"KovraEngine.UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler",
+         reinterpret_cast<const void*>(&UnhandledExceptionHandler_CUSTOM_iOSNativeUnhandledExceptionHandler)},
+    };
+    RegisterInternalCallEntries(entries);
 }

@@ -1,6 +1,6 @@
 // Native halves of KovraEngine.Time: reads and settings of the time manager. Before the time manager
 // exists every read answers 0 and every setting is dropped.
-#include "Runtime/Export/CoreModuleBindings.h"
+#include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Player/TimeManager.h"
 
@@ -86,5 +86,5 @@ void RegisterTimeBindings()
         {"KovraEngine.Time::get_realtimeSinceStartup",
          reinterpret_cast<const void*>(&Time_Get_Custom_PropRealtimeSinceStartup)},
     };
-    RegisterInternalCalls(entries);
+    RegisterInternalCallEntries(entries);
 }

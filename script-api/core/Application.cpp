@@ -1,19 +1,19 @@
 #include "script-api/core/Application.h"
 
-#include <atomic>
-
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
-#include "script-api/core/CoreModuleNames.h"
+#include "script-api/core/CoreModule.h"
+#include "script-api/core/InternalCall.h"
+#include "script-api/core/Object.h"
 
-AOTRUN_REGISTER_ENUM(KovraEngine::ThreadPriority, KovraEngine::kCoreModuleAssembly, "KovraEngine", "ThreadPriority")
+AOTRUN_REGISTER_ENUM(kovraengine::ThreadPriority, kovraengine::kCoreModuleAssembly, "KovraEngine", "ThreadPriority")
 {
-    values.Value("Low", KovraEngine::ThreadPriority::Low);
-    values.Value("BelowNormal", KovraEngine::ThreadPriority::BelowNormal);
-    values.Value("Normal", KovraEngine::ThreadPriority::Normal);
-    values.Value("High", KovraEngine::ThreadPriority::High);
+    values.Value("Low", kovraengine::ThreadPriority::Low);
+    values.Value("BelowNormal", kovraengine::ThreadPriority::BelowNormal);
+    values.Value("Normal", kovraengine::ThreadPriority::Normal);
+    values.Value("High", kovraengine::ThreadPriority::High);
 }
 
-namespace KovraEngine
+namespace kovraengine
 {
 AOTRUN_REGISTER_CLASS(Events::KovraAction, kCoreModuleAssembly, "KovraEngine.Events", "KovraAction")
 void Events::KovraAction::Describe(aotrun::ClassBuilder<KovraAction>&) {}
@@ -98,11 +98,7 @@ void Application::Describe(aotrun::ClassBuilder<Application>& builder)
 }
 
 // --- internal calls ------------------------------------------------------------------------------------
-// One resolve-once slot per wrapper; the signature is the lookup name and the message of the
-// MissingMethodException when nothing is registered under it.
-#define KOVRA_APPLICATION_CALL(Fn, signature)                                                                \
-    static std::atomic<const void*> s_slot{nullptr};                                                         \
-    return aotrun::ResolveInternalCallCached<Fn>(s_slot, "KovraEngine.Application::" signature)
+#define KOVRA_APPLICATION_CALL(Fn, signature) return KOVRA_ICALL(Fn, "KovraEngine.Application::" signature)
 
 void Application::Quit(int32_t exitCode)
 {
@@ -120,9 +116,9 @@ bool Application::get_isPlaying()
 {
     KOVRA_APPLICATION_CALL(bool (*)(), "get_isPlaying()")();
 }
-bool Application::IsPlaying(aotrun::Object* object)
+bool Application::IsPlaying(kovraengine::Object* object)
 {
-    KOVRA_APPLICATION_CALL(bool (*)(aotrun::Object*), "IsPlaying(KovraEngine.Object)")(object);
+    KOVRA_APPLICATION_CALL(bool (*)(kovraengine::Object*), "IsPlaying(KovraEngine.Object)")(object);
 }
 int32_t Application::get_platform()
 {
@@ -293,4 +289,4 @@ BootConfigData* BootConfigData::WrapBootConfigData(intptr_t handle)
     data->Ctor(handle);
     return data;
 }
-} // namespace KovraEngine
+} // namespace kovraengine

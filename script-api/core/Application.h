@@ -8,7 +8,7 @@
 #include "kits/aotrun/ClassLibrary/List.h"
 #include "script-api/core/Logging.h"
 
-namespace KovraEngine
+namespace kovraengine
 {
 namespace Events
 {
@@ -26,11 +26,13 @@ enum class ThreadPriority : int32_t
     Normal = 2,
     High = 4,
 };
-} // namespace KovraEngine
-AOTRUN_ENUM(KovraEngine::ThreadPriority)
+} // namespace kovraengine
+AOTRUN_ENUM(kovraengine::ThreadPriority)
 
-namespace KovraEngine
+namespace kovraengine
 {
+class Object;
+
 class Application : public aotrun::Object
 {
     AOTRUN_CLASS(Application, aotrun::Object)
@@ -68,7 +70,7 @@ class Application : public aotrun::Object
     static void QuitWithoutCode();
     static void CancelQuit();
     static bool get_isPlaying();
-    static bool IsPlaying(aotrun::Object* object);
+    static bool IsPlaying(kovraengine::Object* object);
     static int32_t get_platform();
     static bool get_runInBackground();
     static void set_runInBackground(bool value);
@@ -132,4 +134,4 @@ class BootConfigData : public aotrun::Object
     void Ctor(intptr_t handle); // zero raises ArgumentException
     static BootConfigData* WrapBootConfigData(intptr_t handle);
 };
-} // namespace KovraEngine
+} // namespace kovraengine

@@ -1,22 +1,22 @@
 #include "script-api/core/Logging.h"
 
-#include <atomic>
-
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
-#include "script-api/core/CoreModuleNames.h"
+#include "script-api/core/CoreModule.h"
+#include "script-api/core/InternalCall.h"
+#include "script-api/core/Object.h"
 #include "script-api/core/ScriptConsole.h"
 #include "script-api/core/StringFormat.h"
 
-AOTRUN_REGISTER_ENUM(KovraEngine::LogType, KovraEngine::kCoreModuleAssembly, "KovraEngine", "LogType")
+AOTRUN_REGISTER_ENUM(kovraengine::LogType, kovraengine::kCoreModuleAssembly, "KovraEngine", "LogType")
 {
-    values.Value("Error", KovraEngine::LogType::Error);
-    values.Value("Assert", KovraEngine::LogType::Assert);
-    values.Value("Warning", KovraEngine::LogType::Warning);
-    values.Value("Log", KovraEngine::LogType::Log);
-    values.Value("Exception", KovraEngine::LogType::Exception);
+    values.Value("Error", kovraengine::LogType::Error);
+    values.Value("Assert", kovraengine::LogType::Assert);
+    values.Value("Warning", kovraengine::LogType::Warning);
+    values.Value("Log", kovraengine::LogType::Log);
+    values.Value("Exception", kovraengine::LogType::Exception);
 }
 
-namespace KovraEngine
+namespace kovraengine
 {
 namespace
 {
@@ -126,7 +126,7 @@ void Logger::Log(LogType logType, aotrun::Object* message)
                                     Logging_Args(GetString(message)));
 }
 
-void Logger::LogWithContext(LogType logType, aotrun::Object* message, aotrun::Object* context)
+void Logger::LogWithContext(LogType logType, aotrun::Object* message, kovraengine::Object* context)
 {
     if (IsLogTypeAllowed(logType))
         RequireHandler()->LogFormat(logType, context, aotrun::Str(kLogging_OnePlaceholder),
@@ -164,13 +164,13 @@ void Logger::LogFormatNoContext(LogType logType, aotrun::String* format, ObjectA
         RequireHandler()->LogFormat(logType, nullptr, format, args);
 }
 
-void Logger::LogFormat(LogType logType, aotrun::Object* context, aotrun::String* format, ObjectArray* args)
+void Logger::LogFormat(LogType logType, kovraengine::Object* context, aotrun::String* format, ObjectArray* args)
 {
     if (IsLogTypeAllowed(logType))
         RequireHandler()->LogFormat(logType, context, format, args);
 }
 
-void Logger::LogException(aotrun::Exception* exception, aotrun::Object* context)
+void Logger::LogException(aotrun::Exception* exception, kovraengine::Object* context)
 {
     // Exceptions pass any filter: only the enabled flag is consulted.
     if (m_LogEnabled)
@@ -188,30 +188,24 @@ void DebugLogHandler::Describe(aotrun::ClassBuilder<DebugLogHandler>& builder)
     builder.Method<&DebugLogHandler::LogException>("LogException");
 }
 
-void DebugLogHandler::Internal_Log(LogType level, aotrun::String* message, aotrun::Object* context)
+void DebugLogHandler::Internal_Log(LogType level, aotrun::String* message, kovraengine::Object* context)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    using Fn = void (*)(int32_t, aotrun::String*, aotrun::Object*);
-    aotrun::ResolveInternalCallCached<Fn>(
-        s_slot, "KovraEngine.DebugLogHandler::Internal_Log(KovraEngine.LogType,System.String,KovraEngine.Object)")(
+    KOVRA_ICALL(void (*)(int32_t, aotrun::String*, kovraengine::Object*), "KovraEngine.DebugLogHandler::Internal_Log(KovraEngine.LogType,System.String,KovraEngine.Object)")(
         int32_t(level), message, context);
 }
 
-void DebugLogHandler::Internal_LogException(aotrun::Exception* exception, aotrun::Object* context)
+void DebugLogHandler::Internal_LogException(aotrun::Exception* exception, kovraengine::Object* context)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    using Fn = void (*)(aotrun::Exception*, aotrun::Object*);
-    aotrun::ResolveInternalCallCached<Fn>(
-        s_slot, "KovraEngine.DebugLogHandler::Internal_LogException(System.Exception,KovraEngine.Object)")(exception,
+    KOVRA_ICALL(void (*)(aotrun::Exception*, kovraengine::Object*), "KovraEngine.DebugLogHandler::Internal_LogException(System.Exception,KovraEngine.Object)")(exception,
                                                                                                             context);
 }
 
-void DebugLogHandler::LogFormat(LogType logType, aotrun::Object* context, aotrun::String* format, ObjectArray* args)
+void DebugLogHandler::LogFormat(LogType logType, kovraengine::Object* context, aotrun::String* format, ObjectArray* args)
 {
     Internal_Log(logType, EngineStringFormat(format, args), context);
 }
 
-void DebugLogHandler::LogException(aotrun::Exception* exception, aotrun::Object* context)
+void DebugLogHandler::LogException(aotrun::Exception* exception, kovraengine::Object* context)
 {
     if (exception == nullptr)
         aotrun::Raise(aotrun::CreateArgumentNullException("exception"));
@@ -267,16 +261,14 @@ ILogger* Debug::get_logger()
 
 bool Debug::get_isDebugBuild()
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    using Fn = bool (*)();
-    return aotrun::ResolveInternalCallCached<Fn>(s_slot, "KovraEngine.Debug::get_isDebugBuild()")();
+    return KOVRA_ICALL(bool (*)(), "KovraEngine.Debug::get_isDebugBuild()")();
 }
 
 void Debug::Log(aotrun::Object* message)
 {
     Current()->Log(LogType::Log, message);
 }
-void Debug::LogWithContext(aotrun::Object* message, aotrun::Object* context)
+void Debug::LogWithContext(aotrun::Object* message, kovraengine::Object* context)
 {
     Current()->LogWithContext(LogType::Log, message, context);
 }
@@ -288,7 +280,7 @@ void Debug::LogWarning(aotrun::Object* message)
 {
     Current()->Log(LogType::Warning, message);
 }
-void Debug::LogWarningWithContext(aotrun::Object* message, aotrun::Object* context)
+void Debug::LogWarningWithContext(aotrun::Object* message, kovraengine::Object* context)
 {
     Current()->LogWithContext(LogType::Warning, message, context);
 }
@@ -296,7 +288,7 @@ void Debug::LogWarningFormat(aotrun::String* format, ObjectArray* args)
 {
     Current()->LogFormatNoContext(LogType::Warning, format, args);
 }
-void Debug::LogWarningFormatWithContext(aotrun::Object* context, aotrun::String* format, ObjectArray* args)
+void Debug::LogWarningFormatWithContext(kovraengine::Object* context, aotrun::String* format, ObjectArray* args)
 {
     Current()->LogFormat(LogType::Warning, context, format, args);
 }
@@ -304,7 +296,7 @@ void Debug::LogError(aotrun::Object* message)
 {
     Current()->Log(LogType::Error, message);
 }
-void Debug::LogErrorWithContext(aotrun::Object* message, aotrun::Object* context)
+void Debug::LogErrorWithContext(aotrun::Object* message, kovraengine::Object* context)
 {
     Current()->LogWithContext(LogType::Error, message, context);
 }
@@ -312,7 +304,7 @@ void Debug::LogErrorFormat(aotrun::String* format, ObjectArray* args)
 {
     Current()->LogFormatNoContext(LogType::Error, format, args);
 }
-void Debug::LogErrorFormatWithContext(aotrun::Object* context, aotrun::String* format, ObjectArray* args)
+void Debug::LogErrorFormatWithContext(kovraengine::Object* context, aotrun::String* format, ObjectArray* args)
 {
     Current()->LogFormat(LogType::Error, context, format, args);
 }
@@ -324,7 +316,7 @@ void Debug::LogException(aotrun::Exception* exception)
 {
     Current()->LogException(exception, nullptr);
 }
-void Debug::LogExceptionWithContext(aotrun::Exception* exception, aotrun::Object* context)
+void Debug::LogExceptionWithContext(aotrun::Exception* exception, kovraengine::Object* context)
 {
     Current()->LogException(exception, context);
 }
@@ -340,4 +332,4 @@ void ClassLibraryInitializer::Init()
 {
     KovraLogWriter::Init();
 }
-} // namespace KovraEngine
+} // namespace kovraengine

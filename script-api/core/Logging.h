@@ -7,7 +7,7 @@
 #pragma once
 #include "kits/aotrun/Aotrun.h"
 
-namespace KovraEngine
+namespace kovraengine
 {
 enum class LogType : int32_t
 {
@@ -17,18 +17,19 @@ enum class LogType : int32_t
     Log = 3,
     Exception = 4,
 };
-} // namespace KovraEngine
-AOTRUN_ENUM(KovraEngine::LogType)
+} // namespace kovraengine
+AOTRUN_ENUM(kovraengine::LogType)
 
-namespace KovraEngine
+namespace kovraengine
 {
+class Object;
 using ObjectArray = aotrun::Array<aotrun::Object*>;
 
 class ILogHandler
 {
     AOTRUN_CLASS(ILogHandler, void)
-    virtual void LogFormat(LogType logType, aotrun::Object* context, aotrun::String* format, ObjectArray* args) = 0;
-    virtual void LogException(aotrun::Exception* exception, aotrun::Object* context) = 0;
+    virtual void LogFormat(LogType logType, kovraengine::Object* context, aotrun::String* format, ObjectArray* args) = 0;
+    virtual void LogException(aotrun::Exception* exception, kovraengine::Object* context) = 0;
 
 protected:
     ~ILogHandler() = default;
@@ -45,7 +46,7 @@ class ILogger : public ILogHandler
     virtual void set_filterLogType(LogType type) = 0;
     virtual bool IsLogTypeAllowed(LogType logType) = 0;
     virtual void Log(LogType logType, aotrun::Object* message) = 0;
-    virtual void LogWithContext(LogType logType, aotrun::Object* message, aotrun::Object* context) = 0;
+    virtual void LogWithContext(LogType logType, aotrun::Object* message, kovraengine::Object* context) = 0;
     virtual void LogTagged(aotrun::String* tag, aotrun::Object* message) = 0;
     virtual void LogWarning(aotrun::String* tag, aotrun::Object* message) = 0;
     virtual void LogError(aotrun::String* tag, aotrun::Object* message) = 0;
@@ -77,13 +78,13 @@ class Logger : public aotrun::Object, public ILogger
     static aotrun::String* GetString(aotrun::Object* message);
 
     void Log(LogType logType, aotrun::Object* message) override;
-    void LogWithContext(LogType logType, aotrun::Object* message, aotrun::Object* context) override;
+    void LogWithContext(LogType logType, aotrun::Object* message, kovraengine::Object* context) override;
     void LogTagged(aotrun::String* tag, aotrun::Object* message) override;
     void LogWarning(aotrun::String* tag, aotrun::Object* message) override;
     void LogError(aotrun::String* tag, aotrun::Object* message) override;
     void LogFormatNoContext(LogType logType, aotrun::String* format, ObjectArray* args) override;
-    void LogFormat(LogType logType, aotrun::Object* context, aotrun::String* format, ObjectArray* args) override;
-    void LogException(aotrun::Exception* exception, aotrun::Object* context) override;
+    void LogFormat(LogType logType, kovraengine::Object* context, aotrun::String* format, ObjectArray* args) override;
+    void LogException(aotrun::Exception* exception, kovraengine::Object* context) override;
 
 private:
     void LogTaggedAs(LogType logType, aotrun::String* tag, aotrun::Object* message);
@@ -94,11 +95,11 @@ private:
 class DebugLogHandler : public aotrun::Object, public ILogHandler
 {
     AOTRUN_CLASS(DebugLogHandler, aotrun::Object)
-    void LogFormat(LogType logType, aotrun::Object* context, aotrun::String* format, ObjectArray* args) override;
-    void LogException(aotrun::Exception* exception, aotrun::Object* context) override;
+    void LogFormat(LogType logType, kovraengine::Object* context, aotrun::String* format, ObjectArray* args) override;
+    void LogException(aotrun::Exception* exception, kovraengine::Object* context) override;
 
-    static void Internal_Log(LogType level, aotrun::String* message, aotrun::Object* context);
-    static void Internal_LogException(aotrun::Exception* exception, aotrun::Object* context);
+    static void Internal_Log(LogType level, aotrun::String* message, kovraengine::Object* context);
+    static void Internal_LogException(aotrun::Exception* exception, kovraengine::Object* context);
 };
 
 class Debug : public aotrun::Object
@@ -111,19 +112,19 @@ class Debug : public aotrun::Object
     static bool get_isDebugBuild();
 
     static void Log(aotrun::Object* message);
-    static void LogWithContext(aotrun::Object* message, aotrun::Object* context);
+    static void LogWithContext(aotrun::Object* message, kovraengine::Object* context);
     static void LogFormat(aotrun::String* format, ObjectArray* args);
     static void LogWarning(aotrun::Object* message);
-    static void LogWarningWithContext(aotrun::Object* message, aotrun::Object* context);
+    static void LogWarningWithContext(aotrun::Object* message, kovraengine::Object* context);
     static void LogWarningFormat(aotrun::String* format, ObjectArray* args);
-    static void LogWarningFormatWithContext(aotrun::Object* context, aotrun::String* format, ObjectArray* args);
+    static void LogWarningFormatWithContext(kovraengine::Object* context, aotrun::String* format, ObjectArray* args);
     static void LogError(aotrun::Object* message);
-    static void LogErrorWithContext(aotrun::Object* message, aotrun::Object* context);
+    static void LogErrorWithContext(aotrun::Object* message, kovraengine::Object* context);
     static void LogErrorFormat(aotrun::String* format, ObjectArray* args);
-    static void LogErrorFormatWithContext(aotrun::Object* context, aotrun::String* format, ObjectArray* args);
+    static void LogErrorFormatWithContext(kovraengine::Object* context, aotrun::String* format, ObjectArray* args);
     static void LogAssertion(aotrun::Object* message);
     static void LogException(aotrun::Exception* exception);
-    static void LogExceptionWithContext(aotrun::Exception* exception, aotrun::Object* context);
+    static void LogExceptionWithContext(aotrun::Exception* exception, kovraengine::Object* context);
 
 private:
     static ILogger* Current();
@@ -135,4 +136,4 @@ class ClassLibraryInitializer : public aotrun::Object
     AOTRUN_CLASS(ClassLibraryInitializer, aotrun::Object)
     static void Init();
 };
-} // namespace KovraEngine
+} // namespace kovraengine

@@ -1,13 +1,13 @@
 #include "script-api/core/ScriptConsole.h"
 
-#include <atomic>
 #include <string>
 
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
-#include "script-api/core/CoreModuleNames.h"
+#include "script-api/core/CoreModule.h"
+#include "script-api/core/InternalCall.h"
 #include "script-api/core/Logging.h"
 
-namespace KovraEngine
+namespace kovraengine
 {
 namespace
 {
@@ -237,9 +237,7 @@ void KovraLogWriter::WriteStringToKovraLog(aotrun::String* value)
 
 void KovraLogWriter::WriteStringToKovraLogImpl(aotrun::String* value)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    using Fn = void (*)(aotrun::String*);
-    aotrun::ResolveInternalCallCached<Fn>(s_slot, "KovraEngine.KovraLogWriter::WriteStringToKovraLogImpl(System.String)")(
+    KOVRA_ICALL(void (*)(aotrun::String*), "KovraEngine.KovraLogWriter::WriteStringToKovraLogImpl(System.String)")(
         value);
 }
 
@@ -442,11 +440,9 @@ void UnhandledExceptionHandler::iOSNativeUnhandledExceptionHandler(aotrun::Strin
                                                                    aotrun::String* managedExceptionMessage,
                                                                    aotrun::String* managedExceptionStack)
 {
-    static std::atomic<const void*> s_slot{nullptr};
-    using Fn = void (*)(aotrun::String*, aotrun::String*, aotrun::String*);
-    aotrun::ResolveInternalCallCached<Fn>(s_slot, "KovraEngine.UnhandledExceptionHandler::"
+    KOVRA_ICALL(void (*)(aotrun::String*, aotrun::String*, aotrun::String*), "KovraEngine.UnhandledExceptionHandler::"
                                                   "iOSNativeUnhandledExceptionHandler(System.String,System.String,"
                                                   "System.String)")(managedExceptionType, managedExceptionMessage,
                                                                     managedExceptionStack);
 }
-} // namespace KovraEngine
+} // namespace kovraengine

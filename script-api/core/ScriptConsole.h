@@ -11,7 +11,7 @@
 #pragma once
 #include "kits/aotrun/Aotrun.h"
 
-namespace KovraEngine
+namespace kovraengine
 {
 class TextWriter : public aotrun::Object
 {
@@ -91,4 +91,4 @@ class UnhandledExceptionHandler : public aotrun::Object
                                                    aotrun::String* managedExceptionMessage,
                                                    aotrun::String* managedExceptionStack);
 };
-} // namespace KovraEngine
+} // namespace kovraengine

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <string>
 
-AOTRUN_REGISTER_CLASS(KovraEngine::FormatException, "mscorlib.dll", "System", "FormatException")
-void KovraEngine::FormatException::Describe(aotrun::ClassBuilder<FormatException>&) {}
+AOTRUN_REGISTER_CLASS(kovraengine::FormatException, "mscorlib.dll", "System", "FormatException")
+void kovraengine::FormatException::Describe(aotrun::ClassBuilder<FormatException>&) {}
 
 namespace
 {
 [[noreturn]] void StringFormat_RaiseBadFormat()
 {
-    aotrun::Raise(aotrun::New<KovraEngine::FormatException>(
+    aotrun::Raise(aotrun::New<kovraengine::FormatException>(
         aotrun::Str("Input string was not in a correct format.")));
 }
 
@@ -31,7 +31,7 @@ aotrun::String* StringFormat_FloatText(T value)
 }
 } // namespace
 
-aotrun::String* KovraEngine::InvariantText(aotrun::Object* value)
+aotrun::String* kovraengine::InvariantText(aotrun::Object* value)
 {
     if (value == nullptr)
         return nullptr;
@@ -43,7 +43,7 @@ aotrun::String* KovraEngine::InvariantText(aotrun::Object* value)
     return value->ToString();
 }
 
-aotrun::String* KovraEngine::EngineStringFormat(aotrun::String* format, aotrun::Array<aotrun::Object*>* args)
+aotrun::String* kovraengine::EngineStringFormat(aotrun::String* format, aotrun::Array<aotrun::Object*>* args)
 {
     if (format == nullptr)
         aotrun::Raise(aotrun::CreateArgumentNullException("format"));

@@ -6,7 +6,7 @@
 #pragma once
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 
-namespace KovraEngine
+namespace kovraengine
 {
 class FormatException : public aotrun::SystemException
 {
@@ -19,4 +19,4 @@ aotrun::String* EngineStringFormat(aotrun::String* format, aotrun::Array<aotrun:
 // the invariant culture (a decimal point, the shortest text that reads back to the same value);
 // everything else its own ToString.
 aotrun::String* InvariantText(aotrun::Object* value);
-} // namespace KovraEngine
+} // namespace kovraengine

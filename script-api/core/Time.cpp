@@ -1,11 +1,10 @@
 #include "script-api/core/Time.h"
 
-#include <atomic>
+#include "script-api/core/CoreModule.h"
+#include "script-api/core/InternalCall.h"
 
-#include "script-api/core/CoreModuleNames.h"
-
-AOTRUN_REGISTER_CLASS(KovraEngine::Time, KovraEngine::kCoreModuleAssembly, "KovraEngine", "Time")
-void KovraEngine::Time::Describe(aotrun::ClassBuilder<Time>& builder)
+AOTRUN_REGISTER_CLASS(kovraengine::Time, kovraengine::kCoreModuleAssembly, "KovraEngine", "Time")
+void kovraengine::Time::Describe(aotrun::ClassBuilder<Time>& builder)
 {
     builder.Method<&Time::get_time>("get_time");
     builder.Method<&Time::get_deltaTime>("get_deltaTime");
@@ -21,19 +20,15 @@ void KovraEngine::Time::Describe(aotrun::ClassBuilder<Time>& builder)
     builder.Method<&Time::get_realtimeSinceStartup>("get_realtimeSinceStartup");
 }
 
-// Each wrapper resolves its internal call once, by its full name, into its own slot.
 #define KOVRA_TIME_GETTER(Type, Name)                                                                        \
-    Type KovraEngine::Time::Name()                                                                           \
+    Type kovraengine::Time::Name()                                                                           \
     {                                                                                                        \
-        static std::atomic<const void*> s_slot{nullptr};                                                     \
-        return aotrun::ResolveInternalCallCached<Type (*)()>(s_slot, "KovraEngine.Time::" #Name "()")();      \
+        return KOVRA_ICALL(Type (*)(), "KovraEngine.Time::" #Name "()")();                                   \
     }
 #define KOVRA_TIME_SETTER(Name)                                                                              \
-    void KovraEngine::Time::Name(float value)                                                                \
+    void kovraengine::Time::Name(float value)                                                                \
     {                                                                                                        \
-        static std::atomic<const void*> s_slot{nullptr};                                                     \
-        aotrun::ResolveInternalCallCached<void (*)(float)>(s_slot, "KovraEngine.Time::" #Name "(System.Single)")( \
-            value);                                                                                          \
+        KOVRA_ICALL(void (*)(float), "KovraEngine.Time::" #Name "(System.Single)")(value);                   \
     }
 
 KOVRA_TIME_GETTER(float, get_time)

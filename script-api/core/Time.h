@@ -2,7 +2,7 @@
 #pragma once
 #include "kits/aotrun/Aotrun.h"
 
-namespace KovraEngine
+namespace kovraengine
 {
 class Time : public aotrun::Object
 {
@@ -20,4 +20,4 @@ class Time : public aotrun::Object
     static int32_t get_frameCount();
     static float get_realtimeSinceStartup();
 };
-} // namespace KovraEngine
+} // namespace kovraengine

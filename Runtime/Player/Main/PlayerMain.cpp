@@ -25,6 +25,7 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Resources/ResourcesTypes.h"
+#include "Runtime/Export/CoreModuleBindings.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
@@ -36,6 +37,7 @@
 #include "kits/uikit/UIApplication.h"
 #include "platform/ios/PlayerEntryPoints.h"
 #include "platform/ios/PlayerTouchTable.h"
+#include "script-api/core/CoreModule.h"
 
 namespace
 {
@@ -342,6 +344,10 @@ int main(int argc, char** argv)
     RegisterPlayerTypes();
     // Script assets and script components read and write through the scripting backend.
     InstallScriptSerializationHooks();
+    // The core script module: its internal calls before the script runtime starts, its classes before
+    // the script runtime manager looks them up by name.
+    RegisterCoreModuleInternalCalls();
+    kovraengine::RegisterCoreModuleScriptClasses();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);

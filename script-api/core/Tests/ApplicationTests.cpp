@@ -14,7 +14,7 @@
 
 namespace
 {
-using KovraEngine::Application;
+using kovraengine::Application;
 
 std::vector<std::string> s_applicationTestsCalls;
 
@@ -34,11 +34,11 @@ Application::WantsToQuitCallback* ApplicationTests_Make()
     return aotrun::MakeDelegateStatic<Application::WantsToQuitCallback, &ApplicationTests_QuitHandler<Id, Answer>>();
 }
 
-void ApplicationTests_LogHandlerMain(aotrun::String* message, aotrun::String*, KovraEngine::LogType type)
+void ApplicationTests_LogHandlerMain(aotrun::String* message, aotrun::String*, kovraengine::LogType type)
 {
     s_applicationTestsCalls.push_back("main:" + CoreTest_Utf8(message) + ":" + std::to_string(int(type)));
 }
-void ApplicationTests_LogHandlerAny(aotrun::String* message, aotrun::String*, KovraEngine::LogType type)
+void ApplicationTests_LogHandlerAny(aotrun::String* message, aotrun::String*, kovraengine::LogType type)
 {
     s_applicationTestsCalls.push_back("any:" + CoreTest_Utf8(message) + ":" + std::to_string(int(type)));
 }
@@ -110,24 +110,24 @@ TEST(Application, LogCallbackReachesMainThreadHandlersOnlyForMainThreadMessages)
     Application::add_logMessageReceived(mainHandler);
     Application::add_logMessageReceivedThreaded(anyHandler);
     s_applicationTestsCalls.clear();
-    Application::CallLogCallback(aotrun::Str("a"), aotrun::Str(""), KovraEngine::LogType::Warning, true);
-    Application::CallLogCallback(aotrun::Str("b"), aotrun::Str(""), KovraEngine::LogType::Error, false);
+    Application::CallLogCallback(aotrun::Str("a"), aotrun::Str(""), kovraengine::LogType::Warning, true);
+    Application::CallLogCallback(aotrun::Str("b"), aotrun::Str(""), kovraengine::LogType::Error, false);
     Application::remove_logMessageReceived(mainHandler);
     Application::remove_logMessageReceivedThreaded(anyHandler);
-    Application::CallLogCallback(aotrun::Str("c"), aotrun::Str(""), KovraEngine::LogType::Log, true);
+    Application::CallLogCallback(aotrun::Str("c"), aotrun::Str(""), kovraengine::LogType::Log, true);
     const std::vector<std::string> expected = {"main:a:2", "any:a:2", "any:b:0"};
     EXPECT_EQ(s_applicationTestsCalls, expected);
 }
 
 TEST(Application, BeforeRenderListRunsInOrderAndReleasesItsLockWhenACallbackRaises)
 {
-    KovraEngine::BeforeRenderList::Add(
-        20, aotrun::MakeDelegateStatic<KovraEngine::Events::KovraAction, &ApplicationTests_BeforeRender<20>>());
-    KovraEngine::BeforeRenderList::Add(
-        5, aotrun::MakeDelegateStatic<KovraEngine::Events::KovraAction, &ApplicationTests_BeforeRender<5>>());
-    KovraEngine::BeforeRenderList::Add(10, aotrun::MakeDelegateStatic<KovraEngine::Events::KovraAction,
+    kovraengine::BeforeRenderList::Add(
+        20, aotrun::MakeDelegateStatic<kovraengine::Events::KovraAction, &ApplicationTests_BeforeRender<20>>());
+    kovraengine::BeforeRenderList::Add(
+        5, aotrun::MakeDelegateStatic<kovraengine::Events::KovraAction, &ApplicationTests_BeforeRender<5>>());
+    kovraengine::BeforeRenderList::Add(10, aotrun::MakeDelegateStatic<kovraengine::Events::KovraAction,
                                                                       &ApplicationTests_BeforeRenderMayRaise>());
-    KovraEngine::BeforeRenderList::Add(15, nullptr);
+    kovraengine::BeforeRenderList::Add(15, nullptr);
     s_applicationTestsCalls.clear();
     Application::InvokeOnBeforeRender();
     const std::vector<std::string> expected = {"render5", "raiser", "render20"};
@@ -141,9 +141,9 @@ TEST(Application, BeforeRenderListRunsInOrderAndReleasesItsLockWhenACallbackRais
         [&lockFree]
         {
             aotrun::ThreadAttach(aotrun::GetDomain());
-            lockFree = aotrun::MonitorTryEnter(KovraEngine::BeforeRenderList::s_List);
+            lockFree = aotrun::MonitorTryEnter(kovraengine::BeforeRenderList::s_List);
             if (lockFree)
-                aotrun::MonitorExit(KovraEngine::BeforeRenderList::s_List);
+                aotrun::MonitorExit(kovraengine::BeforeRenderList::s_List);
         });
     other.join();
     EXPECT_TRUE(lockFree);
@@ -165,8 +165,8 @@ TEST(Application, ScriptSideAnswersAndReceiverChecks)
     EXPECT_FALSE(Application::get_isPlatformCode25Or27());
     EXPECT_FALSE(Application::get_runsInsideEditor());
     EXPECT_EQ(CoreTest_RaisedClass([] { Application::IsPlaying(nullptr); }), "NullReferenceException");
-    EXPECT_EQ(CoreTest_RaisedClass([] { KovraEngine::BootConfigData::WrapBootConfigData(0); }), "ArgumentException");
-    EXPECT_EQ(KovraEngine::BootConfigData::WrapBootConfigData(0x1234)->m_NativePtr, 0x1234);
+    EXPECT_EQ(CoreTest_RaisedClass([] { kovraengine::BootConfigData::WrapBootConfigData(0); }), "ArgumentException");
+    EXPECT_EQ(kovraengine::BootConfigData::WrapBootConfigData(0x1234)->m_NativePtr, 0x1234);
     // Calls without an engine side here are refused by name rather than ignored.
     EXPECT_EQ(CoreTest_RaisedClass([] { Application::set_targetFrameRate(30); }), "MissingMethodException");
 }

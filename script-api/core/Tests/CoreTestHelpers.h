@@ -1,22 +1,15 @@
-// Small helpers shared by the core script API tests.
+// Small helpers of the service classes' tests, over the shared core test support.
 #pragma once
 #include <string>
 
-#include "kits/aotrun/Aotrun.h"
+#include "script-api/core/Tests/CoreTestSupport.h"
 
-// Runs fn and returns the class name of the script exception it raised ("" when none).
+// The class name of the script exception the call raised ("" when it returned).
 template <class Fn>
 std::string CoreTest_RaisedClass(Fn&& fn)
 {
-    try
-    {
-        fn();
-    }
-    catch (const aotrun::ScriptException& e)
-    {
-        return aotrun::ClassGetName(aotrun::ObjectGetClass(e.Get()));
-    }
-    return "";
+    aotrun::Exception* raised = coretests::Raised(fn);
+    return raised ? aotrun::ClassGetName(aotrun::ObjectGetClass(raised)) : "";
 }
 
 inline std::string CoreTest_Utf8(aotrun::String* text)

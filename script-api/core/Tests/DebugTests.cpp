@@ -1,10 +1,14 @@
 // Debug members through the logger and the handler to the engine's log records.
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Export/DebugBindings.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 #include "script-api/core/Logging.h"
+#include "script-api/core/Object.h"
 #include "script-api/core/Tests/CoreTestHelpers.h"
 
 TEST(Debug, LogTypeMapsToTheEngineLogModes)
@@ -20,7 +24,7 @@ TEST(Debug, LogTypeMapsToTheEngineLogModes)
         SCOPED_TRACE(c.type);
         EXPECT_EQ(ScriptLogTypeToLogMode(c.type), c.mode);
         ScopedLogCapture capture;
-        KovraEngine::DebugLogHandler::Internal_Log(KovraEngine::LogType(c.type), aotrun::Str("direct"), nullptr);
+        kovraengine::DebugLogHandler::Internal_Log(kovraengine::LogType(c.type), aotrun::Str("direct"), nullptr);
         const std::vector<CapturedLogRecord> records = capture.Records();
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].mode, c.mode);
@@ -40,16 +44,16 @@ TEST(Debug, MembersLogOneRecordOfTheirTypeWithTheFormattedText)
         const char* message;
     };
     const Case cases[] = {
-        {[](aotrun::Array<aotrun::Object*>*) { KovraEngine::Debug::Log(aotrun::Str("hello")); }, 0x4400, "hello"},
-        {[](aotrun::Array<aotrun::Object*>*) { KovraEngine::Debug::LogWarning(aotrun::BoxOf(2.5)); }, 0x4200, "2.5"},
-        {[](aotrun::Array<aotrun::Object*>*) { KovraEngine::Debug::LogError(nullptr); }, 0x4100, "Null"},
-        {[](aotrun::Array<aotrun::Object*>*) { KovraEngine::Debug::LogAssertion(aotrun::Str("a")); }, 0x204000, "a"},
-        {[](aotrun::Array<aotrun::Object*>* a) { KovraEngine::Debug::LogFormat(aotrun::Str("{0}x{1}"), a); }, 0x4400,
+        {[](aotrun::Array<aotrun::Object*>*) { kovraengine::Debug::Log(aotrun::Str("hello")); }, 0x4400, "hello"},
+        {[](aotrun::Array<aotrun::Object*>*) { kovraengine::Debug::LogWarning(aotrun::BoxOf(2.5)); }, 0x4200, "2.5"},
+        {[](aotrun::Array<aotrun::Object*>*) { kovraengine::Debug::LogError(nullptr); }, 0x4100, "Null"},
+        {[](aotrun::Array<aotrun::Object*>*) { kovraengine::Debug::LogAssertion(aotrun::Str("a")); }, 0x204000, "a"},
+        {[](aotrun::Array<aotrun::Object*>* a) { kovraengine::Debug::LogFormat(aotrun::Str("{0}x{1}"), a); }, 0x4400,
          "3x0.5"},
-        {[](aotrun::Array<aotrun::Object*>* a) { KovraEngine::Debug::LogWarningFormat(aotrun::Str("{1}"), a); },
+        {[](aotrun::Array<aotrun::Object*>* a) { kovraengine::Debug::LogWarningFormat(aotrun::Str("{1}"), a); },
          0x4200, "0.5"},
         {[](aotrun::Array<aotrun::Object*>* a)
-         { KovraEngine::Debug::LogErrorFormatWithContext(nullptr, aotrun::Str("e{0}"), a); },
+         { kovraengine::Debug::LogErrorFormatWithContext(nullptr, aotrun::Str("e{0}"), a); },
          0x4100, "e3"},
     };
     for (const Case& c : cases)
@@ -67,14 +71,14 @@ TEST(Debug, MembersLogOneRecordOfTheirTypeWithTheFormattedText)
 
 TEST(Debug, LoggerFilterAppliesToDebugMembers)
 {
-    KovraEngine::ILogger* logger = KovraEngine::Debug::get_logger();
+    kovraengine::ILogger* logger = kovraengine::Debug::get_logger();
     ASSERT_NE(logger, nullptr);
-    logger->set_filterLogType(KovraEngine::LogType::Error);
+    logger->set_filterLogType(kovraengine::LogType::Error);
     ScopedLogCapture capture;
-    KovraEngine::Debug::Log(aotrun::Str("dropped"));
-    KovraEngine::Debug::LogWarning(aotrun::Str("dropped"));
-    KovraEngine::Debug::LogError(aotrun::Str("kept"));
-    logger->set_filterLogType(KovraEngine::LogType::Log);
+    kovraengine::Debug::Log(aotrun::Str("dropped"));
+    kovraengine::Debug::LogWarning(aotrun::Str("dropped"));
+    kovraengine::Debug::LogError(aotrun::Str("kept"));
+    logger->set_filterLogType(kovraengine::LogType::Log);
     const std::vector<CapturedLogRecord> records = capture.Records();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].message, "kept");
@@ -83,9 +87,35 @@ TEST(Debug, LoggerFilterAppliesToDebugMembers)
 TEST(Debug, LogExceptionOfNullRaisesBeforeReachingTheEngine)
 {
     ScopedLogCapture capture;
-    EXPECT_EQ(CoreTest_RaisedClass([] { KovraEngine::Debug::LogException(nullptr); }), "ArgumentNullException");
+    EXPECT_EQ(CoreTest_RaisedClass([] { kovraengine::Debug::LogException(nullptr); }), "ArgumentNullException");
     EXPECT_EQ(capture.Count(), 0u);
-    KovraEngine::Debug::LogException(aotrun::New<aotrun::InvalidOperationException>(aotrun::Str("bad state")));
+    kovraengine::Debug::LogException(aotrun::New<aotrun::InvalidOperationException>(aotrun::Str("bad state")));
     ASSERT_EQ(capture.Count(), 1u);
     EXPECT_TRUE(capture.Contains("bad state"));
+}
+
+TEST(Debug, ContextInstanceIdIsAttachedOnlyOnTheMainThread)
+{
+    GameObject* native = nullptr;
+    auto* context = static_cast<kovraengine::Object*>(coretests::NewGameObjectWrapper("LogContext", &native));
+    ASSERT_NE(native, nullptr);
+    ScopedLogCapture capture;
+    kovraengine::Debug::LogWithContext(aotrun::Str("main"), context);
+    aotrun::GCHandle handle = aotrun::GCHandleNew(context, true);
+    std::thread worker(
+        [handle]
+        {
+            aotrun::ThreadAttach(aotrun::GetDomain());
+            kovraengine::Debug::LogWarningWithContext(
+                aotrun::Str("worker"), static_cast<kovraengine::Object*>(aotrun::GCHandleGetTarget(handle)));
+        });
+    worker.join();
+    aotrun::GCHandleFree(handle);
+    const std::vector<CapturedLogRecord> records = capture.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].message, "main");
+    EXPECT_EQ(records[0].instanceID, native->GetInstanceID());
+    EXPECT_NE(records[0].instanceID, 0);
+    EXPECT_EQ(records[1].message, "worker");
+    EXPECT_EQ(records[1].instanceID, 0);
 }

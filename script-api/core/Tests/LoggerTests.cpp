@@ -6,16 +6,17 @@
 #include <vector>
 
 #include "script-api/core/Logging.h"
+#include "script-api/core/Object.h"
 #include "script-api/core/Tests/CoreTestHelpers.h"
 
 namespace LoggerTests
 {
 // Records every call it receives, formatted with its own arguments.
-class RecordingHandler : public aotrun::Object, public KovraEngine::ILogHandler
+class RecordingHandler : public aotrun::Object, public kovraengine::ILogHandler
 {
     AOTRUN_CLASS(RecordingHandler, aotrun::Object)
-    void LogFormat(KovraEngine::LogType logType, aotrun::Object* context, aotrun::String* format,
-                   KovraEngine::ObjectArray* args) override
+    void LogFormat(kovraengine::LogType logType, kovraengine::Object* context, aotrun::String* format,
+                   kovraengine::ObjectArray* args) override
     {
         std::string entry = std::to_string(int(logType)) + "|" + CoreTest_Utf8(format);
         for (uint32_t i = 0; args && i < args->Length(); ++i)
@@ -23,7 +24,7 @@ class RecordingHandler : public aotrun::Object, public KovraEngine::ILogHandler
         entry += context ? "|ctx" : "";
         s_Calls.push_back(entry);
     }
-    void LogException(aotrun::Exception*, aotrun::Object* context) override
+    void LogException(aotrun::Exception*, kovraengine::Object* context) override
     {
         s_Calls.push_back(std::string("exception") + (context ? "|ctx" : ""));
     }
@@ -35,48 +36,48 @@ std::vector<std::string> RecordingHandler::s_Calls;
 AOTRUN_REGISTER_CLASS(LoggerTests::RecordingHandler, "TestScripts.dll", "LoggerTests", "RecordingHandler")
 void LoggerTests::RecordingHandler::Describe(aotrun::ClassBuilder<RecordingHandler>& builder)
 {
-    builder.Implements<KovraEngine::ILogHandler>();
+    builder.Implements<kovraengine::ILogHandler>();
 }
 
 namespace
 {
 
-KovraEngine::Logger* LoggerTests_NewLogger()
+kovraengine::Logger* LoggerTests_NewLogger()
 {
     LoggerTests::RecordingHandler::s_Calls.clear();
-    return aotrun::New<KovraEngine::Logger>(aotrun::New<LoggerTests::RecordingHandler>());
+    return aotrun::New<kovraengine::Logger>(aotrun::New<LoggerTests::RecordingHandler>());
 }
 
 struct LoggerTests_FilterCase
 {
     bool enabled;
-    KovraEngine::LogType filter;
-    KovraEngine::LogType type;
+    kovraengine::LogType filter;
+    kovraengine::LogType type;
     bool passes;
 };
 
 const LoggerTests_FilterCase kLoggerTests_FilterCases[] = {
-    {false, KovraEngine::LogType::Log, KovraEngine::LogType::Error, false},      {false, KovraEngine::LogType::Log, KovraEngine::LogType::Exception, false},
-    {true, KovraEngine::LogType::Log, KovraEngine::LogType::Error, true},        {true, KovraEngine::LogType::Log, KovraEngine::LogType::Assert, true},
-    {true, KovraEngine::LogType::Log, KovraEngine::LogType::Warning, true},      {true, KovraEngine::LogType::Log, KovraEngine::LogType::Log, true},
-    {true, KovraEngine::LogType::Log, KovraEngine::LogType::Exception, true},    {true, KovraEngine::LogType::Error, KovraEngine::LogType::Error, true},
-    {true, KovraEngine::LogType::Error, KovraEngine::LogType::Exception, true},   {true, KovraEngine::LogType::Error, KovraEngine::LogType::Warning, false},
-    {true, KovraEngine::LogType::Error, KovraEngine::LogType::Log, false},       {true, KovraEngine::LogType::Error, KovraEngine::LogType::Assert, false},
-    {true, KovraEngine::LogType::Exception, KovraEngine::LogType::Exception, true}, {true, KovraEngine::LogType::Exception, KovraEngine::LogType::Error, false},
-    {true, KovraEngine::LogType::Exception, KovraEngine::LogType::Log, false},   {true, KovraEngine::LogType::Warning, KovraEngine::LogType::Warning, true},
-    {true, KovraEngine::LogType::Warning, KovraEngine::LogType::Assert, true},   {true, KovraEngine::LogType::Warning, KovraEngine::LogType::Log, false},
+    {false, kovraengine::LogType::Log, kovraengine::LogType::Error, false},      {false, kovraengine::LogType::Log, kovraengine::LogType::Exception, false},
+    {true, kovraengine::LogType::Log, kovraengine::LogType::Error, true},        {true, kovraengine::LogType::Log, kovraengine::LogType::Assert, true},
+    {true, kovraengine::LogType::Log, kovraengine::LogType::Warning, true},      {true, kovraengine::LogType::Log, kovraengine::LogType::Log, true},
+    {true, kovraengine::LogType::Log, kovraengine::LogType::Exception, true},    {true, kovraengine::LogType::Error, kovraengine::LogType::Error, true},
+    {true, kovraengine::LogType::Error, kovraengine::LogType::Exception, true},   {true, kovraengine::LogType::Error, kovraengine::LogType::Warning, false},
+    {true, kovraengine::LogType::Error, kovraengine::LogType::Log, false},       {true, kovraengine::LogType::Error, kovraengine::LogType::Assert, false},
+    {true, kovraengine::LogType::Exception, kovraengine::LogType::Exception, true}, {true, kovraengine::LogType::Exception, kovraengine::LogType::Error, false},
+    {true, kovraengine::LogType::Exception, kovraengine::LogType::Log, false},   {true, kovraengine::LogType::Warning, kovraengine::LogType::Warning, true},
+    {true, kovraengine::LogType::Warning, kovraengine::LogType::Assert, true},   {true, kovraengine::LogType::Warning, kovraengine::LogType::Log, false},
 };
 } // namespace
 
 TEST(Logger, ConstructorDefaultsAreEnabledWithFilterLog)
 {
-    KovraEngine::Logger* logger = aotrun::New<KovraEngine::Logger>();
+    kovraengine::Logger* logger = aotrun::New<kovraengine::Logger>();
     logger->m_LogEnabled = false;
-    logger->m_FilterLogType = KovraEngine::LogType::Error;
+    logger->m_FilterLogType = kovraengine::LogType::Error;
     aotrun::Object* handler = aotrun::New<LoggerTests::RecordingHandler>();
     logger->Ctor(static_cast<LoggerTests::RecordingHandler*>(handler));
     EXPECT_TRUE(logger->get_logEnabled());
-    EXPECT_EQ(logger->get_filterLogType(), KovraEngine::LogType::Log);
+    EXPECT_EQ(logger->get_filterLogType(), kovraengine::LogType::Log);
     EXPECT_EQ(logger->get_logHandler(), static_cast<LoggerTests::RecordingHandler*>(handler));
 }
 
@@ -86,11 +87,11 @@ TEST(Logger, FilterTableDecidesWhatReachesTheHandler)
     {
         SCOPED_TRACE(testing::Message() << "enabled " << c.enabled << " filter " << int(c.filter) << " type "
                                         << int(c.type));
-        KovraEngine::Logger* logger = LoggerTests_NewLogger();
+        kovraengine::Logger* logger = LoggerTests_NewLogger();
         logger->set_logEnabled(c.enabled);
         logger->set_filterLogType(c.filter);
         EXPECT_EQ(logger->IsLogTypeAllowed(c.type), c.passes);
-        if (c.type == KovraEngine::LogType::Exception)
+        if (c.type == kovraengine::LogType::Exception)
             logger->LogException(aotrun::New<aotrun::Exception>(aotrun::Str("boom")), nullptr);
         else
             logger->Log(c.type, aotrun::Str("m"));
@@ -100,16 +101,16 @@ TEST(Logger, FilterTableDecidesWhatReachesTheHandler)
 
 TEST(Logger, MembersHandTheHandlerTheirTypeFormatAndArguments)
 {
-    KovraEngine::Logger* logger = LoggerTests_NewLogger();
-    aotrun::Object* context = aotrun::New<aotrun::Object>();
-    logger->Log(KovraEngine::LogType::Warning, aotrun::Str("plain"));
-    logger->LogWithContext(KovraEngine::LogType::Error, aotrun::Str("withContext"), context);
+    kovraengine::Logger* logger = LoggerTests_NewLogger();
+    kovraengine::Object* context = aotrun::New<kovraengine::Object>();
+    logger->Log(kovraengine::LogType::Warning, aotrun::Str("plain"));
+    logger->LogWithContext(kovraengine::LogType::Error, aotrun::Str("withContext"), context);
     logger->LogTagged(aotrun::Str("Net"), aotrun::Str("up"));
     logger->LogWarning(aotrun::Str("Net"), aotrun::Str("slow"));
     logger->LogError(aotrun::Str("Net"), nullptr);
-    KovraEngine::ObjectArray* args = KovraEngine::ObjectArray::New(1);
+    kovraengine::ObjectArray* args = kovraengine::ObjectArray::New(1);
     (*args)[0] = aotrun::Str("x");
-    logger->LogFormat(KovraEngine::LogType::Log, context, aotrun::Str("<{0}>"), args);
+    logger->LogFormat(kovraengine::LogType::Log, context, aotrun::Str("<{0}>"), args);
     logger->LogException(aotrun::New<aotrun::Exception>(aotrun::Str("e")), context);
 
     const std::vector<std::string> expected = {
@@ -120,10 +121,10 @@ TEST(Logger, MembersHandTheHandlerTheirTypeFormatAndArguments)
 
 TEST(Logger, NullHandlerRaisesOnlyForMessagesThatPassTheFilter)
 {
-    KovraEngine::Logger* logger = aotrun::New<KovraEngine::Logger>(nullptr);
-    logger->set_filterLogType(KovraEngine::LogType::Error);
-    EXPECT_EQ(CoreTest_RaisedClass([&] { logger->Log(KovraEngine::LogType::Log, aotrun::Str("dropped")); }), "");
-    EXPECT_EQ(CoreTest_RaisedClass([&] { logger->Log(KovraEngine::LogType::Error, aotrun::Str("kept")); }),
+    kovraengine::Logger* logger = aotrun::New<kovraengine::Logger>(nullptr);
+    logger->set_filterLogType(kovraengine::LogType::Error);
+    EXPECT_EQ(CoreTest_RaisedClass([&] { logger->Log(kovraengine::LogType::Log, aotrun::Str("dropped")); }), "");
+    EXPECT_EQ(CoreTest_RaisedClass([&] { logger->Log(kovraengine::LogType::Error, aotrun::Str("kept")); }),
               "NullReferenceException");
 }
 
@@ -149,7 +150,7 @@ TEST(Logger, MessageTextOfNullNumbersAndObjects)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(CoreTest_Utf8(KovraEngine::Logger::GetString(c.message)), c.text);
+        EXPECT_EQ(CoreTest_Utf8(kovraengine::Logger::GetString(c.message)), c.text);
     }
     if (commaLocale)
         std::setlocale(LC_NUMERIC, saved.c_str());

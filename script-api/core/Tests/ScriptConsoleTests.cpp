@@ -43,10 +43,10 @@ aotrun::Array<aotrun::String*>* ScriptConsoleTests_Strings(std::initializer_list
     return array;
 }
 
-KovraEngine::StackFrame* ScriptConsoleTests_Frame(const char* nameSpace, const char* className, const char* method,
+kovraengine::StackFrame* ScriptConsoleTests_Frame(const char* nameSpace, const char* className, const char* method,
                                                   aotrun::Array<aotrun::String*>* params, const char* file, int line)
 {
-    auto* frame = aotrun::New<KovraEngine::StackFrame>();
+    auto* frame = aotrun::New<kovraengine::StackFrame>();
     frame->m_Namespace = nameSpace ? aotrun::Str(nameSpace) : nullptr;
     frame->m_ClassName = className ? aotrun::Str(className) : nullptr;
     frame->m_MethodName = method ? aotrun::Str(method) : nullptr;
@@ -69,7 +69,7 @@ void ScriptConsoleTests_Extract(aotrun::Object* exception, std::string& message,
 {
     aotrun::String* messageText = nullptr;
     aotrun::String* traceText = nullptr;
-    KovraEngine::StackTraceUtility::ExtractStringFromExceptionInternal(exception, aotrun::Out<aotrun::String*>{&messageText},
+    kovraengine::StackTraceUtility::ExtractStringFromExceptionInternal(exception, aotrun::Out<aotrun::String*>{&messageText},
                                                                        aotrun::Out<aotrun::String*>{&traceText});
     message = CoreTest_Utf8(messageText);
     trace = CoreTest_Utf8(traceText);
@@ -78,25 +78,25 @@ void ScriptConsoleTests_Extract(aotrun::Object* exception, std::string& message,
 
 TEST(KovraLogWriter, ConsoleWritesReachThePlainPrintUnchanged)
 {
-    KovraEngine::ClassLibraryInitializer::Init();
-    ASSERT_NE(aotrun::TryCast<KovraEngine::KovraLogWriter>(KovraEngine::Console::get_Out()), nullptr);
+    kovraengine::ClassLibraryInitializer::Init();
+    ASSERT_NE(aotrun::TryCast<kovraengine::KovraLogWriter>(kovraengine::Console::get_Out()), nullptr);
     ScriptConsoleTests_PrintCapture capture;
-    KovraEngine::Console::WriteLine(aotrun::Str("line one"));
-    KovraEngine::Console::Write(nullptr);
-    KovraEngine::Console::Write(aotrun::Str("50%d"));
-    KovraEngine::KovraLogWriter::WriteStringToKovraLog(nullptr);
-    KovraEngine::Console::get_Out()->WriteChar(u'x');
+    kovraengine::Console::WriteLine(aotrun::Str("line one"));
+    kovraengine::Console::Write(nullptr);
+    kovraengine::Console::Write(aotrun::Str("50%d"));
+    kovraengine::KovraLogWriter::WriteStringToKovraLog(nullptr);
+    kovraengine::Console::get_Out()->WriteChar(u'x');
     auto* buffer = aotrun::Array<char16_t>::New(4);
     for (int i = 0; i < 4; ++i)
         (*buffer)[i] = char16_t(u'a' + i);
-    KovraEngine::Console::get_Out()->WriteBuffer(buffer, 1, 2);
+    kovraengine::Console::get_Out()->WriteBuffer(buffer, 1, 2);
     const std::vector<std::string> expected = {"line one", "\n", "50%d", "x", "bc"};
     EXPECT_EQ(s_scriptConsoleTestsPrints, expected);
 }
 
 TEST(KovraLogWriter, BufferWriteRejectsInvalidRanges)
 {
-    KovraEngine::KovraLogWriter* writer = aotrun::New<KovraEngine::KovraLogWriter>();
+    kovraengine::KovraLogWriter* writer = aotrun::New<kovraengine::KovraLogWriter>();
     auto* buffer = aotrun::Array<char16_t>::New(3);
     ScriptConsoleTests_PrintCapture capture;
     struct Case
@@ -151,8 +151,8 @@ TEST(StackTraceUtility, NullOrNonExceptionObjectsRaiseArgumentException)
 
 TEST(StackTraceUtility, FramesFormatWithLocationsRelativeToTheProjectFolder)
 {
-    KovraEngine::StackTraceUtility::SetProjectFolder(aotrun::Str("C:\\Game\\"));
-    auto* frames = aotrun::Array<KovraEngine::StackFrame*>::New(7);
+    kovraengine::StackTraceUtility::SetProjectFolder(aotrun::Str("C:\\Game\\"));
+    auto* frames = aotrun::Array<kovraengine::StackFrame*>::New(7);
     (*frames)[0] = ScriptConsoleTests_Frame("Game", "Player", "Jump", ScriptConsoleTests_Strings({"System.Single", "System.Int32"}),
                                             "C:/Game/Assets/Player.cs", 12);
     (*frames)[1] = ScriptConsoleTests_Frame("", "Global", "Tick", nullptr, "/elsewhere/Global.cs", 3);
@@ -162,15 +162,15 @@ TEST(StackTraceUtility, FramesFormatWithLocationsRelativeToTheProjectFolder)
     (*frames)[4] = ScriptConsoleTests_Frame("Game", nullptr, "Orphan", nullptr, "x.cs", 1);
     (*frames)[5] = ScriptConsoleTests_Frame("Game", "Lost", nullptr, nullptr, "x.cs", 1);
     (*frames)[6] = nullptr;
-    auto* stackTrace = aotrun::New<KovraEngine::StackTrace>();
+    auto* stackTrace = aotrun::New<kovraengine::StackTrace>();
     stackTrace->m_Frames = frames;
-    EXPECT_EQ(CoreTest_Utf8(KovraEngine::StackTraceUtility::ExtractFormattedStackTrace(stackTrace)),
+    EXPECT_EQ(CoreTest_Utf8(kovraengine::StackTraceUtility::ExtractFormattedStackTrace(stackTrace)),
               "Game.Player:Jump(System.Single, System.Int32) (at Assets/Player.cs:12)\n"
               "Global:Tick() (at /elsewhere/Global.cs:3)\n"
               "Game.NoFile:Run()\n"
               "KovraEngine.Debug:Log(System.Object)\n");
-    KovraEngine::StackTraceUtility::SetProjectFolder(aotrun::Str(""));
-    EXPECT_EQ(CoreTest_RaisedClass([] { KovraEngine::StackTraceUtility::ExtractFormattedStackTrace(nullptr); }),
+    kovraengine::StackTraceUtility::SetProjectFolder(aotrun::Str(""));
+    EXPECT_EQ(CoreTest_RaisedClass([] { kovraengine::StackTraceUtility::ExtractFormattedStackTrace(nullptr); }),
               "NullReferenceException");
 }
 
@@ -184,7 +184,7 @@ TEST(UnhandledExceptionHandler, WorkerThreadExceptionIsLoggedOuterFirstAndDoesNo
         [handle]
         {
             aotrun::ThreadAttach(aotrun::GetDomain());
-            KovraEngine::UnhandledExceptionHandler::HandleUnhandledException(nullptr, aotrun::GCHandleGetTarget(handle));
+            kovraengine::UnhandledExceptionHandler::HandleUnhandledException(nullptr, aotrun::GCHandleGetTarget(handle));
         });
     worker.join();
     aotrun::GCHandleFree(handle);

@@ -39,7 +39,7 @@ TEST(EngineStringFormat, PlaceholdersEscapesAndAlignment)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.format);
-        EXPECT_EQ(CoreTest_Utf8(KovraEngine::EngineStringFormat(aotrun::Str(c.format), StringFormatTests_Args())),
+        EXPECT_EQ(CoreTest_Utf8(kovraengine::EngineStringFormat(aotrun::Str(c.format), StringFormatTests_Args())),
                   c.text);
     }
 }
@@ -50,11 +50,11 @@ TEST(EngineStringFormat, MalformedFormatsAndMissingArgumentsRaise)
     for (const char* format : malformed)
     {
         SCOPED_TRACE(format);
-        EXPECT_EQ(CoreTest_RaisedClass([&] { KovraEngine::EngineStringFormat(aotrun::Str(format), StringFormatTests_Args()); }),
+        EXPECT_EQ(CoreTest_RaisedClass([&] { kovraengine::EngineStringFormat(aotrun::Str(format), StringFormatTests_Args()); }),
                   "FormatException");
     }
-    EXPECT_EQ(CoreTest_RaisedClass([] { KovraEngine::EngineStringFormat(nullptr, StringFormatTests_Args()); }),
+    EXPECT_EQ(CoreTest_RaisedClass([] { kovraengine::EngineStringFormat(nullptr, StringFormatTests_Args()); }),
               "ArgumentNullException");
-    EXPECT_EQ(CoreTest_RaisedClass([] { KovraEngine::EngineStringFormat(aotrun::Str("{0}"), nullptr); }),
+    EXPECT_EQ(CoreTest_RaisedClass([] { kovraengine::EngineStringFormat(aotrun::Str("{0}"), nullptr); }),
               "ArgumentNullException");
 }

@@ -43,16 +43,16 @@ TEST_F(ScriptTimeTest, ReadsFollowTheTimeManagerFrameByFrame)
         m_Clock.now += 0.1;
         m_Time->Update();
     }
-    EXPECT_EQ(KovraEngine::Time::get_frameCount(), m_Time->GetFrameCount());
-    EXPECT_GT(KovraEngine::Time::get_frameCount(), 0);
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_unscaledDeltaTime(), 0.1f);
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_deltaTime(), 0.05f);
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_time(), float(m_Time->GetCurTime()));
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_unscaledTime(), float(m_Time->GetUnscaledTime()));
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_realtimeSinceStartup(), 0.3f);
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_timeScale(), 0.5f);
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_smoothDeltaTime(), m_Time->GetSmoothDeltaTime());
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_maximumParticleDeltaTime(), m_Time->GetMaximumParticleDeltaTime());
+    EXPECT_EQ(kovraengine::Time::get_frameCount(), m_Time->GetFrameCount());
+    EXPECT_GT(kovraengine::Time::get_frameCount(), 0);
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_unscaledDeltaTime(), 0.1f);
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_deltaTime(), 0.05f);
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_time(), float(m_Time->GetCurTime()));
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_unscaledTime(), float(m_Time->GetUnscaledTime()));
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_realtimeSinceStartup(), 0.3f);
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_timeScale(), 0.5f);
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_smoothDeltaTime(), m_Time->GetSmoothDeltaTime());
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_maximumParticleDeltaTime(), m_Time->GetMaximumParticleDeltaTime());
 }
 
 TEST_F(ScriptTimeTest, FixedStepIsClampedAndNegativeScaleIsRefused)
@@ -65,20 +65,20 @@ TEST_F(ScriptTimeTest, FixedStepIsClampedAndNegativeScaleIsRefused)
     const Case cases[] = {{0.0f, 0.0001f}, {20.0f, 10.0f}, {0.05f, 0.05f}};
     for (const Case& c : cases)
     {
-        KovraEngine::Time::set_fixedDeltaTime(c.set);
-        EXPECT_FLOAT_EQ(KovraEngine::Time::get_fixedDeltaTime(), c.expected) << c.set;
+        kovraengine::Time::set_fixedDeltaTime(c.set);
+        EXPECT_FLOAT_EQ(kovraengine::Time::get_fixedDeltaTime(), c.expected) << c.set;
     }
-    KovraEngine::Time::set_timeScale(2.0f);
+    kovraengine::Time::set_timeScale(2.0f);
     ScopedLogCapture capture;
-    KovraEngine::Time::set_timeScale(-1.0f);
-    EXPECT_FLOAT_EQ(KovraEngine::Time::get_timeScale(), 2.0f);
+    kovraengine::Time::set_timeScale(-1.0f);
+    EXPECT_FLOAT_EQ(kovraengine::Time::get_timeScale(), 2.0f);
     EXPECT_TRUE(capture.Contains("Time.timeScale is out of range. The value cannot be less than 0.0"));
 }
 
 TEST(ScriptTime, WithoutATimeManagerReadsAreZeroAndSettingsAreDropped)
 {
     ASSERT_EQ(GetManagerPtr(kTimeManager), nullptr);
-    KovraEngine::Time::set_timeScale(3.0f);
-    EXPECT_EQ(KovraEngine::Time::get_timeScale(), 0.0f);
-    EXPECT_EQ(KovraEngine::Time::get_frameCount(), 0);
+    kovraengine::Time::set_timeScale(3.0f);
+    EXPECT_EQ(kovraengine::Time::get_timeScale(), 0.0f);
+    EXPECT_EQ(kovraengine::Time::get_frameCount(), 0);
 }

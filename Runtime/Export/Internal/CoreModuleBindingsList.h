@@ -1,0 +1,26 @@
+// One registration function per bindings file of the core module; CoreModuleBindings.cpp calls
+// them all. Each file keeps its calls in one table of (name, function) entries.
+#pragma once
+#include <cstddef>
+
+struct InternalCallEntry
+{
+    const char* name;
+    const void* function;
+};
+void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count);
+template <size_t N>
+void RegisterInternalCallEntries(const InternalCallEntry (&entries)[N])
+{
+    RegisterInternalCallEntries(entries, N);
+}
+
+void RegisterObjectBindings();
+void RegisterGameObjectBindings();
+void RegisterComponentBindings();
+void RegisterScriptBehaviourBindings();
+void RegisterTransformBindings();
+void RegisterDebugBindings();
+void RegisterScriptConsoleBindings();
+void RegisterTimeBindings();
+void RegisterApplicationBindings();

@@ -1,0 +1,36 @@
+// Touching each class's StaticClass() registers it (and keeps its object file in the program).
+#include "script-api/core/CoreModuleServices.h"
+
+#include "script-api/core/Application.h"
+#include "script-api/core/Logging.h"
+#include "script-api/core/ScriptConsole.h"
+#include "script-api/core/StringFormat.h"
+#include "script-api/core/Time.h"
+
+void kovraengine::RegisterCoreModuleServiceClasses()
+{
+    aotrun::Class* const classes[] = {
+        aotrun::ClassOf<LogType>(),
+        ILogHandler::StaticClass(),
+        ILogger::StaticClass(),
+        Logger::StaticClass(),
+        DebugLogHandler::StaticClass(),
+        Debug::StaticClass(),
+        ClassLibraryInitializer::StaticClass(),
+        FormatException::StaticClass(),
+        TextWriter::StaticClass(),
+        Console::StaticClass(),
+        KovraLogWriter::StaticClass(),
+        StackFrame::StaticClass(),
+        StackTrace::StaticClass(),
+        StackTraceUtility::StaticClass(),
+        UnhandledExceptionHandler::StaticClass(),
+        Time::StaticClass(),
+        Events::KovraAction::StaticClass(),
+        aotrun::ClassOf<ThreadPriority>(),
+        Application::StaticClass(),
+        BeforeRenderList::StaticClass(),
+        BootConfigData::StaticClass(),
+    };
+    (void)classes;
+}
