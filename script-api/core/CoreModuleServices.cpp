@@ -5,6 +5,7 @@
 #include "script-api/core/Logging.h"
 #include "script-api/core/ScriptConsole.h"
 #include "script-api/core/StringFormat.h"
+#include "script-api/core/SynchronizationContext.h"
 #include "script-api/core/Time.h"
 
 void kovraengine::RegisterCoreModuleServiceClasses()
@@ -31,6 +32,11 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         Application::StaticClass(),
         BeforeRenderList::StaticClass(),
         BootConfigData::StaticClass(),
+        SendOrPostCallback::StaticClass(),
+        ManualResetEvent::StaticClass(),
+        SynchronizationContext::StaticClass(),
+        KovraSynchronizationContext::StaticClass(),
+        TrackedReference::StaticClass(),
     };
     (void)classes;
 }

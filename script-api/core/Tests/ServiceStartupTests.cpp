@@ -17,11 +17,13 @@ TEST(CoreModuleServicesStartup, EngineCalledMembersAreFoundWithoutReports)
         table.bootConfigData_WrapBootConfigData,           table.classLibraryInitializer_Init,
         table.stackTraceUtility_ExtractStackTrace,         table.stackTraceUtility_ExtractStringFromExceptionInternal,
         table.stackTraceUtility_SetProjectFolder,          table.unhandledExceptionHandler_RegisterUECatcher,
+        table.kovraSynchronizationContext_ExecutePendingTasks, table.kovraSynchronizationContext_ExecuteTasks,
+        table.kovraSynchronizationContext_InitializeSynchronizationContext,
     };
     for (size_t i = 0; i < sizeof(found) / sizeof(found[0]); ++i)
         EXPECT_NE(found[i], nullptr) << "entry " << i;
     const char* const classes[] = {"Application", "BootConfigData", "ClassLibraryInitializer", "StackTraceUtility",
-                                   "UnhandledExceptionHandler"};
+                                   "UnhandledExceptionHandler", "KovraSynchronizationContext"};
     for (const std::string& line : coretests::StartupLog())
         for (const char* name : classes)
         {
