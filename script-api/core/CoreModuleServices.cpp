@@ -3,6 +3,7 @@
 
 #include "script-api/core/Application.h"
 #include "script-api/core/Logging.h"
+#include "script-api/core/PlayerPrefs.h"
 #include "script-api/core/ScriptConsole.h"
 #include "script-api/core/StringFormat.h"
 #include "script-api/core/SynchronizationContext.h"
@@ -37,6 +38,8 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         SynchronizationContext::StaticClass(),
         KovraSynchronizationContext::StaticClass(),
         TrackedReference::StaticClass(),
+        PlayerPrefsStoreException::StaticClass(),
+        PlayerPrefs::StaticClass(),
     };
     (void)classes;
 }
