@@ -2,6 +2,7 @@
 #include "script-api/core/CoreModuleServices.h"
 
 #include "script-api/core/Application.h"
+#include "script-api/core/Assert.h"
 #include "script-api/core/Logging.h"
 #include "script-api/core/PlayerPrefs.h"
 #include "script-api/core/ScriptConsole.h"
@@ -40,6 +41,9 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         TrackedReference::StaticClass(),
         PlayerPrefsStoreException::StaticClass(),
         PlayerPrefs::StaticClass(),
+        Assertions::AssertionException::StaticClass(),
+        Assertions::AssertionMessages::StaticClass(),
+        Assertions::Assert::StaticClass(),
     };
     (void)classes;
 }
