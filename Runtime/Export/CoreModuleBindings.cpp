@@ -21,4 +21,5 @@ void RegisterCoreModuleInternalCalls()
     RegisterScriptConsoleBindings();
     RegisterTimeBindings();
     RegisterApplicationBindings();
+    RegisterSceneBindings();
 }

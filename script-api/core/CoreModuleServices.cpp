@@ -5,6 +5,7 @@
 #include "script-api/core/Assert.h"
 #include "script-api/core/Logging.h"
 #include "script-api/core/PlayerPrefs.h"
+#include "script-api/core/SceneManagement.h"
 #include "script-api/core/ScriptConsole.h"
 #include "script-api/core/StringFormat.h"
 #include "script-api/core/SynchronizationContext.h"
@@ -44,6 +45,9 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         Assertions::AssertionException::StaticClass(),
         Assertions::AssertionMessages::StaticClass(),
         Assertions::Assert::StaticClass(),
+        aotrun::ClassOf<SceneManagement::LoadSceneMode>(),
+        SceneManagement::Scene::StaticClass(),
+        SceneManagement::SceneManager::StaticClass(),
     };
     (void)classes;
 }

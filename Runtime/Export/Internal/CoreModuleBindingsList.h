@@ -24,3 +24,4 @@ void RegisterDebugBindings();
 void RegisterScriptConsoleBindings();
 void RegisterTimeBindings();
 void RegisterApplicationBindings();
+void RegisterSceneBindings();

@@ -19,11 +19,13 @@ TEST(CoreModuleServicesStartup, EngineCalledMembersAreFoundWithoutReports)
         table.stackTraceUtility_SetProjectFolder,          table.unhandledExceptionHandler_RegisterUECatcher,
         table.kovraSynchronizationContext_ExecutePendingTasks, table.kovraSynchronizationContext_ExecuteTasks,
         table.kovraSynchronizationContext_InitializeSynchronizationContext,
+        table.sceneManager, table.sceneManager_Internal_SceneLoaded, table.sceneManager_Internal_SceneUnloaded,
+        table.sceneManager_Internal_ActiveSceneChanged,
     };
     for (size_t i = 0; i < sizeof(found) / sizeof(found[0]); ++i)
         EXPECT_NE(found[i], nullptr) << "entry " << i;
     const char* const classes[] = {"Application", "BootConfigData", "ClassLibraryInitializer", "StackTraceUtility",
-                                   "UnhandledExceptionHandler", "KovraSynchronizationContext"};
+                                   "UnhandledExceptionHandler", "KovraSynchronizationContext", "SceneManagement.SceneManager"};
     for (const std::string& line : coretests::StartupLog())
         for (const char* name : classes)
         {
