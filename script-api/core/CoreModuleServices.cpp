@@ -4,6 +4,7 @@
 #include "script-api/core/Application.h"
 #include "script-api/core/Assert.h"
 #include "script-api/core/Logging.h"
+#include "script-api/core/ManagedStreamHelpers.h"
 #include "script-api/core/PlayerPrefs.h"
 #include "script-api/core/SceneManagement.h"
 #include "script-api/core/ScriptConsole.h"
@@ -48,6 +49,8 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         aotrun::ClassOf<SceneManagement::LoadSceneMode>(),
         SceneManagement::Scene::StaticClass(),
         SceneManagement::SceneManager::StaticClass(),
+        Stream::StaticClass(),
+        ManagedStreamHelpers::StaticClass(),
     };
     (void)classes;
 }
