@@ -22,4 +22,5 @@ void RegisterCoreModuleInternalCalls()
     RegisterTimeBindings();
     RegisterApplicationBindings();
     RegisterSceneBindings();
+    RegisterInputBindings();
 }

@@ -3,6 +3,7 @@
 
 #include "script-api/core/Application.h"
 #include "script-api/core/Assert.h"
+#include "script-api/core/Input.h"
 #include "script-api/core/Logging.h"
 #include "script-api/core/ManagedStreamHelpers.h"
 #include "script-api/core/PlayerPrefs.h"
@@ -51,6 +52,9 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         SceneManagement::SceneManager::StaticClass(),
         Stream::StaticClass(),
         ManagedStreamHelpers::StaticClass(),
+        aotrun::ClassOf<KeyCode>(),
+        aotrun::ClassOf<IMECompositionMode>(),
+        Input::StaticClass(),
     };
     (void)classes;
 }

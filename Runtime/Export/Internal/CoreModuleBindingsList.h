@@ -25,3 +25,4 @@ void RegisterScriptConsoleBindings();
 void RegisterTimeBindings();
 void RegisterApplicationBindings();
 void RegisterSceneBindings();
+void RegisterInputBindings();
