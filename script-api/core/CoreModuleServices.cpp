@@ -3,6 +3,7 @@
 
 #include "script-api/core/Application.h"
 #include "script-api/core/Assert.h"
+#include "script-api/core/Events.h"
 #include "script-api/core/Input.h"
 #include "script-api/core/Logging.h"
 #include "script-api/core/ManagedStreamHelpers.h"
@@ -55,6 +56,14 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         aotrun::ClassOf<KeyCode>(),
         aotrun::ClassOf<IMECompositionMode>(),
         Input::StaticClass(),
+        Events::PersistentCallArguments::StaticClass(),
+        Events::InvokableCallBase::StaticClass(),
+        Events::InvokableCall::StaticClass(),
+        Events::CachedInvokableCall::StaticClass(),
+        Events::PersistentListener::StaticClass(),
+        Events::InvokableCallList::StaticClass(),
+        Events::KovraEventBase::StaticClass(),
+        Events::KovraEvent::StaticClass(),
     };
     (void)classes;
 }
