@@ -23,4 +23,5 @@ void RegisterCoreModuleInternalCalls()
     RegisterApplicationBindings();
     RegisterSceneBindings();
     RegisterInputBindings();
+    RegisterScriptableObjectBindings();
 }

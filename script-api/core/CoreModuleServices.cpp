@@ -5,6 +5,8 @@
 #include "script-api/core/Assert.h"
 #include "script-api/core/Events.h"
 #include "script-api/core/Input.h"
+#include "script-api/core/JsonUtility.h"
+#include "script-api/core/ScriptableObject.h"
 #include "script-api/core/Logging.h"
 #include "script-api/core/ManagedStreamHelpers.h"
 #include "script-api/core/PlayerPrefs.h"
@@ -64,6 +66,8 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         Events::InvokableCallList::StaticClass(),
         Events::KovraEventBase::StaticClass(),
         Events::KovraEvent::StaticClass(),
+        ScriptableObject::StaticClass(),
+        JsonUtility::StaticClass(),
     };
     (void)classes;
 }

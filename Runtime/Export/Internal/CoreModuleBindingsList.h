@@ -26,3 +26,4 @@ void RegisterTimeBindings();
 void RegisterApplicationBindings();
 void RegisterSceneBindings();
 void RegisterInputBindings();
+void RegisterScriptableObjectBindings();
