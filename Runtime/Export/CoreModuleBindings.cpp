@@ -24,4 +24,5 @@ void RegisterCoreModuleInternalCalls()
     RegisterSceneBindings();
     RegisterInputBindings();
     RegisterScriptableObjectBindings();
+    RegisterAsyncOperationBindings();
 }

@@ -3,6 +3,7 @@
 
 #include "script-api/core/Application.h"
 #include "script-api/core/Assert.h"
+#include "script-api/core/AsyncOperation.h"
 #include "script-api/core/Events.h"
 #include "script-api/core/Input.h"
 #include "script-api/core/JsonUtility.h"
@@ -68,6 +69,8 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         Events::KovraEvent::StaticClass(),
         ScriptableObject::StaticClass(),
         JsonUtility::StaticClass(),
+        AsyncOperation::CompletedHandler::StaticClass(),
+        AsyncOperation::StaticClass(),
     };
     (void)classes;
 }

@@ -27,3 +27,4 @@ void RegisterApplicationBindings();
 void RegisterSceneBindings();
 void RegisterInputBindings();
 void RegisterScriptableObjectBindings();
+void RegisterAsyncOperationBindings();
