@@ -8,6 +8,7 @@
 #include "script-api/core/Input.h"
 #include "script-api/core/JsonUtility.h"
 #include "script-api/core/ScriptableObject.h"
+#include "script-api/core/SetupCoroutine.h"
 #include "script-api/core/Logging.h"
 #include "script-api/core/ManagedStreamHelpers.h"
 #include "script-api/core/PlayerPrefs.h"
@@ -71,6 +72,7 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         JsonUtility::StaticClass(),
         AsyncOperation::CompletedHandler::StaticClass(),
         AsyncOperation::StaticClass(),
+        SetupCoroutine::StaticClass(),
     };
     (void)classes;
 }
