@@ -25,4 +25,5 @@ void RegisterCoreModuleInternalCalls()
     RegisterInputBindings();
     RegisterScriptableObjectBindings();
     RegisterAsyncOperationBindings();
+    RegisterPropertyNameBindings();
 }

@@ -12,6 +12,7 @@
 #include "script-api/core/Logging.h"
 #include "script-api/core/ManagedStreamHelpers.h"
 #include "script-api/core/PlayerPrefs.h"
+#include "script-api/core/PropertyName.h"
 #include "script-api/core/SceneManagement.h"
 #include "script-api/core/ScriptConsole.h"
 #include "script-api/core/StringFormat.h"
@@ -73,6 +74,8 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         AsyncOperation::CompletedHandler::StaticClass(),
         AsyncOperation::StaticClass(),
         SetupCoroutine::StaticClass(),
+        PropertyName::StaticClass(),
+        Profiling::Profiler::StaticClass(),
     };
     (void)classes;
 }

@@ -28,3 +28,4 @@ void RegisterSceneBindings();
 void RegisterInputBindings();
 void RegisterScriptableObjectBindings();
 void RegisterAsyncOperationBindings();
+void RegisterPropertyNameBindings();
