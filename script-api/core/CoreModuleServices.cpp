@@ -18,6 +18,7 @@
 #include "script-api/core/StringFormat.h"
 #include "script-api/core/SynchronizationContext.h"
 #include "script-api/core/Time.h"
+#include "script-api/core/YieldInstructions.h"
 
 void kovraengine::RegisterCoreModuleServiceClasses()
 {
@@ -75,6 +76,12 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         AsyncOperation::StaticClass(),
         SetupCoroutine::StaticClass(),
         PropertyName::StaticClass(),
+        WaitForEndOfFrame::StaticClass(),
+        WaitForFixedUpdate::StaticClass(),
+        WaitForSeconds::StaticClass(),
+        WaitForSecondsRealtime::StaticClass(),
+        WaitUntil::Predicate::StaticClass(),
+        WaitUntil::StaticClass(),
         Profiling::Profiler::StaticClass(),
     };
     (void)classes;

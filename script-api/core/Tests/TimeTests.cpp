@@ -5,6 +5,10 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Player/TimeManager.h"
 #include "script-api/core/Time.h"
+#include "script-api/core/YieldInstructions.h"
+#include "script-api/core/Tests/CoreTestHelpers.h"
+
+#include <cstring>
 
 namespace
 {
@@ -81,4 +85,50 @@ TEST(ScriptTime, WithoutATimeManagerReadsAreZeroAndSettingsAreDropped)
     kovraengine::Time::set_timeScale(3.0f);
     EXPECT_EQ(kovraengine::Time::get_timeScale(), 0.0f);
     EXPECT_EQ(kovraengine::Time::get_frameCount(), 0);
+}
+
+namespace
+{
+bool s_timeTestsPredicate = false;
+bool TimeTests_Predicate()
+{
+    return s_timeTestsPredicate;
+}
+} // namespace
+
+TEST_F(ScriptTimeTest, RealtimeWaitStartsAtItsFirstTestAndGoesIdleWhenDone)
+{
+    auto* zero = aotrun::New<kovraengine::WaitForSecondsRealtime>(0.0f);
+    EXPECT_FALSE(zero->get_keepWaiting());
+    EXPECT_EQ(zero->m_WaitUntilTime, -1.0f);
+
+    auto* wait = aotrun::New<kovraengine::WaitForSecondsRealtime>(0.5f);
+    m_Clock.now += 10.0; // time before the first test does not count
+    EXPECT_TRUE(wait->get_keepWaiting());
+    m_Clock.now += 0.25;
+    EXPECT_TRUE(wait->MoveNext());
+    m_Clock.now += 0.25;
+    EXPECT_FALSE(wait->get_keepWaiting());
+    EXPECT_EQ(wait->m_WaitUntilTime, -1.0f);
+    EXPECT_TRUE(wait->get_keepWaiting()); // yielded again: a new wait
+}
+
+TEST(WaitUntil, EndsWhenThePredicateHoldsAndRaisesWithoutOne)
+{
+    auto* wait = aotrun::New<kovraengine::WaitUntil>(
+        aotrun::MakeDelegateStatic<kovraengine::WaitUntil::Predicate, &TimeTests_Predicate>());
+    s_timeTestsPredicate = false;
+    EXPECT_TRUE(wait->get_keepWaiting());
+    s_timeTestsPredicate = true;
+    EXPECT_FALSE(wait->get_keepWaiting());
+    auto* none = aotrun::New<kovraengine::WaitUntil>();
+    EXPECT_EQ(CoreTest_RaisedClass([&] { none->get_keepWaiting(); }), "NullReferenceException");
+}
+
+TEST(WaitForSeconds, SecondsAreTheFirstFieldWhereTheSchedulerReadsThem)
+{
+    auto* wait = aotrun::New<kovraengine::WaitForSeconds>(1.5f);
+    float first;
+    std::memcpy(&first, reinterpret_cast<const char*>(wait) + 16, sizeof(first));
+    EXPECT_EQ(first, 1.5f);
 }
