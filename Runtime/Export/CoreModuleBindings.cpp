@@ -3,6 +3,7 @@
 
 #include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Export/InternalCallRegistry.h"
+#include "Runtime/Export/MathInternalCalls.h"
 
 void RegisterInternalCallEntries(const InternalCallEntry* entries, size_t count)
 {
@@ -26,4 +27,5 @@ void RegisterCoreModuleInternalCalls()
     RegisterScriptableObjectBindings();
     RegisterAsyncOperationBindings();
     RegisterPropertyNameBindings();
+    RegisterMathInternalCalls();
 }

@@ -1,6 +1,4 @@
 // Native halves of KovraEngine.Object's internal calls.
-#include <cstdio>
-
 #include "Runtime/BaseClasses/ObjectCopy.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Export/Internal/CoreModuleBindingsList.h"
@@ -99,6 +97,21 @@ ScriptingObjectPtr ObjectBindings_CloneSingleWithParent(ScriptingObjectPtr sourc
     Transform* parentTransform = GetEngineObjectOrRaise<Transform>(parent);
     return GetOrCreateScriptingWrapper(InstantiateObject(*original, parentTransform, worldPositionStays));
 }
+
+ScriptingObjectPtr ObjectBindings_InstantiateSingle(ScriptingObjectPtr source, const Vector3f* position,
+                                                   const Quaternionf* rotation)
+{
+    Object* original = GetEngineObjectOrRaise(source);
+    return GetOrCreateScriptingWrapper(InstantiateObject(*original, nullptr, *position, *rotation));
+}
+
+ScriptingObjectPtr ObjectBindings_InstantiateSingleWithParent(ScriptingObjectPtr source, ScriptingObjectPtr parent,
+                                                              const Vector3f* position, const Quaternionf* rotation)
+{
+    Object* original = GetEngineObjectOrRaise(source);
+    Transform* parentTransform = GetEngineObjectOrRaise<Transform>(parent);
+    return GetOrCreateScriptingWrapper(InstantiateObject(*original, parentTransform, *position, *rotation));
+}
 } // namespace
 
 void RegisterObjectBindings()
@@ -120,6 +133,10 @@ void RegisterObjectBindings()
         {"KovraEngine.Object::Internal_CloneSingle", reinterpret_cast<const void*>(&ObjectBindings_CloneSingle)},
         {"KovraEngine.Object::Internal_CloneSingleWithParent",
          reinterpret_cast<const void*>(&ObjectBindings_CloneSingleWithParent)},
+        {"KovraEngine.Object::Internal_InstantiateSingle_Injected",
+         reinterpret_cast<const void*>(&ObjectBindings_InstantiateSingle)},
+        {"KovraEngine.Object::Internal_InstantiateSingleWithParent_Injected",
+         reinterpret_cast<const void*>(&ObjectBindings_InstantiateSingleWithParent)},
     };
     RegisterInternalCallEntries(kEntries);
 }

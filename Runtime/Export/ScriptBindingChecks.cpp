@@ -1,13 +1,9 @@
 // Receiver and argument checks of the native halves (see the header).
 #include "Runtime/Export/ScriptBindingChecks.h"
 
-Object* GetEngineObjectOrRaise(ScriptingObjectPtr self)
+void RaiseForMissingEngineObject()
 {
-    // Destruction clears m_CachedPtr, so a destroyed object reads as unbound here.
-    Object* object = GetCachedPtrFromScriptingWrapper(self);
-    if (object == nullptr)
-        RaiseNullReferenceExceptionEmpty();
-    return object;
+    RaiseNullReferenceExceptionEmpty();
 }
 
 Object* GetEngineObjectArgumentOrRaise(ScriptingObjectPtr argument, const char* parameterName)

@@ -12,16 +12,25 @@
 
 inline constexpr size_t kScriptingNativePtrOffset = 16; // m_NativePtr of a handle class
 
-// The bound native object of the wrapper.
-Object* GetEngineObjectOrRaise(ScriptingObjectPtr self);
+// The bound native object of the wrapper. Inline: every internal call on an engine object starts
+// here, and the check must cost no more than the field read and a test.
+[[noreturn]] void RaiseForMissingEngineObject();
+inline Object* GetEngineObjectOrRaise(ScriptingObjectPtr self)
+{
+    // Destruction clears m_CachedPtr, so a destroyed object reads as unbound here.
+    Object* object = GetCachedPtrFromScriptingWrapper(self);
+    if (__builtin_expect(object == nullptr, 0))
+        RaiseForMissingEngineObject();
+    return object;
+}
 // As above, for a receiver whose script class stands for T; a native object of another class is
 // treated as missing (the binding is then broken, and using it would be unsafe).
 template <class T>
 T* GetEngineObjectOrRaise(ScriptingObjectPtr self)
 {
     Object* object = GetEngineObjectOrRaise(self);
-    if (!object->Is<T>())
-        RaiseNullReferenceExceptionEmpty();
+    if (__builtin_expect(!object->Is<T>(), 0))
+        RaiseForMissingEngineObject();
     return static_cast<T*>(object);
 }
 // An engine-object argument that must be present: null, unbound or destroyed raises

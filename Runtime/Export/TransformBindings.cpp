@@ -6,6 +6,8 @@
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TransformChangeDispatch.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
 #include "Runtime/Core/Math/Vector3.h"
@@ -212,6 +214,61 @@ void TransformBindings_RotateAroundInternal(ScriptingObjectPtr self, const Vecto
     // The transform normalises the axis and ignores one whose squared length is not above 1e-30.
     TransformBindings_Self(self).RotateAround(*axis, radians);
 }
+
+// --- the changed flag ---------------------------------------------------------------------------------------------
+// The flag lives here: a change-dispatch system hears about every change of the transforms whose
+// flag was asked for at least once (a transform starts changed), and the changes it collects set
+// their flags until a script clears them. Main thread only, as all script calls.
+struct TransformBindings_ChangedFlags
+{
+    TransformChangeSystemHandle system = -1;
+    core::hash_set<SInt32> tracked;
+    core::hash_set<SInt32> changed;
+};
+
+TransformBindings_ChangedFlags& TransformBindings_Flags()
+{
+    static TransformBindings_ChangedFlags s_flags;
+    return s_flags;
+}
+
+void TransformBindings_TrackChanges(Transform& transform)
+{
+    TransformBindings_ChangedFlags& flags = TransformBindings_Flags();
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    if (flags.system < 0)
+        flags.system = dispatch.RegisterSystem("ScriptTransformHasChanged", kTransformChangeAny);
+    if (flags.system < 0)
+        return; // every system slot is taken (reported by the dispatch)
+    if (flags.tracked.insert(transform.GetInstanceID()).second)
+    {
+        dispatch.SetSystemInterested(transform, flags.system, true);
+        flags.changed.insert(transform.GetInstanceID());
+    }
+    dynamic_array<Transform*> changed(kMemTempAlloc);
+    dispatch.GetChangedTransforms(flags.system, changed);
+    for (Transform* each : changed)
+        flags.changed.insert(each->GetInstanceID());
+}
+
+bool TransformBindings_GetHasChanged(ScriptingObjectPtr self)
+{
+    Transform& transform = TransformBindings_Self(self);
+    TransformBindings_TrackChanges(transform);
+    const TransformBindings_ChangedFlags& flags = TransformBindings_Flags();
+    return flags.changed.find(transform.GetInstanceID()) != flags.changed.end();
+}
+
+void TransformBindings_SetHasChanged(ScriptingObjectPtr self, bool value)
+{
+    Transform& transform = TransformBindings_Self(self);
+    TransformBindings_TrackChanges(transform);
+    TransformBindings_ChangedFlags& flags = TransformBindings_Flags();
+    if (value)
+        flags.changed.insert(transform.GetInstanceID());
+    else
+        flags.changed.erase(transform.GetInstanceID());
+}
 } // namespace
 
 void RegisterTransformBindings()
@@ -242,6 +299,8 @@ void RegisterTransformBindings()
         TRANSFORM_BINDINGS_ENTRY("GetSiblingIndex", TransformBindings_GetSiblingIndex),
         TRANSFORM_BINDINGS_ENTRY("FindRelativeTransformWithPath", TransformBindings_FindRelativeTransformWithPath),
         TRANSFORM_BINDINGS_ENTRY("IsChildOf", TransformBindings_IsChildOf),
+        TRANSFORM_BINDINGS_ENTRY("get_hasChanged", TransformBindings_GetHasChanged),
+        TRANSFORM_BINDINGS_ENTRY("set_hasChanged", TransformBindings_SetHasChanged),
         TRANSFORM_BINDINGS_ENTRY("TransformDirection_Injected", TransformBindings_TransformDirection),
         TRANSFORM_BINDINGS_ENTRY("TransformVector_Injected", TransformBindings_TransformVector),
         TRANSFORM_BINDINGS_ENTRY("TransformPoint_Injected", TransformBindings_TransformPoint),

@@ -36,6 +36,11 @@ void kovraengine::RegisterCoreModuleScriptClasses()
         FailedToLoadScriptObject::StaticClass(),
         DrivenLayoutTracker::StaticClass(),
         AttributeHelperEngine::StaticClass(),
+        // The arrays these classes read as typed C++ arrays: registered before the engine makes any,
+        // so that every one is constructed as its C++ type.
+        aotrun::Array<Component*>::StaticClass(),
+        aotrun::Array<aotrun::TypeObject*>::StaticClass(),
+        aotrun::Array<aotrun::String*>::StaticClass(),
     };
     (void)classes;
     RegisterCoreModuleServiceClasses();

@@ -3,10 +3,9 @@
 // program that needs the classes found by name (the player, whose class tables look them up at
 // start-up) calls RegisterCoreModuleScriptClasses before the script runtime manager builds them.
 #pragma once
+#include "script-api/core/math/ScriptMathCommon.h" // kCoreModuleAssembly, shared with the value types
 
 namespace kovraengine
 {
-inline constexpr const char* kCoreModuleAssembly = "KovraEngine.CoreModule.dll";
-
 void RegisterCoreModuleScriptClasses();
 } // namespace kovraengine

@@ -8,6 +8,8 @@
 #include "script-api/core/CoreModule.h"
 #include "script-api/core/InternalCall.h"
 #include "script-api/core/Transform.h"
+#include "script-api/core/math/Quaternion.h"
+#include "script-api/core/math/Vector.h"
 
 AOTRUN_REGISTER_CLASS(kovraengine::Object, kovraengine::kCoreModuleAssembly, "KovraEngine", "Object")
 
@@ -53,6 +55,10 @@ void kovraengine::Object::Describe(aotrun::ClassBuilder<Object>& builder)
     builder.Method<static_cast<void (*)(Object*)>(&Object::DestroyImmediate)>("DestroyImmediate");
     builder.Method<static_cast<Object* (*)(Object*)>(&Object::Instantiate)>("Instantiate");
     builder.Method<static_cast<Object* (*)(Object*, Transform*, bool)>(&Object::Instantiate)>("Instantiate");
+    builder.Method<static_cast<Object* (*)(Object*, const Vector3&, const Quaternion&)>(&Object::Instantiate)>(
+        "Instantiate");
+    builder.Method<static_cast<Object* (*)(Object*, const Vector3&, const Quaternion&, Transform*)>(
+        &Object::Instantiate)>("Instantiate");
     builder.Method<&Object::CheckNullArgument>("CheckNullArgument");
 }
 
@@ -143,18 +149,20 @@ aotrun::String* kovraengine::Object::ToString()
 }
 
 // --- searches and destruction ---------------------------------------------------------------------------------
-aotrun::Array<kovraengine::Object*>* kovraengine::Object::FindObjectsOfType(aotrun::TypeObject* type)
+aotrun::ArrayBase* kovraengine::Object::FindObjectsOfType(aotrun::TypeObject* type)
 {
-    using Fn = aotrun::Array<Object*>* (*)(aotrun::TypeObject*);
+    using Fn = aotrun::ArrayBase* (*)(aotrun::TypeObject*);
     return KOVRA_ICALL(Fn, "KovraEngine.Object::FindObjectsOfType(System.Type)")(type);
 }
 
 kovraengine::Object* kovraengine::Object::FindObjectOfType(aotrun::TypeObject* type)
 {
-    aotrun::Array<Object*>* objects = FindObjectsOfType(type);
+    aotrun::ArrayBase* objects = FindObjectsOfType(type);
     if (objects == nullptr)
         aotrun::Raise(aotrun::New<aotrun::NullReferenceException>());
-    return objects->Length() > 0 ? (*objects)[0] : nullptr;
+    if (aotrun::ArrayGetLength(objects) == 0)
+        return nullptr;
+    return *static_cast<Object**>(aotrun::ArrayElementAddress(objects, sizeof(Object*), 0));
 }
 
 void kovraengine::Object::DontDestroyOnLoad(Object* target)
@@ -212,4 +220,36 @@ kovraengine::Object* kovraengine::Object::Instantiate(Object* original, Transfor
     return CheckCloneResult(KOVRA_ICALL(
         Fn, "KovraEngine.Object::Internal_CloneSingleWithParent(KovraEngine.Object,KovraEngine.Transform,System.Boolean)")(
         original, parent, instantiateInWorldSpace));
+}
+
+kovraengine::Object* kovraengine::Object::Instantiate(Object* original, const Vector3& position,
+                                                     const Quaternion& rotation)
+{
+    CheckNullArgument(original, aotrun::Str(kObjectNullSourceMessage));
+    // A plain type test by name: scriptable objects are declared with the scene classes.
+    static aotrun::Class* s_scriptableObject =
+        aotrun::ClassFromName(aotrun::ClassGetImage(StaticClass()), "KovraEngine", "ScriptableObject");
+    if (s_scriptableObject != nullptr && aotrun::IsInstanceOf(original, s_scriptableObject))
+        aotrun::Raise(aotrun::New<aotrun::ArgumentException>(aotrun::Str(kObjectScriptableSourceMessage)));
+    Vector3 positionCopy = position;
+    Quaternion rotationCopy = rotation;
+    using Fn = Object* (*)(Object*, Vector3*, Quaternion*);
+    return CheckCloneResult(KOVRA_ICALL(Fn, "KovraEngine.Object::Internal_InstantiateSingle_Injected(KovraEngine.Object,"
+                                            "KovraEngine.Vector3&,KovraEngine.Quaternion&)")(original, &positionCopy,
+                                                                                             &rotationCopy));
+}
+
+kovraengine::Object* kovraengine::Object::Instantiate(Object* original, const Vector3& position,
+                                                     const Quaternion& rotation, Transform* parent)
+{
+    if (!IsAlive(parent))
+        return Instantiate(original, position, rotation);
+    CheckNullArgument(original, aotrun::Str(kObjectNullSourceMessage));
+    Vector3 positionCopy = position;
+    Quaternion rotationCopy = rotation;
+    using Fn = Object* (*)(Object*, Transform*, Vector3*, Quaternion*);
+    return CheckCloneResult(KOVRA_ICALL(Fn, "KovraEngine.Object::Internal_InstantiateSingleWithParent_Injected("
+                                            "KovraEngine.Object,KovraEngine.Transform,KovraEngine.Vector3&,"
+                                            "KovraEngine.Quaternion&)")(original, parent, &positionCopy,
+                                                                        &rotationCopy));
 }

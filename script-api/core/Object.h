@@ -9,6 +9,8 @@
 namespace kovraengine
 {
 class Transform;
+struct Vector3;
+struct Quaternion;
 
 class Object : public aotrun::Object
 {
@@ -40,7 +42,8 @@ class Object : public aotrun::Object
     aotrun::String* ToString() override;
 
     // --- searches and destruction ---
-    static aotrun::Array<Object*>* FindObjectsOfType(aotrun::TypeObject* type);
+    // An array whose element class is the requested type: read it through the ArrayBase interface.
+    static aotrun::ArrayBase* FindObjectsOfType(aotrun::TypeObject* type);
     static Object* FindObjectOfType(aotrun::TypeObject* type);
     static void DontDestroyOnLoad(Object* target);
     static Object* FindObjectFromInstanceID(int32_t instanceID);
@@ -52,6 +55,9 @@ class Object : public aotrun::Object
     // --- instantiation ---
     static Object* Instantiate(Object* original);
     static Object* Instantiate(Object* original, Transform* parent, bool instantiateInWorldSpace);
+    static Object* Instantiate(Object* original, const Vector3& position, const Quaternion& rotation);
+    static Object* Instantiate(Object* original, const Vector3& position, const Quaternion& rotation,
+                               Transform* parent);
     // ArgumentException with the message when the object is a null reference (a destroyed one passes).
     static void CheckNullArgument(aotrun::Object* argument, aotrun::String* message);
 

@@ -70,6 +70,11 @@ TEST(ScriptGameObject, ComponentLookupsAndSearches)
     auto* list = aotrun::New<aotrun::List<ke::Component*>>();
     EXPECT_EQ(parent->GetComponentsInternal(transformType, false, true, true, false, list), nullptr);
     EXPECT_EQ(list->get_Count(), 2);
+    // From a component: its own game object only.
+    auto* ownList = aotrun::New<aotrun::List<ke::Component*>>();
+    child->get_transform()->GetComponents(transformType, ownList);
+    ASSERT_EQ(ownList->get_Count(), 1);
+    EXPECT_EQ(ownList->get_Item(0), child->get_transform());
 
     // A null type is refused by the engine.
     aotrun::Exception* raised = coretests::Raised([parent] { parent->GetComponents(nullptr); });

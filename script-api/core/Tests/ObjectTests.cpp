@@ -183,12 +183,12 @@ TEST(ScriptObject, SearchesAndDestruction)
     GameObject* native = nullptr;
     ke::Object* object = static_cast<ke::Object*>(coretests::NewGameObjectWrapper("Findable", &native));
     EXPECT_EQ(ke::Object::FindObjectFromInstanceID(native->GetInstanceID()), object);
-    aotrun::Array<ke::Object*>* all =
+    aotrun::ArrayBase* all =
         ke::Object::FindObjectsOfType(aotrun::ClassGetTypeObject(kovraengine::GameObject::StaticClass()));
     ASSERT_NE(all, nullptr);
     bool found = false;
-    for (uint32_t i = 0; i < all->Length(); ++i)
-        found = found || (*all)[i] == object;
+    for (uint32_t i = 0; i < aotrun::ArrayGetLength(all); ++i)
+        found = found || *static_cast<ke::Object**>(aotrun::ArrayElementAddress(all, sizeof(void*), i)) == object;
     EXPECT_TRUE(found);
 
     // Destroying null or a destroyed handle does nothing.

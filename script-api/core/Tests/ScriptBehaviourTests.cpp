@@ -2,6 +2,7 @@
 // calls and the argument checks in front of the coroutine calls.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -42,6 +43,13 @@ class EditedChild : public Edited
 {
     AOTRUN_CLASS(EditedChild, Edited)
 };
+// Keeps waiting for a given number of moves.
+class Countdown : public kovraengine::WaitConditionInstruction
+{
+    AOTRUN_CLASS(Countdown, kovraengine::WaitConditionInstruction)
+    int32_t m_Left = 0;
+    bool get_keepWaiting() override { return m_Left-- > 0; }
+};
 } // namespace attributetests
 
 #define ATTRIBUTE_TESTS_REGISTER(Type) AOTRUN_REGISTER_CLASS(attributetests::Type, "KovraEngineTests.dll", "AttributeTests", #Type)
@@ -59,6 +67,8 @@ void attributetests::HeavyTurret::Describe(aotrun::ClassBuilder<HeavyTurret>& bu
                                                                 kovraengine::Transform::StaticClass());
     builder.Attribute<kovraengine::DisallowMultipleInclusionAttribute>();
 }
+ATTRIBUTE_TESTS_REGISTER(Countdown)
+void attributetests::Countdown::Describe(aotrun::ClassBuilder<Countdown>&) {}
 ATTRIBUTE_TESTS_REGISTER(Plain)
 void attributetests::Plain::Describe(aotrun::ClassBuilder<Plain>&) {}
 ATTRIBUTE_TESTS_REGISTER(PlainChild)
@@ -224,4 +234,71 @@ TEST(ScriptBehaviourScript, CoroutineArgumentChecksComeBeforeTheEngine)
     EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(raised));
     EXPECT_EQ(coretests::MessageOf(raised), "");
     DestroyObjectImmediate(go);
+}
+
+TEST(ScriptBehaviourScript, EnabledStateAndTheComponentFastPath)
+{
+    GameObject* go = nullptr;
+    attributetests::Plain* behaviour = ScriptBehaviourTests_Bound(&go);
+    EXPECT_TRUE(behaviour->get_enabled());
+    EXPECT_TRUE(behaviour->get_isActiveAndEnabled());
+    behaviour->set_enabled(false);
+    EXPECT_FALSE(behaviour->get_enabled());
+    EXPECT_FALSE(behaviour->get_isActiveAndEnabled());
+    behaviour->set_enabled(true);
+    go->SetActive(false);
+    EXPECT_TRUE(behaviour->get_enabled());
+    EXPECT_FALSE(behaviour->get_isActiveAndEnabled());
+    go->SetActive(true);
+
+    // The fast path writes the found component into the word just before the address it is given.
+    void* slot[2] = {nullptr, nullptr};
+    behaviour->GetComponentFastPath(aotrun::ClassGetTypeObject(kovraengine::Transform::StaticClass()), &slot[1]);
+    EXPECT_EQ(slot[0], behaviour->get_transform());
+    EXPECT_EQ(slot[1], nullptr);
+    kovraengine::GameObject* owner = behaviour->get_gameObject();
+    EXPECT_EQ(owner->get_transform(), behaviour->get_transform());
+
+    DestroyObjectImmediate(go);
+    // Destroyed: null written first, then NullReferenceException.
+    slot[0] = behaviour;
+    aotrun::Exception* raised = coretests::Raised([behaviour, &slot] {
+        behaviour->GetComponentFastPath(aotrun::ClassGetTypeObject(kovraengine::Transform::StaticClass()), &slot[1]);
+    });
+    EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(raised));
+    EXPECT_EQ(slot[0], nullptr);
+    EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(coretests::Raised([behaviour] { behaviour->get_enabled(); })));
+}
+
+TEST(ScriptBehaviourScript, WaitConditionMovesWhileItKeepsWaiting)
+{
+    auto* countdown = aotrun::New<attributetests::Countdown>();
+    countdown->m_Left = 2;
+    aotrun::IEnumerator* enumerator = countdown;
+    EXPECT_TRUE(aotrun::ClassIsSubclassOf(aotrun::ObjectGetClass(countdown), aotrun::IEnumerator::StaticClass()));
+    EXPECT_TRUE(enumerator->MoveNext());
+    EXPECT_EQ(enumerator->get_Current(), nullptr);
+    EXPECT_TRUE(enumerator->MoveNext());
+    EXPECT_FALSE(enumerator->MoveNext());
+    enumerator->Reset(); // does nothing: the condition decides
+    EXPECT_FALSE(enumerator->MoveNext());
+}
+
+TEST(ScriptBehaviourScript, DestroyDisablesAtOnceAndDestroysWhenTheDelayedCallsRun)
+{
+    GameObject* go = nullptr;
+    attributetests::Plain* behaviour = ScriptBehaviourTests_Bound(&go);
+    kovraengine::GameObject* owner = behaviour->get_gameObject();
+    kovraengine::Object::Destroy(behaviour);
+    // Not yet destroyed, but switched off at once.
+    ASSERT_TRUE(kovraengine::Object::op_Implicit(behaviour));
+    EXPECT_FALSE(behaviour->get_enabled());
+    GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    EXPECT_FALSE(kovraengine::Object::op_Implicit(behaviour));
+    EXPECT_TRUE(kovraengine::Object::op_Implicit(owner)); // only the component went
+
+    kovraengine::Object::Destroy(owner);
+    EXPECT_TRUE(kovraengine::Object::op_Implicit(owner));
+    GetDelayedCallManager().Update(kRunDynamicFrameRate);
+    EXPECT_FALSE(kovraengine::Object::op_Implicit(owner));
 }
