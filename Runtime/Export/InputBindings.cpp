@@ -126,6 +126,38 @@ bool Input_Get_Custom_PropMousePresent()
     const InputManager* input = GetInputManagerPtr();
     return input != nullptr && input->GetMousePresent();
 }
+
+void Input_CUSTOM_GetTouch_Injected(SInt32 index, Touch* outTouch)
+{
+    const InputManager* input = GetInputManagerPtr();
+    if (input == nullptr || index < 0 || index >= input->GetTouchCount())
+        RaiseArgumentException("Index out of bounds.");
+    if (!input->GetTouch(index, *outTouch))
+        RaiseArgumentException("Internal error.");
+}
+
+// Vectors are written as their float components, in order, at the address the script side gives.
+void InputBindings_WriteFloats(float* out, const float* values, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = values != nullptr ? values[i] : 0.0f;
+}
+void Input_Get_Custom_PropMousePosition_Injected(float* outVector3)
+{
+    const InputManager* input = GetInputManagerPtr();
+    InputBindings_WriteFloats(outVector3, input != nullptr ? input->GetMousePosition() : nullptr, 2);
+    outVector3[2] = 0.0f;
+}
+void Input_Get_Custom_PropMouseScrollDelta_Injected(float* outVector2)
+{
+    const InputManager* input = GetInputManagerPtr();
+    InputBindings_WriteFloats(outVector2, input != nullptr ? input->GetMouseScrollDelta() : nullptr, 2);
+}
+void Input_Get_Custom_PropAcceleration_Injected(float* outVector3)
+{
+    const InputManager* input = GetInputManagerPtr();
+    InputBindings_WriteFloats(outVector3, input != nullptr ? input->GetAcceleration() : nullptr, 3);
+}
 } // namespace
 
 void RegisterInputBindings()
@@ -147,6 +179,13 @@ void RegisterInputBindings()
         {"KovraEngine.Input::get_anyKeyDown", reinterpret_cast<const void*>(&Input_Get_Custom_PropAnyKeyDown)},
         {"KovraEngine.Input::get_inputString", reinterpret_cast<const void*>(&Input_Get_Custom_PropInputString)},
         {"KovraEngine.Input::get_mousePresent", reinterpret_cast<const void*>(&Input_Get_Custom_PropMousePresent)},
+        {"KovraEngine.Input::GetTouch_Injected", reinterpret_cast<const void*>(&Input_CUSTOM_GetTouch_Injected)},
+        {"KovraEngine.Input::get_mousePosition_Injected",
+         reinterpret_cast<const void*>(&Input_Get_Custom_PropMousePosition_Injected)},
+        {"KovraEngine.Input::get_mouseScrollDelta_Injected",
+         reinterpret_cast<const void*>(&Input_Get_Custom_PropMouseScrollDelta_Injected)},
+        {"KovraEngine.Input::get_acceleration_Injected",
+         reinterpret_cast<const void*>(&Input_Get_Custom_PropAcceleration_Injected)},
     };
     RegisterInternalCallEntries(entries);
 }

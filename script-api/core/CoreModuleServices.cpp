@@ -61,6 +61,7 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         ManagedStreamHelpers::StaticClass(),
         aotrun::ClassOf<KeyCode>(),
         aotrun::ClassOf<IMECompositionMode>(),
+        Touch::StaticClass(),
         Input::StaticClass(),
         Events::PersistentCallArguments::StaticClass(),
         Events::InvokableCallBase::StaticClass(),

@@ -19,6 +19,30 @@ AOTRUN_REGISTER_ENUM(kovraengine::IMECompositionMode, kovraengine::kCoreModuleAs
 
 namespace kovraengine
 {
+AOTRUN_REGISTER_CLASS(Touch, kCoreModuleAssembly, "KovraEngine", "Touch")
+void Touch::Describe(aotrun::ClassBuilder<Touch>& builder)
+{
+    builder.Field("m_FingerId", &Touch::m_FingerId, aotrun::kFieldPrivate);
+    builder.Field("m_Position", &Touch::m_Position, aotrun::kFieldPrivate);
+    builder.Field("m_RawPosition", &Touch::m_RawPosition, aotrun::kFieldPrivate);
+    builder.Field("m_PositionDelta", &Touch::m_PositionDelta, aotrun::kFieldPrivate);
+    builder.Field("m_TimeDelta", &Touch::m_TimeDelta, aotrun::kFieldPrivate);
+    builder.Field("m_TapCount", &Touch::m_TapCount, aotrun::kFieldPrivate);
+    builder.Field("m_Phase", &Touch::m_Phase, aotrun::kFieldPrivate);
+    builder.Field("m_Type", &Touch::m_Type, aotrun::kFieldPrivate);
+    builder.Field("m_Pressure", &Touch::m_Pressure, aotrun::kFieldPrivate);
+    builder.Field("m_maximumPossiblePressure", &Touch::m_maximumPossiblePressure, aotrun::kFieldPrivate);
+    builder.Field("m_Radius", &Touch::m_Radius, aotrun::kFieldPrivate);
+    builder.Field("m_RadiusVariance", &Touch::m_RadiusVariance, aotrun::kFieldPrivate);
+    builder.Field("m_AltitudeAngle", &Touch::m_AltitudeAngle, aotrun::kFieldPrivate);
+    builder.Field("m_AzimuthAngle", &Touch::m_AzimuthAngle, aotrun::kFieldPrivate);
+    builder.Method<&Touch::get_fingerId>("get_fingerId");
+    builder.Method<&Touch::get_position>("get_position");
+    builder.Method<&Touch::get_tapCount>("get_tapCount");
+    builder.Method<&Touch::get_phase>("get_phase");
+    builder.Method<&Touch::get_type>("get_type");
+}
+
 AOTRUN_REGISTER_CLASS(Input, kCoreModuleAssembly, "KovraEngine", "Input")
 void Input::Describe(aotrun::ClassBuilder<Input>& builder)
 {
@@ -42,6 +66,11 @@ void Input::Describe(aotrun::ClassBuilder<Input>& builder)
     builder.Method<&Input::get_imeCompositionMode>("get_imeCompositionMode");
     builder.Method<&Input::set_imeCompositionMode>("set_imeCompositionMode");
     builder.Method<&Input::get_compositionString>("get_compositionString");
+    builder.Method<&Input::GetTouch>("GetTouch");
+    builder.Method<&Input::get_touches>("get_touches");
+    builder.Method<&Input::get_mousePosition>("get_mousePosition");
+    builder.Method<&Input::get_mouseScrollDelta>("get_mouseScrollDelta");
+    builder.Method<&Input::get_acceleration>("get_acceleration");
 }
 
 bool Input::GetKey(KeyCode key)
@@ -124,5 +153,42 @@ void Input::set_imeCompositionMode(IMECompositionMode mode)
 aotrun::String* Input::get_compositionString()
 {
     return KOVRA_ICALL(aotrun::String* (*)(), "KovraEngine.Input::get_compositionString()")();
+}
+Touch Input::GetTouch(int32_t index)
+{
+    Touch touch;
+    KOVRA_ICALL(void (*)(int32_t, Touch*), "KovraEngine.Input::GetTouch_Injected(System.Int32,KovraEngine.Touch&)")(
+        index, &touch);
+    return touch;
+}
+
+aotrun::Array<Touch>* Input::get_touches()
+{
+    const int32_t count = get_touchCount();
+    aotrun::Array<Touch>* touches = aotrun::Array<Touch>::New(count);
+    for (int32_t i = 0; i < count; ++i)
+        (*touches)[i] = GetTouch(i);
+    return touches;
+}
+
+Vector3 Input::get_mousePosition()
+{
+    Vector3 value;
+    KOVRA_ICALL(void (*)(Vector3*), "KovraEngine.Input::get_mousePosition_Injected(KovraEngine.Vector3&)")(&value);
+    return value;
+}
+
+Vector2 Input::get_mouseScrollDelta()
+{
+    Vector2 value;
+    KOVRA_ICALL(void (*)(Vector2*), "KovraEngine.Input::get_mouseScrollDelta_Injected(KovraEngine.Vector2&)")(&value);
+    return value;
+}
+
+Vector3 Input::get_acceleration()
+{
+    Vector3 value;
+    KOVRA_ICALL(void (*)(Vector3*), "KovraEngine.Input::get_acceleration_Injected(KovraEngine.Vector3&)")(&value);
+    return value;
 }
 } // namespace kovraengine

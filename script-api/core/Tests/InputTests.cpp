@@ -71,3 +71,63 @@ TEST_F(ScriptInputTest, UnknownAxesAndButtonsReadZeroAndFalse)
     m_Input->AppendInputString("ab");
     EXPECT_EQ(CoreTest_Utf8(Input::get_inputString()), "ab");
 }
+
+namespace
+{
+Touch s_inputTestsTouches[2];
+int s_inputTestsTouchCount = 0;
+int InputTests_TouchCount()
+{
+    return s_inputTestsTouchCount;
+}
+bool InputTests_GetTouch(int index, Touch& out)
+{
+    out = s_inputTestsTouches[index];
+    return index == 0; // the second touch cannot be delivered
+}
+} // namespace
+
+TEST_F(ScriptInputTest, TouchesAreCopiedWholeAndBadIndicesRaise)
+{
+    using kovraengine::Input;
+    const InputTouchSource source = {&InputTests_TouchCount, &InputTests_GetTouch, &InputTests_TouchCount};
+    SetInputTouchSource(&source);
+    s_inputTestsTouchCount = 0;
+    EXPECT_EQ(Input::get_touches()->Length(), 0u);
+    s_inputTestsTouches[0] = Touch{};
+    s_inputTestsTouches[0].fingerId = 3;
+    s_inputTestsTouches[0].position[0] = 10.0f;
+    s_inputTestsTouches[0].position[1] = 20.0f;
+    s_inputTestsTouches[0].tapCount = 2;
+    s_inputTestsTouches[0].phase = 1;
+    s_inputTestsTouches[0].azimuthAngle = 0.75f;
+    s_inputTestsTouchCount = 1;
+    aotrun::Array<kovraengine::Touch>* touches = Input::get_touches();
+    ASSERT_EQ(touches->Length(), 1u);
+    const kovraengine::Touch& touch = (*touches)[0];
+    EXPECT_EQ(touch.get_fingerId(), 3);
+    EXPECT_EQ(touch.get_position().x, 10.0f);
+    EXPECT_EQ(touch.get_position().y, 20.0f);
+    EXPECT_EQ(touch.get_tapCount(), 2);
+    EXPECT_EQ(touch.get_phase(), 1);
+    EXPECT_EQ(touch.m_AzimuthAngle, 0.75f); // the last word of the record arrived too
+    EXPECT_EQ(coretests::MessageOf(coretests::Raised([] { Input::GetTouch(1); })), "Index out of bounds.");
+    s_inputTestsTouchCount = 2;
+    EXPECT_EQ(coretests::MessageOf(coretests::Raised([] { Input::GetTouch(1); })), "Internal error.");
+    EXPECT_EQ(coretests::MessageOf(coretests::Raised([] { Input::GetTouch(-1); })), "Index out of bounds.");
+    SetInputTouchSource(nullptr);
+}
+
+TEST_F(ScriptInputTest, PointerAndAccelerationVectors)
+{
+    using kovraengine::Input;
+    m_Input->SetMousePosition(4.0f, 5.0f);
+    m_Input->SetMouseScrollDelta(0.5f, -1.0f);
+    m_Input->SetAcceleration(0.1f, 0.2f, -0.9f);
+    const kovraengine::Vector3 mouse = Input::get_mousePosition();
+    EXPECT_EQ(mouse.x, 4.0f);
+    EXPECT_EQ(mouse.y, 5.0f);
+    EXPECT_EQ(mouse.z, 0.0f);
+    EXPECT_EQ(Input::get_mouseScrollDelta().y, -1.0f);
+    EXPECT_EQ(Input::get_acceleration().z, -0.9f);
+}
