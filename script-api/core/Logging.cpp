@@ -236,6 +236,14 @@ void Debug::Describe(aotrun::ClassBuilder<Debug>& builder)
     builder.Method<&Debug::LogAssertion>("LogAssertion");
     builder.Method<&Debug::LogException>("LogException");
     builder.Method<&Debug::LogExceptionWithContext>("LogException");
+    builder.Method<&Debug::DrawLineWhite>("DrawLine");
+    builder.Method<&Debug::DrawLineColored>("DrawLine");
+    builder.Method<&Debug::DrawLineFor>("DrawLine");
+    builder.Method<&Debug::DrawLine>("DrawLine");
+    builder.Method<&Debug::DrawRayWhite>("DrawRay");
+    builder.Method<&Debug::DrawRayColored>("DrawRay");
+    builder.Method<&Debug::DrawRayFor>("DrawRay");
+    builder.Method<&Debug::DrawRay>("DrawRay");
 }
 
 void Debug::StaticCtor()
@@ -262,6 +270,13 @@ ILogger* Debug::get_logger()
 bool Debug::get_isDebugBuild()
 {
     return KOVRA_ICALL(bool (*)(), "KovraEngine.Debug::get_isDebugBuild()")();
+}
+
+void Debug::DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest)
+{
+    KOVRA_ICALL(void (*)(Vector3*, Vector3*, Color*, float, bool),
+                "KovraEngine.Debug::DrawLine_Injected(KovraEngine.Vector3&,KovraEngine.Vector3&,KovraEngine.Color&,"
+                "System.Single,System.Boolean)")(&start, &end, &color, duration, depthTest);
 }
 
 void Debug::Log(aotrun::Object* message)

@@ -6,6 +6,8 @@
 // severe). The context parameters are engine objects (their instance ID goes to the log record).
 #pragma once
 #include "kits/aotrun/Aotrun.h"
+#include "script-api/core/math/Color.h"
+#include "script-api/core/math/Vector.h"
 
 namespace kovraengine
 {
@@ -125,6 +127,26 @@ class Debug : public aotrun::Object
     static void LogAssertion(aotrun::Object* message);
     static void LogException(aotrun::Exception* exception);
     static void LogExceptionWithContext(aotrun::Exception* exception, kovraengine::Object* context);
+
+    // Debug lines: white, no duration and depth-tested unless given; a ray goes from start to
+    // start + direction.
+    static void DrawLine(Vector3 start, Vector3 end, Color color, float duration, bool depthTest);
+    static void DrawLineWhite(Vector3 start, Vector3 end) { DrawLine(start, end, Color(1, 1, 1, 1), 0.0f, true); }
+    static void DrawLineColored(Vector3 start, Vector3 end, Color color) { DrawLine(start, end, color, 0.0f, true); }
+    static void DrawLineFor(Vector3 start, Vector3 end, Color color, float duration)
+    {
+        DrawLine(start, end, color, duration, true);
+    }
+    static void DrawRay(Vector3 start, Vector3 direction, Color color, float duration, bool depthTest)
+    {
+        DrawLine(start, Vector3::op_Addition(start, direction), color, duration, depthTest);
+    }
+    static void DrawRayWhite(Vector3 start, Vector3 direction) { DrawRay(start, direction, Color(1, 1, 1, 1), 0.0f, true); }
+    static void DrawRayColored(Vector3 start, Vector3 direction, Color color) { DrawRay(start, direction, color, 0.0f, true); }
+    static void DrawRayFor(Vector3 start, Vector3 direction, Color color, float duration)
+    {
+        DrawRay(start, direction, color, duration, true);
+    }
 
 private:
     static ILogger* Current();

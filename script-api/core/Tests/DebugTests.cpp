@@ -1,11 +1,13 @@
 // Debug members through the logger and the handler to the engine's log records.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Export/DebugBindings.h"
+#include "Runtime/Export/InternalCallRegistry.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 #include "script-api/core/Logging.h"
 #include "script-api/core/Object.h"
@@ -118,4 +120,49 @@ TEST(Debug, ContextInstanceIdIsAttachedOnlyOnTheMainThread)
     EXPECT_NE(records[0].instanceID, 0);
     EXPECT_EQ(records[1].message, "worker");
     EXPECT_EQ(records[1].instanceID, 0);
+}
+
+namespace
+{
+struct DebugTests_Line
+{
+    float start[3], end[3], color[4], duration;
+    bool depthTest;
+};
+std::vector<DebugTests_Line> s_debugTestsLines;
+void DebugTests_RecordLine(const float* start, const float* end, const float* color, float duration, bool depthTest)
+{
+    DebugTests_Line line{};
+    std::memcpy(line.start, start, sizeof(line.start));
+    std::memcpy(line.end, end, sizeof(line.end));
+    std::memcpy(line.color, color, sizeof(line.color));
+    line.duration = duration;
+    line.depthTest = depthTest;
+    s_debugTestsLines.push_back(line);
+}
+} // namespace
+
+TEST(Debug, DrawRayQueuesTheSameLineAsDrawLineToStartPlusDirection)
+{
+    // The player's native half draws nothing; a recording one stands in (no other test draws, and
+    // the wrapper resolves its call at its first use, here).
+    RegisterInternalCall("KovraEngine.Debug::DrawLine_Injected", reinterpret_cast<const void*>(&DebugTests_RecordLine));
+    using kovraengine::Color;
+    using kovraengine::Debug;
+    using kovraengine::Vector3;
+    const Vector3 p(1, 2, 3);
+    const Vector3 d(0.5f, -1, 4);
+    s_debugTestsLines.clear();
+    Debug::DrawRayWhite(p, d);
+    Debug::DrawLineWhite(p, Vector3(1.5f, 1, 7));
+    Debug::DrawRayFor(p, d, Color(1, 0, 0, 1), 2.0f);
+    ASSERT_EQ(s_debugTestsLines.size(), 3u);
+    EXPECT_EQ(std::memcmp(&s_debugTestsLines[0], &s_debugTestsLines[1], sizeof(DebugTests_Line)), 0);
+    EXPECT_EQ(s_debugTestsLines[0].end[2], 7.0f);
+    EXPECT_EQ(s_debugTestsLines[0].color[0], 1.0f); // white
+    EXPECT_EQ(s_debugTestsLines[0].color[1], 1.0f);
+    EXPECT_EQ(s_debugTestsLines[0].duration, 0.0f);
+    EXPECT_TRUE(s_debugTestsLines[0].depthTest);
+    EXPECT_EQ(s_debugTestsLines[2].color[1], 0.0f);
+    EXPECT_EQ(s_debugTestsLines[2].duration, 2.0f);
 }
