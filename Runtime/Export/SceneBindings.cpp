@@ -2,6 +2,10 @@
 // handle that names no scene answers the empty result) and the active-scene change with its refusals.
 // The scene list scripts see is the loaded scenes followed by the ones still loading.
 #include "Runtime/Export/Internal/CoreModuleBindingsList.h"
+#include "Runtime/Resources/LoadSceneOperation.h"
+#include "Runtime/Scripting/ClassTables/CoreModuleScriptingClasses.h"
+#include <cstring>
+
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/Resources/SceneRecord.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -99,6 +103,34 @@ bool SceneManager_CUSTOM_SetActiveScene_Injected(const SInt32* sceneHandle)
             scene->GetName().c_str());
     return manager->SetActiveScene(scene);
 }
+
+// Starts the engine's load and hands scripts an AsyncOperation bound to it; null when the engine
+// refused the load (it logged why).
+ScriptingObjectPtr SceneManagerAPIInternal_CUSTOM_LoadSceneAsyncNameIndexInternal_Injected(
+    ScriptingStringPtr sceneName, SInt32 sceneBuildIndex, const LoadSceneParameters* parameters,
+    bool mustCompleteNextFrame)
+{
+    RuntimeSceneManager* manager = GetRuntimeSceneManagerPtr();
+    if (manager == nullptr)
+        return nullptr;
+    const core::string name = ScriptingStringToCoreString(sceneName);
+    LoadSceneOperation* operation =
+        manager->LoadScene(name.empty() ? nullptr : name.c_str(), name.empty() ? sceneBuildIndex : -1, *parameters,
+                           mustCompleteNextFrame);
+    if (operation == nullptr)
+        return nullptr;
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreModuleScriptingClasses().asyncOperation);
+    if (wrapper == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    // The script object takes over the reference the load answered with; its finaliser releases it.
+    AsyncOperation* base = operation;
+    std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &base, sizeof(base));
+    operation->SetScriptingWrapper(wrapper);
+    return wrapper;
+}
 } // namespace
 
 void RegisterSceneBindings()
@@ -125,6 +157,8 @@ void RegisterSceneBindings()
          reinterpret_cast<const void*>(&SceneManager_CUSTOM_GetSceneAt_Injected)},
         {"KovraEngine.SceneManagement.SceneManager::SetActiveScene_Injected",
          reinterpret_cast<const void*>(&SceneManager_CUSTOM_SetActiveScene_Injected)},
+        {"KovraEngine.SceneManagement.SceneManagerAPIInternal::LoadSceneAsyncNameIndexInternal_Injected",
+         reinterpret_cast<const void*>(&SceneManagerAPIInternal_CUSTOM_LoadSceneAsyncNameIndexInternal_Injected)},
     };
     RegisterInternalCallEntries(entries);
 }

@@ -56,6 +56,8 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         Assertions::Assert::StaticClass(),
         aotrun::ClassOf<SceneManagement::LoadSceneMode>(),
         SceneManagement::Scene::StaticClass(),
+        SceneManagement::LoadSceneParameters::StaticClass(),
+        SceneManagement::SceneManagerAPIInternal::StaticClass(),
         SceneManagement::SceneManager::StaticClass(),
         Stream::StaticClass(),
         ManagedStreamHelpers::StaticClass(),

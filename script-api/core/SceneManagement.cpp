@@ -72,6 +72,31 @@ bool Scene::Equals(aotrun::Object* other) const
     return static_cast<const Scene*>(aotrun::ObjectUnbox(other))->m_Handle == m_Handle;
 }
 
+AOTRUN_REGISTER_CLASS(LoadSceneParameters, kCoreModuleAssembly, "KovraEngine.SceneManagement", "LoadSceneParameters")
+void LoadSceneParameters::Describe(aotrun::ClassBuilder<LoadSceneParameters>& builder)
+{
+    builder.Field("m_LoadSceneMode", &LoadSceneParameters::m_LoadSceneMode, aotrun::kFieldPrivate);
+    builder.Field("m_LocalPhysicsMode", &LoadSceneParameters::m_LocalPhysicsMode, aotrun::kFieldPrivate);
+}
+
+AOTRUN_REGISTER_CLASS(SceneManagerAPIInternal, kCoreModuleAssembly, "KovraEngine.SceneManagement",
+                      "SceneManagerAPIInternal")
+void SceneManagerAPIInternal::Describe(aotrun::ClassBuilder<SceneManagerAPIInternal>& builder)
+{
+    builder.Method<&SceneManagerAPIInternal::LoadSceneAsyncNameIndexInternal>("LoadSceneAsyncNameIndexInternal");
+}
+
+aotrun::Object* SceneManagerAPIInternal::LoadSceneAsyncNameIndexInternal(aotrun::String* sceneName,
+                                                                       int32_t sceneBuildIndex,
+                                                                       LoadSceneParameters parameters,
+                                                                       bool mustCompleteNextFrame)
+{
+    return KOVRA_ICALL(aotrun::Object* (*)(aotrun::String*, int32_t, LoadSceneParameters*, bool),
+                       "KovraEngine.SceneManagement.SceneManagerAPIInternal::LoadSceneAsyncNameIndexInternal_Injected("
+                       "System.String,System.Int32,KovraEngine.SceneManagement.LoadSceneParameters&,System.Boolean)")(
+        sceneName, sceneBuildIndex, &parameters, mustCompleteNextFrame);
+}
+
 AOTRUN_REGISTER_CLASS(SceneManager::SceneLoadedAction, kCoreModuleAssembly, "KovraEngine.SceneManagement",
                       "SceneLoadedAction")
 void SceneManager::SceneLoadedAction::Describe(aotrun::ClassBuilder<SceneLoadedAction>& builder)
@@ -111,6 +136,13 @@ void SceneManager::Describe(aotrun::ClassBuilder<SceneManager>& builder)
     builder.Method<&SceneManager::SetActiveScene>("SetActiveScene");
     builder.Method<&SceneManager::GetSceneByName>("GetSceneByName");
     builder.Method<&SceneManager::GetSceneAt>("GetSceneAt");
+    builder.Method<&SceneManager::LoadSceneAsyncNameIndexInternal>("LoadSceneAsyncNameIndexInternal");
+    builder.Method<&SceneManager::LoadScene>("LoadScene");
+    builder.Method<&SceneManager::LoadSceneByIndex>("LoadScene");
+    builder.Method<&SceneManager::LoadSceneWithMode>("LoadScene");
+    builder.Method<&SceneManager::LoadSceneByIndexWithMode>("LoadScene");
+    builder.Method<&SceneManager::LoadSceneAsync>("LoadSceneAsync");
+    builder.Method<&SceneManager::LoadSceneAsyncByIndex>("LoadSceneAsync");
     builder.Method<&SceneManager::Internal_SceneLoaded>("Internal_SceneLoaded");
     builder.Method<&SceneManager::Internal_SceneUnloaded>("Internal_SceneUnloaded");
     builder.Method<&SceneManager::Internal_ActiveSceneChanged>("Internal_ActiveSceneChanged");
@@ -151,6 +183,28 @@ Scene SceneManager::GetSceneAt(int32_t index)
     KOVRA_ICALL(void (*)(int32_t, Scene*), "KovraEngine.SceneManagement.SceneManager::GetSceneAt_Injected("
                                            "System.Int32,KovraEngine.SceneManagement.Scene&)")(index, &scene);
     return scene;
+}
+
+aotrun::Object* SceneManager::LoadSceneAsyncNameIndexInternal(aotrun::String* sceneName, int32_t sceneBuildIndex,
+                                                              LoadSceneParameters parameters, bool mustCompleteNextFrame)
+{
+    aotrun::EnsureClassConstructed<SceneManager>();
+    if (!s_AllowLoadScene)
+        return nullptr;
+    return SceneManagerAPIInternal::LoadSceneAsyncNameIndexInternal(sceneName, sceneBuildIndex, parameters,
+                                                                    mustCompleteNextFrame);
+}
+
+Scene SceneManager::LoadScene(aotrun::String* sceneName, LoadSceneParameters parameters)
+{
+    LoadSceneAsyncNameIndexInternal(sceneName, -1, parameters, true);
+    return GetSceneAt(get_sceneCount() - 1);
+}
+
+Scene SceneManager::LoadSceneByIndex(int32_t sceneBuildIndex, LoadSceneParameters parameters)
+{
+    LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex, parameters, true);
+    return GetSceneAt(get_sceneCount() - 1);
 }
 
 void SceneManager::Internal_SceneLoaded(Scene scene, LoadSceneMode mode)

@@ -40,6 +40,21 @@ struct Scene
     static bool op_Inequality(Scene a, Scene b) { return a.m_Handle != b.m_Handle; }
 };
 
+struct LoadSceneParameters
+{
+    AOTRUN_CLASS(LoadSceneParameters, void)
+    LoadSceneMode m_LoadSceneMode = LoadSceneMode::Single;
+    int32_t m_LocalPhysicsMode = 0;
+};
+
+class SceneManagerAPIInternal : public aotrun::Object
+{
+    AOTRUN_CLASS(SceneManagerAPIInternal, aotrun::Object)
+    // The engine's load; null when it refused (it logged why).
+    static aotrun::Object* LoadSceneAsyncNameIndexInternal(aotrun::String* sceneName, int32_t sceneBuildIndex,
+                                                           LoadSceneParameters parameters, bool mustCompleteNextFrame);
+};
+
 class SceneManager : public aotrun::Object
 {
     AOTRUN_CLASS(SceneManager, aotrun::Object)
@@ -70,6 +85,26 @@ class SceneManager : public aotrun::Object
     static bool SetActiveScene(Scene scene);
     static Scene GetSceneByName(aotrun::String* name);
     static Scene GetSceneAt(int32_t index);
+
+    // Every load goes through one funnel; a synchronous load answers the last scene of the list,
+    // which is the one just requested (the engine lists a started load at once).
+    static aotrun::Object* LoadSceneAsyncNameIndexInternal(aotrun::String* sceneName, int32_t sceneBuildIndex,
+                                                           LoadSceneParameters parameters, bool mustCompleteNextFrame);
+    static Scene LoadScene(aotrun::String* sceneName, LoadSceneParameters parameters);
+    static Scene LoadSceneByIndex(int32_t sceneBuildIndex, LoadSceneParameters parameters);
+    static Scene LoadSceneWithMode(aotrun::String* sceneName, LoadSceneMode mode) { return LoadScene(sceneName, {mode, 0}); }
+    static Scene LoadSceneByIndexWithMode(int32_t sceneBuildIndex, LoadSceneMode mode)
+    {
+        return LoadSceneByIndex(sceneBuildIndex, {mode, 0});
+    }
+    static aotrun::Object* LoadSceneAsync(aotrun::String* sceneName, LoadSceneParameters parameters)
+    {
+        return LoadSceneAsyncNameIndexInternal(sceneName, -1, parameters, false);
+    }
+    static aotrun::Object* LoadSceneAsyncByIndex(int32_t sceneBuildIndex, LoadSceneParameters parameters)
+    {
+        return LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex, parameters, false);
+    }
 
     // Called by the engine, by name.
     static void Internal_SceneLoaded(Scene scene, LoadSceneMode mode);

@@ -147,3 +147,35 @@ TEST(Scene, EqualityAndHashUseTheHandleOnly)
     EXPECT_FALSE(a.Equals(nullptr));
     EXPECT_TRUE(Scene::op_Inequality(a, Scene{6}));
 }
+
+TEST_F(ScriptSceneTest, RefusedLoadsLogTheEnginesReasonAndGiveNoOperation)
+{
+    GetRuntimeSceneManager().CreateFirstEmptyScene();
+    using kovraengine::SceneManagement::LoadSceneParameters;
+    struct Case
+    {
+        const char* name; // null: by index
+        int32_t index;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"Missing", -1, "Scene 'Missing' couldn't be loaded because it has not been added to the build settings"},
+        {nullptr, 3, "Scene with build index: 3 couldn't be loaded because it has not been added to the build settings."},
+        {"", -1, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.logged);
+        ScopedLogCapture capture;
+        aotrun::Object* operation =
+            c.name ? SceneManager::LoadSceneAsync(aotrun::Str(c.name), LoadSceneParameters{LoadSceneMode::Additive, 0})
+                   : SceneManager::LoadSceneAsyncByIndex(c.index, LoadSceneParameters{});
+        EXPECT_EQ(operation, nullptr);
+        EXPECT_TRUE(capture.Contains(c.logged));
+    }
+    // A refused synchronous load answers the last scene of the list.
+    ScopedLogCapture capture;
+    const Scene last = SceneManager::LoadSceneWithMode(aotrun::Str("Missing"), LoadSceneMode::Single);
+    EXPECT_EQ(last.m_Handle, SceneManager::GetSceneAt(SceneManager::get_sceneCount() - 1).m_Handle);
+    EXPECT_EQ(capture.Count(), 1u);
+}
