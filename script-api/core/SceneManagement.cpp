@@ -143,6 +143,8 @@ void SceneManager::Describe(aotrun::ClassBuilder<SceneManager>& builder)
     builder.Method<&SceneManager::LoadSceneByIndexWithMode>("LoadScene");
     builder.Method<&SceneManager::LoadSceneAsync>("LoadSceneAsync");
     builder.Method<&SceneManager::LoadSceneAsyncByIndex>("LoadSceneAsync");
+    builder.Method<&SceneManager::LoadSceneAsyncWithMode>("LoadSceneAsync");
+    builder.Method<&SceneManager::LoadSceneAsyncByIndexWithMode>("LoadSceneAsync");
     builder.Method<&SceneManager::Internal_SceneLoaded>("Internal_SceneLoaded");
     builder.Method<&SceneManager::Internal_SceneUnloaded>("Internal_SceneUnloaded");
     builder.Method<&SceneManager::Internal_ActiveSceneChanged>("Internal_ActiveSceneChanged");

@@ -105,6 +105,14 @@ class SceneManager : public aotrun::Object
     {
         return LoadSceneAsyncNameIndexInternal(nullptr, sceneBuildIndex, parameters, false);
     }
+    static aotrun::Object* LoadSceneAsyncWithMode(aotrun::String* sceneName, LoadSceneMode mode)
+    {
+        return LoadSceneAsync(sceneName, {mode, 0});
+    }
+    static aotrun::Object* LoadSceneAsyncByIndexWithMode(int32_t sceneBuildIndex, LoadSceneMode mode)
+    {
+        return LoadSceneAsyncByIndex(sceneBuildIndex, {mode, 0});
+    }
 
     // Called by the engine, by name.
     static void Internal_SceneLoaded(Scene scene, LoadSceneMode mode);

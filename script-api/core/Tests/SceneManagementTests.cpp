@@ -169,7 +169,7 @@ TEST_F(ScriptSceneTest, RefusedLoadsLogTheEnginesReasonAndGiveNoOperation)
         ScopedLogCapture capture;
         aotrun::Object* operation =
             c.name ? SceneManager::LoadSceneAsync(aotrun::Str(c.name), LoadSceneParameters{LoadSceneMode::Additive, 0})
-                   : SceneManager::LoadSceneAsyncByIndex(c.index, LoadSceneParameters{});
+                   : SceneManager::LoadSceneAsyncByIndexWithMode(c.index, LoadSceneMode::Single);
         EXPECT_EQ(operation, nullptr);
         EXPECT_TRUE(capture.Contains(c.logged));
     }
