@@ -9,7 +9,9 @@
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/Resources/SceneRecord.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Scripting/ScriptingObjects.h"
+#include "Runtime/Scripting/ScriptingWrappers.h"
 
 namespace
 {
@@ -104,6 +106,34 @@ bool SceneManager_CUSTOM_SetActiveScene_Injected(const SInt32* sceneHandle)
     return manager->SetActiveScene(scene);
 }
 
+// Writes the script object of each root's game object into the list's storage from index 0, then
+// its count and a new version. The caller made the storage large enough for every root.
+void Scene_CUSTOM_GetRootGameObjectsInternal(SInt32 handle, ScriptingObjectPtr list)
+{
+    const SceneRecord* scene = SceneBindings_Find(handle);
+    if (scene == nullptr || list == nullptr)
+        return;
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    scene->GetRoots(roots);
+    char* fields = reinterpret_cast<char*>(list) + kScriptingObjectHeaderSize;
+    ScriptingArrayPtr items;
+    std::memcpy(&items, fields, sizeof(items));
+    const UInt32 capacity = items != nullptr ? GetScriptingArrayLength(items) : 0;
+    UInt32 written = 0;
+    for (Transform* root : roots)
+    {
+        if (written >= capacity)
+            break; // never past the storage, whatever the caller prepared
+        ScriptingArraySetRef(items, written++, GetOrCreateScriptingWrapper(root->GetGameObjectPtr()));
+    }
+    SInt32 size = SInt32(written);
+    SInt32 version;
+    std::memcpy(fields + 8, &size, sizeof(size));
+    std::memcpy(&version, fields + 12, sizeof(version));
+    ++version;
+    std::memcpy(fields + 12, &version, sizeof(version));
+}
+
 // Starts the engine's load and hands scripts an AsyncOperation bound to it; null when the engine
 // refused the load (it logged why).
 ScriptingObjectPtr SceneManagerAPIInternal_CUSTOM_LoadSceneAsyncNameIndexInternal_Injected(
@@ -145,6 +175,8 @@ void RegisterSceneBindings()
          reinterpret_cast<const void*>(&Scene_CUSTOM_GetLoadingStateInternal)},
         {"KovraEngine.SceneManagement.Scene::GetBuildIndexInternal",
          reinterpret_cast<const void*>(&Scene_CUSTOM_GetBuildIndexInternal)},
+        {"KovraEngine.SceneManagement.Scene::GetRootGameObjectsInternal",
+         reinterpret_cast<const void*>(&Scene_CUSTOM_GetRootGameObjectsInternal)},
         {"KovraEngine.SceneManagement.Scene::GetRootCountInternal",
          reinterpret_cast<const void*>(&Scene_CUSTOM_GetRootCountInternal)},
         {"KovraEngine.SceneManagement.SceneManager::get_sceneCount",

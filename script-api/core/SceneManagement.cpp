@@ -1,6 +1,9 @@
 #include "script-api/core/SceneManagement.h"
 
+#include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "script-api/core/Application.h"
 #include "script-api/core/CoreModule.h"
+#include "script-api/core/GameObject.h"
 #include "script-api/core/InternalCall.h"
 
 AOTRUN_REGISTER_ENUM(kovraengine::SceneManagement::LoadSceneMode, kovraengine::kCoreModuleAssembly,
@@ -25,6 +28,8 @@ void Scene::Describe(aotrun::ClassBuilder<Scene>& builder)
     builder.Method<&Scene::get_buildIndex>("get_buildIndex");
     builder.Method<&Scene::get_rootCount>("get_rootCount");
     builder.Method<&Scene::GetHashCode>("GetHashCode");
+    builder.Method<&Scene::GetRootGameObjects>("GetRootGameObjects");
+    builder.Method<&Scene::GetRootGameObjectsInto>("GetRootGameObjects");
     builder.Method<&Scene::Equals>("Equals");
     builder.Method<&Scene::op_Equality>("op_Equality");
     builder.Method<&Scene::op_Inequality>("op_Inequality");
@@ -63,6 +68,42 @@ int32_t Scene::get_rootCount() const
 {
     return KOVRA_ICALL(int32_t (*)(int32_t),
                        "KovraEngine.SceneManagement.Scene::GetRootCountInternal(System.Int32)")(m_Handle);
+}
+
+aotrun::Array<GameObject*>* Scene::GetRootGameObjects() const
+{
+    auto* list = aotrun::New<aotrun::List<GameObject*>>(get_rootCount());
+    GetRootGameObjectsInto(list);
+    aotrun::Array<GameObject*>* roots = aotrun::Array<GameObject*>::New(list->get_Count());
+    for (int32_t i = 0; i < list->get_Count(); ++i)
+        (*roots)[i] = list->get_Item(i);
+    return roots;
+}
+
+void Scene::GetRootGameObjectsInto(aotrun::List<GameObject*>* rootGameObjects) const
+{
+    if (rootGameObjects == nullptr)
+        aotrun::RaiseByName("System", "NullReferenceException", "Object reference not set to an instance of an object.");
+    const int32_t rootCount = get_rootCount();
+    if (rootGameObjects->get_Capacity() < rootCount)
+    {
+        // The engine writes the roots straight into the list's storage: it must hold them all.
+        auto* items = aotrun::Array<GameObject*>::New(rootCount);
+        for (int32_t i = 0; i < rootGameObjects->get_Count(); ++i)
+            (*items)[i] = rootGameObjects->get_Item(i);
+        rootGameObjects->m_Items = items;
+    }
+    rootGameObjects->Clear();
+    if (!IsValid())
+        aotrun::Raise(aotrun::New<aotrun::ArgumentException>(
+            aotrun::Str("The scene is invalid.")));
+    if (!Application::get_isPlaying() && !get_isLoaded())
+        aotrun::Raise(aotrun::New<aotrun::ArgumentException>(aotrun::Str("The scene is not loaded.")));
+    if (rootCount == 0)
+        return;
+    KOVRA_ICALL(void (*)(int32_t, aotrun::Object*),
+                "KovraEngine.SceneManagement.Scene::GetRootGameObjectsInternal(System.Int32,System.Object)")(
+        m_Handle, rootGameObjects);
 }
 
 bool Scene::Equals(aotrun::Object* other) const

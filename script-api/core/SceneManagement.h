@@ -5,6 +5,7 @@
 // load: active-changed only when no scene was active, then loaded).
 #pragma once
 #include "kits/aotrun/ClassLibrary/Delegates.h"
+#include "kits/aotrun/ClassLibrary/List.h"
 
 namespace kovraengine
 {
@@ -18,6 +19,11 @@ enum class LoadSceneMode : int32_t
 } // namespace SceneManagement
 } // namespace kovraengine
 AOTRUN_ENUM(kovraengine::SceneManagement::LoadSceneMode)
+
+namespace kovraengine
+{
+class GameObject;
+}
 
 namespace kovraengine::SceneManagement
 {
@@ -35,6 +41,11 @@ struct Scene
     int32_t get_buildIndex() const;
     int32_t get_rootCount() const;
     int32_t GetHashCode() const { return m_Handle; }
+    // The scene's root game objects in root order. The list form fills the caller's list (its
+    // capacity is raised to the root count, never lowered); an invalid scene, or one not loaded
+    // while the application is not playing, raises ArgumentException.
+    aotrun::Array<GameObject*>* GetRootGameObjects() const;
+    void GetRootGameObjectsInto(aotrun::List<GameObject*>* rootGameObjects) const;
     bool Equals(aotrun::Object* other) const; // only a boxed Scene of the same handle
     static bool op_Equality(Scene a, Scene b) { return a.m_Handle == b.m_Handle; }
     static bool op_Inequality(Scene a, Scene b) { return a.m_Handle != b.m_Handle; }

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/Resources/SceneRecord.h"
+#include "script-api/core/GameObject.h"
 #include "script-api/core/SceneManagement.h"
 #include "script-api/core/Tests/CoreTestHelpers.h"
 
@@ -178,4 +181,33 @@ TEST_F(ScriptSceneTest, RefusedLoadsLogTheEnginesReasonAndGiveNoOperation)
     const Scene last = SceneManager::LoadSceneWithMode(aotrun::Str("Missing"), LoadSceneMode::Single);
     EXPECT_EQ(last.m_Handle, SceneManager::GetSceneAt(SceneManager::get_sceneCount() - 1).m_Handle);
     EXPECT_EQ(capture.Count(), 1u);
+}
+
+TEST_F(ScriptSceneTest, RootGameObjectsFillTheCallersListInRootOrder)
+{
+    SceneRecord* first = GetRuntimeSceneManager().CreateFirstEmptyScene();
+    GameObject* a = nullptr;
+    GameObject* b = nullptr;
+    coretests::NewGameObjectWrapper("RootA", &a);
+    coretests::NewGameObjectWrapper("RootB", &b);
+    const Scene scene{first->GetHandle()};
+    ASSERT_EQ(scene.get_rootCount(), first->GetRootCount());
+    const int32_t rootCount = scene.get_rootCount();
+    ASSERT_GE(rootCount, 2); // the two new objects are roots of the active scene
+
+    auto* list = aotrun::New<aotrun::List<kovraengine::GameObject*>>();
+    list->Add(nullptr); // stale content goes
+    const int32_t version = list->m_Version;
+    scene.GetRootGameObjectsInto(list);
+    EXPECT_EQ(list->get_Count(), rootCount);
+    EXPECT_GE(list->get_Capacity(), rootCount);
+    EXPECT_NE(list->m_Version, version);
+    dynamic_array<Transform*> roots(kMemTempAlloc);
+    first->GetRoots(roots);
+    for (int32_t i = 0; i < rootCount; ++i)
+        EXPECT_EQ(list->get_Item(i)->m_CachedPtr, static_cast<void*>(roots[i]->GetGameObjectPtr())) << i;
+    EXPECT_EQ(scene.GetRootGameObjects()->Length(), uint32_t(rootCount));
+
+    EXPECT_EQ(CoreTest_RaisedClass([] { Scene{}.GetRootGameObjects(); }), "ArgumentException");
+    EXPECT_EQ(CoreTest_RaisedClass([&] { scene.GetRootGameObjectsInto(nullptr); }), "NullReferenceException");
 }
