@@ -19,5 +19,14 @@ void RegisterCoreModuleInternalCalls()
     RegisterScriptBehaviourBindings();
     RegisterTransformBindings();
     RegisterRectTransformBindings();
+    RegisterDebugBindings();
+    RegisterScriptConsoleBindings();
+    RegisterTimeBindings();
+    RegisterApplicationBindings();
+    RegisterSceneBindings();
+    RegisterInputBindings();
+    RegisterScriptableObjectBindings();
+    RegisterAsyncOperationBindings();
+    RegisterPropertyNameBindings();
     RegisterMathInternalCalls();
 }

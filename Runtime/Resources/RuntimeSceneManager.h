@@ -106,6 +106,7 @@ public:
     int GetLoadedSceneCount() const { return static_cast<int>(m_LoadedScenes.size()); }
     SceneRecord* GetLoadedSceneAt(int index) const { return m_LoadedScenes[index]; }
     int GetLoadingSceneCount() const { return static_cast<int>(m_LoadingScenes.size()); }
+    SceneRecord* GetLoadingSceneAt(int index) const { return m_LoadingScenes[index]; }
     SceneRecord* GetDontDestroyOnLoadScene() const { return m_DontDestroyOnLoadScene; }
     static bool SceneMatchesQuery(const SceneRecord& scene, const char* query);
 

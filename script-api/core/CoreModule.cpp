@@ -1,6 +1,8 @@
 // Touching each class's StaticClass() registers it (and keeps its object file in the program).
 #include "script-api/core/CoreModule.h"
 
+#include "script-api/core/CoreModuleServices.h"
+
 #include "script-api/core/Component.h"
 #include "script-api/core/ComponentAttributes.h"
 #include "script-api/core/Coroutine.h"
@@ -43,4 +45,5 @@ void kovraengine::RegisterCoreModuleScriptClasses()
         aotrun::Array<aotrun::String*>::StaticClass(),
     };
     (void)classes;
+    RegisterCoreModuleServiceClasses();
 }

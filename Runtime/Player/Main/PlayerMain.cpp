@@ -38,6 +38,7 @@
 #include "kits/uikit/Foundation.h"
 #include "kits/uikit/UIApplication.h"
 #include "platform/ios/PlayerEntryPoints.h"
+#include "platform/ios/PlayerPrefsStore.h"
 #include "platform/ios/PlayerTouchTable.h"
 #include "script-api/core/CoreModule.h"
 
@@ -360,6 +361,7 @@ int main(int argc, char** argv)
     // The core script module: its internal calls before the script runtime starts, its classes before
     // the script runtime manager looks them up by name.
     RegisterCoreModuleInternalCalls();
+    RegisterPlayerPrefsBindings();
     kovraengine::RegisterCoreModuleScriptClasses();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
