@@ -51,3 +51,7 @@ bool OverwriteScriptObjectFromJSON(char* text, ScriptingObjectPtr object, core::
 // System.ArgumentException carrying the message in *outException (for the caller to raise).
 ScriptingObjectPtr ScriptObjectFromJSON(const core::string& text, ScriptingObjectPtr object, ScriptingClassPtr klass,
                                         ScriptingExceptionPtr* outException);
+
+// Registers the native halves of KovraEngine.JsonUtility (ToJsonInternal, FromJsonInternal); call
+// before the script runtime starts.
+void RegisterJSONUtilityBindings();

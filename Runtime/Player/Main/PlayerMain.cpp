@@ -358,6 +358,7 @@ int main(int argc, char** argv)
     s_converterPasses.push_back({kTransferJSONWrite, &BuildJSONWriteConverterTable});
     InstallScriptFieldSerialization(s_converterPasses.data(), s_converterPasses.size());
     InitializeJSONScriptModule();
+    RegisterJSONUtilityBindings();
     // The core script module: its internal calls before the script runtime starts, its classes before
     // the script runtime manager looks them up by name.
     RegisterCoreModuleInternalCalls();
