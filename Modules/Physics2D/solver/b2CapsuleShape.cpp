@@ -1,5 +1,5 @@
 // The capsule: a segment with a radius.
-#include "Modules/Physics2D/solver/b2ShapeGeometry.h"
+#include "Modules/Physics2D/solver/Internal/b2ShapeGeometry.h"
 
 namespace physics2d
 {

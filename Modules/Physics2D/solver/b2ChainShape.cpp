@@ -1,7 +1,7 @@
 // The chain: an open or closed run of edges, one child edge per segment.
 #include <cstring>
 
-#include "Modules/Physics2D/solver/b2ShapeGeometry.h"
+#include "Modules/Physics2D/solver/Internal/b2ShapeGeometry.h"
 #include "Runtime/Core/Logging/Log.h"
 
 namespace physics2d

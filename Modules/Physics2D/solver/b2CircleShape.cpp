@@ -1,5 +1,5 @@
 // The circle: a point with a radius.
-#include "Modules/Physics2D/solver/b2ShapeGeometry.h"
+#include "Modules/Physics2D/solver/Internal/b2ShapeGeometry.h"
 
 namespace physics2d
 {

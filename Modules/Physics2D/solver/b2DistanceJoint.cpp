@@ -1,6 +1,6 @@
 // The distance joint: keeps two anchors at a set length, rigid or as a spring.
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {

@@ -1,6 +1,6 @@
 // The edge: a segment, optionally with ghost vertices for smooth collision along a chain;
 // thin edges (radius <= skin) are plain segments, rounded ones capsules of radius (radius - skin).
-#include "Modules/Physics2D/solver/b2ShapeGeometry.h"
+#include "Modules/Physics2D/solver/Internal/b2ShapeGeometry.h"
 
 namespace physics2d
 {

@@ -1,6 +1,6 @@
 // The friction joint: top-down friction, resisting relative motion up to a maximum force and torque.
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {

@@ -1,11 +1,11 @@
 // Island solve (discrete step and time-of-impact sub-step) and its post-solve reports.
-#include "Modules/Physics2D/solver/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
 
+#include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
+#include "Modules/Physics2D/solver/Internal/b2StackAllocator.h"
 #include "Modules/Physics2D/solver/b2Body.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
-#include "Modules/Physics2D/solver/b2ContactSolver.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2StackAllocator.h"
 #include "Modules/Physics2D/solver/b2WorldCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 

@@ -3,8 +3,8 @@
 
 #include <new>
 
-#include "Modules/Physics2D/solver/b2BlockAllocator.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
+#include "Modules/Physics2D/solver/Internal/b2BlockAllocator.h"
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 
 namespace physics2d
 {

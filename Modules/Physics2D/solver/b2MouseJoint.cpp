@@ -1,6 +1,6 @@
 // The mouse joint: a soft spring pulling one body's anchor towards a target point, its force capped.
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {

@@ -2,7 +2,7 @@
 // their core polygon grown by (radius - skin).
 #include <cstring>
 
-#include "Modules/Physics2D/solver/b2ShapeGeometry.h"
+#include "Modules/Physics2D/solver/Internal/b2ShapeGeometry.h"
 
 namespace physics2d
 {

@@ -1,7 +1,7 @@
 // The prismatic joint: a point on a line with the angle held, with a translation limit and a motor
 // solved as one 3x3 block.
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {

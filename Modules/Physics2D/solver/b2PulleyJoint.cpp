@@ -1,7 +1,7 @@
 // The pulley joint: two ropes over fixed ground anchors whose lengths, one scaled by the ratio,
 // sum to a constant.
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {

@@ -1,6 +1,6 @@
 // The revolute joint: a shared point, with an angle limit and a motor solved as one 3x3 block.
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {

@@ -1,6 +1,6 @@
 // The shape base: clone sizes, destruction, and the circle and capsule ray casts every shape
 // type builds on.
-#include "Modules/Physics2D/solver/b2ShapeGeometry.h"
+#include "Modules/Physics2D/solver/Internal/b2ShapeGeometry.h"
 
 namespace physics2d
 {

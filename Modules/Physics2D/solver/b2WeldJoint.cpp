@@ -1,6 +1,6 @@
 // The weld joint: holds two bodies in their relative pose, rigid or soft.
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {

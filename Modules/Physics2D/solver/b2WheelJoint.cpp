@@ -1,6 +1,6 @@
 // The wheel joint: a point on a line with a suspension spring along it and a motor on the rotation.
+#include "Modules/Physics2D/solver/Internal/b2JointSolve.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2JointSolve.h"
 
 namespace physics2d
 {

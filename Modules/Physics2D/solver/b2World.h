@@ -3,17 +3,19 @@
 // so that islands are seeded without walking static bodies and job phases get contiguous ranges.
 // Calls that would change the world's structure are refused while a step runs.
 #pragma once
-#include "Modules/Physics2D/solver/b2BlockAllocator.h"
 #include "Modules/Physics2D/solver/b2Body.h"
-#include "Modules/Physics2D/solver/b2ContactManager.h"
-#include "Modules/Physics2D/solver/b2StackAllocator.h"
-#include "Modules/Physics2D/solver/b2TimeStep.h"
+#include "Modules/Physics2D/solver/b2WorldCallbacks.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 
 namespace physics2d
 {
 class b2Joint;
 struct b2JointDef;
 class b2Island;
+class b2Contact;
+class b2ContactManager;
+struct b2TimeStep;
+struct b2WorldParts;
 
 class b2World
 {
@@ -30,8 +32,8 @@ public:
     b2World(const b2World&) = delete;
     b2World& operator=(const b2World&) = delete;
 
-    void SetContactFilter(b2ContactFilter* filter) { m_contactManager.m_contactFilter = filter; }
-    void SetContactListener(b2ContactListener* listener) { m_contactManager.m_contactListener = listener; }
+    void SetContactFilter(b2ContactFilter* filter);
+    void SetContactListener(b2ContactListener* listener);
 
     b2Body* CreateBody(const b2BodyDef* def);
     void DestroyBody(b2Body* body);
@@ -46,25 +48,24 @@ public:
 
     b2Body* GetBodyList() { return m_bodyList; }
     b2Joint* GetJointList() { return m_jointList; }
-    b2Contact* GetContactList() { return m_contactManager.m_contactList; }
+    b2Contact* GetContactList();
     int GetBodyCount() const { return m_bodyCount; }
     int GetJointCount() const { return m_jointCount; }
-    int GetContactCount() const { return m_contactManager.GetContactCount(); }
-    int GetProxyCount() const { return m_contactManager.m_broadPhase.GetProxyCount(); }
+    int GetContactCount() const;
+    int GetProxyCount() const;
     bool IsLocked() const { return (m_flags & e_locked) != 0; }
     void SetGravity(const b2Vec2& gravity);
     const b2Vec2& GetGravity() const { return m_gravity; }
     void SetAllowSleeping(bool flag);
     bool GetAllowSleeping() const { return m_allowSleep; }
     void SetWarmStarting(bool flag) { m_warmStarting = flag; }
-    b2ContactManager& GetContactManager() { return m_contactManager; }
+    b2ContactManager& GetContactManager();
     const dynamic_array<b2Body*>& GetNonStaticBodies() const { return m_nonStaticBodies; }
     const dynamic_array<b2Body*>& GetStaticBodies() const { return m_staticBodies; }
 
-    b2BlockAllocator m_blockAllocator;
-    b2StackAllocator m_stackAllocator;
+    // The pools, the step's scratch stack and the contact manager, kept behind the world's face.
+    b2WorldParts* m_parts;
     int m_flags;
-    b2ContactManager m_contactManager;
     b2Body* m_bodyList;
     b2Joint* m_jointList;
     int m_bodyCount;

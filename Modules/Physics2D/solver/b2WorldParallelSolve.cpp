@@ -9,12 +9,13 @@
 // bodies whose batch may be falling asleep, so those flag words are accessed atomically.
 #include <atomic>
 
+#include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2Tasks.h"
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
-#include "Modules/Physics2D/solver/b2ContactSolver.h"
 #include "Modules/Physics2D/solver/b2Distance.h"
-#include "Modules/Physics2D/solver/b2Island.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2Tasks.h"
 #include "Runtime/Core/Jobs/JobBatch.h"
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -637,7 +638,7 @@ void b2World::SolveParallel(const b2TimeStep& step)
 
     const int nb = m_bodyCount;
     const int nj = m_jointCount;
-    const int nc = m_contactManager.GetContactCount();
+    const int nc = m_parts->contactManager.GetContactCount();
     const int entries = nb + nj + nc;
     b2Body** bodies = ParallelSolve_AllocArray<b2Body*>(entries);
     b2Contact** contacts = ParallelSolve_AllocArray<b2Contact*>(nc);
@@ -772,7 +773,7 @@ void b2World::SolveParallel(const b2TimeStep& step)
     if (bodies)
         b2Free(bodies, kMemTempJobAlloc);
 
-    b2ContactListener* listener = m_contactManager.m_contactListener;
+    b2ContactListener* listener = m_parts->contactManager.m_contactListener;
     for (size_t i = 0; i < batches.size(); ++i)
     {
         b2DiscreteIsland* batch = batches[i];

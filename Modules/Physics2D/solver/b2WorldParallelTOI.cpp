@@ -3,10 +3,11 @@
 // each event. The event handling itself stays serial on the stepping thread.
 #include <atomic>
 
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2Tasks.h"
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Distance.h"
-#include "Modules/Physics2D/solver/b2Island.h"
-#include "Modules/Physics2D/solver/b2Tasks.h"
 
 namespace physics2d
 {
@@ -83,8 +84,8 @@ class b2FindMinimumContactTask final : public b2RangedTask
 public:
     explicit b2FindMinimumContactTask(b2World* world)
         : b2RangedTask(world, b2_jobOptions.m_FindNearestContactsPerJob),
-          m_contacts(world->m_contactManager.m_continuousContacts.data()),
-          m_count((int)world->m_contactManager.m_continuousContacts.size())
+          m_contacts(world->m_parts->contactManager.m_continuousContacts.data()),
+          m_count((int)world->m_parts->contactManager.m_continuousContacts.size())
     {
     }
     void Execute() override { RunRanged(&Job, true); }
@@ -195,7 +196,7 @@ class b2SynchronizeContinuousFixturesTask final : public b2RangedTask
 public:
     b2SynchronizeContinuousFixturesTask(b2World* world, b2Island& island)
         : b2RangedTask(world, b2_jobOptions.m_SyncContinuousFixturesPerJob), m_bodies(island.m_bodies),
-          m_count(island.m_bodyCount), m_broadPhase(&world->m_contactManager.m_broadPhase)
+          m_count(island.m_bodyCount), m_broadPhase(&world->m_parts->contactManager.m_broadPhase)
     {
     }
     void Execute() override
@@ -278,8 +279,9 @@ void b2World::ClearContinuousFlagsParallel()
     b2ClearContinuousBodyIslandFlagsTask nonStatic(this, m_nonStaticBodies.data(),
                                                    (int)m_nonStaticBodies.size());
     b2ClearContinuousBodyIslandFlagsTask statics(this, m_staticBodies.data(), (int)m_staticBodies.size());
-    b2ClearContinuousContactIslandFlagsTask contacts(this, m_contactManager.m_continuousContacts.data(),
-                                                     (int)m_contactManager.m_continuousContacts.size());
+    b2ClearContinuousContactIslandFlagsTask contacts(
+        this, m_parts->contactManager.m_continuousContacts.data(),
+        (int)m_parts->contactManager.m_continuousContacts.size());
     nonStatic.Execute();
     statics.Execute();
     contacts.Execute();

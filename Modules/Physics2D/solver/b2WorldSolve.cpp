@@ -1,8 +1,9 @@
 // The serial discrete phase (island search and solve) and the continuous phase for bullets
 // (earliest time of impact first, sub-stepping a small island around it until the step is used).
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Distance.h"
-#include "Modules/Physics2D/solver/b2Island.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
 #include "Modules/Physics2D/solver/b2World.h"
 
@@ -15,19 +16,19 @@ void b2World::Solve(const b2TimeStep& step)
         SolveParallel(step);
         return;
     }
-    int contactCount = m_contactManager.GetContactCount();
-    b2Island island(m_bodyCount, contactCount, m_jointCount, &m_stackAllocator,
-                    m_contactManager.m_contactListener, this);
+    int contactCount = m_parts->contactManager.GetContactCount();
+    b2Island island(m_bodyCount, contactCount, m_jointCount, &m_parts->stackAllocator,
+                    m_parts->contactManager.m_contactListener, this);
 
     for (b2Body* b = m_bodyList; b; b = b->m_next)
         b->m_flags &= ~(b2Body::e_islandFlag | b2Body::e_startAsleepFlag);
-    for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next)
+    for (b2Contact* c = m_parts->contactManager.m_contactList; c; c = c->m_next)
         c->m_flags &= ~b2Contact::e_islandFlag;
     for (b2Joint* j = m_jointList; j; j = j->m_next)
         j->m_islandFlag = false;
 
     int stackSize = m_bodyCount;
-    b2Body** stack = (b2Body**)m_stackAllocator.Allocate(stackSize * (int)sizeof(b2Body*));
+    b2Body** stack = (b2Body**)m_parts->stackAllocator.Allocate(stackSize * (int)sizeof(b2Body*));
     const unsigned short seedMask = b2Body::e_islandFlag | b2Body::e_awakeFlag | b2Body::e_activeFlag;
     const unsigned short seedValue = b2Body::e_awakeFlag | b2Body::e_activeFlag;
     for (size_t seedIndex = 0; seedIndex < m_nonStaticBodies.size(); ++seedIndex)
@@ -99,7 +100,7 @@ void b2World::Solve(const b2TimeStep& step)
                 b->m_flags &= ~b2Body::e_islandFlag;
         }
     }
-    m_stackAllocator.Free(stack);
+    m_parts->stackAllocator.Free(stack);
 
     for (size_t i = 0; i < m_nonStaticBodies.size(); ++i)
     {
@@ -107,7 +108,7 @@ void b2World::Solve(const b2TimeStep& step)
         if (b->m_flags & b2Body::e_islandFlag)
             b->SynchronizeFixtures();
     }
-    m_contactManager.FindNewContacts();
+    m_parts->contactManager.FindNewContacts();
 }
 
 namespace
@@ -180,12 +181,12 @@ void b2World::SolveTOIParallel(const b2TimeStep& step)
 
 void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
 {
-    dynamic_array<b2Contact*>& candidates = m_contactManager.m_continuousContacts;
+    dynamic_array<b2Contact*>& candidates = m_parts->contactManager.m_continuousContacts;
     if (candidates.empty() && m_stepComplete)
         return; // nothing can have a time of impact; skip building the island
 
-    b2Island island(2 * b2_maxTOIContacts, b2_maxTOIContacts, 0, &m_stackAllocator,
-                    m_contactManager.m_contactListener, this);
+    b2Island island(2 * b2_maxTOIContacts, b2_maxTOIContacts, 0, &m_parts->stackAllocator,
+                    m_parts->contactManager.m_contactListener, this);
     if (m_stepComplete && parallel)
     {
         ClearContinuousFlagsParallel();
@@ -257,7 +258,7 @@ void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
         bA->Advance(minAlpha);
         bB->Advance(minAlpha);
 
-        minContact->Update(m_contactManager.m_contactListener);
+        minContact->Update(m_parts->contactManager.m_contactListener);
         minContact->m_flags &= ~b2Contact::e_toiFlag;
         ++minContact->m_toiCount;
 
@@ -304,7 +305,7 @@ void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
                 b2Sweep backup = other->m_sweep;
                 if ((other->m_flags & b2Body::e_islandFlag) == 0)
                     other->Advance(minAlpha);
-                contact->Update(m_contactManager.m_contactListener);
+                contact->Update(m_parts->contactManager.m_contactListener);
                 if (!contact->IsEnabled() || !contact->IsTouching())
                 {
                     other->m_sweep = backup;

@@ -2,7 +2,7 @@
 // integration, constraint iterations, clamped position integration and the sleep decision.
 // Its arrays come from the world's stack allocator and are released in reverse order.
 #pragma once
-#include "Modules/Physics2D/solver/b2TimeStep.h"
+#include "Modules/Physics2D/solver/Internal/b2TimeStep.h"
 
 namespace physics2d
 {

@@ -3,7 +3,7 @@
 #pragma once
 #include <new>
 
-#include "Modules/Physics2D/solver/b2BlockAllocator.h"
+#include "Modules/Physics2D/solver/Internal/b2BlockAllocator.h"
 #include "Modules/Physics2D/solver/b2Shape.h"
 
 namespace physics2d

@@ -1,7 +1,7 @@
 // Reading and writing a joint body's entries of the island's position and velocity arrays: every
 // joint's constraint functions start and end with these.
 #pragma once
-#include "Modules/Physics2D/solver/b2TimeStep.h"
+#include "Modules/Physics2D/solver/Internal/b2TimeStep.h"
 
 namespace physics2d
 {
