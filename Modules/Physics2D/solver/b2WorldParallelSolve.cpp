@@ -40,28 +40,6 @@ void ParallelSolve_PutToSleep(b2Body* body)
     body->m_torque = 0.0f;
 }
 
-void ParallelSolve_SanitizeBody(b2Body* b)
-{
-    if (b->m_sweep.c.IsValid() && b2IsValid(b->m_sweep.a) && b->m_linearVelocity.IsValid() &&
-        b2IsValid(b->m_angularVelocity) && b->m_force.IsValid() && b2IsValid(b->m_torque))
-        return;
-    if (!b->m_reportedInvalid)
-    {
-        LOG_WARNING("2D body has a non-finite pose, velocity or force; its motion was stopped");
-        b->m_reportedInvalid = true;
-    }
-    b->m_linearVelocity.SetZero();
-    b->m_angularVelocity = 0.0f;
-    b->m_force.SetZero();
-    b->m_torque = 0.0f;
-    if (!b->m_sweep.c.IsValid() || !b2IsValid(b->m_sweep.a))
-    {
-        b->m_sweep.c = b->m_sweep.localCenter;
-        b->m_sweep.a = 0.0f;
-        b->SynchronizeTransform();
-    }
-}
-
 struct b2PostSolveRecord
 {
     b2Contact* contact;
@@ -190,31 +168,9 @@ public:
     static void Job(void* data, unsigned job)
     {
         KOVRA_B2_BATCH_RANGE(b2SolveDiscreteIslandVelocitiesTask);
-        float h = island->m_solverData.step.dt;
-        b2Vec2 gravity = *island->m_gravity;
-        for (int i = rangeBegin; i < rangeEnd; ++i)
-        {
-            b2Body* b = island->m_bodies[i];
-            if (b->m_type != b2_staticBody)
-            {
-                ParallelSolve_SanitizeBody(b);
-                b->m_sweep.c0 = b->m_sweep.c;
-                b->m_sweep.a0 = b->m_sweep.a;
-            }
-            b2Vec2 v = b->m_linearVelocity;
-            float w = b->m_angularVelocity;
-            if (b->m_type == b2_dynamicBody)
-            {
-                v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
-                w += h * b->m_invI * b->m_torque;
-                v *= 1.0f / (1.0f + h * b->m_linearDamping);
-                w *= 1.0f / (1.0f + h * b->m_angularDamping);
-            }
-            island->m_solverData.positions[i].c = b->m_sweep.c;
-            island->m_solverData.positions[i].a = b->m_sweep.a;
-            island->m_solverData.velocities[i].v = v;
-            island->m_solverData.velocities[i].w = w;
-        }
+        b2IntegrateVelocities(island->m_bodies, rangeBegin, rangeEnd, island->m_solverData.positions,
+                              island->m_solverData.velocities, island->m_solverData.step.dt,
+                              *island->m_gravity);
     }
 };
 
@@ -340,14 +296,8 @@ public:
     static void Job(void* data)
     {
         b2DiscreteIsland* island = static_cast<b2SolveDiscreteIslandIntegratePosesTask*>(data)->m_island;
-        float h = island->m_solverData.step.dt;
-        for (int i = 0; i < island->m_bodyCount; ++i)
-        {
-            b2Velocity& vel = island->m_solverData.velocities[i];
-            b2ClampVelocity(&vel.v, &vel.w, h);
-            island->m_solverData.positions[i].c += h * vel.v;
-            island->m_solverData.positions[i].a += h * vel.w;
-        }
+        b2IntegratePositions(island->m_solverData.positions, island->m_solverData.velocities, 0,
+                             island->m_bodyCount, island->m_solverData.step.dt);
     }
 };
 
@@ -393,17 +343,8 @@ public:
     static void Job(void* data, unsigned job)
     {
         KOVRA_B2_BATCH_RANGE(b2SolveDiscreteIslandWritePosesTask);
-        for (int i = rangeBegin; i < rangeEnd; ++i)
-        {
-            b2Body* body = island->m_bodies[i];
-            if (body->m_type == b2_staticBody)
-                continue;
-            body->m_sweep.c = island->m_solverData.positions[i].c;
-            body->m_sweep.a = island->m_solverData.positions[i].a;
-            body->m_linearVelocity = island->m_solverData.velocities[i].v;
-            body->m_angularVelocity = island->m_solverData.velocities[i].w;
-            body->SynchronizeTransform();
-        }
+        b2WriteBackBodies(island->m_bodies, rangeBegin, rangeEnd, island->m_solverData.positions,
+                          island->m_solverData.velocities);
     }
 };
 
@@ -454,31 +395,11 @@ public:
     {
         KOVRA_B2_BATCH_RANGE(b2SolveDiscreteIslandBodySleepTask);
         float h = island->m_solverData.step.dt;
-        const float linTolSqr = b2_linearSleepTolerance * b2_linearSleepTolerance;
-        const float angTolSqr = b2_angularSleepTolerance * b2_angularSleepTolerance;
         for (int k = rangeBegin; k < rangeEnd; ++k)
         {
             int first = island->m_islandStarts[k];
             int last = island->m_islandStarts[k + 1];
-            float minSleepTime = b2_maxFloat;
-            for (int i = first; i < last; ++i)
-            {
-                b2Body* b = island->m_bodies[i];
-                if (b->m_type == b2_staticBody)
-                    continue;
-                if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 ||
-                    b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
-                    b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
-                {
-                    b->m_sleepTime = 0.0f;
-                    minSleepTime = 0.0f;
-                }
-                else
-                {
-                    b->m_sleepTime += h;
-                    minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
-                }
-            }
+            float minSleepTime = b2UpdateSleepTimers(island->m_bodies, first, last, h);
             if (minSleepTime >= b2_timeToSleep && island->m_positionSolved)
             {
                 for (int i = first; i < last; ++i)

@@ -249,25 +249,9 @@ private:
             static_cast<b2SolveContinuousIslandIntegrationPositionsTask*>(data);
         const BlockRange& r = task->GetRange(job);
         b2Island* island = task->m_island;
-        float h = task->m_dt;
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-        {
-            b2Vec2 v = island->m_velocities[i].v;
-            float w = island->m_velocities[i].w;
-            b2ClampVelocity(&v, &w, h);
-            b2Vec2 c = island->m_positions[i].c + h * v;
-            float a = island->m_positions[i].a + h * w;
-            island->m_positions[i].c = c;
-            island->m_positions[i].a = a;
-            island->m_velocities[i].v = v;
-            island->m_velocities[i].w = w;
-            b2Body* body = island->m_bodies[i];
-            body->m_sweep.c = c;
-            body->m_sweep.a = a;
-            body->m_linearVelocity = v;
-            body->m_angularVelocity = w;
-            body->SynchronizeTransform();
-        }
+        int begin = (int)r.start, end = (int)(r.start + r.count);
+        b2IntegratePositions(island->m_positions, island->m_velocities, begin, end, task->m_dt);
+        b2WriteBackBodies(island->m_bodies, begin, end, island->m_positions, island->m_velocities);
     }
     b2Island* m_island;
     float m_dt;

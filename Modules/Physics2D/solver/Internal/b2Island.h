@@ -67,4 +67,24 @@ inline void b2ClampVelocity(b2Vec2* v, float* w, float h)
     if (rotation * rotation > b2_maxRotationSquared)
         *w *= b2_maxRotation / b2Abs(rotation);
 }
+// The range kernels of the discrete island solve. The serial step runs each over a whole island;
+// the job-parallel step runs them over ranges of a batch, so both steps integrate, stop broken
+// bodies and count sleep time by the same code.
+
+// A body whose state went non-finite (a NaN written straight into its fields, an infinite force)
+// would spread NaN through its island and into the broad-phase tree. It is stopped and, when its
+// pose itself is broken, moved to the origin with its sweep restarted there; reported once per body.
+void b2SanitizeBody(b2Body* b);
+// Bodies [begin, end): sanitise, start the sweep, and load the solver arrays with the pose and the
+// velocity after gravity, forces and damping.
+void b2IntegrateVelocities(b2Body* const* bodies, int begin, int end, b2Position* positions,
+                           b2Velocity* velocities, float h, const b2Vec2& gravity);
+// Entries [begin, end): clamped position integration from the solved velocities.
+void b2IntegratePositions(b2Position* positions, b2Velocity* velocities, int begin, int end, float h);
+// Bodies [begin, end): solved pose and velocity back into the non-static bodies.
+void b2WriteBackBodies(b2Body* const* bodies, int begin, int end, const b2Position* positions,
+                       const b2Velocity* velocities);
+// Bodies [begin, end): advance or reset each non-static body's sleep timer; returns the smallest
+// timer (b2_maxFloat when the range holds no non-static body).
+float b2UpdateSleepTimers(b2Body* const* bodies, int begin, int end, float h);
 } // namespace physics2d
