@@ -11,6 +11,7 @@
 
 #include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
 #include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2IslandFlood.h"
 #include "Modules/Physics2D/solver/Internal/b2Tasks.h"
 #include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
@@ -39,6 +40,35 @@ void ParallelSolve_PutToSleep(b2Body* body)
     body->m_force.SetZero();
     body->m_torque = 0.0f;
 }
+
+// The parallel step gathers islands into a batch before solving it. A static body reached by
+// several islands of one batch is kept once (its island index marks it); its island flag is
+// cleared so the islands of later batches can reach it too.
+struct ParallelSolve_BatchSink
+{
+    b2Body** bodies;
+    b2Contact** contacts;
+    b2Joint** joints;
+    int* bodyCount;
+    int* contactCount;
+    int* jointCount;
+    void AddStatic(b2Body* body)
+    {
+        if (body->m_islandIndex != -1)
+        {
+            body->m_flags &= ~b2Body::e_islandFlag;
+            return;
+        }
+        AddBody(body);
+    }
+    void AddBody(b2Body* body)
+    {
+        body->m_islandIndex = *bodyCount;
+        bodies[(*bodyCount)++] = body;
+    }
+    void AddContact(b2Contact* contact) { contacts[(*contactCount)++] = contact; }
+    void AddJoint(b2Joint* joint) { joints[(*jointCount)++] = joint; }
+};
 
 struct b2PostSolveRecord
 {
@@ -598,67 +628,11 @@ void b2World::SolveParallel(const b2TimeStep& step)
         b2Body* seed = m_nonStaticBodies[seedIndex];
         if ((ParallelSolve_LoadFlags(seed) & seedMask) != seedValue)
             continue;
-        int stackCount = 0;
-        stack[stackCount++] = seed;
-        seed->m_flags |= b2Body::e_islandFlag;
         int islandBodyStart = bodyCount;
         islandStarts[islandStart + islandCount++] = bodyCount;
-
-        while (stackCount > 0)
-        {
-            b2Body* b = stack[--stackCount];
-            if (b->m_type == b2_staticBody)
-            {
-                if (b->m_islandIndex != -1)
-                {
-                    // Already in this batch from an earlier island; it must stay reachable for
-                    // the islands of later batches.
-                    b->m_flags &= ~b2Body::e_islandFlag;
-                    continue;
-                }
-                b->m_islandIndex = bodyCount;
-                bodies[bodyStart + bodyCount++] = b;
-                continue;
-            }
-            b->m_islandIndex = bodyCount;
-            bodies[bodyStart + bodyCount++] = b;
-            b->m_flags |= b2Body::e_awakeFlag;
-
-            for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-            {
-                b2Contact* contact = ce->contact;
-                if ((contact->m_flags &
-                     (b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag)) !=
-                    (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
-                    continue;
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-                    continue;
-                if (contact->m_fixtureA->m_body->m_type != b2_dynamicBody &&
-                    contact->m_fixtureB->m_body->m_type != b2_dynamicBody)
-                    continue;
-                contact->m_flags |= b2Contact::e_islandFlag;
-                contacts[contactStart + contactCount++] = contact;
-                b2Body* other = ce->other;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                other->m_flags |= b2Body::e_islandFlag;
-                stack[stackCount++] = other;
-            }
-            for (b2JointEdge* je = b->m_jointList; je; je = je->next)
-            {
-                if (je->joint->m_islandFlag)
-                    continue;
-                b2Body* other = je->other;
-                if (!other->IsActive())
-                    continue;
-                je->joint->m_islandFlag = true;
-                joints[jointStart + jointCount++] = je->joint;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                other->m_flags |= b2Body::e_islandFlag;
-                stack[stackCount++] = other;
-            }
-        }
+        ParallelSolve_BatchSink sink{bodies + bodyStart, contacts + contactStart, joints + jointStart,
+                                     &bodyCount,         &contactCount,           &jointCount};
+        b2FloodIsland(seed, stack, sink);
 
         // Static bodies may join other islands; their island index keeps them unique in this batch.
         for (int i = islandBodyStart; i < bodyCount; ++i)

@@ -1,6 +1,7 @@
 // The serial discrete phase (island search and solve) and the continuous phase for bullets
 // (earliest time of impact first, sub-stepping a small island around it until the step is used).
 #include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2IslandFlood.h"
 #include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Distance.h"
@@ -9,6 +10,19 @@
 
 namespace physics2d
 {
+namespace
+{
+// The serial step solves each island as soon as it is found, so every member goes straight in.
+struct WorldSolve_IslandSink
+{
+    b2Island* island;
+    void AddStatic(b2Body* body) { island->Add(body); }
+    void AddBody(b2Body* body) { island->Add(body); }
+    void AddContact(b2Contact* contact) { island->Add(contact); }
+    void AddJoint(b2Joint* joint) { island->Add(joint); }
+};
+} // namespace
+
 void b2World::Solve(const b2TimeStep& step)
 {
     if (b2_jobOptions.useMultithreading)
@@ -38,56 +52,8 @@ void b2World::Solve(const b2TimeStep& step)
             continue;
 
         island.Clear();
-        int stackCount = 0;
-        stack[stackCount++] = seed;
-        seed->m_flags |= b2Body::e_islandFlag;
-
-        while (stackCount > 0)
-        {
-            b2Body* b = stack[--stackCount];
-            island.Add(b);
-            if (b->m_type == b2_staticBody)
-                continue; // static bodies do not propagate islands
-            b->m_flags |= b2Body::e_awakeFlag;
-
-            for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-            {
-                b2Contact* contact = ce->contact;
-                if (contact->m_flags & b2Contact::e_islandFlag)
-                    continue;
-                if ((contact->m_flags &
-                     (b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag)) !=
-                    (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
-                    continue;
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-                    continue;
-                if (contact->m_fixtureA->m_body->m_type != b2_dynamicBody &&
-                    contact->m_fixtureB->m_body->m_type != b2_dynamicBody)
-                    continue; // kinematic pairs never share an island
-                island.Add(contact);
-                contact->m_flags |= b2Contact::e_islandFlag;
-                b2Body* other = ce->other;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                stack[stackCount++] = other;
-                other->m_flags |= b2Body::e_islandFlag;
-            }
-
-            for (b2JointEdge* je = b->m_jointList; je; je = je->next)
-            {
-                if (je->joint->m_islandFlag)
-                    continue;
-                b2Body* other = je->other;
-                if (!other->IsActive())
-                    continue;
-                island.Add(je->joint);
-                je->joint->m_islandFlag = true;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                stack[stackCount++] = other;
-                other->m_flags |= b2Body::e_islandFlag;
-            }
-        }
+        WorldSolve_IslandSink sink{&island};
+        b2FloodIsland(seed, stack, sink);
 
         island.PrepareIndices();
         island.Solve(step, m_gravity, m_allowSleep);
