@@ -6,6 +6,7 @@
 #include "Modules/Physics2D/solver/b2Body.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
+#include "Modules/Physics2D/solver/b2World.h"
 #include "Modules/Physics2D/solver/b2WorldCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 
@@ -118,6 +119,28 @@ float b2UpdateSleepTimers(b2Body* const* bodies, int begin, int end, float h)
         }
     }
     return minSleepTime;
+}
+
+void b2ClearForces(b2Body* const* bodies, int begin, int end)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        bodies[i]->m_force.SetZero();
+        bodies[i]->m_torque = 0.0f;
+    }
+}
+
+bool b2TriggerContactNeedsUpdate(const b2Contact* c)
+{
+    if (!c->IsEnabled())
+        return false;
+    const b2Body* bodyA = c->m_fixtureA->m_body;
+    const b2Body* bodyB = c->m_fixtureB->m_body;
+    bool activeA = bodyA->IsAwake() && bodyA->m_type != b2_staticBody;
+    bool activeB = bodyB->IsAwake() && bodyB->m_type != b2_staticBody;
+    if (!activeA && !activeB)
+        return false;
+    return c->m_fixtureA->m_isSensor || c->m_fixtureB->m_isSensor;
 }
 
 b2Island::b2Island(int bodyCapacity, int contactCapacity, int jointCapacity, b2StackAllocator* allocator,
@@ -237,7 +260,7 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
     }
 }
 
-void b2Island::SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB)
+void b2Island::SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB, b2StepExecutor executor)
 {
     for (int i = 0; i < m_bodyCount; ++i)
     {
@@ -273,7 +296,7 @@ void b2Island::SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB)
     for (int i = 0; i < subStep.velocityIterations; ++i)
         contactSolver.SolveVelocityConstraints();
 
-    if (b2_jobOptions.useMultithreading && m_bodyCount > b2_jobOptions.m_IslandSolverBodiesPerJob)
+    if (executor == b2StepExecutor::Jobs && m_bodyCount > b2_jobOptions.m_IslandSolverBodiesPerJob)
     {
         IntegratePositionsParallel(subStep);
         Report(contactSolver.m_velocityConstraints);

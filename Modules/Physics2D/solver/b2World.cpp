@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
 #include "Modules/Physics2D/solver/Internal/b2TimeStep.h"
 #include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
@@ -301,17 +302,17 @@ void b2World::DestroyJoint(b2Joint* j)
     }
 }
 
-void b2World::FindNewContacts()
+void b2World::FindNewContacts(b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
         FindNewContactsParallel();
     else
         m_parts->contactManager.FindNewContacts();
 }
 
-void b2World::Collide()
+void b2World::Collide(b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
     {
         CollideParallel();
         return;
@@ -320,42 +321,30 @@ void b2World::Collide()
     m_parts->contactManager.Collide(m_parts->contactManager.m_continuousContacts);
 }
 
-void b2World::ClearForces()
+void b2World::ClearForces(b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
     {
         ClearBodyForcesParallel();
         return;
     }
-    for (b2Body* body = m_bodyList; body; body = body->GetNext())
-    {
-        body->m_force.SetZero();
-        body->m_torque = 0.0f;
-    }
+    b2ClearForces(m_nonStaticBodies.data(), 0, (int)m_nonStaticBodies.size());
+    b2ClearForces(m_staticBodies.data(), 0, (int)m_staticBodies.size());
 }
 
-void b2World::UpdateTriggerContacts()
+void b2World::UpdateTriggerContacts(b2StepExecutor executor)
 {
     if (m_parts->contactManager.m_sensorContactCount == 0)
         return;
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
     {
         UpdateTriggerContactsParallel();
         return;
     }
     for (b2Contact* c = m_parts->contactManager.m_contactList; c; c = c->m_next)
     {
-        if (!c->IsEnabled())
-            continue;
-        const b2Body* bodyA = c->m_fixtureA->m_body;
-        const b2Body* bodyB = c->m_fixtureB->m_body;
-        bool activeA = bodyA->IsAwake() && bodyA->m_type != b2_staticBody;
-        bool activeB = bodyB->IsAwake() && bodyB->m_type != b2_staticBody;
-        if (!activeA && !activeB)
-            continue;
-        if (!c->m_fixtureA->m_isSensor && !c->m_fixtureB->m_isSensor)
-            continue;
-        c->Update(m_parts->contactManager.m_contactListener);
+        if (b2TriggerContactNeedsUpdate(c))
+            c->Update(m_parts->contactManager.m_contactListener);
     }
 }
 
@@ -372,9 +361,12 @@ void b2World::Step(float dt, int velocityIterations, int positionIterations)
     velocityIterations = b2Max(velocityIterations, 0);
     positionIterations = b2Max(positionIterations, 0);
 
+    // The executor is chosen once: a step runs wholly inline or wholly on jobs.
+    const b2StepExecutor executor =
+        b2_jobOptions.useMultithreading ? b2StepExecutor::Jobs : b2StepExecutor::Inline;
     if (m_flags & e_newFixture)
     {
-        FindNewContacts();
+        FindNewContacts(executor);
         m_flags &= ~e_newFixture;
     }
     m_flags |= e_locked;
@@ -387,16 +379,16 @@ void b2World::Step(float dt, int velocityIterations, int positionIterations)
     step.dtRatio = m_inv_dt0 * dt;
     step.warmStarting = m_warmStarting;
 
-    Collide();
+    Collide(executor);
     if (m_stepComplete && step.dt > 0.0f)
-        Solve(step);
+        Solve(step, executor);
     if (m_continuousPhysics && step.dt > 0.0f)
-        SolveTOI(step);
+        SolveTOI(step, executor);
     if (step.dt > 0.0f)
         m_inv_dt0 = step.inv_dt;
     if (m_flags & e_clearForces)
-        ClearForces();
-    UpdateTriggerContacts();
+        ClearForces(executor);
+    UpdateTriggerContacts(executor);
     m_flags &= ~e_locked;
 }
 

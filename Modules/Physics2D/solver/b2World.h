@@ -17,6 +17,14 @@ class b2ContactManager;
 struct b2TimeStep;
 struct b2WorldParts;
 
+// Where a step's phases run: inline on the stepping thread, or split into ranges on the job system.
+// A step chooses once, from the job options, so one step never mixes the two.
+enum class b2StepExecutor : unsigned char
+{
+    Inline,
+    Jobs
+};
+
 class b2World
 {
 public:
@@ -83,12 +91,13 @@ public:
 
     // Moves a body between the two body arrays (swap-remove, append, fix indices).
     void MoveBodyToArray(b2Body* body, bool toStatic);
-    void Solve(const b2TimeStep& step);
-    void SolveTOI(const b2TimeStep& step);
-    void ClearForces();
-    void UpdateTriggerContacts();
-    void FindNewContacts();
-    void Collide();
+    // The step's phases, each run by the step's executor.
+    void Solve(const b2TimeStep& step, b2StepExecutor executor);
+    void SolveTOI(const b2TimeStep& step, b2StepExecutor executor);
+    void ClearForces(b2StepExecutor executor);
+    void UpdateTriggerContacts(b2StepExecutor executor);
+    void FindNewContacts(b2StepExecutor executor);
+    void Collide(b2StepExecutor executor);
     // Job-parallel forms of the step phases (b2WorldParallel.cpp).
     void FindNewContactsParallel();
     void CollideParallel();
@@ -97,10 +106,8 @@ public:
     void SynchronizeFixturesParallel();
     void ClearIslandFlagsParallel();
     void SolveParallel(const b2TimeStep& step);
-    void SolveTOIParallel(const b2TimeStep& step);
-    // The continuous phase; the parallel form replaces its flag reset, minimum search and fixture
+    // The continuous phase on jobs replaces its flag reset, minimum search and fixture
     // synchronisation by job tasks and keeps the event handling serial.
-    void SolveTOIImpl(const b2TimeStep& step, bool parallel);
     void ClearContinuousFlagsParallel();
     b2Contact* FindMinimumContactParallel(float* outAlpha);
     void SynchronizeContinuousFixturesParallel(b2Island& island);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
 #include "Modules/Physics2D/solver/Internal/b2Tasks.h"
 #include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
@@ -91,11 +92,7 @@ private:
     {
         b2ClearBodyForcesTask* task = static_cast<b2ClearBodyForcesTask*>(data);
         const BlockRange& r = task->GetRange(job);
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-        {
-            task->m_bodies[i]->m_force.SetZero();
-            task->m_bodies[i]->m_torque = 0.0f;
-        }
+        b2ClearForces(task->m_bodies, (int)r.start, (int)(r.start + r.count));
     }
     b2Body* const* m_bodies;
     int m_count;
@@ -421,12 +418,7 @@ private:
         for (UInt64 i = r.start; i < r.start + r.count; ++i)
         {
             b2Contact* c = task->m_contacts[i];
-            if (!c->IsEnabled())
-                continue;
-            if (!WorldParallel_IsActive(c->m_fixtureA->m_body) &&
-                !WorldParallel_IsActive(c->m_fixtureB->m_body))
-                continue;
-            if (c->m_fixtureA->m_isSensor || c->m_fixtureB->m_isSensor)
+            if (b2TriggerContactNeedsUpdate(c))
                 out.push_back(c);
         }
     }

@@ -23,9 +23,9 @@ struct WorldSolve_IslandSink
 };
 } // namespace
 
-void b2World::Solve(const b2TimeStep& step)
+void b2World::Solve(const b2TimeStep& step, b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
     {
         SolveParallel(step);
         return;
@@ -74,7 +74,7 @@ void b2World::Solve(const b2TimeStep& step)
         if (b->m_flags & b2Body::e_islandFlag)
             b->SynchronizeFixtures();
     }
-    m_parts->contactManager.FindNewContacts();
+    FindNewContacts(b2StepExecutor::Inline);
 }
 
 namespace
@@ -132,21 +132,9 @@ float b2ContactComputeTOI(b2Contact* c)
     return WorldSolve_ComputeContactTOI(c);
 }
 
-void b2World::SolveTOI(const b2TimeStep& step)
+void b2World::SolveTOI(const b2TimeStep& step, b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
-        SolveTOIParallel(step);
-    else
-        SolveTOIImpl(step, false);
-}
-
-void b2World::SolveTOIParallel(const b2TimeStep& step)
-{
-    SolveTOIImpl(step, true);
-}
-
-void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
-{
+    const bool parallel = executor == b2StepExecutor::Jobs;
     dynamic_array<b2Contact*>& candidates = m_parts->contactManager.m_continuousContacts;
     if (candidates.empty() && m_stepComplete)
         return; // nothing can have a time of impact; skip building the island
@@ -297,7 +285,7 @@ void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
         subStep.velocityIterations = step.velocityIterations;
         subStep.warmStarting = false;
         island.PrepareIndices();
-        island.SolveTOI(subStep, 0, 1);
+        island.SolveTOI(subStep, 0, 1, executor);
 
         if (parallel)
         {
@@ -316,7 +304,7 @@ void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
                     ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
             }
         }
-        FindNewContacts();
+        FindNewContacts(executor);
 
         if (m_subStepping)
         {

@@ -12,6 +12,7 @@ class b2Joint;
 class b2StackAllocator;
 class b2ContactListener;
 class b2World;
+enum class b2StepExecutor : unsigned char;
 struct b2ContactVelocityConstraint;
 
 class b2Island
@@ -35,7 +36,7 @@ public:
 
     void PrepareIndices();
     void Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep);
-    void SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB);
+    void SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB, b2StepExecutor executor);
     void Report(const b2ContactVelocityConstraint* constraints);
     // Step 6 of SolveTOI over the island's bodies as a job task (large islands, parallel step).
     void IntegratePositionsParallel(const b2TimeStep& subStep);
@@ -87,4 +88,9 @@ void b2WriteBackBodies(b2Body* const* bodies, int begin, int end, const b2Positi
 // Bodies [begin, end): advance or reset each non-static body's sleep timer; returns the smallest
 // timer (b2_maxFloat when the range holds no non-static body).
 float b2UpdateSleepTimers(b2Body* const* bodies, int begin, int end, float h);
+// Bodies [begin, end): the forces and torques of the step are dropped.
+void b2ClearForces(b2Body* const* bodies, int begin, int end);
+// Whether a trigger contact is evaluated again after the solve: enabled, a sensor on either side,
+// and at least one awake non-static body.
+bool b2TriggerContactNeedsUpdate(const b2Contact* contact);
 } // namespace physics2d

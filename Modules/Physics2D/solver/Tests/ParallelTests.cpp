@@ -268,7 +268,9 @@ TEST_F(ParallelStep, NonFiniteBodyIsStoppedAndResetByEveryExecutor)
         EXPECT_TRUE(victim->m_sweep.c.IsValid() && victim->m_sweep.c0.IsValid());
         EXPECT_TRUE(b2IsValid(victim->m_sweep.a) && b2IsValid(victim->m_sweep.a0));
         if (c.poseBroken)
+        {
             EXPECT_LT(victim->GetPosition().Length(), 1.0f) << "a broken pose restarts at the origin";
+        }
         b2Fixture* f = victim->GetFixtureList();
         for (int i = 0; i < f->m_proxyCount; ++i)
         {
