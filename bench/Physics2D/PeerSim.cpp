@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "bench/Physics2D/SceneDescription.h"
+#include "bench/Physics2D/BenchSim.h"
 
 namespace physics2dbench
 {

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "bench/Physics2D/SceneDescription.h"
+#include "bench/Physics2D/BenchSim.h"
 
 namespace physics2dbench
 {

@@ -6,18 +6,15 @@
 #include "Modules/Physics2D/solver/b2Joint.h"
 #include "Modules/Physics2D/solver/b2World.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
-#include "bench/Physics2D/SceneDescription.h"
+#include "bench/Physics2D/BenchSim.h"
 
 namespace physics2d
 {
 namespace
 {
-using physics2dbench::BodyDesc;
-using physics2dbench::RevoluteDesc;
-using physics2dbench::SceneDesc;
-using physics2dbench::ShapeKind;
 using physics2dbench::Sim;
 using physics2dbench::SimStats;
+using physics2dscenes::SceneDesc;
 
 void ProjectSim_AlignSettings(int workers)
 {
@@ -37,40 +34,7 @@ public:
             CreateJobQueue(workers);
         m_workers = workers;
         ProjectSim_AlignSettings(workers);
-        for (const BodyDesc& d : scene.bodies)
-        {
-            b2BodyDef bd;
-            bd.type = d.isStatic ? b2_staticBody : b2_dynamicBody;
-            bd.position.Set(d.x, d.y);
-            bd.angle = d.angle;
-            bd.linearVelocity.Set(d.vx, d.vy);
-            bd.bullet = d.bullet;
-            b2Body* body = m_world.CreateBody(&bd);
-            b2PolygonShape box;
-            b2CircleShape circle;
-            b2FixtureDef fd;
-            if (d.shape == ShapeKind::Box)
-            {
-                box.SetAsBox(d.hx, d.hy);
-                fd.shape = &box;
-            }
-            else
-            {
-                circle.m_radius = d.hx;
-                fd.shape = &circle;
-            }
-            fd.density = d.density;
-            fd.friction = d.friction;
-            fd.restitution = d.restitution;
-            body->CreateFixture(&fd);
-            m_bodies.push_back(body);
-        }
-        for (const RevoluteDesc& j : scene.joints)
-        {
-            b2RevoluteJointDef jd;
-            jd.Initialize(m_bodies[j.bodyA], m_bodies[j.bodyB], b2Vec2(j.anchorX, j.anchorY));
-            m_world.CreateJoint(&jd);
-        }
+        physics2dscenes::BuildScene(scene, m_world, &m_bodies);
     }
     ~ProjectSim() override
     {

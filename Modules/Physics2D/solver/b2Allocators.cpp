@@ -2,9 +2,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "Modules/Physics2D/solver/b2BlockAllocator.h"
+#include "Modules/Physics2D/solver/Internal/b2BlockAllocator.h"
+#include "Modules/Physics2D/solver/Internal/b2StackAllocator.h"
 #include "Modules/Physics2D/solver/b2Math.h"
-#include "Modules/Physics2D/solver/b2StackAllocator.h"
 #include "Runtime/Core/Logging/Log.h"
 
 namespace physics2d

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
 #include "Modules/Physics2D/solver/b2World.h"
@@ -117,12 +118,12 @@ b2Fixture* b2Body::CreateFixture(const b2FixtureDef* def, bool resetMass)
     if (!b2IsValid(checked.restitution) || checked.restitution < 0.0f)
         checked.restitution = 0.0f;
 
-    b2BlockAllocator* allocator = &m_world->m_blockAllocator;
+    b2BlockAllocator* allocator = &m_world->m_parts->blockAllocator;
     void* memory = allocator->Allocate(sizeof(b2Fixture));
     b2Fixture* fixture = new (memory) b2Fixture;
     fixture->Create(allocator, this, &checked);
     if (m_flags & e_activeFlag)
-        fixture->CreateProxies(&m_world->m_contactManager.m_broadPhase, m_xf);
+        fixture->CreateProxies(&m_world->m_parts->contactManager.m_broadPhase, m_xf);
     fixture->m_next = m_fixtureList;
     m_fixtureList = fixture;
     ++m_fixtureCount;
@@ -154,12 +155,12 @@ void b2Body::DestroyFixture(b2Fixture* fixture, bool resetMass)
         b2Contact* c = edge->contact;
         edge = edge->next;
         if (fixture == c->m_fixtureA || fixture == c->m_fixtureB)
-            m_world->m_contactManager.Destroy(c);
+            m_world->m_parts->contactManager.Destroy(c);
     }
 
-    b2BlockAllocator* allocator = &m_world->m_blockAllocator;
+    b2BlockAllocator* allocator = &m_world->m_parts->blockAllocator;
     if (m_flags & e_activeFlag)
-        fixture->DestroyProxies(&m_world->m_contactManager.m_broadPhase);
+        fixture->DestroyProxies(&m_world->m_parts->contactManager.m_broadPhase);
     fixture->m_body = nullptr;
     fixture->m_next = nullptr;
     fixture->Destroy(allocator);
@@ -285,11 +286,11 @@ void b2Body::SetType(b2BodyType type)
     {
         b2ContactEdge* ce0 = ce;
         ce = ce->next;
-        m_world->m_contactManager.Destroy(ce0->contact);
+        m_world->m_parts->contactManager.Destroy(ce0->contact);
     }
     m_contactList = nullptr;
 
-    b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    b2BroadPhase* broadPhase = &m_world->m_parts->contactManager.m_broadPhase;
     for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
     {
         for (int i = 0; i < f->m_proxyCount; ++i)
@@ -302,7 +303,7 @@ void b2Body::SynchronizeFixtures()
     b2Transform xf1;
     xf1.q.Set(m_sweep.a0);
     xf1.p = m_sweep.c0 - b2Mul(xf1.q, m_sweep.localCenter);
-    b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    b2BroadPhase* broadPhase = &m_world->m_parts->contactManager.m_broadPhase;
     for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
         f->Synchronize(broadPhase, xf1, m_xf);
 }
@@ -334,7 +335,7 @@ void b2Body::SetTransform(const b2Vec2& position, float angle)
     m_sweep.a = angle;
     m_sweep.c0 = m_sweep.c;
     m_sweep.a0 = angle;
-    b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    b2BroadPhase* broadPhase = &m_world->m_parts->contactManager.m_broadPhase;
     for (b2Fixture* f = m_fixtureList; f; f = f->m_next)
         f->Synchronize(broadPhase, m_xf, m_xf);
 }
@@ -343,7 +344,7 @@ void b2Body::SetActive(bool flag)
 {
     if (flag == IsActive() || m_world->IsLocked())
         return;
-    b2BroadPhase* broadPhase = &m_world->m_contactManager.m_broadPhase;
+    b2BroadPhase* broadPhase = &m_world->m_parts->contactManager.m_broadPhase;
     if (flag)
     {
         m_flags |= e_activeFlag;
@@ -361,7 +362,7 @@ void b2Body::SetActive(bool flag)
         {
             b2ContactEdge* ce0 = ce;
             ce = ce->next;
-            m_world->m_contactManager.Destroy(ce0->contact);
+            m_world->m_parts->contactManager.Destroy(ce0->contact);
         }
         m_contactList = nullptr;
     }
@@ -509,7 +510,7 @@ void b2Fixture::Refilter()
     b2World* world = m_body->GetWorld();
     if (world == nullptr)
         return;
-    b2BroadPhase* broadPhase = &world->m_contactManager.m_broadPhase;
+    b2BroadPhase* broadPhase = &world->m_parts->contactManager.m_broadPhase;
     for (int i = 0; i < m_proxyCount; ++i)
         broadPhase->TouchProxy(m_proxies[i].proxyId);
 }

@@ -1,5 +1,5 @@
 // Broad-phase proxy bookkeeping and the pair collection of the pair update.
-#include "Modules/Physics2D/solver/b2BroadPhase.h"
+#include "Modules/Physics2D/solver/Internal/b2BroadPhase.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <new>
 
-#include "Modules/Physics2D/solver/b2BlockAllocator.h"
+#include "Modules/Physics2D/solver/Internal/b2BlockAllocator.h"
 #include "Modules/Physics2D/solver/b2WorldCallbacks.h"
 
 namespace physics2d

@@ -1,5 +1,5 @@
 // Contact creation from broad-phase pairs, destruction, and the serial narrow-phase pass.
-#include "Modules/Physics2D/solver/b2ContactManager.h"
+#include "Modules/Physics2D/solver/Internal/b2ContactManager.h"
 
 #include "Modules/Physics2D/solver/b2Body.h"
 #include "Modules/Physics2D/solver/b2Contact.h"

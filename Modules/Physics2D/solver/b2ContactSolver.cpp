@@ -1,9 +1,9 @@
 // Contact constraints: set-up from manifolds, warm start, velocity iterations with the two-point
 // block solver, impulse storage and position correction (discrete and time-of-impact forms).
-#include "Modules/Physics2D/solver/b2ContactSolver.h"
+#include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
 
+#include "Modules/Physics2D/solver/Internal/b2StackAllocator.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
-#include "Modules/Physics2D/solver/b2StackAllocator.h"
 
 namespace physics2d
 {

@@ -1,5 +1,5 @@
 // Dynamic AABB tree: node pool, surface-area insertion, removal and AVL-style rotations.
-#include "Modules/Physics2D/solver/b2DynamicTree.h"
+#include "Modules/Physics2D/solver/Internal/b2DynamicTree.h"
 
 namespace physics2d
 {

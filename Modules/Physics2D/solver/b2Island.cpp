@@ -1,22 +1,18 @@
 // Island solve (discrete step and time-of-impact sub-step) and its post-solve reports.
-#include "Modules/Physics2D/solver/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
 
+#include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
+#include "Modules/Physics2D/solver/Internal/b2StackAllocator.h"
 #include "Modules/Physics2D/solver/b2Body.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
-#include "Modules/Physics2D/solver/b2ContactSolver.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2StackAllocator.h"
+#include "Modules/Physics2D/solver/b2World.h"
 #include "Modules/Physics2D/solver/b2WorldCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 
 namespace physics2d
 {
-namespace
-{
-// A body whose state went non-finite (a NaN written straight into its fields, an infinite force)
-// would spread NaN through its island and into the broad-phase tree. It is stopped and, when its
-// pose itself is broken, moved to the origin; reported once per body.
-void Island_SanitizeBody(b2Body* b)
+void b2SanitizeBody(b2Body* b)
 {
     bool poseValid = b->m_sweep.c.IsValid() && b2IsValid(b->m_sweep.a);
     bool motionValid = b->m_linearVelocity.IsValid() && b2IsValid(b->m_angularVelocity) &&
@@ -43,7 +39,109 @@ void Island_SanitizeBody(b2Body* b)
         b->SynchronizeTransform();
     }
 }
-} // namespace
+
+void b2IntegrateVelocities(b2Body* const* bodies, int begin, int end, b2Position* positions,
+                           b2Velocity* velocities, float h, const b2Vec2& gravity)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        b2Body* b = bodies[i];
+        if (b->m_type != b2_staticBody)
+        {
+            b2SanitizeBody(b);
+            b->m_sweep.c0 = b->m_sweep.c;
+            b->m_sweep.a0 = b->m_sweep.a;
+        }
+        b2Vec2 v = b->m_linearVelocity;
+        float w = b->m_angularVelocity;
+        if (b->m_type == b2_dynamicBody)
+        {
+            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
+            w += h * b->m_invI * b->m_torque;
+            v *= 1.0f / (1.0f + h * b->m_linearDamping);
+            w *= 1.0f / (1.0f + h * b->m_angularDamping);
+        }
+        positions[i].c = b->m_sweep.c;
+        positions[i].a = b->m_sweep.a;
+        velocities[i].v = v;
+        velocities[i].w = w;
+    }
+}
+
+void b2IntegratePositions(b2Position* positions, b2Velocity* velocities, int begin, int end, float h)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        b2Velocity& vel = velocities[i];
+        b2ClampVelocity(&vel.v, &vel.w, h);
+        positions[i].c += h * vel.v;
+        positions[i].a += h * vel.w;
+    }
+}
+
+void b2WriteBackBodies(b2Body* const* bodies, int begin, int end, const b2Position* positions,
+                       const b2Velocity* velocities)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        b2Body* body = bodies[i];
+        if (body->m_type == b2_staticBody)
+            continue;
+        body->m_sweep.c = positions[i].c;
+        body->m_sweep.a = positions[i].a;
+        body->m_linearVelocity = velocities[i].v;
+        body->m_angularVelocity = velocities[i].w;
+        body->SynchronizeTransform();
+    }
+}
+
+float b2UpdateSleepTimers(b2Body* const* bodies, int begin, int end, float h)
+{
+    float minSleepTime = b2_maxFloat;
+    const float linTolSqr = b2_linearSleepTolerance * b2_linearSleepTolerance;
+    const float angTolSqr = b2_angularSleepTolerance * b2_angularSleepTolerance;
+    for (int i = begin; i < end; ++i)
+    {
+        b2Body* b = bodies[i];
+        if (b->m_type == b2_staticBody)
+            continue;
+        if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 ||
+            b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
+            b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
+        {
+            b->m_sleepTime = 0.0f;
+            minSleepTime = 0.0f;
+        }
+        else
+        {
+            b->m_sleepTime += h;
+            minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
+        }
+    }
+    return minSleepTime;
+}
+
+void b2ClearForces(b2Body* const* bodies, int begin, int end)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        bodies[i]->m_force.SetZero();
+        bodies[i]->m_torque = 0.0f;
+    }
+}
+
+bool b2TriggerContactNeedsUpdate(const b2Contact* c)
+{
+    if (!c->IsEnabled())
+        return false;
+    const b2Body* bodyA = c->m_fixtureA->m_body;
+    const b2Body* bodyB = c->m_fixtureB->m_body;
+    bool activeA = bodyA->IsAwake() && bodyA->m_type != b2_staticBody;
+    bool activeB = bodyB->IsAwake() && bodyB->m_type != b2_staticBody;
+    if (!activeA && !activeB)
+        return false;
+    return c->m_fixtureA->m_isSensor || c->m_fixtureB->m_isSensor;
+}
 
 b2Island::b2Island(int bodyCapacity, int contactCapacity, int jointCapacity, b2StackAllocator* allocator,
                    b2ContactListener* listener, b2World* world)
@@ -100,29 +198,7 @@ void b2Island::PrepareIndices()
 void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep)
 {
     float h = step.dt;
-    for (int i = 0; i < m_bodyCount; ++i)
-    {
-        b2Body* b = m_bodies[i];
-        if (b->m_type != b2_staticBody)
-            Island_SanitizeBody(b);
-        b2Vec2 c = b->m_sweep.c;
-        float a = b->m_sweep.a;
-        b2Vec2 v = b->m_linearVelocity;
-        float w = b->m_angularVelocity;
-        b->m_sweep.c0 = b->m_sweep.c;
-        b->m_sweep.a0 = b->m_sweep.a;
-        if (b->m_type == b2_dynamicBody)
-        {
-            v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
-            w += h * b->m_invI * b->m_torque;
-            v *= 1.0f / (1.0f + h * b->m_linearDamping);
-            w *= 1.0f / (1.0f + h * b->m_angularDamping);
-        }
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-    }
+    b2IntegrateVelocities(m_bodies, 0, m_bodyCount, m_positions, m_velocities, h, gravity);
 
     b2SolverData solverData;
     solverData.step = step;
@@ -150,17 +226,7 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
         contactSolver.SolveVelocityConstraints();
     }
     contactSolver.StoreImpulses();
-
-    for (int i = 0; i < m_bodyCount; ++i)
-    {
-        b2Vec2 v = m_velocities[i].v;
-        float w = m_velocities[i].w;
-        b2ClampVelocity(&v, &w, h);
-        m_positions[i].c += h * v;
-        m_positions[i].a += h * w;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-    }
+    b2IntegratePositions(m_positions, m_velocities, 0, m_bodyCount, h);
 
     bool positionSolved = false;
     for (int i = 0; i < step.positionIterations; ++i)
@@ -179,43 +245,13 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
         }
     }
 
-    for (int i = 0; i < m_bodyCount; ++i)
-    {
-        b2Body* body = m_bodies[i];
-        if (body->m_type == b2_staticBody)
-            continue;
-        body->m_sweep.c = m_positions[i].c;
-        body->m_sweep.a = m_positions[i].a;
-        body->m_linearVelocity = m_velocities[i].v;
-        body->m_angularVelocity = m_velocities[i].w;
-        body->SynchronizeTransform();
-    }
+    b2WriteBackBodies(m_bodies, 0, m_bodyCount, m_positions, m_velocities);
 
     Report(contactSolver.m_velocityConstraints);
 
     if (allowSleep)
     {
-        float minSleepTime = b2_maxFloat;
-        const float linTolSqr = b2_linearSleepTolerance * b2_linearSleepTolerance;
-        const float angTolSqr = b2_angularSleepTolerance * b2_angularSleepTolerance;
-        for (int i = 0; i < m_bodyCount; ++i)
-        {
-            b2Body* b = m_bodies[i];
-            if (b->m_type == b2_staticBody)
-                continue;
-            if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 ||
-                b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
-                b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
-            {
-                b->m_sleepTime = 0.0f;
-                minSleepTime = 0.0f;
-            }
-            else
-            {
-                b->m_sleepTime += h;
-                minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
-            }
-        }
+        float minSleepTime = b2UpdateSleepTimers(m_bodies, 0, m_bodyCount, h);
         if (m_bodyCount > 0 && minSleepTime >= b2_timeToSleep && positionSolved)
         {
             for (int i = 0; i < m_bodyCount; ++i)
@@ -224,7 +260,7 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
     }
 }
 
-void b2Island::SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB)
+void b2Island::SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB, b2StepExecutor executor)
 {
     for (int i = 0; i < m_bodyCount; ++i)
     {
@@ -260,33 +296,14 @@ void b2Island::SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB)
     for (int i = 0; i < subStep.velocityIterations; ++i)
         contactSolver.SolveVelocityConstraints();
 
-    if (b2_jobOptions.useMultithreading && m_bodyCount > b2_jobOptions.m_IslandSolverBodiesPerJob)
+    if (executor == b2StepExecutor::Jobs && m_bodyCount > b2_jobOptions.m_IslandSolverBodiesPerJob)
     {
         IntegratePositionsParallel(subStep);
         Report(contactSolver.m_velocityConstraints);
         return;
     }
-    float h = subStep.dt;
-    for (int i = 0; i < m_bodyCount; ++i)
-    {
-        b2Vec2 c = m_positions[i].c;
-        float a = m_positions[i].a;
-        b2Vec2 v = m_velocities[i].v;
-        float w = m_velocities[i].w;
-        b2ClampVelocity(&v, &w, h);
-        c += h * v;
-        a += h * w;
-        m_positions[i].c = c;
-        m_positions[i].a = a;
-        m_velocities[i].v = v;
-        m_velocities[i].w = w;
-        b2Body* body = m_bodies[i];
-        body->m_sweep.c = c;
-        body->m_sweep.a = a;
-        body->m_linearVelocity = v;
-        body->m_angularVelocity = w;
-        body->SynchronizeTransform();
-    }
+    b2IntegratePositions(m_positions, m_velocities, 0, m_bodyCount, subStep.dt);
+    b2WriteBackBodies(m_bodies, 0, m_bodyCount, m_positions, m_velocities);
     Report(contactSolver.m_velocityConstraints);
 }
 

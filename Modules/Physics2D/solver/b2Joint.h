@@ -4,11 +4,11 @@
 // island's position and velocity arrays, through m_islandIndexA / m_islandIndexB.
 #pragma once
 #include "Modules/Physics2D/solver/b2Body.h"
-#include "Modules/Physics2D/solver/b2TimeStep.h"
 
 namespace physics2d
 {
 class b2BlockAllocator;
+struct b2SolverData;
 
 enum b2JointType : int
 {

@@ -3,14 +3,18 @@
 
 #include <new>
 
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2TimeStep.h"
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/Memory.h"
 
 namespace physics2d
 {
 b2World::b2World(const b2Vec2& gravity)
-    : m_blockAllocator(kMemPhysics2D), m_stackAllocator(kMemTempAlloc), m_nonStaticBodies(kMemPhysics2D),
+    : m_parts(KOVRA_NEW(b2WorldParts, kMemPhysics2D)()), m_nonStaticBodies(kMemPhysics2D),
       m_staticBodies(kMemPhysics2D)
 {
     m_flags = e_clearForces;
@@ -27,7 +31,6 @@ b2World::b2World(const b2Vec2& gravity)
     m_continuousPhysics = true;
     m_subStepping = false;
     m_stepComplete = true;
-    m_contactManager.m_allocator = &m_blockAllocator;
 }
 
 b2World::~b2World()
@@ -39,9 +42,40 @@ b2World::~b2World()
         for (b2Fixture* f = b->m_fixtureList; f; f = f->m_next)
         {
             f->m_proxyCount = 0;
-            f->Destroy(&m_blockAllocator);
+            f->Destroy(&m_parts->blockAllocator);
         }
     }
+    KOVRA_DELETE(m_parts, kMemPhysics2D);
+}
+
+void b2World::SetContactFilter(b2ContactFilter* filter)
+{
+    m_parts->contactManager.m_contactFilter = filter;
+}
+
+void b2World::SetContactListener(b2ContactListener* listener)
+{
+    m_parts->contactManager.m_contactListener = listener;
+}
+
+b2Contact* b2World::GetContactList()
+{
+    return m_parts->contactManager.m_contactList;
+}
+
+int b2World::GetContactCount() const
+{
+    return m_parts->contactManager.GetContactCount();
+}
+
+int b2World::GetProxyCount() const
+{
+    return m_parts->contactManager.m_broadPhase.GetProxyCount();
+}
+
+b2ContactManager& b2World::GetContactManager()
+{
+    return m_parts->contactManager;
 }
 
 void b2World::SetGravity(const b2Vec2& gravity)
@@ -102,7 +136,7 @@ b2Body* b2World::CreateBody(const b2BodyDef* def)
     if (!b2IsValid(checked.gravityScale))
         checked.gravityScale = 1.0f;
 
-    void* mem = m_blockAllocator.Allocate(sizeof(b2Body));
+    void* mem = m_parts->blockAllocator.Allocate(sizeof(b2Body));
     b2Body* b = new (mem) b2Body(&checked, this);
     b->m_prev = nullptr;
     b->m_next = m_bodyList;
@@ -135,7 +169,7 @@ void b2World::DestroyBody(b2Body* b)
     {
         b2ContactEdge* ce0 = ce;
         ce = ce->next;
-        m_contactManager.Destroy(ce0->contact);
+        m_parts->contactManager.Destroy(ce0->contact);
     }
     b->m_contactList = nullptr;
 
@@ -144,10 +178,10 @@ void b2World::DestroyBody(b2Body* b)
     {
         b2Fixture* f0 = f;
         f = f->m_next;
-        f0->DestroyProxies(&m_contactManager.m_broadPhase);
-        f0->Destroy(&m_blockAllocator);
+        f0->DestroyProxies(&m_parts->contactManager.m_broadPhase);
+        f0->Destroy(&m_parts->blockAllocator);
         f0->~b2Fixture();
-        m_blockAllocator.Free(f0, sizeof(b2Fixture));
+        m_parts->blockAllocator.Free(f0, sizeof(b2Fixture));
         b->m_fixtureList = f;
         b->m_fixtureCount -= 1;
     }
@@ -170,7 +204,7 @@ void b2World::DestroyBody(b2Body* b)
 
     --m_bodyCount;
     b->~b2Body();
-    m_blockAllocator.Free(b, sizeof(b2Body));
+    m_parts->blockAllocator.Free(b, sizeof(b2Body));
 }
 
 b2Joint* b2World::CreateJoint(const b2JointDef* def)
@@ -182,7 +216,7 @@ b2Joint* b2World::CreateJoint(const b2JointDef* def)
         LOG_WARNING("2D world: a joint needs two different bodies; no joint was created");
         return nullptr;
     }
-    b2Joint* j = b2Joint::Create(def, &m_blockAllocator);
+    b2Joint* j = b2Joint::Create(def, &m_parts->blockAllocator);
     if (j == nullptr)
         return nullptr;
 
@@ -255,7 +289,7 @@ void b2World::DestroyJoint(b2Joint* j)
     j->m_edgeB.prev = nullptr;
     j->m_edgeB.next = nullptr;
 
-    b2Joint::Destroy(j, &m_blockAllocator);
+    b2Joint::Destroy(j, &m_parts->blockAllocator);
     --m_jointCount;
 
     if (!collideConnected)
@@ -268,61 +302,49 @@ void b2World::DestroyJoint(b2Joint* j)
     }
 }
 
-void b2World::FindNewContacts()
+void b2World::FindNewContacts(b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
         FindNewContactsParallel();
     else
-        m_contactManager.FindNewContacts();
+        m_parts->contactManager.FindNewContacts();
 }
 
-void b2World::Collide()
+void b2World::Collide(b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
     {
         CollideParallel();
         return;
     }
-    m_contactManager.Collide(m_contactManager.m_contacts);
-    m_contactManager.Collide(m_contactManager.m_continuousContacts);
+    m_parts->contactManager.Collide(m_parts->contactManager.m_contacts);
+    m_parts->contactManager.Collide(m_parts->contactManager.m_continuousContacts);
 }
 
-void b2World::ClearForces()
+void b2World::ClearForces(b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
     {
         ClearBodyForcesParallel();
         return;
     }
-    for (b2Body* body = m_bodyList; body; body = body->GetNext())
-    {
-        body->m_force.SetZero();
-        body->m_torque = 0.0f;
-    }
+    b2ClearForces(m_nonStaticBodies.data(), 0, (int)m_nonStaticBodies.size());
+    b2ClearForces(m_staticBodies.data(), 0, (int)m_staticBodies.size());
 }
 
-void b2World::UpdateTriggerContacts()
+void b2World::UpdateTriggerContacts(b2StepExecutor executor)
 {
-    if (m_contactManager.m_sensorContactCount == 0)
+    if (m_parts->contactManager.m_sensorContactCount == 0)
         return;
-    if (b2_jobOptions.useMultithreading)
+    if (executor == b2StepExecutor::Jobs)
     {
         UpdateTriggerContactsParallel();
         return;
     }
-    for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next)
+    for (b2Contact* c = m_parts->contactManager.m_contactList; c; c = c->m_next)
     {
-        if (!c->IsEnabled())
-            continue;
-        const b2Body* bodyA = c->m_fixtureA->m_body;
-        const b2Body* bodyB = c->m_fixtureB->m_body;
-        bool activeA = bodyA->IsAwake() && bodyA->m_type != b2_staticBody;
-        bool activeB = bodyB->IsAwake() && bodyB->m_type != b2_staticBody;
-        if (!activeA && !activeB)
-            continue;
-        if (!c->m_fixtureA->m_isSensor && !c->m_fixtureB->m_isSensor)
-            continue;
-        c->Update(m_contactManager.m_contactListener);
+        if (b2TriggerContactNeedsUpdate(c))
+            c->Update(m_parts->contactManager.m_contactListener);
     }
 }
 
@@ -339,9 +361,12 @@ void b2World::Step(float dt, int velocityIterations, int positionIterations)
     velocityIterations = b2Max(velocityIterations, 0);
     positionIterations = b2Max(positionIterations, 0);
 
+    // The executor is chosen once: a step runs wholly inline or wholly on jobs.
+    const b2StepExecutor executor =
+        b2_jobOptions.useMultithreading ? b2StepExecutor::Jobs : b2StepExecutor::Inline;
     if (m_flags & e_newFixture)
     {
-        FindNewContacts();
+        FindNewContacts(executor);
         m_flags &= ~e_newFixture;
     }
     m_flags |= e_locked;
@@ -354,16 +379,16 @@ void b2World::Step(float dt, int velocityIterations, int positionIterations)
     step.dtRatio = m_inv_dt0 * dt;
     step.warmStarting = m_warmStarting;
 
-    Collide();
+    Collide(executor);
     if (m_stepComplete && step.dt > 0.0f)
-        Solve(step);
+        Solve(step, executor);
     if (m_continuousPhysics && step.dt > 0.0f)
-        SolveTOI(step);
+        SolveTOI(step, executor);
     if (step.dt > 0.0f)
         m_inv_dt0 = step.inv_dt;
     if (m_flags & e_clearForces)
-        ClearForces();
-    UpdateTriggerContacts();
+        ClearForces(executor);
+    UpdateTriggerContacts(executor);
     m_flags &= ~e_locked;
 }
 
@@ -414,25 +439,25 @@ struct WorldRayCastWrapper
 
 void b2World::QueryAABB(b2QueryCallback* callback, const b2AABB& aabb) const
 {
-    WorldQueryWrapper wrapper{&m_contactManager.m_broadPhase, callback};
-    m_contactManager.m_broadPhase.Query(&wrapper, aabb);
+    WorldQueryWrapper wrapper{&m_parts->contactManager.m_broadPhase, callback};
+    m_parts->contactManager.m_broadPhase.Query(&wrapper, aabb);
 }
 
 void b2World::QueryAABBProxies(b2QueryProxyCallback* callback, const b2AABB& aabb) const
 {
-    WorldQueryProxyWrapper wrapper{&m_contactManager.m_broadPhase, callback};
-    m_contactManager.m_broadPhase.Query(&wrapper, aabb);
+    WorldQueryProxyWrapper wrapper{&m_parts->contactManager.m_broadPhase, callback};
+    m_parts->contactManager.m_broadPhase.Query(&wrapper, aabb);
 }
 
 void b2World::RayCast(b2RayCastCallback* callback, const b2Vec2& point1, const b2Vec2& point2) const
 {
     if (!point1.IsValid() || !point2.IsValid())
         return;
-    WorldRayCastWrapper wrapper{&m_contactManager.m_broadPhase, callback};
+    WorldRayCastWrapper wrapper{&m_parts->contactManager.m_broadPhase, callback};
     b2RayCastInput input;
     input.maxFraction = 1.0f;
     input.p1 = point1;
     input.p2 = point2;
-    m_contactManager.m_broadPhase.RayCast(&wrapper, input);
+    m_parts->contactManager.m_broadPhase.RayCast(&wrapper, input);
 }
 } // namespace physics2d

@@ -3,17 +3,27 @@
 // so that islands are seeded without walking static bodies and job phases get contiguous ranges.
 // Calls that would change the world's structure are refused while a step runs.
 #pragma once
-#include "Modules/Physics2D/solver/b2BlockAllocator.h"
 #include "Modules/Physics2D/solver/b2Body.h"
-#include "Modules/Physics2D/solver/b2ContactManager.h"
-#include "Modules/Physics2D/solver/b2StackAllocator.h"
-#include "Modules/Physics2D/solver/b2TimeStep.h"
+#include "Modules/Physics2D/solver/b2WorldCallbacks.h"
+#include "Runtime/Core/Containers/dynamic_array.h"
 
 namespace physics2d
 {
 class b2Joint;
 struct b2JointDef;
 class b2Island;
+class b2Contact;
+class b2ContactManager;
+struct b2TimeStep;
+struct b2WorldParts;
+
+// Where a step's phases run: inline on the stepping thread, or split into ranges on the job system.
+// A step chooses once, from the job options, so one step never mixes the two.
+enum class b2StepExecutor : unsigned char
+{
+    Inline,
+    Jobs
+};
 
 class b2World
 {
@@ -30,8 +40,8 @@ public:
     b2World(const b2World&) = delete;
     b2World& operator=(const b2World&) = delete;
 
-    void SetContactFilter(b2ContactFilter* filter) { m_contactManager.m_contactFilter = filter; }
-    void SetContactListener(b2ContactListener* listener) { m_contactManager.m_contactListener = listener; }
+    void SetContactFilter(b2ContactFilter* filter);
+    void SetContactListener(b2ContactListener* listener);
 
     b2Body* CreateBody(const b2BodyDef* def);
     void DestroyBody(b2Body* body);
@@ -46,25 +56,24 @@ public:
 
     b2Body* GetBodyList() { return m_bodyList; }
     b2Joint* GetJointList() { return m_jointList; }
-    b2Contact* GetContactList() { return m_contactManager.m_contactList; }
+    b2Contact* GetContactList();
     int GetBodyCount() const { return m_bodyCount; }
     int GetJointCount() const { return m_jointCount; }
-    int GetContactCount() const { return m_contactManager.GetContactCount(); }
-    int GetProxyCount() const { return m_contactManager.m_broadPhase.GetProxyCount(); }
+    int GetContactCount() const;
+    int GetProxyCount() const;
     bool IsLocked() const { return (m_flags & e_locked) != 0; }
     void SetGravity(const b2Vec2& gravity);
     const b2Vec2& GetGravity() const { return m_gravity; }
     void SetAllowSleeping(bool flag);
     bool GetAllowSleeping() const { return m_allowSleep; }
     void SetWarmStarting(bool flag) { m_warmStarting = flag; }
-    b2ContactManager& GetContactManager() { return m_contactManager; }
+    b2ContactManager& GetContactManager();
     const dynamic_array<b2Body*>& GetNonStaticBodies() const { return m_nonStaticBodies; }
     const dynamic_array<b2Body*>& GetStaticBodies() const { return m_staticBodies; }
 
-    b2BlockAllocator m_blockAllocator;
-    b2StackAllocator m_stackAllocator;
+    // The pools, the step's scratch stack and the contact manager, kept behind the world's face.
+    b2WorldParts* m_parts;
     int m_flags;
-    b2ContactManager m_contactManager;
     b2Body* m_bodyList;
     b2Joint* m_jointList;
     int m_bodyCount;
@@ -82,12 +91,13 @@ public:
 
     // Moves a body between the two body arrays (swap-remove, append, fix indices).
     void MoveBodyToArray(b2Body* body, bool toStatic);
-    void Solve(const b2TimeStep& step);
-    void SolveTOI(const b2TimeStep& step);
-    void ClearForces();
-    void UpdateTriggerContacts();
-    void FindNewContacts();
-    void Collide();
+    // The step's phases, each run by the step's executor.
+    void Solve(const b2TimeStep& step, b2StepExecutor executor);
+    void SolveTOI(const b2TimeStep& step, b2StepExecutor executor);
+    void ClearForces(b2StepExecutor executor);
+    void UpdateTriggerContacts(b2StepExecutor executor);
+    void FindNewContacts(b2StepExecutor executor);
+    void Collide(b2StepExecutor executor);
     // Job-parallel forms of the step phases (b2WorldParallel.cpp).
     void FindNewContactsParallel();
     void CollideParallel();
@@ -96,10 +106,8 @@ public:
     void SynchronizeFixturesParallel();
     void ClearIslandFlagsParallel();
     void SolveParallel(const b2TimeStep& step);
-    void SolveTOIParallel(const b2TimeStep& step);
-    // The continuous phase; the parallel form replaces its flag reset, minimum search and fixture
+    // The continuous phase on jobs replaces its flag reset, minimum search and fixture
     // synchronisation by job tasks and keeps the event handling serial.
-    void SolveTOIImpl(const b2TimeStep& step, bool parallel);
     void ClearContinuousFlagsParallel();
     b2Contact* FindMinimumContactParallel(float* outAlpha);
     void SynchronizeContinuousFixturesParallel(b2Island& island);

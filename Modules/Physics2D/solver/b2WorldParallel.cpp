@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2Tasks.h"
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2Tasks.h"
 #include "Runtime/Core/Jobs/Jobs.h"
 
 namespace physics2d
@@ -90,11 +92,7 @@ private:
     {
         b2ClearBodyForcesTask* task = static_cast<b2ClearBodyForcesTask*>(data);
         const BlockRange& r = task->GetRange(job);
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-        {
-            task->m_bodies[i]->m_force.SetZero();
-            task->m_bodies[i]->m_torque = 0.0f;
-        }
+        b2ClearForces(task->m_bodies, (int)r.start, (int)(r.start + r.count));
     }
     b2Body* const* m_bodies;
     int m_count;
@@ -133,7 +131,7 @@ class b2ContactsCollideTask final : public b2RangedTask
 public:
     b2ContactsCollideTask(b2World* world, dynamic_array<b2Contact*>& contacts)
         : b2RangedTask(world, b2_jobOptions.m_CollideContactsPerJob),
-          m_contactManager(&world->m_contactManager), m_contacts(contacts.data()),
+          m_contactManager(&world->m_parts->contactManager), m_contacts(contacts.data()),
           m_count((int)contacts.size())
     {
     }
@@ -233,7 +231,8 @@ class b2FindNewContactsTask final : public b2RangedTask
 {
 public:
     explicit b2FindNewContactsTask(b2World* world)
-        : b2RangedTask(world, b2_jobOptions.m_NewContactsPerJob), m_contactManager(&world->m_contactManager)
+        : b2RangedTask(world, b2_jobOptions.m_NewContactsPerJob),
+          m_contactManager(&world->m_parts->contactManager)
     {
     }
     void Execute() override
@@ -356,7 +355,7 @@ public:
     explicit b2SynchronizeFixturesTask(b2World* world)
         : b2RangedTask(world, b2_jobOptions.m_SyncDiscreteFixturesPerJob),
           m_bodies(world->m_nonStaticBodies.data()), m_count((int)world->m_nonStaticBodies.size()),
-          m_broadPhase(&world->m_contactManager.m_broadPhase)
+          m_broadPhase(&world->m_parts->contactManager.m_broadPhase)
     {
     }
     void Execute() override
@@ -401,7 +400,7 @@ public:
     int GetItemCount() const override { return m_count; }
     void ProcessResults()
     {
-        b2ContactListener* listener = m_world->m_contactManager.m_contactListener;
+        b2ContactListener* listener = m_world->m_parts->contactManager.m_contactListener;
         for (int job = 0; job < m_jobCount; ++job)
         {
             dynamic_array<b2Contact*>& list = m_output.lists[job];
@@ -419,12 +418,7 @@ private:
         for (UInt64 i = r.start; i < r.start + r.count; ++i)
         {
             b2Contact* c = task->m_contacts[i];
-            if (!c->IsEnabled())
-                continue;
-            if (!WorldParallel_IsActive(c->m_fixtureA->m_body) &&
-                !WorldParallel_IsActive(c->m_fixtureB->m_body))
-                continue;
-            if (c->m_fixtureA->m_isSensor || c->m_fixtureB->m_isSensor)
+            if (b2TriggerContactNeedsUpdate(c))
                 out.push_back(c);
         }
     }
@@ -500,10 +494,10 @@ void b2World::ClearIslandFlagsParallel()
     b2ClearIslandFlagsTask<b2Body> nonStatic(this, m_nonStaticBodies.data(), (int)m_nonStaticBodies.size(),
                                              bodyKeep);
     b2ClearIslandFlagsTask<b2Body> statics(this, m_staticBodies.data(), (int)m_staticBodies.size(), bodyKeep);
-    b2ClearIslandFlagsTask<b2Contact> contacts(this, m_contactManager.m_contacts.data(),
-                                               (int)m_contactManager.m_contacts.size(), contactKeep);
-    b2ClearIslandFlagsTask<b2Contact> continuous(this, m_contactManager.m_continuousContacts.data(),
-                                                 (int)m_contactManager.m_continuousContacts.size(),
+    b2ClearIslandFlagsTask<b2Contact> contacts(this, m_parts->contactManager.m_contacts.data(),
+                                               (int)m_parts->contactManager.m_contacts.size(), contactKeep);
+    b2ClearIslandFlagsTask<b2Contact> continuous(this, m_parts->contactManager.m_continuousContacts.data(),
+                                                 (int)m_parts->contactManager.m_continuousContacts.size(),
                                                  contactKeep);
     nonStatic.Execute();
     statics.Execute();
@@ -519,10 +513,10 @@ void b2World::ClearIslandFlagsParallel()
 
 void b2World::CollideParallel()
 {
-    if (m_contactManager.m_contacts.empty() && m_contactManager.m_continuousContacts.empty())
+    if (m_parts->contactManager.m_contacts.empty() && m_parts->contactManager.m_continuousContacts.empty())
         return;
-    b2ContactsCollideTask discrete(this, m_contactManager.m_contacts);
-    b2ContactsCollideTask continuous(this, m_contactManager.m_continuousContacts);
+    b2ContactsCollideTask discrete(this, m_parts->contactManager.m_contacts);
+    b2ContactsCollideTask continuous(this, m_parts->contactManager.m_continuousContacts);
     discrete.Execute();
     continuous.Execute();
     // Both complete before any result is applied: applying wakes bodies the other task reads.
@@ -536,7 +530,7 @@ void b2World::FindNewContactsParallel()
 {
     b2FindNewContactsTask task(this);
     task.Execute();
-    m_contactManager.m_broadPhase.ClearMoveBuffer();
+    m_parts->contactManager.m_broadPhase.ClearMoveBuffer();
 }
 
 void b2World::SynchronizeFixturesParallel()
@@ -547,10 +541,10 @@ void b2World::SynchronizeFixturesParallel()
 
 void b2World::UpdateTriggerContactsParallel()
 {
-    if (m_contactManager.m_contacts.empty() && m_contactManager.m_continuousContacts.empty())
+    if (m_parts->contactManager.m_contacts.empty() && m_parts->contactManager.m_continuousContacts.empty())
         return;
-    b2UpdateTriggerContactsTask discrete(this, m_contactManager.m_contacts);
-    b2UpdateTriggerContactsTask continuous(this, m_contactManager.m_continuousContacts);
+    b2UpdateTriggerContactsTask discrete(this, m_parts->contactManager.m_contacts);
+    b2UpdateTriggerContactsTask continuous(this, m_parts->contactManager.m_continuousContacts);
     discrete.Execute();
     continuous.Execute();
     // Both selections finish before any update runs, so no job reads a body an update writes.

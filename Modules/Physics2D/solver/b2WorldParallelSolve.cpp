@@ -9,12 +9,14 @@
 // bodies whose batch may be falling asleep, so those flag words are accessed atomically.
 #include <atomic>
 
+#include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2IslandFlood.h"
+#include "Modules/Physics2D/solver/Internal/b2Tasks.h"
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
-#include "Modules/Physics2D/solver/b2ContactSolver.h"
 #include "Modules/Physics2D/solver/b2Distance.h"
-#include "Modules/Physics2D/solver/b2Island.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
-#include "Modules/Physics2D/solver/b2Tasks.h"
 #include "Runtime/Core/Jobs/JobBatch.h"
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -39,27 +41,34 @@ void ParallelSolve_PutToSleep(b2Body* body)
     body->m_torque = 0.0f;
 }
 
-void ParallelSolve_SanitizeBody(b2Body* b)
+// The parallel step gathers islands into a batch before solving it. A static body reached by
+// several islands of one batch is kept once (its island index marks it); its island flag is
+// cleared so the islands of later batches can reach it too.
+struct ParallelSolve_BatchSink
 {
-    if (b->m_sweep.c.IsValid() && b2IsValid(b->m_sweep.a) && b->m_linearVelocity.IsValid() &&
-        b2IsValid(b->m_angularVelocity) && b->m_force.IsValid() && b2IsValid(b->m_torque))
-        return;
-    if (!b->m_reportedInvalid)
+    b2Body** bodies;
+    b2Contact** contacts;
+    b2Joint** joints;
+    int* bodyCount;
+    int* contactCount;
+    int* jointCount;
+    void AddStatic(b2Body* body)
     {
-        LOG_WARNING("2D body has a non-finite pose, velocity or force; its motion was stopped");
-        b->m_reportedInvalid = true;
+        if (body->m_islandIndex != -1)
+        {
+            body->m_flags &= ~b2Body::e_islandFlag;
+            return;
+        }
+        AddBody(body);
     }
-    b->m_linearVelocity.SetZero();
-    b->m_angularVelocity = 0.0f;
-    b->m_force.SetZero();
-    b->m_torque = 0.0f;
-    if (!b->m_sweep.c.IsValid() || !b2IsValid(b->m_sweep.a))
+    void AddBody(b2Body* body)
     {
-        b->m_sweep.c = b->m_sweep.localCenter;
-        b->m_sweep.a = 0.0f;
-        b->SynchronizeTransform();
+        body->m_islandIndex = *bodyCount;
+        bodies[(*bodyCount)++] = body;
     }
-}
+    void AddContact(b2Contact* contact) { contacts[(*contactCount)++] = contact; }
+    void AddJoint(b2Joint* joint) { joints[(*jointCount)++] = joint; }
+};
 
 struct b2PostSolveRecord
 {
@@ -189,31 +198,9 @@ public:
     static void Job(void* data, unsigned job)
     {
         KOVRA_B2_BATCH_RANGE(b2SolveDiscreteIslandVelocitiesTask);
-        float h = island->m_solverData.step.dt;
-        b2Vec2 gravity = *island->m_gravity;
-        for (int i = rangeBegin; i < rangeEnd; ++i)
-        {
-            b2Body* b = island->m_bodies[i];
-            if (b->m_type != b2_staticBody)
-            {
-                ParallelSolve_SanitizeBody(b);
-                b->m_sweep.c0 = b->m_sweep.c;
-                b->m_sweep.a0 = b->m_sweep.a;
-            }
-            b2Vec2 v = b->m_linearVelocity;
-            float w = b->m_angularVelocity;
-            if (b->m_type == b2_dynamicBody)
-            {
-                v += h * (b->m_gravityScale * gravity + b->m_invMass * b->m_force);
-                w += h * b->m_invI * b->m_torque;
-                v *= 1.0f / (1.0f + h * b->m_linearDamping);
-                w *= 1.0f / (1.0f + h * b->m_angularDamping);
-            }
-            island->m_solverData.positions[i].c = b->m_sweep.c;
-            island->m_solverData.positions[i].a = b->m_sweep.a;
-            island->m_solverData.velocities[i].v = v;
-            island->m_solverData.velocities[i].w = w;
-        }
+        b2IntegrateVelocities(island->m_bodies, rangeBegin, rangeEnd, island->m_solverData.positions,
+                              island->m_solverData.velocities, island->m_solverData.step.dt,
+                              *island->m_gravity);
     }
 };
 
@@ -339,14 +326,8 @@ public:
     static void Job(void* data)
     {
         b2DiscreteIsland* island = static_cast<b2SolveDiscreteIslandIntegratePosesTask*>(data)->m_island;
-        float h = island->m_solverData.step.dt;
-        for (int i = 0; i < island->m_bodyCount; ++i)
-        {
-            b2Velocity& vel = island->m_solverData.velocities[i];
-            b2ClampVelocity(&vel.v, &vel.w, h);
-            island->m_solverData.positions[i].c += h * vel.v;
-            island->m_solverData.positions[i].a += h * vel.w;
-        }
+        b2IntegratePositions(island->m_solverData.positions, island->m_solverData.velocities, 0,
+                             island->m_bodyCount, island->m_solverData.step.dt);
     }
 };
 
@@ -392,17 +373,8 @@ public:
     static void Job(void* data, unsigned job)
     {
         KOVRA_B2_BATCH_RANGE(b2SolveDiscreteIslandWritePosesTask);
-        for (int i = rangeBegin; i < rangeEnd; ++i)
-        {
-            b2Body* body = island->m_bodies[i];
-            if (body->m_type == b2_staticBody)
-                continue;
-            body->m_sweep.c = island->m_solverData.positions[i].c;
-            body->m_sweep.a = island->m_solverData.positions[i].a;
-            body->m_linearVelocity = island->m_solverData.velocities[i].v;
-            body->m_angularVelocity = island->m_solverData.velocities[i].w;
-            body->SynchronizeTransform();
-        }
+        b2WriteBackBodies(island->m_bodies, rangeBegin, rangeEnd, island->m_solverData.positions,
+                          island->m_solverData.velocities);
     }
 };
 
@@ -453,31 +425,11 @@ public:
     {
         KOVRA_B2_BATCH_RANGE(b2SolveDiscreteIslandBodySleepTask);
         float h = island->m_solverData.step.dt;
-        const float linTolSqr = b2_linearSleepTolerance * b2_linearSleepTolerance;
-        const float angTolSqr = b2_angularSleepTolerance * b2_angularSleepTolerance;
         for (int k = rangeBegin; k < rangeEnd; ++k)
         {
             int first = island->m_islandStarts[k];
             int last = island->m_islandStarts[k + 1];
-            float minSleepTime = b2_maxFloat;
-            for (int i = first; i < last; ++i)
-            {
-                b2Body* b = island->m_bodies[i];
-                if (b->m_type == b2_staticBody)
-                    continue;
-                if ((b->m_flags & b2Body::e_autoSleepFlag) == 0 ||
-                    b->m_angularVelocity * b->m_angularVelocity > angTolSqr ||
-                    b2Dot(b->m_linearVelocity, b->m_linearVelocity) > linTolSqr)
-                {
-                    b->m_sleepTime = 0.0f;
-                    minSleepTime = 0.0f;
-                }
-                else
-                {
-                    b->m_sleepTime += h;
-                    minSleepTime = b2Min(minSleepTime, b->m_sleepTime);
-                }
-            }
+            float minSleepTime = b2UpdateSleepTimers(island->m_bodies, first, last, h);
             if (minSleepTime >= b2_timeToSleep && island->m_positionSolved)
             {
                 for (int i = first; i < last; ++i)
@@ -637,7 +589,7 @@ void b2World::SolveParallel(const b2TimeStep& step)
 
     const int nb = m_bodyCount;
     const int nj = m_jointCount;
-    const int nc = m_contactManager.GetContactCount();
+    const int nc = m_parts->contactManager.GetContactCount();
     const int entries = nb + nj + nc;
     b2Body** bodies = ParallelSolve_AllocArray<b2Body*>(entries);
     b2Contact** contacts = ParallelSolve_AllocArray<b2Contact*>(nc);
@@ -676,67 +628,11 @@ void b2World::SolveParallel(const b2TimeStep& step)
         b2Body* seed = m_nonStaticBodies[seedIndex];
         if ((ParallelSolve_LoadFlags(seed) & seedMask) != seedValue)
             continue;
-        int stackCount = 0;
-        stack[stackCount++] = seed;
-        seed->m_flags |= b2Body::e_islandFlag;
         int islandBodyStart = bodyCount;
         islandStarts[islandStart + islandCount++] = bodyCount;
-
-        while (stackCount > 0)
-        {
-            b2Body* b = stack[--stackCount];
-            if (b->m_type == b2_staticBody)
-            {
-                if (b->m_islandIndex != -1)
-                {
-                    // Already in this batch from an earlier island; it must stay reachable for
-                    // the islands of later batches.
-                    b->m_flags &= ~b2Body::e_islandFlag;
-                    continue;
-                }
-                b->m_islandIndex = bodyCount;
-                bodies[bodyStart + bodyCount++] = b;
-                continue;
-            }
-            b->m_islandIndex = bodyCount;
-            bodies[bodyStart + bodyCount++] = b;
-            b->m_flags |= b2Body::e_awakeFlag;
-
-            for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-            {
-                b2Contact* contact = ce->contact;
-                if ((contact->m_flags &
-                     (b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag)) !=
-                    (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
-                    continue;
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-                    continue;
-                if (contact->m_fixtureA->m_body->m_type != b2_dynamicBody &&
-                    contact->m_fixtureB->m_body->m_type != b2_dynamicBody)
-                    continue;
-                contact->m_flags |= b2Contact::e_islandFlag;
-                contacts[contactStart + contactCount++] = contact;
-                b2Body* other = ce->other;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                other->m_flags |= b2Body::e_islandFlag;
-                stack[stackCount++] = other;
-            }
-            for (b2JointEdge* je = b->m_jointList; je; je = je->next)
-            {
-                if (je->joint->m_islandFlag)
-                    continue;
-                b2Body* other = je->other;
-                if (!other->IsActive())
-                    continue;
-                je->joint->m_islandFlag = true;
-                joints[jointStart + jointCount++] = je->joint;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                other->m_flags |= b2Body::e_islandFlag;
-                stack[stackCount++] = other;
-            }
-        }
+        ParallelSolve_BatchSink sink{bodies + bodyStart, contacts + contactStart, joints + jointStart,
+                                     &bodyCount,         &contactCount,           &jointCount};
+        b2FloodIsland(seed, stack, sink);
 
         // Static bodies may join other islands; their island index keeps them unique in this batch.
         for (int i = islandBodyStart; i < bodyCount; ++i)
@@ -772,7 +668,7 @@ void b2World::SolveParallel(const b2TimeStep& step)
     if (bodies)
         b2Free(bodies, kMemTempJobAlloc);
 
-    b2ContactListener* listener = m_contactManager.m_contactListener;
+    b2ContactListener* listener = m_parts->contactManager.m_contactListener;
     for (size_t i = 0; i < batches.size(); ++i)
     {
         b2DiscreteIsland* batch = batches[i];

@@ -3,10 +3,11 @@
 // each event. The event handling itself stays serial on the stepping thread.
 #include <atomic>
 
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2Tasks.h"
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Distance.h"
-#include "Modules/Physics2D/solver/b2Island.h"
-#include "Modules/Physics2D/solver/b2Tasks.h"
 
 namespace physics2d
 {
@@ -83,8 +84,8 @@ class b2FindMinimumContactTask final : public b2RangedTask
 public:
     explicit b2FindMinimumContactTask(b2World* world)
         : b2RangedTask(world, b2_jobOptions.m_FindNearestContactsPerJob),
-          m_contacts(world->m_contactManager.m_continuousContacts.data()),
-          m_count((int)world->m_contactManager.m_continuousContacts.size())
+          m_contacts(world->m_parts->contactManager.m_continuousContacts.data()),
+          m_count((int)world->m_parts->contactManager.m_continuousContacts.size())
     {
     }
     void Execute() override { RunRanged(&Job, true); }
@@ -195,7 +196,7 @@ class b2SynchronizeContinuousFixturesTask final : public b2RangedTask
 public:
     b2SynchronizeContinuousFixturesTask(b2World* world, b2Island& island)
         : b2RangedTask(world, b2_jobOptions.m_SyncContinuousFixturesPerJob), m_bodies(island.m_bodies),
-          m_count(island.m_bodyCount), m_broadPhase(&world->m_contactManager.m_broadPhase)
+          m_count(island.m_bodyCount), m_broadPhase(&world->m_parts->contactManager.m_broadPhase)
     {
     }
     void Execute() override
@@ -248,25 +249,9 @@ private:
             static_cast<b2SolveContinuousIslandIntegrationPositionsTask*>(data);
         const BlockRange& r = task->GetRange(job);
         b2Island* island = task->m_island;
-        float h = task->m_dt;
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-        {
-            b2Vec2 v = island->m_velocities[i].v;
-            float w = island->m_velocities[i].w;
-            b2ClampVelocity(&v, &w, h);
-            b2Vec2 c = island->m_positions[i].c + h * v;
-            float a = island->m_positions[i].a + h * w;
-            island->m_positions[i].c = c;
-            island->m_positions[i].a = a;
-            island->m_velocities[i].v = v;
-            island->m_velocities[i].w = w;
-            b2Body* body = island->m_bodies[i];
-            body->m_sweep.c = c;
-            body->m_sweep.a = a;
-            body->m_linearVelocity = v;
-            body->m_angularVelocity = w;
-            body->SynchronizeTransform();
-        }
+        int begin = (int)r.start, end = (int)(r.start + r.count);
+        b2IntegratePositions(island->m_positions, island->m_velocities, begin, end, task->m_dt);
+        b2WriteBackBodies(island->m_bodies, begin, end, island->m_positions, island->m_velocities);
     }
     b2Island* m_island;
     float m_dt;
@@ -278,8 +263,9 @@ void b2World::ClearContinuousFlagsParallel()
     b2ClearContinuousBodyIslandFlagsTask nonStatic(this, m_nonStaticBodies.data(),
                                                    (int)m_nonStaticBodies.size());
     b2ClearContinuousBodyIslandFlagsTask statics(this, m_staticBodies.data(), (int)m_staticBodies.size());
-    b2ClearContinuousContactIslandFlagsTask contacts(this, m_contactManager.m_continuousContacts.data(),
-                                                     (int)m_contactManager.m_continuousContacts.size());
+    b2ClearContinuousContactIslandFlagsTask contacts(
+        this, m_parts->contactManager.m_continuousContacts.data(),
+        (int)m_parts->contactManager.m_continuousContacts.size());
     nonStatic.Execute();
     statics.Execute();
     contacts.Execute();

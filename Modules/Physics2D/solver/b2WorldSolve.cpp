@@ -1,33 +1,48 @@
 // The serial discrete phase (island search and solve) and the continuous phase for bullets
 // (earliest time of impact first, sub-stepping a small island around it until the step is used).
+#include "Modules/Physics2D/solver/Internal/b2Island.h"
+#include "Modules/Physics2D/solver/Internal/b2IslandFlood.h"
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Distance.h"
-#include "Modules/Physics2D/solver/b2Island.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
 #include "Modules/Physics2D/solver/b2World.h"
 
 namespace physics2d
 {
-void b2World::Solve(const b2TimeStep& step)
+namespace
 {
-    if (b2_jobOptions.useMultithreading)
+// The serial step solves each island as soon as it is found, so every member goes straight in.
+struct WorldSolve_IslandSink
+{
+    b2Island* island;
+    void AddStatic(b2Body* body) { island->Add(body); }
+    void AddBody(b2Body* body) { island->Add(body); }
+    void AddContact(b2Contact* contact) { island->Add(contact); }
+    void AddJoint(b2Joint* joint) { island->Add(joint); }
+};
+} // namespace
+
+void b2World::Solve(const b2TimeStep& step, b2StepExecutor executor)
+{
+    if (executor == b2StepExecutor::Jobs)
     {
         SolveParallel(step);
         return;
     }
-    int contactCount = m_contactManager.GetContactCount();
-    b2Island island(m_bodyCount, contactCount, m_jointCount, &m_stackAllocator,
-                    m_contactManager.m_contactListener, this);
+    int contactCount = m_parts->contactManager.GetContactCount();
+    b2Island island(m_bodyCount, contactCount, m_jointCount, &m_parts->stackAllocator,
+                    m_parts->contactManager.m_contactListener, this);
 
     for (b2Body* b = m_bodyList; b; b = b->m_next)
         b->m_flags &= ~(b2Body::e_islandFlag | b2Body::e_startAsleepFlag);
-    for (b2Contact* c = m_contactManager.m_contactList; c; c = c->m_next)
+    for (b2Contact* c = m_parts->contactManager.m_contactList; c; c = c->m_next)
         c->m_flags &= ~b2Contact::e_islandFlag;
     for (b2Joint* j = m_jointList; j; j = j->m_next)
         j->m_islandFlag = false;
 
     int stackSize = m_bodyCount;
-    b2Body** stack = (b2Body**)m_stackAllocator.Allocate(stackSize * (int)sizeof(b2Body*));
+    b2Body** stack = (b2Body**)m_parts->stackAllocator.Allocate(stackSize * (int)sizeof(b2Body*));
     const unsigned short seedMask = b2Body::e_islandFlag | b2Body::e_awakeFlag | b2Body::e_activeFlag;
     const unsigned short seedValue = b2Body::e_awakeFlag | b2Body::e_activeFlag;
     for (size_t seedIndex = 0; seedIndex < m_nonStaticBodies.size(); ++seedIndex)
@@ -37,56 +52,8 @@ void b2World::Solve(const b2TimeStep& step)
             continue;
 
         island.Clear();
-        int stackCount = 0;
-        stack[stackCount++] = seed;
-        seed->m_flags |= b2Body::e_islandFlag;
-
-        while (stackCount > 0)
-        {
-            b2Body* b = stack[--stackCount];
-            island.Add(b);
-            if (b->m_type == b2_staticBody)
-                continue; // static bodies do not propagate islands
-            b->m_flags |= b2Body::e_awakeFlag;
-
-            for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
-            {
-                b2Contact* contact = ce->contact;
-                if (contact->m_flags & b2Contact::e_islandFlag)
-                    continue;
-                if ((contact->m_flags &
-                     (b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag)) !=
-                    (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
-                    continue;
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
-                    continue;
-                if (contact->m_fixtureA->m_body->m_type != b2_dynamicBody &&
-                    contact->m_fixtureB->m_body->m_type != b2_dynamicBody)
-                    continue; // kinematic pairs never share an island
-                island.Add(contact);
-                contact->m_flags |= b2Contact::e_islandFlag;
-                b2Body* other = ce->other;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                stack[stackCount++] = other;
-                other->m_flags |= b2Body::e_islandFlag;
-            }
-
-            for (b2JointEdge* je = b->m_jointList; je; je = je->next)
-            {
-                if (je->joint->m_islandFlag)
-                    continue;
-                b2Body* other = je->other;
-                if (!other->IsActive())
-                    continue;
-                island.Add(je->joint);
-                je->joint->m_islandFlag = true;
-                if (other->m_flags & b2Body::e_islandFlag)
-                    continue;
-                stack[stackCount++] = other;
-                other->m_flags |= b2Body::e_islandFlag;
-            }
-        }
+        WorldSolve_IslandSink sink{&island};
+        b2FloodIsland(seed, stack, sink);
 
         island.PrepareIndices();
         island.Solve(step, m_gravity, m_allowSleep);
@@ -99,7 +66,7 @@ void b2World::Solve(const b2TimeStep& step)
                 b->m_flags &= ~b2Body::e_islandFlag;
         }
     }
-    m_stackAllocator.Free(stack);
+    m_parts->stackAllocator.Free(stack);
 
     for (size_t i = 0; i < m_nonStaticBodies.size(); ++i)
     {
@@ -107,7 +74,7 @@ void b2World::Solve(const b2TimeStep& step)
         if (b->m_flags & b2Body::e_islandFlag)
             b->SynchronizeFixtures();
     }
-    m_contactManager.FindNewContacts();
+    FindNewContacts(b2StepExecutor::Inline);
 }
 
 namespace
@@ -165,27 +132,15 @@ float b2ContactComputeTOI(b2Contact* c)
     return WorldSolve_ComputeContactTOI(c);
 }
 
-void b2World::SolveTOI(const b2TimeStep& step)
+void b2World::SolveTOI(const b2TimeStep& step, b2StepExecutor executor)
 {
-    if (b2_jobOptions.useMultithreading)
-        SolveTOIParallel(step);
-    else
-        SolveTOIImpl(step, false);
-}
-
-void b2World::SolveTOIParallel(const b2TimeStep& step)
-{
-    SolveTOIImpl(step, true);
-}
-
-void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
-{
-    dynamic_array<b2Contact*>& candidates = m_contactManager.m_continuousContacts;
+    const bool parallel = executor == b2StepExecutor::Jobs;
+    dynamic_array<b2Contact*>& candidates = m_parts->contactManager.m_continuousContacts;
     if (candidates.empty() && m_stepComplete)
         return; // nothing can have a time of impact; skip building the island
 
-    b2Island island(2 * b2_maxTOIContacts, b2_maxTOIContacts, 0, &m_stackAllocator,
-                    m_contactManager.m_contactListener, this);
+    b2Island island(2 * b2_maxTOIContacts, b2_maxTOIContacts, 0, &m_parts->stackAllocator,
+                    m_parts->contactManager.m_contactListener, this);
     if (m_stepComplete && parallel)
     {
         ClearContinuousFlagsParallel();
@@ -257,7 +212,7 @@ void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
         bA->Advance(minAlpha);
         bB->Advance(minAlpha);
 
-        minContact->Update(m_contactManager.m_contactListener);
+        minContact->Update(m_parts->contactManager.m_contactListener);
         minContact->m_flags &= ~b2Contact::e_toiFlag;
         ++minContact->m_toiCount;
 
@@ -304,7 +259,7 @@ void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
                 b2Sweep backup = other->m_sweep;
                 if ((other->m_flags & b2Body::e_islandFlag) == 0)
                     other->Advance(minAlpha);
-                contact->Update(m_contactManager.m_contactListener);
+                contact->Update(m_parts->contactManager.m_contactListener);
                 if (!contact->IsEnabled() || !contact->IsTouching())
                 {
                     other->m_sweep = backup;
@@ -330,7 +285,7 @@ void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
         subStep.velocityIterations = step.velocityIterations;
         subStep.warmStarting = false;
         island.PrepareIndices();
-        island.SolveTOI(subStep, 0, 1);
+        island.SolveTOI(subStep, 0, 1, executor);
 
         if (parallel)
         {
@@ -349,7 +304,7 @@ void b2World::SolveTOIImpl(const b2TimeStep& step, bool parallel)
                     ce->contact->m_flags &= ~(b2Contact::e_toiFlag | b2Contact::e_islandFlag);
             }
         }
-        FindNewContacts();
+        FindNewContacts(executor);
 
         if (m_subStepping)
         {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Modules/Physics2D/solver/b2BroadPhase.h"
+#include "Modules/Physics2D/solver/Internal/b2BroadPhase.h"
 
 namespace physics2d
 {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Modules/Physics2D/solver/Internal/b2TimeStep.h"
 #include "Modules/Physics2D/solver/Tests/SolverTestUtils.h"
 
 namespace physics2d

@@ -3,10 +3,12 @@
 // the cost threshold; bullets, sleeping and sensors keep working. Run under ThreadSanitizer too.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "Modules/Physics2D/solver/Tests/SolverTestUtils.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 
 namespace physics2d
 {
@@ -229,5 +231,56 @@ TEST_F(ParallelStep, PileSleepsAndBulletsStopWithEightWorkers)
             EXPECT_LT(b->GetPosition().x, 10.0f);
     }
 }
+// A body whose state was broken from outside (a NaN velocity, an infinite pose written straight into
+// its fields) is stopped and, with a broken pose, put back at the origin: whether the step runs
+// serially or on jobs, nothing non-finite may reach its sweep or the broad phase's bounds.
+TEST_F(ParallelStep, NonFiniteBodyIsStoppedAndResetByEveryExecutor)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        int workers; // -1: the serial step
+        b2Vec2 velocity;
+        b2Vec2 centre; // a finite centre keeps the pose
+        bool poseBroken;
+    } cases[] = {
+        {"serial, velocity", -1, b2Vec2(nan, 0.0f), b2Vec2(3.0f, 0.6f), false},
+        {"serial, pose", -1, b2Vec2(0.0f, 0.0f), b2Vec2(inf, 0.6f), true},
+        {"jobs, velocity", 2, b2Vec2(nan, 0.0f), b2Vec2(3.0f, 0.6f), false},
+        {"jobs, pose", 2, b2Vec2(0.0f, 0.0f), b2Vec2(inf, 0.6f), true},
+        {"jobs, pose, one worker", 1, b2Vec2(0.0f, 0.0f), b2Vec2(nan, nan), true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        UseWorkers(c.workers, true);
+        b2World world(b2Vec2(0.0f, -10.0f));
+        ParallelTests_BuildPile(world);
+        b2Body* victim = TestMakeBox(world, b2Vec2(3.0f, 0.6f), 0.4f);
+        victim->m_linearVelocity = c.velocity;
+        victim->m_sweep.c = c.centre;
+        ScopedLogCapture capture;
+        for (int i = 0; i < 3; ++i)
+            world.Step(kDt, 8, 3);
+        EXPECT_TRUE(capture.Contains("non-finite"));
+        EXPECT_TRUE(victim->m_sweep.c.IsValid() && victim->m_sweep.c0.IsValid());
+        EXPECT_TRUE(b2IsValid(victim->m_sweep.a) && b2IsValid(victim->m_sweep.a0));
+        if (c.poseBroken)
+        {
+            EXPECT_LT(victim->GetPosition().Length(), 1.0f) << "a broken pose restarts at the origin";
+        }
+        b2Fixture* f = victim->GetFixtureList();
+        for (int i = 0; i < f->m_proxyCount; ++i)
+        {
+            const b2AABB& box = f->GetProxies()[i].aabb;
+            EXPECT_TRUE(box.lowerBound.IsValid() && box.upperBound.IsValid());
+        }
+        for (b2Body* b = world.GetBodyList(); b; b = b->GetNext())
+            EXPECT_TRUE(b->GetPosition().IsValid() && b2IsValid(b->GetAngle()));
+    }
+}
+
 } // namespace
 } // namespace physics2d

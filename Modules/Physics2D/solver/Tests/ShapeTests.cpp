@@ -5,10 +5,10 @@
 #include <cmath>
 #include <random>
 
-#include "Modules/Physics2D/solver/b2BlockAllocator.h"
+#include "Modules/Physics2D/solver/Internal/b2BlockAllocator.h"
+#include "Modules/Physics2D/solver/Internal/b2StackAllocator.h"
 #include "Modules/Physics2D/solver/b2Distance.h"
 #include "Modules/Physics2D/solver/b2Shape.h"
-#include "Modules/Physics2D/solver/b2StackAllocator.h"
 #include "Runtime/Core/Memory/Memory.h"
 
 namespace physics2d

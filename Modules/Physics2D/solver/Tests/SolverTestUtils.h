@@ -1,5 +1,8 @@
 // Small scene builders shared by the solver tests.
 #pragma once
+#include <vector>
+
+#include "Modules/Physics2D/solver/Scenes/SceneDescription.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Modules/Physics2D/solver/b2Joint.h"
 #include "Modules/Physics2D/solver/b2World.h"
@@ -54,22 +57,15 @@ inline b2Body* TestMakeCircle(b2World& world, b2Vec2 position, float radius, b2B
     return body;
 }
 
-// A pyramid of unit boxes with the given base on a wide ground; returns the boxes.
+// The shared pyramid scene of unit boxes with the given base on a wide ground; returns the boxes.
 inline void TestMakePyramid(b2World& world, int base, dynamic_array<b2Body*>* outBoxes)
 {
-    TestMakeGround(world, 60.0f);
-    const float h = 0.5f;
-    for (int row = 0; row < base; ++row)
+    std::vector<b2Body*> bodies;
+    physics2dscenes::BuildScene(physics2dscenes::MakePyramid(base), world, &bodies);
+    for (b2Body* b : bodies)
     {
-        int count = base - row;
-        float y = h + row * (2.0f * h);
-        float x0 = -count * h + h;
-        for (int i = 0; i < count; ++i)
-        {
-            b2Body* b = TestMakeBox(world, b2Vec2(x0 + i * 2.0f * h, y), h);
-            if (outBoxes)
-                outBoxes->push_back(b);
-        }
+        if (outBoxes && b->GetType() != b2_staticBody)
+            outBoxes->push_back(b);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/Tests/SolverTestUtils.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Memory/Memory.h"
@@ -182,7 +183,7 @@ TEST(World, StartAsleepBodyIsNotWokenByEarlyContacts)
     sleeper->CreateFixture(&fd);
     EXPECT_FALSE(sleeper->IsAwake());
     world.m_flags |= b2World::e_newFixture;
-    world.m_contactManager.FindNewContacts(); // contact made before the discrete phase
+    world.m_parts->contactManager.FindNewContacts(); // contact made before the discrete phase
     EXPECT_EQ(world.GetContactCount(), 1);
     EXPECT_FALSE(sleeper->IsAwake());
     world.Step(kDt, 8, 3);
@@ -225,7 +226,7 @@ TEST(World, StaticBodiesAreNeverAwakeAndSensorsWakeByRule)
         b2Body* other = TestMakeBox(w, b2Vec2(0.5f, 0.0f));
         other->SetAwake(false);
         sensorBody->SetAwake(false);
-        w.m_contactManager.FindNewContacts();
+        w.m_parts->contactManager.FindNewContacts();
         EXPECT_EQ(w.GetContactCount(), 1);
         EXPECT_EQ(other->IsAwake(), c.wakes);
     }

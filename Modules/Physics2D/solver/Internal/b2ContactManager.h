@@ -3,7 +3,7 @@
 // so the continuous phase looks at it) or m_contacts. The arrays give the job-parallel phases
 // contiguous ranges; removal swaps the last contact in and fixes its m_arrayIndex.
 #pragma once
-#include "Modules/Physics2D/solver/b2BroadPhase.h"
+#include "Modules/Physics2D/solver/Internal/b2BroadPhase.h"
 #include "Modules/Physics2D/solver/b2WorldCallbacks.h"
 
 namespace physics2d

@@ -1,13 +1,18 @@
-// One description of a benchmark scene, built identically by the project's solver and by the peer
-// library: bodies with one circle or box each, revolute joints, gravity and step parameters, and
-// an optional periodic disturbance. Plain data only, so each adapter lives in its own file and
-// the peer's header is included nowhere else.
+// One plain-data description of a 2D solver scene: bodies with one circle or box each, revolute
+// joints, gravity and step parameters, and an optional periodic disturbance. The solver tests and
+// the benchmark build their scenes from the same generators; the benchmark also builds them in the
+// peer library, which is why the description holds no solver type.
 #pragma once
-#include <memory>
 #include <string>
 #include <vector>
 
-namespace physics2dbench
+namespace physics2d
+{
+class b2World;
+class b2Body;
+} // namespace physics2d
+
+namespace physics2dscenes
 {
 enum class ShapeKind
 {
@@ -56,25 +61,7 @@ SceneDesc MakeBulletsAgainstWall(int count);
 SceneDesc MakeFallingBox();
 SceneDesc MakeBoxStack(int count);
 
-struct SimStats
-{
-    int contacts = 0;
-    int awakeBodies = 0;
-};
-
-class Sim
-{
-public:
-    virtual ~Sim() {}
-    virtual void Step() = 0;
-    virtual SimStats Stats() = 0;
-    virtual void Kick(int bodyIndex, float vx, float vy) = 0;
-    virtual void Position(int bodyIndex, float* x, float* y, float* angle) = 0;
-};
-
-// workers < 0: the serial step; otherwise the job-parallel step on that many worker threads.
-std::unique_ptr<Sim> MakeProjectSim(const SceneDesc& scene, int workers);
-std::unique_ptr<Sim> MakePeerSim(const SceneDesc& scene);
-// Applies the scene's disturbance for step number `step` (0-based).
-void DisturbIfDue(const SceneDesc& scene, Sim& sim, int step);
-} // namespace physics2dbench
+// Builds the scene into a world: bodies in the scene's order (appended to *bodies when given),
+// then the joints. The scene's gravity and step parameters are the caller's to apply.
+void BuildScene(const SceneDesc& scene, physics2d::b2World& world, std::vector<physics2d::b2Body*>* bodies);
+} // namespace physics2dscenes

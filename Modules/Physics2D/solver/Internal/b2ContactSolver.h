@@ -3,8 +3,8 @@
 // warm starting and split position correction. Works on the island's position/velocity arrays
 // through each contact's solver indices; its constraint arrays come from the stack allocator.
 #pragma once
+#include "Modules/Physics2D/solver/Internal/b2TimeStep.h"
 #include "Modules/Physics2D/solver/b2Collision.h"
-#include "Modules/Physics2D/solver/b2TimeStep.h"
 
 namespace physics2d
 {

@@ -4,6 +4,7 @@
 // consistency sorting), so the world's changes never depend on which worker ran which job.
 // Jobs write only their own items and their own output slot.
 #pragma once
+#include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2World.h"
 #include "Runtime/Core/Jobs/JobRanges.h"
 #include "Runtime/Core/Jobs/JobTypes.h"

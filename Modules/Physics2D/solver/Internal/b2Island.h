@@ -2,7 +2,7 @@
 // integration, constraint iterations, clamped position integration and the sleep decision.
 // Its arrays come from the world's stack allocator and are released in reverse order.
 #pragma once
-#include "Modules/Physics2D/solver/b2TimeStep.h"
+#include "Modules/Physics2D/solver/Internal/b2TimeStep.h"
 
 namespace physics2d
 {
@@ -12,6 +12,7 @@ class b2Joint;
 class b2StackAllocator;
 class b2ContactListener;
 class b2World;
+enum class b2StepExecutor : unsigned char;
 struct b2ContactVelocityConstraint;
 
 class b2Island
@@ -35,7 +36,7 @@ public:
 
     void PrepareIndices();
     void Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep);
-    void SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB);
+    void SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB, b2StepExecutor executor);
     void Report(const b2ContactVelocityConstraint* constraints);
     // Step 6 of SolveTOI over the island's bodies as a job task (large islands, parallel step).
     void IntegratePositionsParallel(const b2TimeStep& subStep);
@@ -67,4 +68,29 @@ inline void b2ClampVelocity(b2Vec2* v, float* w, float h)
     if (rotation * rotation > b2_maxRotationSquared)
         *w *= b2_maxRotation / b2Abs(rotation);
 }
+// The range kernels of the discrete island solve. The serial step runs each over a whole island;
+// the job-parallel step runs them over ranges of a batch, so both steps integrate, stop broken
+// bodies and count sleep time by the same code.
+
+// A body whose state went non-finite (a NaN written straight into its fields, an infinite force)
+// would spread NaN through its island and into the broad-phase tree. It is stopped and, when its
+// pose itself is broken, moved to the origin with its sweep restarted there; reported once per body.
+void b2SanitizeBody(b2Body* b);
+// Bodies [begin, end): sanitise, start the sweep, and load the solver arrays with the pose and the
+// velocity after gravity, forces and damping.
+void b2IntegrateVelocities(b2Body* const* bodies, int begin, int end, b2Position* positions,
+                           b2Velocity* velocities, float h, const b2Vec2& gravity);
+// Entries [begin, end): clamped position integration from the solved velocities.
+void b2IntegratePositions(b2Position* positions, b2Velocity* velocities, int begin, int end, float h);
+// Bodies [begin, end): solved pose and velocity back into the non-static bodies.
+void b2WriteBackBodies(b2Body* const* bodies, int begin, int end, const b2Position* positions,
+                       const b2Velocity* velocities);
+// Bodies [begin, end): advance or reset each non-static body's sleep timer; returns the smallest
+// timer (b2_maxFloat when the range holds no non-static body).
+float b2UpdateSleepTimers(b2Body* const* bodies, int begin, int end, float h);
+// Bodies [begin, end): the forces and torques of the step are dropped.
+void b2ClearForces(b2Body* const* bodies, int begin, int end);
+// Whether a trigger contact is evaluated again after the solve: enabled, a sensor on either side,
+// and at least one awake non-static body.
+bool b2TriggerContactNeedsUpdate(const b2Contact* contact);
 } // namespace physics2d

@@ -1,7 +1,10 @@
-// The benchmark scenes, from fixed formulas and a fixed-seed generator.
-#include "bench/Physics2D/SceneDescription.h"
+// The solver scenes, from fixed formulas and a fixed-seed generator, and their build into a world.
+#include "Modules/Physics2D/solver/Scenes/SceneDescription.h"
 
-namespace physics2dbench
+#include "Modules/Physics2D/solver/b2Joint.h"
+#include "Modules/Physics2D/solver/b2World.h"
+
+namespace physics2dscenes
 {
 namespace
 {
@@ -167,18 +170,46 @@ SceneDesc MakeBoxStack(int count)
     return scene;
 }
 
-void DisturbIfDue(const SceneDesc& scene, Sim& sim, int step)
+void BuildScene(const SceneDesc& scene, physics2d::b2World& world, std::vector<physics2d::b2Body*>* bodies)
 {
-    if (scene.disturbEverySteps <= 0 || step % scene.disturbEverySteps != 0)
-        return;
-    int round = step / scene.disturbEverySteps;
-    int offset = round % scene.disturbStride;
-    for (size_t i = 0; i < scene.bodies.size(); ++i)
+    using namespace physics2d;
+    std::vector<b2Body*> created;
+    created.reserve(scene.bodies.size());
+    for (const BodyDesc& d : scene.bodies)
     {
-        if (scene.bodies[i].isStatic)
-            continue;
-        if ((int)(i / 2) % scene.disturbStride == offset)
-            sim.Kick((int)i, 0.0f, 3.0f);
+        b2BodyDef bd;
+        bd.type = d.isStatic ? b2_staticBody : b2_dynamicBody;
+        bd.position.Set(d.x, d.y);
+        bd.angle = d.angle;
+        bd.linearVelocity.Set(d.vx, d.vy);
+        bd.bullet = d.bullet;
+        b2Body* body = world.CreateBody(&bd);
+        b2PolygonShape box;
+        b2CircleShape circle;
+        b2FixtureDef fd;
+        if (d.shape == ShapeKind::Box)
+        {
+            box.SetAsBox(d.hx, d.hy);
+            fd.shape = &box;
+        }
+        else
+        {
+            circle.m_radius = d.hx;
+            fd.shape = &circle;
+        }
+        fd.density = d.density;
+        fd.friction = d.friction;
+        fd.restitution = d.restitution;
+        body->CreateFixture(&fd);
+        created.push_back(body);
     }
+    for (const RevoluteDesc& j : scene.joints)
+    {
+        b2RevoluteJointDef jd;
+        jd.Initialize(created[j.bodyA], created[j.bodyB], b2Vec2(j.anchorX, j.anchorY));
+        world.CreateJoint(&jd);
+    }
+    if (bodies)
+        bodies->insert(bodies->end(), created.begin(), created.end());
 }
-} // namespace physics2dbench
+} // namespace physics2dscenes

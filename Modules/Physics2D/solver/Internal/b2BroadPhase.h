@@ -2,7 +2,7 @@
 // update, and the pair update that turns moved proxies into candidate pairs (each pair reported
 // once, in ascending id order). Destroyed proxies are taken out of the move buffer at once.
 #pragma once
-#include "Modules/Physics2D/solver/b2DynamicTree.h"
+#include "Modules/Physics2D/solver/Internal/b2DynamicTree.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 
 namespace physics2d

@@ -1,0 +1,70 @@
+// The island search shared by the serial and the job-parallel discrete step: from one awake seed,
+// a depth-first walk over touching, enabled, solid contacts and joints to active bodies. The rules
+// of what joins an island live here only; where the island's members go is the sink's business:
+//   sink.AddStatic(body)   a static body reached (it ends the walk along that path)
+//   sink.AddBody(body)     a non-static body, woken
+//   sink.AddContact(c)     a contact that joins the island
+//   sink.AddJoint(j)       a joint that joins the island
+// The stack holds at least as many entries as the world has bodies.
+#pragma once
+#include "Modules/Physics2D/solver/b2Body.h"
+#include "Modules/Physics2D/solver/b2Contact.h"
+#include "Modules/Physics2D/solver/b2Joint.h"
+
+namespace physics2d
+{
+template <typename Sink>
+void b2FloodIsland(b2Body* seed, b2Body** stack, Sink& sink)
+{
+    int stackCount = 0;
+    stack[stackCount++] = seed;
+    seed->m_flags |= b2Body::e_islandFlag;
+    while (stackCount > 0)
+    {
+        b2Body* b = stack[--stackCount];
+        if (b->m_type == b2_staticBody)
+        {
+            sink.AddStatic(b); // static bodies do not propagate islands
+            continue;
+        }
+        sink.AddBody(b);
+        b->m_flags |= b2Body::e_awakeFlag;
+
+        for (b2ContactEdge* ce = b->m_contactList; ce; ce = ce->next)
+        {
+            b2Contact* contact = ce->contact;
+            if ((contact->m_flags &
+                 (b2Contact::e_islandFlag | b2Contact::e_touchingFlag | b2Contact::e_enabledFlag)) !=
+                (b2Contact::e_touchingFlag | b2Contact::e_enabledFlag))
+                continue;
+            if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                continue;
+            if (contact->m_fixtureA->m_body->m_type != b2_dynamicBody &&
+                contact->m_fixtureB->m_body->m_type != b2_dynamicBody)
+                continue; // kinematic pairs never share an island
+            sink.AddContact(contact);
+            contact->m_flags |= b2Contact::e_islandFlag;
+            b2Body* other = ce->other;
+            if (other->m_flags & b2Body::e_islandFlag)
+                continue;
+            stack[stackCount++] = other;
+            other->m_flags |= b2Body::e_islandFlag;
+        }
+
+        for (b2JointEdge* je = b->m_jointList; je; je = je->next)
+        {
+            if (je->joint->m_islandFlag)
+                continue;
+            b2Body* other = je->other;
+            if (!other->IsActive())
+                continue;
+            sink.AddJoint(je->joint);
+            je->joint->m_islandFlag = true;
+            if (other->m_flags & b2Body::e_islandFlag)
+                continue;
+            stack[stackCount++] = other;
+            other->m_flags |= b2Body::e_islandFlag;
+        }
+    }
+}
+} // namespace physics2d
