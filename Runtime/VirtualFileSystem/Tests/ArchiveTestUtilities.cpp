@@ -69,7 +69,7 @@ bool WriteArchiveFile(const std::string& path, const ArchiveFileSet& files,
     for (const auto& file : files)
     {
         if (!writer.AddData(file.second.data(), file.second.size()) ||
-            !writer.AddNode(file.first.c_str(), 4, offset, SInt64(file.second.size())))
+            !writer.AddNode(file.first.c_str(), options.nodeFlags, offset, SInt64(file.second.size())))
             return false;
         offset += SInt64(file.second.size());
     }

@@ -1,0 +1,241 @@
+#include "Runtime/AssetBundles/AssetBundleManager.h"
+
+#include <string.h>
+
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Files/PathUtilities.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
+#include "Runtime/serialization/persistent/PersistentManager.h"
+
+namespace
+{
+core::string AssetBundleManager_LowerAscii(core::string text)
+{
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            text[i] = char(c - 'A' + 'a');
+    }
+    return text;
+}
+
+// The bundle is also known by the file it was loaded from: "CAB-1234" for ".../CAB-1234.x".
+core::string AssetBundleManager_FileDerivedName(const AssetBundle& bundle)
+{
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    if (persistent == nullptr || !bundle.IsPersistent())
+        return core::string();
+    const core::string path = persistent->InstanceIDToPathName(bundle.GetInstanceID());
+    if (path.empty())
+        return path;
+    return AssetBundleManager_LowerAscii(RemovePathExtension(GetPathFileName(path)));
+}
+
+core::string AssetBundleManager_SceneName(const core::string& scenePath)
+{
+    return RemovePathExtension(GetPathFileName(scenePath));
+}
+
+struct AssetBundleManager_ReadGuard
+{
+    explicit AssetBundleManager_ReadGuard(ReadWriteLock& lock) : lock(lock) { lock.ReadLock(); }
+    ~AssetBundleManager_ReadGuard() { lock.ReadUnlock(); }
+    ReadWriteLock& lock;
+};
+
+struct AssetBundleManager_WriteGuard
+{
+    explicit AssetBundleManager_WriteGuard(ReadWriteLock& lock) : lock(lock) { lock.WriteLock(); }
+    ~AssetBundleManager_WriteGuard() { lock.WriteUnlock(); }
+    ReadWriteLock& lock;
+};
+} // namespace
+
+AssetBundleManager::AssetBundleManager() : m_Names(kMemManager)
+{
+}
+
+size_t AssetBundleManager::LowerBound(const char* name) const
+{
+    size_t low = 0;
+    size_t high = m_Names.size();
+    while (low < high)
+    {
+        const size_t middle = low + (high - low) / 2;
+        if (strcmp(m_Names[middle].name.c_str(), name) < 0)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+void AssetBundleManager::SetName(const core::string& name, AssetBundle* bundle)
+{
+    if (name.empty())
+        return;
+    const size_t at = LowerBound(name.c_str());
+    if (at < m_Names.size() && m_Names[at].name == name)
+    {
+        m_Names[at].bundle = bundle;
+        return;
+    }
+    m_Names.insert(m_Names.begin() + at, NamedBundle{name, bundle});
+}
+
+// Only the entry that still names this bundle goes: a later bundle that took the name keeps it.
+void AssetBundleManager::EraseName(const core::string& name, AssetBundle* bundle)
+{
+    if (name.empty())
+        return;
+    const size_t at = LowerBound(name.c_str());
+    if (at < m_Names.size() && m_Names[at].name == name && m_Names[at].bundle == bundle)
+        m_Names.erase(m_Names.begin() + at);
+}
+
+void AssetBundleManager::AddAssetBundle(AssetBundle& bundle)
+{
+    const core::string fileName = AssetBundleManager_FileDerivedName(bundle);
+    dynamic_array<core::string> scenes(kMemTempAlloc);
+    if (bundle.IsStreamedSceneAssetBundle())
+        bundle.GetScenePaths(scenes);
+
+    AssetBundleManager_WriteGuard guard(m_Lock);
+    if (!bundle.IsStreamedSceneAssetBundle())
+    {
+        SetName(bundle.GetAssetBundleName(), &bundle);
+        SetName(fileName, &bundle);
+    }
+    for (const core::string& scene : scenes)
+    {
+        auto found = m_ScenePaths.find(scene);
+        if (found != m_ScenePaths.end())
+        {
+            LOG_WARNING("Scene '%s' from AssetBundle '%s' is already registered with another AssetBundle '%s'.",
+                        scene.c_str(), bundle.GetAssetBundleName().c_str(),
+                        found->second->GetAssetBundleName().c_str());
+            continue;
+        }
+        m_ScenePaths.insert(scene, &bundle);
+        const core::string sceneName = AssetBundleManager_SceneName(scene);
+        if (m_SceneNames.find(sceneName) == m_SceneNames.end())
+            m_SceneNames.insert(sceneName, &bundle);
+    }
+}
+
+void AssetBundleManager::RemoveAssetBundle(AssetBundle* bundle)
+{
+    if (bundle == nullptr)
+        return;
+    const core::string fileName = AssetBundleManager_FileDerivedName(*bundle);
+    dynamic_array<core::string> scenes(kMemTempAlloc);
+    bundle->GetScenePaths(scenes);
+
+    AssetBundleManager_WriteGuard guard(m_Lock);
+    EraseName(bundle->GetAssetBundleName(), bundle);
+    EraseName(fileName, bundle);
+    for (const core::string& scene : scenes)
+    {
+        auto path = m_ScenePaths.find(scene);
+        if (path != m_ScenePaths.end() && path->second == bundle)
+            m_ScenePaths.erase(scene);
+        const core::string sceneName = AssetBundleManager_SceneName(scene);
+        auto name = m_SceneNames.find(sceneName);
+        if (name != m_SceneNames.end() && name->second == bundle)
+            m_SceneNames.erase(sceneName);
+    }
+}
+
+AssetBundle* AssetBundleManager::FindAssetBundleByName(const char* name) const
+{
+    if (name == nullptr)
+        return nullptr;
+    const size_t at = LowerBound(name);
+    if (at < m_Names.size() && strcmp(m_Names[at].name.c_str(), name) == 0)
+        return m_Names[at].bundle;
+    return nullptr;
+}
+
+AssetBundle* AssetBundleManager::FindAssetBundleByScene(const char* scenePathOrName) const
+{
+    if (scenePathOrName == nullptr)
+        return nullptr;
+    const core::string key(scenePathOrName);
+    const auto& registry = strchr(scenePathOrName, '/') == nullptr ? m_SceneNames : m_ScenePaths;
+    auto found = registry.find(key);
+    return found == registry.end() ? nullptr : found->second;
+}
+
+AssetBundleManager& GetAssetBundleManager()
+{
+    static AssetBundleManager* s_Manager = KOVRA_NEW(AssetBundleManager, kMemManager)();
+    return *s_Manager;
+}
+
+void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
+{
+    if (bundle == nullptr)
+        return;
+    GetAssetBundleManager().RemoveAssetBundle(bundle);
+    ArchiveStorageReader* archive = bundle->GetArchive();
+    if (archive == nullptr)
+    {
+        LOG_ERROR("Resource file has already been unloaded.");
+        return;
+    }
+    const core::string backingPath = bundle->GetBackingPath();
+    core::string mountPoint(GetAssetBundleArchiveProtocolPrefix());
+    mountPoint += archive->GetMountPrefix();
+    PersistentManager* persistent = GetPersistentManagerPtr();
+    dynamic_array<core::string> serializedPaths(kMemTempAlloc);
+    for (const ArchiveNode& node : archive->GetDirectory())
+    {
+        if ((node.flags & kNodeSerializedFile) == 0)
+            continue;
+        core::string path = mountPoint;
+        path += node.path;
+        serializedPaths.push_back(path);
+        if (persistent == nullptr)
+            continue;
+        core::hash_set<SInt32> loaded;
+        persistent->GetInstanceIDsLoadedFromFile(path.c_str(), loaded);
+        for (SInt32 instanceID : loaded)
+        {
+            if (instanceID == bundle->GetInstanceID())
+                continue;
+            if (unloadAllLoadedObjects)
+            {
+                if (Object* object = Object::IDToPointer(instanceID))
+                    DestroySingleObject(object);
+            }
+            else
+            {
+                // Objects that stay must stop claiming a file that is about to close: a later
+                // load of the same bundle makes new objects instead of handing these back.
+                persistent->MakeObjectUnpersistent(instanceID, 0);
+            }
+        }
+        persistent->MakeFileUnpersistent(path.c_str());
+    }
+    // Keep the reader alive past the bundle object, which holds the only other reference.
+    archive->Retain();
+    DestroyObjectByInstanceID(bundle->GetInstanceID(), true);
+    if (persistent != nullptr)
+    {
+        for (const core::string& path : serializedPaths)
+            persistent->UnloadStream(path.c_str(), true);
+    }
+    GetAssetBundleFileSystem().UnmountBundle(archive);
+    archive->Release();
+    if (!backingPath.empty())
+    {
+        DeleteFileOrDirectory(backingPath.c_str());
+        GetGlobalFileSystem().ReleaseMemoryFileSystem();
+    }
+}

@@ -1,0 +1,36 @@
+// Bundle fixtures for tests, benchmarks and fuzz seeds: a serialized file written by the fixture
+// writer holding a bundle object (local identifier 1) and its assets, packed by the archive writer
+// in any compression the reader supports. Build while no persistent manager is installed.
+#pragma once
+#include <string>
+
+#include "Runtime/VirtualFileSystem/Tests/ArchiveTestUtilities.h"
+
+enum class BundleFixtureCompression
+{
+    Stored,
+    Lz4Chunked,
+    LzmaStreamed, // one streamed LZMA block: the loader must convert it
+};
+
+struct BundleFixtureOptions
+{
+    BundleFixtureCompression compression = BundleFixtureCompression::Stored;
+    std::string fileName = "CAB-fixture"; // the serialized file's node path
+    std::string bundleName = "fixture";
+    int assetCount = 2;             // assets "assets/asset<i>.asset", each its own preload range
+    size_t assetPadding = 0;        // bytes of name text per asset, to grow the bundle
+    bool withBundleObject = true;   // false: the file holds the assets only
+    bool serializedNode = true;     // false: the node lacks the serialized-file flag
+    UInt32 runtimeCompatibility = 1;
+};
+
+struct BundleFixture
+{
+    ArchiveBytes bytes;
+    UInt32 payloadCrc = 0; // CRC-32 of the archive's uncompressed payload
+};
+
+BundleFixture BuildBundleFixture(const BundleFixtureOptions& options);
+// The container key of asset i.
+std::string BundleFixtureAssetPath(int index);
