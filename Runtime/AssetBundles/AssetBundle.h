@@ -74,6 +74,9 @@ struct AssetBundleTypeFilter
 {
     // True when the script class mirroring the native type is the requested class or derives from it.
     bool (*matchesNativeType)(const TypeDescriptor& type, void* userData) = nullptr;
+    // The final say over a loaded object (a script-backed one is judged by its real script class);
+    // without it the object's native type goes through matchesNativeType.
+    bool (*matchesLoadedObject)(Object& object, void* userData) = nullptr;
     void* userData = nullptr;
 };
 

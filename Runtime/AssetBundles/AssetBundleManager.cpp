@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Resources/LoadOperation.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -170,6 +173,81 @@ AssetBundle* AssetBundleManager::FindAssetBundleByScene(const char* scenePathOrN
     const auto& registry = strchr(scenePathOrName, '/') == nullptr ? m_SceneNames : m_ScenePaths;
     auto found = registry.find(key);
     return found == registry.end() ? nullptr : found->second;
+}
+
+namespace
+{
+struct AssetBundleClosureItem
+{
+    SInt32 instanceID;
+    const AssetBundle* bundle;
+    const dynamic_array<core::string>* dependencyNames;
+};
+
+void AssetBundleClosure_Seed(const dynamic_array<SInt32>& ids, const AssetBundle* bundle,
+                             const dynamic_array<core::string>* names, core::hash_set<SInt32>& visited,
+                             dynamic_array<AssetBundleClosureItem>& pending)
+{
+    for (SInt32 id : ids)
+    {
+        if (!visited.insert(id).second)
+            continue;
+        if (Object::IDToPointer(id) == nullptr)
+            pending.push_back(AssetBundleClosureItem{id, bundle, names});
+    }
+}
+} // namespace
+
+void AssetBundleManager::CollectDependencies(const AssetBundle* start,
+                                             const dynamic_array<core::string>& dependencyNames,
+                                             dynamic_array<SInt32>& instanceIDs, bool scriptsOnly, bool lockHeld)
+{
+    if (instanceIDs.empty())
+        return;
+    core::hash_set<SInt32> visited;
+    dynamic_array<AssetBundleClosureItem> pending(kMemTempAlloc);
+    dynamic_array<SInt32> scratch(kMemTempAlloc);
+    AssetBundleClosure_Seed(instanceIDs, start, &dependencyNames, visited, pending);
+    if (!lockHeld)
+        m_Lock.ReadLock();
+    while (!pending.empty())
+    {
+        const AssetBundleClosureItem item = pending.back();
+        pending.pop_back();
+        const AssetBundle* holder = nullptr;
+        if (item.bundle != nullptr && item.bundle->AppendPreloadObjectsOfAsset(item.instanceID, scratch))
+            holder = item.bundle;
+        for (size_t i = 0; holder == nullptr && item.dependencyNames != nullptr &&
+                           i < item.dependencyNames->size(); ++i)
+        {
+            const AssetBundle* candidate = FindAssetBundleByName((*item.dependencyNames)[i].c_str());
+            if (candidate != nullptr && candidate->AppendPreloadObjectsOfAsset(item.instanceID, scratch))
+                holder = candidate;
+        }
+        if (holder != nullptr)
+            AssetBundleClosure_Seed(scratch, holder, &holder->GetDependencies(), visited, pending);
+        scratch.clear();
+    }
+    if (!lockHeld)
+        m_Lock.ReadUnlock();
+    instanceIDs.clear();
+    for (SInt32 id : visited)
+        instanceIDs.push_back(id);
+    std::sort(instanceIDs.begin(), instanceIDs.end());
+    SortInstanceIDsForLoading(instanceIDs, scriptsOnly);
+}
+
+void AssetBundleManager::CollectDependenciesByName(const char* name, dynamic_array<SInt32>& instanceIDs,
+                                                   bool scriptsOnly)
+{
+    AssetBundleManager_ReadGuard guard(m_Lock);
+    const AssetBundle* bundle = FindAssetBundleByName(name);
+    if (bundle == nullptr)
+    {
+        LOG_ERROR("AssetBundle '%s' was already unloaded.", name != nullptr ? name : "");
+        return;
+    }
+    CollectDependencies(bundle, bundle->GetDependencies(), instanceIDs, scriptsOnly, true);
 }
 
 AssetBundleManager& GetAssetBundleManager()

@@ -24,6 +24,15 @@ public:
     AssetBundle* FindAssetBundleByScene(const char* scenePathOrName) const;
     ReadWriteLock& GetLock() { return m_Lock; }
 
+    // Extends the instance IDs with every object they need, across bundles: an asset's preload
+    // range from the bundle that holds it (the start bundle first, then the named dependencies,
+    // and so on through theirs), then orders the list for loading. Objects already loaded stay in
+    // the list but are not expanded. lockHeld says the caller holds the lock already.
+    void CollectDependencies(const AssetBundle* start, const dynamic_array<core::string>& dependencyNames,
+                             dynamic_array<SInt32>& instanceIDs, bool scriptsOnly, bool lockHeld);
+    // The same for the bundle registered under the name; logs when there is none any more.
+    void CollectDependenciesByName(const char* name, dynamic_array<SInt32>& instanceIDs, bool scriptsOnly);
+
 private:
     struct NamedBundle
     {

@@ -48,7 +48,17 @@ BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
         }
     }
     if (bundle != nullptr)
+    {
+        if (options.aliasFirstAsset && options.assetCount > 0)
+        {
+            AssetBundleEntry alias = bundle->GetContainer()[0];
+            alias.first = "assets/alias.asset";
+            // Keys stay sorted byte-wise, as the build tool writes them.
+            bundle->GetContainer().insert(bundle->GetContainer().begin(), alias);
+        }
+        bundle->SetStreamedSceneAssetBundle(options.sceneBundle);
         bundle->BuildLookupTables();
+    }
 
     BundleFixture fixture;
     const std::string folder = MakeArchiveTestDirectory("bundle-fixture");

@@ -23,6 +23,8 @@ struct BundleFixtureOptions
     bool withBundleObject = true;   // false: the file holds the assets only
     bool serializedNode = true;     // false: the node lacks the serialized-file flag
     UInt32 runtimeCompatibility = 1;
+    bool aliasFirstAsset = false;   // a second entry "assets/alias.asset" names asset 0 again
+    bool sceneBundle = false;       // marked as a streamed-scene bundle
 };
 
 struct BundleFixture
