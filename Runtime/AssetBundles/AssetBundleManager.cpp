@@ -12,6 +12,7 @@
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Resources/LoadOperation.h"
+#include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -250,9 +251,145 @@ void AssetBundleManager::CollectDependenciesByName(const char* name, dynamic_arr
     CollectDependencies(bundle, bundle->GetDependencies(), instanceIDs, scriptsOnly, true);
 }
 
+namespace
+{
+bool AssetBundleManager_EqualsNoCase(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+    {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = char(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+bool AssetBundleManager_StartsWithNoCase(const core::string& text, const char* prefix)
+{
+    const size_t length = strlen(prefix);
+    return text.size() >= length && AssetBundleManager_EqualsNoCase(text.c_str(), prefix, length);
+}
+
+bool AssetBundleManager_EndsWithNoCase(const core::string& text, const char* suffix)
+{
+    const size_t length = strlen(suffix);
+    return text.size() >= length && AssetBundleManager_EqualsNoCase(text.c_str() + text.size() - length, suffix, length);
+}
+
+core::string AssetBundleManager_CompleteScenePath(const core::string& request)
+{
+    core::string path;
+    if (!AssetBundleManager_StartsWithNoCase(request, "Assets/"))
+        path = "Assets/";
+    path += request;
+    if (!AssetBundleManager_EndsWithNoCase(request, ".kovra"))
+        path += ".kovra";
+    return path;
+}
+
+bool AssetBundleManager_FindScene(const char* name, core::string* outScenePath, core::string* outLevelPath,
+                                  core::string* outSharedAssetsPath)
+{
+    return GetAssetBundleManager().ResolveSceneFiles(name, outScenePath, outLevelPath, outSharedAssetsPath);
+}
+
+bool AssetBundleManager_IsRetainedFile(const char* path)
+{
+    const char* prefix = GetAssetBundleArchiveProtocolPrefix();
+    return path != nullptr && strncmp(path, prefix, strlen(prefix)) == 0;
+}
+
+void AssetBundleManager_AppendPreloadAssets(const dynamic_array<core::string>& bundleNames,
+                                            dynamic_array<SInt32>& preload)
+{
+    GetAssetBundleManager().CollectDependencies(nullptr, bundleNames, preload, false, false);
+}
+
+const SceneAssetBundleHooks s_AssetBundleSceneHooks = {AssetBundleManager_FindScene, AssetBundleManager_IsRetainedFile,
+                                                      AssetBundleManager_AppendPreloadAssets};
+} // namespace
+
+bool AssetBundleManager::ResolveSceneFiles(const char* request, core::string* outScenePath,
+                                           core::string* outLevelFile, core::string* outSharedAssetsFile) const
+{
+    if (request == nullptr)
+        return false;
+    const core::string text(request);
+    AssetBundleManager_ReadGuard guard(m_Lock);
+    const AssetBundle* bundle = nullptr;
+    core::string scenePath;
+    if (strchr(request, '/') == nullptr)
+    {
+        auto found = m_SceneNames.find(text);
+        if (found != m_SceneNames.end())
+        {
+            bundle = found->second;
+            dynamic_array<core::string> scenes(kMemTempAlloc);
+            bundle->GetScenePaths(scenes);
+            for (const core::string& scene : scenes)
+            {
+                const core::string name = AssetBundleManager_SceneName(scene);
+                if (name.size() == text.size() && AssetBundleManager_EqualsNoCase(name.c_str(), request, text.size()))
+                {
+                    scenePath = scene;
+                    break;
+                }
+            }
+        }
+    }
+    else
+    {
+        const bool complete = AssetBundleManager_StartsWithNoCase(text, "Assets/") &&
+                              AssetBundleManager_EndsWithNoCase(text, ".kovra");
+        const core::string key = complete ? text : AssetBundleManager_CompleteScenePath(text);
+        auto found = m_ScenePaths.find(key);
+        if (found != m_ScenePaths.end())
+        {
+            bundle = found->second;
+            scenePath = found->first;
+        }
+    }
+    const ArchiveStorageReader* archive = bundle != nullptr ? bundle->GetArchive() : nullptr;
+    if (archive == nullptr || !archive->IsDirectoryLoaded() || archive->GetDirectory().empty())
+        return false;
+    core::string mountPoint(GetAssetBundleArchiveProtocolPrefix());
+    mountPoint += archive->GetMountPrefix();
+    core::string levelName;
+    if (!bundle->GetSceneFileName(scenePath.c_str(), &levelName))
+    {
+        levelName = "BuildPlayer-";
+        core::string fileName = GetPathFileName(text);
+        if (AssetBundleManager_EndsWithNoCase(fileName, ".kovra"))
+            fileName = RemovePathExtension(fileName);
+        levelName += fileName;
+    }
+    core::string level = mountPoint;
+    level += levelName;
+    if (outScenePath != nullptr)
+        *outScenePath = scenePath;
+    if (outSharedAssetsFile != nullptr)
+    {
+        *outSharedAssetsFile = level;
+        *outSharedAssetsFile += ".sharedAssets";
+    }
+    if (outLevelFile != nullptr)
+        *outLevelFile = level;
+    return true;
+}
+
 AssetBundleManager& GetAssetBundleManager()
 {
-    static AssetBundleManager* s_Manager = KOVRA_NEW(AssetBundleManager, kMemManager)();
+    static AssetBundleManager* s_Manager = [] {
+        AssetBundleManager* manager = KOVRA_NEW(AssetBundleManager, kMemManager)();
+        if (GetSceneAssetBundleHooks() == nullptr)
+            SetSceneAssetBundleHooks(&s_AssetBundleSceneHooks);
+        return manager;
+    }();
     return *s_Manager;
 }
 

@@ -30,6 +30,10 @@ public:
     // the list but are not expanded. lockHeld says the caller holds the lock already.
     void CollectDependencies(const AssetBundle* start, const dynamic_array<core::string>& dependencyNames,
                              dynamic_array<SInt32>& instanceIDs, bool scriptsOnly, bool lockHeld);
+    // A scene request (a scene name, or a path with or without "Assets/" and ".kovra") resolved to
+    // the files of the bundle that holds it; false when no bundle does.
+    bool ResolveSceneFiles(const char* request, core::string* outScenePath, core::string* outLevelFile,
+                           core::string* outSharedAssetsFile) const;
     // The same for the bundle registered under the name; logs when there is none any more.
     void CollectDependenciesByName(const char* name, dynamic_array<SInt32>& instanceIDs, bool scriptsOnly);
 
@@ -49,6 +53,7 @@ private:
     mutable ReadWriteLock m_Lock;
 };
 
+// The manager; on first use it lets the scene manager find scenes in loaded bundles.
 AssetBundleManager& GetAssetBundleManager();
 
 // Unregisters the bundle and closes everything its load opened: its serialized files, its mount

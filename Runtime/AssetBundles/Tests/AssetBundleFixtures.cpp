@@ -44,7 +44,9 @@ BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
             info.preloadIndex = i;
             info.preloadSize = 1;
             info.asset.SetInstanceID(asset->GetInstanceID());
-            bundle->GetContainer().push_back({core::string(BundleFixtureAssetPath(i).c_str()), info});
+            const std::string key =
+                size_t(i) < options.containerKeys.size() ? options.containerKeys[size_t(i)] : BundleFixtureAssetPath(i);
+            bundle->GetContainer().push_back({core::string(key.c_str()), info});
         }
     }
     if (bundle != nullptr)
@@ -57,6 +59,8 @@ BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
             bundle->GetContainer().insert(bundle->GetContainer().begin(), alias);
         }
         bundle->SetStreamedSceneAssetBundle(options.sceneBundle);
+        for (const auto& scene : options.sceneFiles)
+            bundle->GetSceneHashes().push_back({core::string(scene.first.c_str()), core::string(scene.second.c_str())});
         bundle->BuildLookupTables();
     }
 

@@ -3,6 +3,8 @@
 // in any compression the reader supports. Build while no persistent manager is installed.
 #pragma once
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/VirtualFileSystem/Tests/ArchiveTestUtilities.h"
 
@@ -25,6 +27,8 @@ struct BundleFixtureOptions
     UInt32 runtimeCompatibility = 1;
     bool aliasFirstAsset = false;   // a second entry "assets/alias.asset" names asset 0 again
     bool sceneBundle = false;       // marked as a streamed-scene bundle
+    std::vector<std::string> containerKeys; // replaces the asset paths when given (sorted, one per asset)
+    std::vector<std::pair<std::string, std::string>> sceneFiles; // scene path -> its file (sorted)
 };
 
 struct BundleFixture

@@ -11,6 +11,7 @@
 #include "Runtime/AssetBundles/Tests/AssetBundleFixtures.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -165,4 +166,82 @@ TEST_F(AssetBundleLoadAssets, ClosureExpandsOnlyWhatIsNotLoadedAndNamesAGoneBund
     EXPECT_TRUE(capture.Contains("AssetBundle 'no-such-bundle' was already unloaded."));
     ASSERT_EQ(unchanged.size(), 1u);
     EXPECT_EQ(unchanged[0], assets[1]);
+}
+
+namespace
+{
+BundleFixtureOptions SceneBundleTest_Options(const char* fileName)
+{
+    BundleFixtureOptions options;
+    options.fileName = fileName;
+    options.sceneBundle = true;
+    options.containerKeys = {"Assets/Levels/Cave.kovra", "Assets/Levels/Lake.kovra"};
+    options.sceneFiles = {{"Assets/Levels/Lake.kovra", "BuildPlayer-lake-1234"}};
+    return options;
+}
+} // namespace
+
+TEST_F(AssetBundleLoadAssets, SceneRequestsResolveToTheFilesOfTheBundleThatHoldsThem)
+{
+    Load(SceneBundleTest_Options("CAB-scenes"));
+    ASSERT_NE(m_Bundle, nullptr);
+    struct Case
+    {
+        const char* request;
+        bool found;
+        const char* scenePath;
+        const char* levelFile;
+    };
+    const Case cases[] = {
+        {"Assets/Levels/Cave.kovra", true, "Assets/Levels/Cave.kovra", "archive:/CAB-scenes/BuildPlayer-Cave"},
+        {"Levels/Cave", true, "Assets/Levels/Cave.kovra", "archive:/CAB-scenes/BuildPlayer-Cave"},
+        {"Cave", true, "Assets/Levels/Cave.kovra", "archive:/CAB-scenes/BuildPlayer-Cave"},
+        {"Lake", true, "Assets/Levels/Lake.kovra", "archive:/CAB-scenes/BuildPlayer-lake-1234"},
+        {"Levels/Lake.kovra", true, "Assets/Levels/Lake.kovra", "archive:/CAB-scenes/BuildPlayer-lake-1234"},
+        {"cave", false, "", ""}, // scene names compare by exact bytes
+        {"Levels/Nowhere", false, "", ""},
+        {"Assets/Levels/Cave.kovra/", false, "", ""},
+    };
+    const SceneAssetBundleHooks* hooks = GetSceneAssetBundleHooks();
+    ASSERT_NE(hooks, nullptr);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.request);
+        core::string scene, level, shared;
+        // Through the hook the scene manager calls.
+        ASSERT_EQ(hooks->findScene(c.request, &scene, &level, &shared), c.found);
+        if (!c.found)
+            continue;
+        EXPECT_STREQ(scene.c_str(), c.scenePath);
+        EXPECT_STREQ(level.c_str(), c.levelFile);
+        EXPECT_STREQ(shared.c_str(), (std::string(c.levelFile) + ".sharedAssets").c_str());
+    }
+    EXPECT_TRUE(hooks->isRetainedFile("archive:/CAB-scenes/BuildPlayer-Cave"));
+    EXPECT_FALSE(hooks->isRetainedFile("mem:/x"));
+    // A scene bundle is not found by name.
+    GetAssetBundleManager().GetLock().ReadLock();
+    EXPECT_EQ(GetAssetBundleManager().FindAssetBundleByName("fixture"), nullptr);
+    GetAssetBundleManager().GetLock().ReadUnlock();
+}
+
+TEST_F(AssetBundleLoadAssets, ASceneHeldByTwoBundlesStaysWithTheFirst)
+{
+    const std::string second = m_Folder + "/second";
+    WriteWholeFile(second, BuildBundleFixture(SceneBundleTest_Options("CAB-other")).bytes);
+    AssetBundle& first = Load(SceneBundleTest_Options("CAB-scenes"));
+    ASSERT_NE(m_Bundle, nullptr);
+    ScopedLogCapture capture;
+    AssetBundleLoadOutcome other = LoadAssetBundleFromFile(second.c_str(), 0, 0);
+    ASSERT_NE(other.bundle, nullptr);
+    EXPECT_TRUE(capture.Contains(
+        "Scene 'Assets/Levels/Cave.kovra' from AssetBundle 'fixture' is already registered with another AssetBundle 'fixture'."));
+    core::string level;
+    ASSERT_TRUE(GetAssetBundleManager().ResolveSceneFiles("Cave", nullptr, &level, nullptr));
+    EXPECT_STREQ(level.c_str(), "archive:/CAB-scenes/BuildPlayer-Cave");
+    // The refused bundle's unload must not take the first bundle's scenes with it.
+    UnloadAssetBundle(other.bundle, true);
+    EXPECT_TRUE(GetAssetBundleManager().ResolveSceneFiles("Levels/Cave", nullptr, &level, nullptr));
+    UnloadAssetBundle(&first, true);
+    m_Bundle = nullptr;
+    EXPECT_FALSE(GetAssetBundleManager().ResolveSceneFiles("Cave", nullptr, &level, nullptr));
 }
