@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include <atomic>
+
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
@@ -12,7 +14,11 @@
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Hash/CRC32.h"
+#include "Runtime/Core/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageConverter.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
@@ -74,26 +80,42 @@ class AssetBundleLoader final : public IArchiveStorageConverterListener
 {
 public:
     AssetBundleLoader(const char* name, UInt32 expectedCrc) : m_Name(name), m_ExpectedCrc(expectedCrc) {}
-    ~AssetBundleLoader() override
+    ~AssetBundleLoader() override { ReleaseResources(); }
+
+    // Whatever a failed load still holds goes now, not when the last reference to the operation
+    // does (that may be a job thread, later).
+    void ReleaseResources()
     {
         if (m_Converter != nullptr)
         {
             m_Converter->End(nullptr);
             KOVRA_DELETE(m_Converter, kMemFile);
         }
+        m_Converter = nullptr;
         m_LockFile.Close();
-        if (m_Archive != nullptr)
-            m_Archive->Release();
+        ReleaseArchive();
         ReleaseBackingPath();
     }
 
+    // The first result wins; the job thread and the main thread (cancelling) may both set one.
     void SetResult(AssetBundleLoadResult result, const core::string* text = nullptr)
     {
-        if (m_Result != AssetBundleLoadResult::None || result == AssetBundleLoadResult::None)
+        if (result == AssetBundleLoadResult::None)
             return;
-        m_Result = result;
+        MutexLockGuard lock(m_MessageLock);
+        AssetBundleLoadResult expected = AssetBundleLoadResult::None;
+        if (!m_Result.compare_exchange_strong(expected, result, std::memory_order_acq_rel))
+            return;
         m_Message = text != nullptr ? *text : GetAssetBundleLoadResultText(result, m_Name.c_str());
     }
+
+    core::string GetMessage()
+    {
+        MutexLockGuard lock(m_MessageLock);
+        return m_Message;
+    }
+
+    float GetConversionProgress() const { return m_ConversionProgress.load(std::memory_order_relaxed); }
 
     // 0 opened in place, 1 must be converted, -1 failed.
     int OpenArchive(const char* path, UInt64 offset)
@@ -178,7 +200,7 @@ public:
 
     bool FeedData(const void* bytes, UInt64 count)
     {
-        if (m_Result != AssetBundleLoadResult::None || m_Archive != nullptr)
+        if (GetResult() != AssetBundleLoadResult::None || m_Archive != nullptr)
             return false;
         if (m_Converter == nullptr)
             m_Converter = KOVRA_NEW(ArchiveStorageConverter, kMemFile)(this, false);
@@ -187,15 +209,19 @@ public:
             SetResult(AssetBundleLoadResult::DecompressFailed);
             return false;
         }
+        m_ConversionProgress.store(m_Converter->GetProgress(), std::memory_order_relaxed);
         return true;
     }
 
     bool FinishStream()
     {
-        if (m_Result != AssetBundleLoadResult::None || m_Archive != nullptr)
+        if (GetResult() != AssetBundleLoadResult::None || m_Archive != nullptr)
             return false;
         if (FinishConversion())
+        {
+            m_ConversionProgress.store(1.0f, std::memory_order_relaxed);
             return true;
+        }
         SetResult(AssetBundleLoadResult::DecompressFailed);
         return false;
     }
@@ -261,8 +287,11 @@ public:
 
     bool FinishLoad()
     {
-        if (m_Result != AssetBundleLoadResult::None || m_Archive == nullptr)
+        if (GetResult() != AssetBundleLoadResult::None || m_Archive == nullptr)
+        {
+            ReleaseArchive();
             return false;
+        }
         PersistentManager* persistent = GetPersistentManagerPtr();
         if (persistent == nullptr)
         {
@@ -381,18 +410,28 @@ public:
         return true;
     }
 
+    // Logs a failure once (cancelling is silent) and answers what became of the load.
     AssetBundleLoadOutcome Finish(bool loaded)
     {
         AssetBundleLoadOutcome outcome;
-        if (!loaded && m_Result != AssetBundleLoadResult::None && m_Result != AssetBundleLoadResult::Cancelled)
-            LOG_ERROR("%s", m_Message.c_str());
+        outcome.result = GetResult();
+        outcome.message = GetMessage();
+        if (!loaded && outcome.result != AssetBundleLoadResult::None && outcome.result != AssetBundleLoadResult::Cancelled)
+            LOG_ERROR("%s", outcome.message.c_str());
         outcome.bundle = loaded ? m_Bundle : nullptr;
-        outcome.result = m_Result;
-        outcome.message = m_Message;
         return outcome;
     }
 
-    AssetBundleLoadResult GetResult() const { return m_Result; }
+    AssetBundleLoadResult GetResult() const { return m_Result.load(std::memory_order_acquire); }
+
+    void ReleaseArchive()
+    {
+        if (m_Archive != nullptr)
+            m_Archive->Release();
+        m_Archive = nullptr;
+    }
+
+    SInt32 GetBundleInstanceID() const { return m_Bundle != nullptr ? m_Bundle->GetInstanceID() : 0; }
 
 private:
     void ReleaseBackingPath()
@@ -407,8 +446,10 @@ private:
 
     core::string m_Name;
     UInt32 m_ExpectedCrc;
-    AssetBundleLoadResult m_Result = AssetBundleLoadResult::None;
-    core::string m_Message;
+    std::atomic<AssetBundleLoadResult> m_Result{AssetBundleLoadResult::None};
+    Mutex m_MessageLock;
+    core::string m_Message; // guarded by m_MessageLock
+    std::atomic<float> m_ConversionProgress{0.0f};
     ArchiveStorageReader* m_Archive = nullptr;
     ArchiveStorageConverter* m_Converter = nullptr;
     FileAccessor m_LockFile;
@@ -416,6 +457,22 @@ private:
     bool m_MemoryUser = false;
     AssetBundle* m_Bundle = nullptr;
 };
+} // namespace
+
+namespace
+{
+// The background half of a file load: open in place, or convert.
+void AssetBundleLoader_OpenOrConvert(AssetBundleLoader& loader, const char* path, UInt64 offset)
+{
+    if (loader.GetResult() == AssetBundleLoadResult::Cancelled)
+        return;
+    const int opened = loader.OpenArchive(path, offset);
+    if (opened == 1)
+        loader.StreamFileThroughConverter(path, offset);
+    else if (opened < 0)
+        // The reader logged why; the caller still learns that this was no bundle.
+        loader.SetResult(AssetBundleLoadResult::NotValidBundle);
+}
 } // namespace
 
 AssetBundleLoadOutcome LoadAssetBundleFromFile(const char* path, UInt32 expectedCrc, UInt64 offset)
@@ -427,13 +484,105 @@ AssetBundleLoadOutcome LoadAssetBundleFromFile(const char* path, UInt32 expected
         loader.SetResult(AssetBundleLoadResult::ReadFailed);
         return loader.Finish(false);
     }
-    const int opened = loader.OpenArchive(path, offset);
-    if (opened == 1)
-        loader.StreamFileThroughConverter(path, offset);
-    else if (opened < 0)
-        // The reader logged why; the caller still learns that this was no bundle.
-        loader.SetResult(AssetBundleLoadResult::NotValidBundle);
+    AssetBundleLoader_OpenOrConvert(loader, path, offset);
     return loader.Finish(loader.FinishLoad());
+}
+
+struct AssetBundleLoadAsyncOperation::State
+{
+    State(const char* path, UInt32 crc, UInt64 offset)
+        : loader(GetPathFileName(path).c_str(), crc), path(path), offset(offset)
+    {
+    }
+    AssetBundleLoader loader;
+    core::string path;
+    UInt64 offset;
+};
+
+AssetBundleLoadAsyncOperation::AssetBundleLoadAsyncOperation(const char* path, UInt32 expectedCrc, UInt64 offset)
+    : PreloadManagerOperation(kMemDefault), m_State(KOVRA_NEW(State, kMemDefault)(path, expectedCrc, offset))
+{
+}
+
+AssetBundleLoadAsyncOperation::~AssetBundleLoadAsyncOperation()
+{
+    KOVRA_DELETE(m_State, kMemDefault);
+}
+
+bool AssetBundleLoadAsyncOperation::IsDone() const
+{
+    return m_Result.load(std::memory_order_acquire) != 0 || PreloadManagerOperation::IsDone();
+}
+
+float AssetBundleLoadAsyncOperation::GetProgress() const
+{
+    if (m_Bundle.load(std::memory_order_acquire) != 0)
+        return 1.0f;
+    return 0.9f * m_State->loader.GetConversionProgress() + 0.1f * PreloadManagerOperation::GetProgress();
+}
+
+void AssetBundleLoadAsyncOperation::CompleteMainThread()
+{
+    const AssetBundleLoadOutcome outcome = m_State->loader.Finish(m_State->loader.FinishLoad());
+    m_State->loader.ReleaseResources();
+    if (outcome.bundle != nullptr)
+        m_Bundle.store(outcome.bundle->GetInstanceID(), std::memory_order_release);
+    m_Result.store(SInt32(outcome.result), std::memory_order_release);
+}
+
+void AssetBundleLoadAsyncOperation::Cancel()
+{
+    // The job notices at its next step; it keeps its own reference until it hands the operation
+    // over, so cancelling neither frees the converter under it nor drops a reference it lacks.
+    m_State->loader.SetResult(AssetBundleLoadResult::Cancelled);
+}
+
+AssetBundleLoadResult AssetBundleLoadAsyncOperation::GetResult() const
+{
+    return m_State->loader.GetResult();
+}
+
+core::string AssetBundleLoadAsyncOperation::GetErrorMessage() const
+{
+    return m_State->loader.GetMessage();
+}
+
+AssetBundle* AssetBundleLoadAsyncOperation::GetAssetBundle() const
+{
+    const SInt32 instanceID = m_Bundle.load(std::memory_order_acquire);
+    if (instanceID == 0)
+        return nullptr;
+    Object* object = Object::IDToPointer(instanceID);
+    return object != nullptr && object->Is<AssetBundle>() ? static_cast<AssetBundle*>(object) : nullptr;
+}
+
+void AssetBundleLoadAsyncOperation::OpenJob(void* data)
+{
+    AssetBundleLoadAsyncOperation* operation = static_cast<AssetBundleLoadAsyncOperation*>(data);
+    AssetBundleLoader_OpenOrConvert(operation->m_State->loader, operation->m_State->path.c_str(),
+                                    operation->m_State->offset);
+    GetPreloadManager().AddToQueue(operation);
+    operation->Release(); // the job's reference
+}
+
+AssetBundleLoadAsyncOperation* LoadAssetBundleFromFileAsync(const char* path, UInt32 expectedCrc, UInt64 offset)
+{
+    AssetBundleLoadAsyncOperation* operation =
+        KOVRA_NEW(AssetBundleLoadAsyncOperation, kMemDefault)(path != nullptr ? path : "", expectedCrc, offset);
+    operation->Retain(); // the job's reference
+    GetBackgroundJobQueue().ScheduleJob(AssetBundleLoadAsyncOperation::OpenJob, operation);
+    return operation;
+}
+
+AssetBundle* WaitForAssetBundle(AssetBundleLoadAsyncOperation& operation)
+{
+    while (!operation.IsDone())
+    {
+        GetPreloadManager().UpdatePreloading();
+        if (!operation.IsDone())
+            Thread::Yield();
+    }
+    return operation.GetAssetBundle();
 }
 
 AssetBundleLoadOutcome LoadAssetBundleFromMemory(const void* bytes, UInt64 size, UInt32 expectedCrc)

@@ -5,7 +5,10 @@
 // "archive:/", opens them, finds or creates the bundle object and registers it with the manager.
 #pragma once
 #include "Runtime/Core/Platform/PlatformTypes.h"
+#include <atomic>
+
 #include "Runtime/Core/Strings/String.h"
+#include "Runtime/Resources/PreloadManagerOperation.h"
 
 class AssetBundle;
 
@@ -42,3 +45,37 @@ AssetBundleLoadOutcome LoadAssetBundleFromFile(const char* path, UInt32 expected
 // Loads a bundle held in memory: the bytes are streamed through the converter (the caller keeps
 // them; the bundle keeps its own converted copy).
 AssetBundleLoadOutcome LoadAssetBundleFromMemory(const void* bytes, UInt64 size, UInt32 expectedCrc);
+
+// A file load on background jobs, completed on the main thread by the preload manager. IsDone as
+// soon as a result is known or the load completed; the bundle is there once completed.
+class AssetBundleLoadAsyncOperation final : public PreloadManagerOperation
+{
+public:
+    AssetBundleLoadAsyncOperation(const char* path, UInt32 expectedCrc, UInt64 offset);
+    ~AssetBundleLoadAsyncOperation() override;
+
+    bool IsDone() const override;
+    float GetProgress() const override;
+    void Perform() override {}
+    void CompleteMainThread() override;
+
+    // Ends the load with Cancelled unless it already has a result; silent.
+    void Cancel();
+    AssetBundleLoadResult GetResult() const;
+    core::string GetErrorMessage() const;
+    // The loaded bundle, or null (not loaded, failed, or unloaded since).
+    AssetBundle* GetAssetBundle() const;
+
+    static void OpenJob(void* data);
+
+private:
+    struct State;
+    State* m_State;
+    std::atomic<SInt32> m_Bundle{0};
+    std::atomic<SInt32> m_Result{0}; // the final result, once completed
+};
+
+// Starts a load; the caller owns one reference of the answer.
+AssetBundleLoadAsyncOperation* LoadAssetBundleFromFileAsync(const char* path, UInt32 expectedCrc, UInt64 offset);
+// Runs preload steps until the operation is done; answers its bundle or null.
+AssetBundle* WaitForAssetBundle(AssetBundleLoadAsyncOperation& operation);

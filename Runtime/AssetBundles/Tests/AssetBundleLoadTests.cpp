@@ -12,7 +12,9 @@
 #include "Runtime/AssetBundles/Tests/AssetBundleFixtures.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Strings/Format.h"
+#include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -50,6 +52,8 @@ protected:
         for (size_t i = 0; i < m_Loaded.size(); ++i)
             if (Object::IDToPointer(m_LoadedIDs[i]) == m_Loaded[i])
                 UnloadAssetBundle(m_Loaded[i], true);
+        if (GetPreloadManagerPtr() != nullptr)
+            DestroyPreloadManager();
         if (GetPersistentManagerPtr() != nullptr)
             CleanupPersistentManager();
         std::filesystem::remove_all(m_Folder);
@@ -425,4 +429,77 @@ TEST(AssetBundleLoadResultText, EveryCodeHasItsMessage)
     for (const Row& row : rows)
         EXPECT_STREQ(GetAssetBundleLoadResultText(AssetBundleLoadResult(row.code), "b").c_str(), row.text)
             << "code " << row.code;
+}
+
+TEST_F(AssetBundleLoad, AsynchronousLoadsCompleteOnTheMainThreadWithTheirResult)
+{
+    BundleFixtureOptions lzma;
+    lzma.compression = BundleFixtureCompression::LzmaStreamed;
+    const BundleFixture converted = BuildBundleFixture(lzma);
+    const std::string inPlace = Write("inplace", BuildBundleFixture(BundleFixtureOptions()).bytes);
+    const std::string toConvert = Write("convert", converted.bytes);
+    StartPersistence();
+    struct Case
+    {
+        const std::string* path;
+        UInt32 crc;
+        AssetBundleLoadResult expected;
+    };
+    const Case cases[] = {
+        {&inPlace, 0, AssetBundleLoadResult::None},
+        {&toConvert, converted.payloadCrc, AssetBundleLoadResult::None},
+        {&toConvert, converted.payloadCrc + 1, AssetBundleLoadResult::InvalidCrc},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(*c.path + " crc " + std::to_string(c.crc));
+        ScopedLogCapture capture;
+        AssetBundleLoadAsyncOperation* operation = LoadAssetBundleFromFileAsync(c.path->c_str(), c.crc, 0);
+        AssetBundle* bundle = WaitForAssetBundle(*operation);
+        EXPECT_TRUE(operation->IsDone());
+        EXPECT_EQ(operation->GetResult(), c.expected);
+        if (c.expected == AssetBundleLoadResult::None)
+        {
+            ASSERT_NE(bundle, nullptr) << operation->GetErrorMessage().c_str();
+            EXPECT_EQ(operation->GetProgress(), 1.0f);
+            EXPECT_NE(BundleLoadTest_FirstAsset(*bundle, 1), nullptr);
+            UnloadAssetBundle(bundle, true);
+            EXPECT_EQ(operation->GetAssetBundle(), nullptr); // unloaded since
+        }
+        else
+        {
+            EXPECT_EQ(bundle, nullptr);
+            // Logged once, on completion.
+            EXPECT_EQ(capture.Count(), 1u);
+            EXPECT_TRUE(capture.Contains("CRC Mismatch."));
+        }
+        operation->Release();
+        ExpectNothingMounted();
+    }
+}
+
+TEST_F(AssetBundleLoad, CancellingEndsTheLoadSilentlyWhateverTheJobHadDone)
+{
+    BundleFixtureOptions lzma;
+    lzma.compression = BundleFixtureCompression::LzmaStreamed;
+    lzma.assetCount = 200;
+    lzma.assetPadding = 2000;
+    const std::string path = Write("cancel", BuildBundleFixture(lzma).bytes);
+    StartPersistence();
+    for (int round = 0; round < 4; ++round)
+    {
+        ScopedLogCapture capture;
+        AssetBundleLoadAsyncOperation* operation = LoadAssetBundleFromFileAsync(path.c_str(), 0, 0);
+        operation->Cancel();
+        EXPECT_EQ(WaitForAssetBundle(*operation), nullptr);
+        EXPECT_EQ(operation->GetResult(), AssetBundleLoadResult::Cancelled);
+        EXPECT_STREQ(operation->GetErrorMessage().c_str(), "Cancelled loading AssetBundle 'cancel'.");
+        operation->Cancel(); // a second cancel changes nothing
+        EXPECT_EQ(operation->GetResult(), AssetBundleLoadResult::Cancelled);
+        // The manager may still hold its reference until its next step.
+        GetPreloadManager().UpdatePreloading();
+        operation->Release();
+        EXPECT_EQ(capture.Count(), 0u);
+        ExpectNothingMounted();
+    }
 }
