@@ -4,6 +4,8 @@
 // says whether the bundle holds scenes. After every transfer pass it rebuilds its look-up indexes;
 // after loading it is immutable, so the loading thread may read it under the bundle manager's lock.
 #pragma once
+#include <string.h>
+
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -215,6 +217,14 @@ void AssetBundle::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Dependencies, "m_Dependencies");
     transfer.Align();
     transfer.Transfer(m_IsStreamedSceneAssetBundle, "m_IsStreamedSceneAssetBundle");
+    if constexpr (TransferFunction::IsReading())
+    {
+        // The byte comes from a download: any non-zero value means true, and a bool may hold
+        // nothing but 0 or 1.
+        UInt8 stored = 0;
+        memcpy(&stored, &m_IsStreamedSceneAssetBundle, 1);
+        m_IsStreamedSceneAssetBundle = stored != 0;
+    }
     transfer.Align();
     SInt32 explicitLayout = m_ExplicitDataLayout ? 1 : 0;
     transfer.Transfer(explicitLayout, "m_ExplicitDataLayout");
