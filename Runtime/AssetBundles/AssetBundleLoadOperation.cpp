@@ -328,14 +328,15 @@ public:
         }
 
         persistent->Lock(kMainLock);
-        bool opened = OpenSerializedFiles(*persistent, paths);
+        bool opened = OpenSerializedFiles(*persistent, mountPoint, paths);
         persistent->Unlock(kMainLock);
         if (!opened)
             return false;
         return CreateAssetBundle(*persistent, paths);
     }
 
-    bool OpenSerializedFiles(PersistentManager& persistent, const dynamic_array<core::string>& paths)
+    bool OpenSerializedFiles(PersistentManager& persistent, const core::string& mountPoint,
+                             const dynamic_array<core::string>& paths)
     {
         for (const core::string& path : paths)
         {
@@ -346,6 +347,22 @@ public:
             }
         }
         AssetBundleFileSystem& files = GetAssetBundleFileSystem();
+        // Every loaded bundle shares one name space: a node of this bundle that a mounted one
+        // already serves (a resource file, not only a serialized one) would replace that bundle's
+        // bytes under it, and unloading either would take the other's file away.
+        if (files.IsRegistered())
+        {
+            for (const ArchiveNode& node : m_Archive->GetDirectory())
+            {
+                core::string path = mountPoint;
+                path += node.path;
+                if (IsFileCreated(path.c_str()))
+                {
+                    SetResult(AssetBundleLoadResult::AlreadyLoaded);
+                    return false;
+                }
+            }
+        }
         if (!files.MountBundle(m_Archive))
         {
             SetResult(AssetBundleLoadResult::InternalError);

@@ -76,9 +76,12 @@ BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
     const ArchiveBytes serialized = ReadWholeFile(folder + "/" + options.fileName);
     std::filesystem::remove_all(folder);
 
-    const ArchiveFileSet files{{options.fileName, serialized}};
+    ArchiveFileSet files = options.resourceFiles;
+    files[options.fileName] = serialized;
     ArchiveBuildOptions build;
     build.nodeFlags = options.serializedNode ? 4 : 0;
+    for (const auto& resource : options.resourceFiles)
+        build.nodeFlagsByPath[resource.first] = 0;
     switch (options.compression)
     {
     case BundleFixtureCompression::Stored:
@@ -93,6 +96,10 @@ BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
         fixture.bytes = BuildStreamedLzmaArchive(files);
         break;
     }
-    fixture.payloadCrc = CRC32End(CRC32Update(CRC32Begin(), serialized.data(), serialized.size()));
+    // The payload is the files in map order, back to back.
+    UInt32 crc = CRC32Begin();
+    for (const auto& file : files)
+        crc = CRC32Update(crc, file.second.data(), file.second.size());
+    fixture.payloadCrc = CRC32End(crc);
     return fixture;
 }

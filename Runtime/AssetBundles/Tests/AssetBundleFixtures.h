@@ -29,6 +29,7 @@ struct BundleFixtureOptions
     bool sceneBundle = false;       // marked as a streamed-scene bundle
     std::vector<std::string> containerKeys; // replaces the asset paths when given (sorted, one per asset)
     std::vector<std::pair<std::string, std::string>> sceneFiles; // scene path -> its file (sorted)
+    ArchiveFileSet resourceFiles; // more nodes without the serialized-file flag (stored and LZ4 only)
 };
 
 struct BundleFixture

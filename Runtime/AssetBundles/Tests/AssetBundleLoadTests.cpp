@@ -503,3 +503,38 @@ TEST_F(AssetBundleLoad, CancellingEndsTheLoadSilentlyWhateverTheJobHadDone)
         ExpectNothingMounted();
     }
 }
+
+TEST_F(AssetBundleLoad, ABundleWhoseResourceFileAnotherBundleServesIsRefused)
+{
+    BundleFixtureOptions first;
+    first.fileName = "level0";
+    first.bundleName = "first";
+    first.resourceFiles = {{"shared.resS", ArchiveBytes(300, 1)}};
+    BundleFixtureOptions second = first;
+    second.fileName = "level1";
+    second.bundleName = "second";
+    second.resourceFiles = {{"shared.resS", ArchiveBytes(300, 2)}};
+    BundleFixtureOptions third = second;
+    third.resourceFiles = {{"other.resS", ArchiveBytes(10, 3)}};
+    third.bundleName = "third";
+    const BundleFixture firstFixture = BuildBundleFixture(first);
+    const std::string firstPath = Write("first", firstFixture.bytes);
+    const std::string secondPath = Write("second", BuildBundleFixture(second).bytes);
+    const std::string thirdPath = Write("third", BuildBundleFixture(third).bytes);
+    StartPersistence();
+    AssetBundleLoadOutcome loaded = Load(firstPath, firstFixture.payloadCrc);
+    ASSERT_NE(loaded.bundle, nullptr) << loaded.message.c_str();
+    AssetBundleLoadOutcome refused = Load(secondPath);
+    EXPECT_EQ(refused.bundle, nullptr);
+    EXPECT_EQ(refused.result, AssetBundleLoadResult::AlreadyLoaded);
+    // The first bundle still serves its own bytes.
+    EXPECT_EQ(GetFileLength("archive:/shared.resS"), 300u);
+    ArchiveBytes bytes(300);
+    ASSERT_TRUE(ReadFromFile("archive:/shared.resS", bytes.data(), 0, bytes.size()));
+    EXPECT_EQ(bytes, ArchiveBytes(300, 1));
+    EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/level1"));
+    // Distinct names load side by side.
+    AssetBundleLoadOutcome beside = Load(thirdPath);
+    ASSERT_NE(beside.bundle, nullptr) << beside.message.c_str();
+    EXPECT_EQ(GetFileLength("archive:/other.resS"), 10u);
+}
