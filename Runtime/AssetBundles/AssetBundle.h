@@ -4,6 +4,8 @@
 // says whether the bundle holds scenes. After every transfer pass it rebuilds its look-up indexes;
 // after loading it is immutable, so the loading thread may read it under the bundle manager's lock.
 #pragma once
+#include <string.h>
+
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -53,6 +55,9 @@ struct AssetBundleTypeFilter
 {
     // True when the script class mirroring the native type is the requested class or derives from it.
     bool (*matchesNativeType)(const TypeDescriptor& type, void* userData) = nullptr;
+    // The final say over a loaded object (a script-backed one is judged by its real script class);
+    // without it the object's native type goes through matchesNativeType.
+    bool (*matchesLoadedObject)(Object& object, void* userData) = nullptr;
     void* userData = nullptr;
 };
 
@@ -191,6 +196,14 @@ void AssetBundle::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_Dependencies, "m_Dependencies");
     transfer.Align();
     transfer.Transfer(m_IsStreamedSceneAssetBundle, "m_IsStreamedSceneAssetBundle");
+    if constexpr (TransferFunction::IsReading())
+    {
+        // The byte comes from a download: any non-zero value means true, and a bool may hold
+        // nothing but 0 or 1.
+        UInt8 stored = 0;
+        memcpy(&stored, &m_IsStreamedSceneAssetBundle, 1);
+        m_IsStreamedSceneAssetBundle = stored != 0;
+    }
     transfer.Align();
     SInt32 explicitLayout = m_ExplicitDataLayout ? 1 : 0;
     transfer.Transfer(explicitLayout, "m_ExplicitDataLayout");

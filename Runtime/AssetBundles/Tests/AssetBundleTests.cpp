@@ -316,3 +316,31 @@ TEST(AssetBundle, RemapVisitsPreloadTableThenContainerThenMainAssetAndRebuildsIn
     EXPECT_EQ(std::vector<SInt32>(list.begin(), list.end()), (std::vector<SInt32>{1102, 1103, 1104}));
     EXPECT_FALSE(bundle->AppendPreloadObjectsOfAsset(11, list));
 }
+
+TEST(AssetBundle, AnyNonZeroSceneFlagByteReadsAsTrue)
+{
+    BundlePtr plain = AssetBundleTest_Filled(7, false);
+    BundlePtr scenes = AssetBundleTest_Filled(7, false);
+    scenes->SetStreamedSceneAssetBundle(true);
+    dynamic_array<UInt8> bytes = StreamWriteToBytes(*plain);
+    const dynamic_array<UInt8> sceneBytes = StreamWriteToBytes(*scenes);
+    ASSERT_EQ(bytes.size(), sceneBytes.size());
+    size_t flag = bytes.size();
+    for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] != sceneBytes[i])
+            flag = i;
+    ASSERT_LT(flag, bytes.size());
+    TypeTree tree(kMemTypeTree);
+    GenerateTypeTreeForValue(*plain, tree, 0, "AssetBundle");
+    for (UInt8 stored : {UInt8(4), UInt8(0x80), UInt8(0xFF)})
+    {
+        SCOPED_TRACE(int(stored));
+        bytes[flag] = stored;
+        BundlePtr read = AssetBundleTest_New();
+        EXPECT_EQ(StreamReadValue(*read, bytes), bytes.size());
+        EXPECT_EQ(int(read->IsStreamedSceneAssetBundle()), 1);
+        BundlePtr safe = AssetBundleTest_New();
+        SafeReadValue(*safe, tree, bytes, "AssetBundle");
+        EXPECT_EQ(int(safe->IsStreamedSceneAssetBundle()), 1);
+    }
+}

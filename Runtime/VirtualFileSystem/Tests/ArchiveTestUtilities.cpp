@@ -68,8 +68,10 @@ bool WriteArchiveFile(const std::string& path, const ArchiveFileSet& files,
     SInt64 offset = 0;
     for (const auto& file : files)
     {
+        const auto flags = options.nodeFlagsByPath.find(file.first);
+        const UInt32 nodeFlags = flags != options.nodeFlagsByPath.end() ? flags->second : options.nodeFlags;
         if (!writer.AddData(file.second.data(), file.second.size()) ||
-            !writer.AddNode(file.first.c_str(), 4, offset, SInt64(file.second.size())))
+            !writer.AddNode(file.first.c_str(), nodeFlags, offset, SInt64(file.second.size())))
             return false;
         offset += SInt64(file.second.size());
     }

@@ -28,6 +28,8 @@ struct ArchiveBuildOptions
     UInt32 chunkSize = 0x20000;
     bool blockInfoFirst = true;
     int level = 5;
+    UInt32 nodeFlags = 4; // every node is a serialized file unless a fixture says otherwise
+    std::map<std::string, UInt32> nodeFlagsByPath; // overrides nodeFlags for the named files
 };
 
 // Writes the files (payload in map order) with ArchiveStorageWriter; false on any writer failure.

@@ -1,0 +1,105 @@
+#include "Runtime/AssetBundles/Tests/AssetBundleFixtures.h"
+
+#include <filesystem>
+
+#include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/Core/Hash/CRC32.h"
+#include "tools/serialized-file-writer/LiveObjectFileWriter.h"
+
+// Assets sit away from local identifiers 1 and 2, where the loader looks for the bundle object.
+const SInt64 kBundleFixtureFirstAssetID = 10;
+
+std::string BundleFixtureAssetPath(int index)
+{
+    return "assets/asset" + std::to_string(index) + ".asset";
+}
+
+BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
+{
+    // The assets are bundle objects themselves: a registered named class whose loads are visible.
+    std::vector<Object*> objects;
+    LiveObjectFile file;
+    file.name = options.fileName;
+    AssetBundle* bundle = nullptr;
+    if (options.withBundleObject)
+    {
+        bundle = CreateObjectFromCode<AssetBundle>();
+        bundle->SetAssetBundleName(options.bundleName.c_str());
+        bundle->SetRuntimeCompatibility(options.runtimeCompatibility);
+        file.objects.push_back({1, bundle});
+        objects.push_back(bundle);
+    }
+    for (int i = 0; i < options.assetCount; ++i)
+    {
+        AssetBundle* asset = CreateObjectFromCode<AssetBundle>();
+        std::string name = "asset" + std::to_string(i);
+        name.append(options.assetPadding, char('a' + i % 26));
+        asset->SetName(name.c_str());
+        file.objects.push_back({SInt64(kBundleFixtureFirstAssetID + i), asset});
+        objects.push_back(asset);
+        if (bundle != nullptr)
+        {
+            bundle->GetPreloadTable().push_back(PPtr<Object>(asset->GetInstanceID()));
+            AssetInfo info;
+            info.preloadIndex = i;
+            info.preloadSize = 1;
+            info.asset.SetInstanceID(asset->GetInstanceID());
+            const std::string key =
+                size_t(i) < options.containerKeys.size() ? options.containerKeys[size_t(i)] : BundleFixtureAssetPath(i);
+            bundle->GetContainer().push_back({core::string(key.c_str()), info});
+        }
+    }
+    if (bundle != nullptr)
+    {
+        if (options.aliasFirstAsset && options.assetCount > 0)
+        {
+            AssetBundleEntry alias = bundle->GetContainer()[0];
+            alias.first = "assets/alias.asset";
+            // Keys stay sorted byte-wise, as the build tool writes them.
+            bundle->GetContainer().insert(bundle->GetContainer().begin(), alias);
+        }
+        bundle->SetStreamedSceneAssetBundle(options.sceneBundle);
+        for (const auto& scene : options.sceneFiles)
+            bundle->GetSceneHashes().push_back({core::string(scene.first.c_str()), core::string(scene.second.c_str())});
+        bundle->BuildLookupTables();
+    }
+
+    BundleFixture fixture;
+    const std::string folder = MakeArchiveTestDirectory("bundle-fixture");
+    if (!WriteLiveObjectFiles(folder, {file}))
+    {
+        DestroyLiveObjects(objects);
+        std::filesystem::remove_all(folder);
+        return fixture;
+    }
+    DestroyLiveObjects(objects);
+    const ArchiveBytes serialized = ReadWholeFile(folder + "/" + options.fileName);
+    std::filesystem::remove_all(folder);
+
+    ArchiveFileSet files = options.resourceFiles;
+    files[options.fileName] = serialized;
+    ArchiveBuildOptions build;
+    build.nodeFlags = options.serializedNode ? 4 : 0;
+    for (const auto& resource : options.resourceFiles)
+        build.nodeFlagsByPath[resource.first] = 0;
+    switch (options.compression)
+    {
+    case BundleFixtureCompression::Stored:
+        build.compression = 0;
+        fixture.bytes = BuildArchiveBytes(files, build);
+        break;
+    case BundleFixtureCompression::Lz4Chunked:
+        build.compression = 2;
+        fixture.bytes = BuildArchiveBytes(files, build);
+        break;
+    case BundleFixtureCompression::LzmaStreamed:
+        fixture.bytes = BuildStreamedLzmaArchive(files);
+        break;
+    }
+    // The payload is the files in map order, back to back.
+    UInt32 crc = CRC32Begin();
+    for (const auto& file : files)
+        crc = CRC32Update(crc, file.second.data(), file.second.size());
+    fixture.payloadCrc = CRC32End(crc);
+    return fixture;
+}
