@@ -123,7 +123,8 @@ public:
                                           SInt32 instanceID, bool markRead, int lockMask);
     Object* ReadAndActivateObject(SInt32 instanceID, const SerializedObjectIdentifier& identifier,
                                   SerializedFile* file, bool persistent, int lockMask);
-    // IDs already loaded or queued are set to 0 in the array.
+    // IDs already loaded or queued, and repeats of an ID earlier in the array, are set to 0 in the
+    // array: each object is read once.
     void LoadObjects(SInt32* instanceIDs, int count, LoadProgress* progress, bool sort, int lockMask);
     void LoadObjectsAndIntegrate(SInt32* instanceIDs, int count);
     // True when the file opened and every requested object was read completely. pathIDs null with

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -322,9 +323,12 @@ void PersistentManager::LoadObjects(SInt32* instanceIDs, int count, LoadProgress
     dynamic_array<PersistentManagerLoading_Request> requests(kMemTempAlloc);
     {
         PersistentManagerLoading_Locks integration(*this, kIntegrationLock, lockMask | kMainLock);
+        // A repeated ID would be read a second time into the object its first request produced.
+        core::hash_set<SInt32> requested(kMemTempAlloc);
         for (int i = 0; i < count; ++i)
         {
-            if (FindLoadedObject(instanceIDs[i]) != nullptr || m_ActivationQueue->count(instanceIDs[i]) != 0)
+            if (FindLoadedObject(instanceIDs[i]) != nullptr || m_ActivationQueue->count(instanceIDs[i]) != 0 ||
+                !requested.insert(instanceIDs[i]).second)
             {
                 instanceIDs[i] = 0;
                 continue;

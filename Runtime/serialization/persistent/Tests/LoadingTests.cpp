@@ -385,6 +385,22 @@ TEST_F(LoadingTest, ReloadOfAnObjectNotOnDisk)
     DeleteObject(asset);
 }
 
+TEST_F(LoadingTest, RepeatedIDsInOneLoadAreReadOnce)
+{
+    const std::string path = WriteAssets("repeats.serialized", {5, 9});
+    PersistentManager& manager = GetPersistentManager();
+    const SInt32 a = Track(manager.GetInstanceIDFromPathAndFileID(path.c_str(), 5));
+    const SInt32 b = Track(manager.GetInstanceIDFromPathAndFileID(path.c_str(), 9));
+    SInt32 toLoad[4] = {a, b, a, b};
+    manager.LoadObjectsAndIntegrate(toLoad, 4);
+    EXPECT_EQ(std::vector<SInt32>(toLoad, toLoad + 4), (std::vector<SInt32>{a, b, 0, 0}));
+    EXPECT_EQ(SerTestAwakeLog(), (std::vector<SInt32>{a, b}));
+    const SerTestAsset* first = static_cast<SerTestAsset*>(FindLoadedObject(a));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_Value, 105);
+    EXPECT_EQ(first->resetCount, 0); // a second read would have reset it first
+}
+
 TEST_F(LoadingTest, QueueQueriesBeforeIntegration)
 {
     const std::string path = WriteAssets("level.serialized", {5, 9});
