@@ -6,6 +6,7 @@
 #include "script-api/core/Component.h"
 #include "script-api/core/ComponentAttributes.h"
 #include "script-api/core/Coroutine.h"
+#include "script-api/core/EngineAssembly.h"
 #include "script-api/core/GameObject.h"
 #include "script-api/core/Object.h"
 #include "script-api/core/RectTransform.h"
@@ -15,6 +16,7 @@
 void kovraengine::RegisterCoreModuleScriptClasses()
 {
     aotrun::Class* const classes[] = {
+        EngineAssemblyModuleClass(), // loads the umbrella assembly the engine's look-ups name
         Object::StaticClass(),
         GameObject::StaticClass(),
         LayerMask::StaticClass(),

@@ -15,6 +15,8 @@
 #include "Runtime/Player/TimeManager.h"
 #include "Runtime/Resources/PreloadData.h"
 #include "Runtime/Resources/ResourcesTypes.h"
+#include "Runtime/Scripting/ScriptRuntime.h"
+#include "Runtime/Scripting/ScriptRuntimeManager.h"
 #include "Runtime/serialization/ObjectModelSerialization.h"
 #include "tools/serialized-file-writer/LiveObjectFileWriter.h"
 
@@ -64,12 +66,29 @@ dynamic_array<InputAxis> SampleInputAxes()
     }
     return axes;
 }
+
+// The script assemblies the player opens when the script runtime manager wakes: the engine's
+// umbrella assembly first (the engine looks its classes up there), then the core module, which a
+// class missing from the umbrella is searched in (its kind word has bit 1 set).
+ScriptRuntimeManager* CreateSampleScriptRuntimeManager()
+{
+    // Not woken: waking opens the assemblies and builds the class tables, the player's work at start.
+    auto* manager = static_cast<ScriptRuntimeManager*>(
+        Object::CreateInstanceOfType(ScriptRuntimeManager::GetTypeStatic(), kMemBaseObject));
+    if (manager == nullptr)
+        return nullptr;
+    manager->ResetToDefaults();
+    manager->SetAssemblyList(dynamic_array<core::string>{"KovraEngine.dll", "KovraEngine.CoreModule.dll"},
+                             dynamic_array<SInt32>{0, 1 << 1});
+    return manager;
+}
 } // namespace
 
 void RegisterSampleDataTypes()
 {
     RegisterBaseClassesTypes();
     RegisterResourcesTypes();
+    RegisterScriptingTypes();
     RegisterPlayerTypes();
     TypeRegistry::Finalize();
     InitializeObjectModelSerialization();
@@ -116,7 +135,17 @@ bool BuildSampleData(const std::string& dataFolder, const std::string& serialize
     InputManager* input = CreateObjectFromCode<InputManager>();
     input->SetAxes(SampleInputAxes());
     owned.push_back(input);
-    files.push_back({"globalgamemanagers", {{1, tags}, {2, player}, {3, build}, {4, time}, {5, input}}});
+    ScriptRuntimeManager* scripting = CreateSampleScriptRuntimeManager();
+    if (scripting == nullptr)
+    {
+        std::fprintf(stderr, "sample-data: cannot create the script runtime manager\n");
+        for (Object* object : owned)
+            DestroySingleObject(object);
+        return false;
+    }
+    owned.push_back(scripting);
+    files.push_back(
+        {"globalgamemanagers", {{1, tags}, {2, player}, {3, build}, {4, time}, {5, input}, {6, scripting}}});
 
     LiveObjectFile level{"level0", {}};
     SInt64 nextPathID = 1;

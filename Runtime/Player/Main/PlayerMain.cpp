@@ -29,6 +29,7 @@
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
+#include "Runtime/Scripting/ScriptRuntimeManager.h"
 #include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
 #include "Modules/JSONSerialize/ScriptObjectJSON.h"
 #include "Runtime/Core/Platform/Ticks.h"
@@ -216,6 +217,22 @@ double HostClockNow(void*)
 }
 const TimeManagerClock kHostVirtualClock = {&HostClockNow, nullptr};
 
+// The script assemblies the script runtime manager opened when it woke at start (it builds the
+// class tables in the same wake-up): "none" without a manager in the data.
+void ReportScriptAssemblies()
+{
+    std::string opened;
+    if (const ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr())
+        for (int i = 0; i < manager->GetAssemblyCount(); ++i)
+        {
+            const core::string name = manager->GetAssemblyName(i);
+            if (!name.empty())
+                opened += std::string(opened.empty() ? "" : ", ") + name.c_str();
+        }
+    std::printf("script assemblies opened: %s\n", opened.empty() ? "none" : opened.c_str());
+    std::fflush(stdout);
+}
+
 void ReportSecond(double gameTime)
 {
     const double meanMs = s_stats.secondFrames > 0 ? s_stats.secondFrameSeconds * 1000 / s_stats.secondFrames : 0;
@@ -235,6 +252,7 @@ public:
         KovraSetTouchViewHeight(kHostViewHeight);
         KovraStartEngineWithoutGraphics(s_options.bundlePath.c_str());
         m_EngineStarted = true;
+        ReportScriptAssemblies();
         SetPlayerLoopStep("EarlyUpdate/DeliverIosPlatformEvents", &DeliverIosPlatformEvents);
         if (s_options.fixedStep > 0)
             if (TimeManager* time = GetTimeManagerPtr())

@@ -25,6 +25,7 @@
 #include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/Resources/SceneRecord.h"
+#include "Runtime/Scripting/ScriptRuntime.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageWriter.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 #include "tools/serialized-file-writer/LiveObjectFileWriter.h"
@@ -32,6 +33,14 @@
 
 namespace
 {
+// The sample data holds the script runtime manager: its class is registered before the first object
+// any test makes closes the type registry.
+struct PlayerInitTestRegistrar
+{
+    PlayerInitTestRegistrar() { RegisterScriptingTypes(); }
+};
+PlayerInitTestRegistrar s_playerInitTestRegistrar;
+
 class PlayerInitTest : public testing::Test
 {
 protected:

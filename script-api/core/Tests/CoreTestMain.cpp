@@ -15,18 +15,6 @@
 #include "script-api/core/CoreModule.h"
 #include "script-api/core/Tests/CoreTestSupport.h"
 
-namespace coretests
-{
-// The engine's lookups name the umbrella assembly "KovraEngine.dll", which forwards to the module
-// assemblies listed after it; a class of its own makes the image exist here.
-class UmbrellaMarker : public aotrun::Object
-{
-    AOTRUN_CLASS(UmbrellaMarker, aotrun::Object)
-};
-} // namespace coretests
-AOTRUN_REGISTER_CLASS(coretests::UmbrellaMarker, "KovraEngine.dll", "KovraEngineTests", "UmbrellaMarker")
-void coretests::UmbrellaMarker::Describe(aotrun::ClassBuilder<UmbrellaMarker>&) {}
-
 namespace
 {
 // The native classes, before the type registry is first read.

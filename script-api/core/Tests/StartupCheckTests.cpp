@@ -8,6 +8,12 @@
 #include <string>
 
 #include "Runtime/Scripting/ClassTables/CoreModuleScriptingClasses.h"
+#include "Runtime/Scripting/ScriptRuntimeManager.h"
+#include "Runtime/Scripting/ScriptingApi.h"
+#include "script-api/core/EngineAssembly.h"
+#include "script-api/core/GameObject.h"
+#include "script-api/core/Object.h"
+#include "script-api/core/Transform.h"
 #include "script-api/core/Tests/CoreTestSupport.h"
 
 TEST(CoreModuleStartup, TableEntriesOfThisModuleAreFoundAndNotReported)
@@ -53,5 +59,36 @@ TEST(CoreModuleStartup, TableEntriesOfThisModuleAreFoundAndNotReported)
         EXPECT_NE(entry.found, nullptr);
         for (const std::string& line : coretests::StartupLog())
             EXPECT_NE(line, report);
+    }
+}
+
+// The engine names its own classes in the umbrella assembly: the manager opens it (it is the first of
+// the list) and a class that lives in the core module is found through it; a name that no listed
+// assembly holds is still not found.
+TEST(CoreModuleStartup, UmbrellaAssemblyOpensAndForwardsToTheCoreModule)
+{
+    const ScriptRuntimeManager& manager = GetScriptRuntimeManager();
+    ASSERT_NE(manager.GetAssemblyImage(0), nullptr);
+    EXPECT_EQ(std::string(manager.GetAssemblyName(0).c_str()), kovraengine::kEngineAssembly);
+    EXPECT_EQ(manager.GetAssemblyImage(0), aotrun::ClassGetImage(kovraengine::EngineAssemblyModuleClass()));
+
+    struct Lookup
+    {
+        const char* nameSpace;
+        const char* name;
+        const aotrun::Class* expected;
+    };
+    const Lookup lookups[] = {
+        {"KovraEngine", "Object", kovraengine::Object::StaticClass()},
+        {"KovraEngine", "GameObject", kovraengine::GameObject::StaticClass()},
+        {"KovraEngine", "Transform", kovraengine::Transform::StaticClass()},
+        {"KovraEngine", "NoSuchEngineClass", nullptr},
+        {"", "<Module>", kovraengine::EngineAssemblyModuleClass()},
+    };
+    for (const Lookup& lookup : lookups)
+    {
+        SCOPED_TRACE(lookup.name);
+        EXPECT_EQ(ScriptingClassFromAssembly(kovraengine::kEngineAssembly, lookup.nameSpace, lookup.name),
+                  lookup.expected);
     }
 }

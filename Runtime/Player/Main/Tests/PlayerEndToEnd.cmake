@@ -1,6 +1,7 @@
 # The built player on the sample data: 120 frames on a 1/60 s virtual clock, from loose files and
 # from the data archive, end with exit code 0 and a summary; a missing data folder and an unknown
-# switch stop start-up with a message and a non-zero code; SIGTERM mid-run quits cleanly.
+# switch stop start-up with a message and a non-zero code; SIGTERM mid-run quits cleanly; the start-up
+# finds the required core script classes.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 set(ENV{XDG_CONFIG_HOME} ${WORK}/config)
@@ -18,6 +19,66 @@ function(expect_run name expected_code pattern)
   endif()
   message(STATUS "${name}: ok")
   set(last_out "${out}" PARENT_SCOPE)
+  set(last_log "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+# The start-up check: the script runtime manager of the data opens the engine's umbrella assembly and
+# the core module and builds the class tables; a required entry of the core module's table (looked
+# up in the core module, or in the umbrella, which forwards to it) that is not found is logged as
+# "Unable to find type [...]Class" or "Unable to find method M in [...]Class" and fails the test,
+# unless its class is one of the expected misses below: classes whose script side is not in the tree
+# yet. Each entry: a regular expression over "Namespace.Class" (nested classes "Outer/Inner"), then
+# "=" and the reason. When a class lands, its entry goes.
+set(expected_core_misses
+  "KovraEngine\\.(Application|BootConfigData)=application API: being written alongside"
+  "KovraEngine\\.(AsyncOperation|ResourceRequest)=asynchronous operations: being written alongside"
+  "KovraEngine\\.ClassLibraryInitializer=script console writer set-up: being written alongside"
+  "KovraEngine\\.Networking\\.PlayerConnection\\.PlayerConnection=editor connection messaging: being written alongside"
+  "KovraEngine\\.ManagedStreamHelpers=managed stream callbacks: being written alongside"
+  "KovraEngine\\.(SceneManagement\\.SceneManager|ScriptableObject)=scenes and scriptable objects: being written alongside"
+  "KovraEngine\\.Resolution=screen API: being written alongside"
+  "KovraEngine\\.SendMouseEvents=mouse events: being written alongside"
+  "KovraEngine\\.(WaitForSeconds|WaitForEndOfFrame|WaitForFixedUpdate|iOS\\.LocalNotification|iOS\\.RemoteNotification)=time, touch and notifications API: being written alongside"
+  "KovraEngine\\.(StackTraceUtility|UnhandledExceptionHandler)=stack traces and unhandled exceptions: being written alongside"
+  "KovraEngine\\.KovraSynchronizationContext=main-thread synchronization context: being written alongside"
+  "KovraEngine\\.(Camera|CullingGroup|Display|ReflectionProbe|LowerResBlitTexture|ComputeShader|Gradient|Mesh|MeshFilter|MeshRenderer)=rendering-facing script API: waits for its engine side"
+  "KovraEngine\\.(Experimental\\.Rendering|U2D|Experimental\\.U2D)\\.[A-Za-z]+=rendering and sprite script API: waits for its engine side"
+  "KovraEngine\\.(Experimental\\.)?Playables\\.[A-Za-z]+=playables script API: waits for its engine side"
+  "Kovra\\.Collections\\.(LowLevel\\.Unsafe\\.)?[A-Za-z]+=job-system container attributes: no script API of them yet"
+  "KovraEngine\\.Experimental\\.(PlayerLoop\\.[A-Za-z0-9/]+|LowLevel\\.PlayerLoopSystemInternal)=player-loop script API: not built yet"
+  "KovraEngine\\.(SerializeField|SerializePrivateVariables|PreferBinarySerialization|Serialization\\.FormerlySerializedAsAttribute|ISerializationCallbackReceiver)=serialization attributes and callbacks: no script side yet"
+  "KovraEngine\\.(PreloadData|SetupCoroutine|AssemblyIsEditorAssembly|Profiling\\.Memory\\.Experimental\\.MemoryProfiler)=not in the script API built so far")
+
+function(check_core_classes_found name log)
+  if(NOT log MATCHES "script assemblies opened: KovraEngine\\.dll, KovraEngine\\.CoreModule\\.dll\n")
+    message(FATAL_ERROR "${name}: the script runtime manager did not open the umbrella and core assemblies\n${log}")
+  endif()
+  string(REGEX MATCHALL "Unable to find (type|method [A-Za-z_0-9]+ in) \\[KovraEngine(\\.CoreModule)?\\.dll\\][^\n]+" misses "${log}")
+  set(unexpected "")
+  foreach(miss ${misses})
+    string(REGEX REPLACE "^.*\\.dll\\]" "" class "${miss}")
+    set(expected FALSE)
+    foreach(entry ${expected_core_misses})
+      string(REGEX REPLACE "=.*$" "" pattern "${entry}")
+      if(class MATCHES "^(${pattern})$")
+        set(expected TRUE)
+      endif()
+    endforeach()
+    if(NOT expected)
+      string(APPEND unexpected "  ${miss}\n")
+    endif()
+  endforeach()
+  if(NOT unexpected STREQUAL "")
+    message(FATAL_ERROR "${name}: the start-up did not find required core classes:\n${unexpected}")
+  endif()
+  # An expected miss whose class is found now is a stale entry: worth removing, not a failure.
+  foreach(entry ${expected_core_misses})
+    string(REGEX REPLACE "=.*$" "" pattern "${entry}")
+    if(NOT log MATCHES "\\.dll\\](${pattern})\n")
+      message(WARNING "${name}: the expected core miss '${pattern}' is not missed any more: drop it from the table")
+    endif()
+  endforeach()
+  message(STATUS "${name}: required core classes found")
 endfunction()
 
 foreach(data ${DATA} ${ARCHIVE_DATA})
@@ -31,6 +92,7 @@ foreach(data ${DATA} ${ARCHIVE_DATA})
   if(NOT count EQUAL 1)
     message(FATAL_ERROR "expected one per-second line, got ${count}:\n${last_out}")
   endif()
+  check_core_classes_found("${data}" "${last_log}")
 endforeach()
 
 expect_run("missing data folder" 1 "the data folder '/nonexistent/Data' does not exist"
