@@ -30,17 +30,11 @@ endfunction()
 # yet. Each entry: a regular expression over "Namespace.Class" (nested classes "Outer/Inner"), then
 # "=" and the reason. When a class lands, its entry goes.
 set(expected_core_misses
-  "KovraEngine\\.(Application|BootConfigData)=application API: being written alongside"
-  "KovraEngine\\.(AsyncOperation|ResourceRequest)=asynchronous operations: being written alongside"
-  "KovraEngine\\.ClassLibraryInitializer=script console writer set-up: being written alongside"
-  "KovraEngine\\.Networking\\.PlayerConnection\\.PlayerConnection=editor connection messaging: being written alongside"
-  "KovraEngine\\.ManagedStreamHelpers=managed stream callbacks: being written alongside"
-  "KovraEngine\\.(SceneManagement\\.SceneManager|ScriptableObject)=scenes and scriptable objects: being written alongside"
-  "KovraEngine\\.Resolution=screen API: being written alongside"
-  "KovraEngine\\.SendMouseEvents=mouse events: being written alongside"
-  "KovraEngine\\.(WaitForSeconds|WaitForEndOfFrame|WaitForFixedUpdate|iOS\\.LocalNotification|iOS\\.RemoteNotification)=time, touch and notifications API: being written alongside"
-  "KovraEngine\\.(StackTraceUtility|UnhandledExceptionHandler)=stack traces and unhandled exceptions: being written alongside"
-  "KovraEngine\\.KovraSynchronizationContext=main-thread synchronization context: being written alongside"
+  "KovraEngine\\.(AsyncOperation|ResourceRequest)=resource requests: Resources is not written yet"
+  "KovraEngine\\.Networking\\.PlayerConnection\\.PlayerConnection=editor connection messaging: no native connection yet"
+  "KovraEngine\\.Resolution=screen API: no screen manager yet"
+  "KovraEngine\\.SendMouseEvents=mouse events: need cameras"
+  "KovraEngine\\.(WaitForSeconds|WaitForEndOfFrame|WaitForFixedUpdate|iOS\\.LocalNotification|iOS\\.RemoteNotification)=yield instructions and iOS notifications: not all written yet"
   "KovraEngine\\.(Camera|CullingGroup|Display|ReflectionProbe|LowerResBlitTexture|ComputeShader|Gradient|Mesh|MeshFilter|MeshRenderer)=rendering-facing script API: waits for its engine side"
   "KovraEngine\\.(Experimental\\.Rendering|U2D|Experimental\\.U2D)\\.[A-Za-z]+=rendering and sprite script API: waits for its engine side"
   "KovraEngine\\.(Experimental\\.)?Playables\\.[A-Za-z]+=playables script API: waits for its engine side"
