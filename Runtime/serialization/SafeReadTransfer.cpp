@@ -132,6 +132,13 @@ bool SafeReadTransfer::CheckArraySize(SInt32& size, size_t minElementBytes)
     const UInt64 objectEnd = m_ByteStart + m_ByteSize;
     const UInt64 position = m_Stack.back().dataPosition;
     const UInt64 remaining = position < objectEnd ? objectEnd - position : 0;
+    // What each element takes is what was stored, which may be narrower than what is asked for
+    // (bytes read into ints).
+    const TypeTreeIterator& array = m_Stack.back().node;
+    const TypeTreeIterator count = array.IsNull() ? TypeTreeIterator() : array.Children();
+    const TypeTreeIterator element = count.IsNull() ? TypeTreeIterator() : count.Next();
+    if (!element.IsNull() && element->m_ByteSize > 0 && size_t(element->m_ByteSize) < minElementBytes)
+        minElementBytes = size_t(element->m_ByteSize);
     if (size >= 0 && UInt64(size) * minElementBytes <= remaining)
         return true;
     MarkCorrupt();

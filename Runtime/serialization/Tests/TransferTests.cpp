@@ -450,6 +450,51 @@ TEST(SafeReadTransfer, PaddedElementsAreFoundByWalking)
     EXPECT_EQ(read.after, 1234);
 }
 
+namespace
+{
+struct NarrowTail
+{
+    SInt32 head = 0;
+    dynamic_array<UInt8> values;
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(head, "head");
+        transfer.Transfer(values, "values");
+    }
+};
+struct WideTail
+{
+    SInt32 head = 0;
+    dynamic_array<SInt32> values;
+    template <class T>
+    void Transfer(T& transfer)
+    {
+        transfer.Transfer(head, "head");
+        transfer.Transfer(values, "values");
+    }
+};
+} // namespace
+
+// The count check measures the stored elements: six stored bytes read into ints at the very end of
+// the data are a valid array, not a count the data cannot hold.
+TEST(SafeReadTransfer, NarrowStoredElementsAtTheEndAreNotACorruptCount)
+{
+    NarrowTail stored;
+    stored.head = 7;
+    for (UInt8 v : {1, 2, 3, 250, 5, 6})
+        stored.values.push_back(v);
+    TypeTree tree;
+    GenerateTypeTreeForValue(stored, tree, 0, "Tail");
+    const dynamic_array<UInt8> bytes = StreamWriteToBytes(stored);
+    ScopedLogCapture log;
+    WideTail read;
+    SafeReadValue(read, tree, bytes, "Tail");
+    EXPECT_EQ(read.head, 7);
+    EXPECT_EQ(read.values.size(), 6u); // before, the whole read was marked corrupt here
+    EXPECT_EQ(log.Count(), 0u);
+}
+
 TEST(SafeReadTransfer, CorruptCountsStopTheSkipInsteadOfLooping)
 {
     Outer outer;
