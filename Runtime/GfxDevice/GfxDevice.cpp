@@ -1,0 +1,396 @@
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+#include <cmath>
+
+#include "Runtime/Core/Jobs/Jobs.h"
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/TextureIDPool.h"
+
+namespace
+{
+GfxDevice* s_GfxDevice = nullptr;
+GfxDevice* s_RealGfxDevice = nullptr;
+
+// Products are accumulated column by column of the left matrix with fused multiply-adds, so the
+// main-thread copy and the render-thread copy of the matrices come out bit-identical.
+Matrix4x4f GfxMultiplyMatrices(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    Matrix4x4f out;
+    for (int column = 0; column < 4; ++column)
+    {
+        for (int row = 0; row < 4; ++row)
+        {
+            float sum = a.m_Data[row] * b.m_Data[4 * column];
+            for (int j = 1; j < 4; ++j)
+                sum = std::fma(a.m_Data[4 * j + row], b.m_Data[4 * column + j], sum);
+            out.m_Data[4 * column + row] = sum;
+        }
+    }
+    return out;
+}
+
+void GfxNegateRow(Matrix4x4f& m, int row)
+{
+    for (int column = 0; column < 4; ++column)
+        m.m_Data[4 * column + row] = -m.m_Data[4 * column + row];
+}
+} // namespace
+
+GraphicsCaps& GetGraphicsCaps()
+{
+    static GraphicsCaps s_Caps;
+    return s_Caps;
+}
+
+GfxDevice::GfxDevice()
+{
+    m_BufferListHead.listPrev = &m_BufferListHead;
+    m_BufferListHead.listNext = &m_BufferListHead;
+}
+
+GfxDevice::~GfxDevice()
+{
+    for (TextureID id : m_TrackedTextureIDs)
+        ReleaseTextureID(id);
+    m_TrackedTextureIDs.clear();
+    // Buffers still listed belong to their owners; detach them so none points at a dead sentinel.
+    while (m_BufferListHead.listNext != &m_BufferListHead)
+        UnlinkBuffer(m_BufferListHead.listNext);
+}
+
+void GfxDevice::InvalidateState()
+{
+    m_State.reverseCulling = false;
+    m_State.forcedCullMode = kCullUnknown;
+    m_State.stateDirty = true;
+}
+
+void GfxDevice::BeforePluginEvent()
+{
+    InvalidateState();
+}
+
+void GfxDevice::AfterPluginEvent()
+{
+    InvalidateState();
+}
+
+int GfxDevice::GetGpuType()
+{
+    return 0;
+}
+
+void GfxDevice::SetActiveTier(int tier)
+{
+    GetGraphicsCaps().activeTier = tier;
+}
+
+void GfxDevice::SetDeviceHint(int value)
+{
+    m_DeviceHint = value;
+}
+
+void GfxDevice::SetFlipProjectionY(bool flip)
+{
+    if (flip == m_State.flipProjectionY)
+        return;
+    m_State.flipProjectionY = flip;
+    m_State.stateDirty = true;
+    m_Builtins.projectionSign = flip ? -1.0f : 1.0f;
+    GfxNegateRow(m_Builtins.deviceProjectionMatrix, 1);
+    m_BuiltinMatricesChanged |= kGfxBuiltinProjectionChanged;
+    m_Builtins.transformChanged = true;
+    m_Builtins.viewProjectionMatrix = GfxMultiplyMatrices(m_Builtins.deviceProjectionMatrix, m_Builtins.viewMatrix);
+}
+
+void GfxDevice::BlendBarrier() {}
+
+int GfxDevice::GetParallelJobCount(int)
+{
+    return 1;
+}
+
+int GfxDevice::GetMinItemsPerJob()
+{
+    return 128;
+}
+
+void GfxDevice::SetDefaultStencilRef(int stencilRef)
+{
+    m_DefaultStencilRef = stencilRef;
+}
+
+void GfxDevice::SetWorldMatrixAndType(const Matrix4x4f& matrix, UInt32 transformType)
+{
+    SetWorldMatrix(matrix);
+    SetNegativeScaleWinding((transformType & 4) != 0);
+}
+
+void GfxDevice::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldMatrix = matrix;
+    m_WorldViewStale = true;
+}
+
+void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
+{
+    m_WorldViewStale = true;
+    m_Builtins.transformChanged = true;
+    m_Builtins.viewMatrix = matrix;
+    if (!InvertAffineMatrix(matrix, &m_Builtins.inverseViewMatrix))
+        m_Builtins.inverseViewMatrix.SetIdentity(); // a singular view has no inverse to offer
+    m_WorldMatrix.SetIdentity();
+    m_Builtins.viewProjectionMatrix = GfxMultiplyMatrices(m_Builtins.deviceProjectionMatrix, m_Builtins.viewMatrix);
+    m_BuiltinMatricesChanged |= kGfxBuiltinViewChanged;
+}
+
+void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
+{
+    m_Builtins.transformChanged = true;
+    m_Builtins.deviceProjectionMatrix = matrix;
+    // The real device decides the clip-space convention: with threaded rendering this device is
+    // the client, whose own conventions would be the wrong ones.
+    GfxDevice& real = IsRealGfxDevice() ? GetRealGfxDevice() : *this;
+    real.AdjustProjectionMatrixForDevice(m_Builtins.deviceProjectionMatrix, GetGraphicsCaps().keepsClipDepthRange,
+                                         m_State.flipProjectionY);
+    m_ProjectionMatrix = matrix;
+    m_BuiltinMatricesChanged |= kGfxBuiltinProjectionChanged;
+}
+
+void GfxDevice::UpdateViewProjectionMatrix()
+{
+    m_Builtins.transformChanged = true;
+    m_Builtins.viewProjectionMatrix = GfxMultiplyMatrices(m_Builtins.deviceProjectionMatrix, m_Builtins.viewMatrix);
+}
+
+// Without a single-pass stereo implementation attached the stereo slots have nothing to drive:
+// they answer as a device that renders one eye at a time.
+void GfxDevice::UpdateStereoViewProjection(int) {}
+void GfxDevice::SetStereoMatrix(int, int, const Matrix4x4f&) {}
+void GfxDevice::GetStereoMatrix(int, int, Matrix4x4f&) {}
+void GfxDevice::SetStereoViewport(int, const RectInt&) {}
+void GfxDevice::SetStereoScissorRects(const RectInt*) {}
+void GfxDevice::SetStereoConstantBufferBinding(UInt32, UInt32, UInt32, int) {}
+
+void GfxDevice::SetStereoActiveEyeMask(UInt32 mask)
+{
+    m_State.stereoEyeMask = static_cast<SInt32>(mask);
+    m_State.stateDirty = true;
+}
+
+void GfxDevice::SaveStereoState() {}
+void GfxDevice::RestoreStereoState() {}
+
+const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
+{
+    if (m_WorldViewStale)
+    {
+        m_WorldViewMatrix = GfxMultiplyMatrices(m_Builtins.viewMatrix, m_WorldMatrix);
+        m_WorldViewStale = false;
+    }
+    return m_WorldViewMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetWorldMatrix()
+{
+    return m_WorldMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetViewMatrix()
+{
+    return m_Builtins.viewMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetProjectionMatrix()
+{
+    return m_ProjectionMatrix;
+}
+
+const Matrix4x4f& GfxDevice::GetDeviceProjectionMatrix()
+{
+    return m_Builtins.deviceProjectionMatrix;
+}
+
+void GfxDevice::AdjustProjectionMatrixForDevice(Matrix4x4f& matrix, bool keepDepthRange, bool flipY)
+{
+    const bool reversedZ = GetGraphicsCaps().usesReversedZ;
+    if (keepDepthRange)
+    {
+        if (reversedZ)
+            GfxNegateRow(matrix, 2);
+        return;
+    }
+    if (flipY)
+        GfxNegateRow(matrix, 1);
+    // Clip depth [-1, 1] -> [0, 1] ([1, 0] reversed): z' = c z + w / 2.
+    const float c = reversedZ ? -0.5f : 0.5f;
+    for (int column = 0; column < 4; ++column)
+        matrix.m_Data[4 * column + 2] = c * matrix.m_Data[4 * column + 2] + 0.5f * matrix.m_Data[4 * column + 3];
+}
+
+RectInt GfxDevice::GetStereoEyeViewport()
+{
+    return GetViewport();
+}
+
+void GfxDevice::SetTextureSamplerBindings(ShaderType, int, const GfxSamplerBinding*) {}
+
+void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet* sheet)
+{
+    SetShaderProperties(sheet);
+}
+
+void GfxDevice::DestroyGpuProgramObject(GfxDeletable* object)
+{
+    delete object;
+}
+
+void GfxDevice::UpdateConstantBuffer(UInt64, const void*, size_t) {}
+
+void GfxDevice::SetConstantBuffers(const UInt64*, const int*, int, ShaderType) {}
+
+void GfxDevice::AllocateConstantBufferUploads(void** out, const size_t* sizes, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = AllocateMemory(sizes[i], 16, kMemTempAlloc);
+}
+
+void GfxDevice::UpdateConstantBuffers(JobFence& fence, void* const* blocks, const UInt64* keys, const size_t* sizes,
+                                      int count)
+{
+    if (fence.IsSet())
+        WaitForFence(fence);
+    for (int i = 0; i < count; ++i)
+    {
+        UpdateConstantBuffer(keys[i], blocks[i], sizes[i]);
+        FreeMemory(blocks[i], kMemTempAlloc);
+    }
+}
+
+void GfxDevice::SaveState(GfxDeviceState& out) const
+{
+    out.builtins = m_Builtins;
+    out.worldMatrix = m_WorldMatrix;
+    out.projectionMatrix = m_ProjectionMatrix;
+    out.worldViewMatrix = m_WorldViewMatrix;
+    out.worldViewStale = m_WorldViewStale;
+    out.values = m_State;
+}
+
+void GfxDevice::RestoreState(const GfxDeviceState& state)
+{
+    m_Builtins = state.builtins;
+    m_WorldMatrix = state.worldMatrix;
+    m_ProjectionMatrix = state.projectionMatrix;
+    m_WorldViewMatrix = state.worldViewMatrix;
+    m_WorldViewStale = state.worldViewStale;
+    m_State = state.values;
+}
+
+void GfxDevice::CopyStateFrom(const GfxDevice& other)
+{
+    GfxDeviceState state;
+    other.SaveState(state);
+    RestoreState(state);
+}
+
+void GfxDevice::LinkBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || m_BufferListHead.listNext == buffer)
+        return;
+    UnlinkBuffer(buffer);
+    buffer->listPrev = &m_BufferListHead;
+    buffer->listNext = m_BufferListHead.listNext;
+    m_BufferListHead.listNext->listPrev = buffer;
+    m_BufferListHead.listNext = buffer;
+}
+
+void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
+{
+    if (buffer == nullptr || !buffer->IsLinked())
+        return;
+    buffer->listPrev->listNext = buffer->listNext;
+    buffer->listNext->listPrev = buffer->listPrev;
+    buffer->listPrev = nullptr;
+    buffer->listNext = nullptr;
+}
+
+GfxBuffer* GfxDevice::GetFirstBuffer() const
+{
+    return GetNextBuffer(&m_BufferListHead);
+}
+
+GfxBuffer* GfxDevice::GetNextBuffer(const GfxBuffer* buffer) const
+{
+    GfxBuffer* next = buffer->listNext;
+    return next == &m_BufferListHead ? nullptr : next;
+}
+
+void GfxDevice::RegisterEndOfFrameCallback(GfxEndOfFrameCallback callback)
+{
+    if (callback != nullptr)
+        m_EndOfFrameCallbacks.push_back(callback);
+}
+
+void GfxDevice::RunEndOfFrameCallbacks()
+{
+    for (int phase = 0; phase < 2; ++phase)
+        for (GfxEndOfFrameCallback callback : m_EndOfFrameCallbacks)
+            callback(*this, phase);
+}
+
+TextureID GfxDevice::CreateTrackedTextureID()
+{
+    const TextureID id = CreateTextureID();
+    m_TrackedTextureIDs.push_back(id);
+    return id;
+}
+
+void GfxThreadableDevice::SetShadersMainThread(const ShaderPassData*, const ShaderPropertySheet*,
+                                               const GpuProgramParameters*)
+{
+    LOG_ERROR("Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+bool IsGfxDevice()
+{
+    return s_GfxDevice != nullptr;
+}
+
+GfxDevice& GetGfxDevice()
+{
+    return *s_GfxDevice;
+}
+
+void SetGfxDevice(GfxDevice* device)
+{
+    s_GfxDevice = device;
+}
+
+bool IsRealGfxDevice()
+{
+    return s_RealGfxDevice != nullptr;
+}
+
+GfxDevice& GetRealGfxDevice()
+{
+    return *s_RealGfxDevice;
+}
+
+void SetRealGfxDevice(GfxDevice* device)
+{
+    s_RealGfxDevice = device;
+}
+
+void DestroyGfxDevice()
+{
+    if (s_GfxDevice == nullptr)
+        return;
+    GfxDevice* device = s_GfxDevice;
+    s_GfxDevice = nullptr;
+    if (s_RealGfxDevice == device)
+        s_RealGfxDevice = nullptr;
+    delete device;
+}

@@ -1,0 +1,273 @@
+#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "Runtime/Core/Jobs/JobTypes.h"
+
+std::vector<std::string> RecordingGfxDeviceSlots::RecordsNamed(const char* name) const
+{
+    std::vector<std::string> out;
+    const size_t length = std::strlen(name);
+    for (const std::string& record : m_Records)
+        if (record.compare(0, length, name) == 0 && record.size() > length && record[length] == '(')
+            out.push_back(record);
+    return out;
+}
+
+int RecordingGfxDeviceSlots::Ordinal(const void* pointer)
+{
+    if (pointer == nullptr)
+        return 0;
+    auto found = m_Ordinals.find(pointer);
+    if (found != m_Ordinals.end())
+        return found->second;
+    const int ordinal = static_cast<int>(m_Ordinals.size()) + 1;
+    m_Ordinals.emplace(pointer, ordinal);
+    return ordinal;
+}
+
+void RecordingGfxDeviceSlots::BeginRecord(const char* name)
+{
+    m_Current = name;
+    m_Current += '(';
+    m_FirstArgument = true;
+}
+
+void RecordingGfxDeviceSlots::EndRecord()
+{
+    m_Current += ')';
+    m_Records.push_back(m_Current);
+}
+
+void RecordingGfxDeviceSlots::AppendSeparator()
+{
+    if (!m_FirstArgument)
+        m_Current += ", ";
+    m_FirstArgument = false;
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(bool value)
+{
+    AppendSeparator();
+    m_Current += value ? "true" : "false";
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(int value)
+{
+    AppendSeparator();
+    m_Current += std::to_string(value);
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(UInt32 value)
+{
+    AppendSeparator();
+    m_Current += std::to_string(value);
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(UInt64 value)
+{
+    AppendSeparator();
+    m_Current += std::to_string(value);
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(float value)
+{
+    AppendSeparator();
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    m_Current += text;
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(const char* text)
+{
+    AppendSeparator();
+    if (text == nullptr)
+    {
+        m_Current += "null";
+        return;
+    }
+    m_Current += '"';
+    m_Current += text;
+    m_Current += '"';
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(const Matrix4x4f& matrix)
+{
+    AppendSeparator();
+    m_Current += '[';
+    for (int i = 0; i < 16; ++i)
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), i == 0 ? "%g" : " %g", static_cast<double>(matrix.m_Data[i]));
+        m_Current += text;
+    }
+    m_Current += ']';
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(const RectInt& rect)
+{
+    AppendSeparator();
+    char text[64];
+    std::snprintf(text, sizeof(text), "{%d %d %d %d}", rect.x, rect.y, rect.width, rect.height);
+    m_Current += text;
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(const JobFence& fence)
+{
+    AppendSeparator();
+    m_Current += fence.IsSet() ? "fence" : "nofence";
+}
+
+void RecordingGfxDeviceSlots::AppendBytes(const void* data, size_t size)
+{
+    AppendSeparator();
+    static const char kHex[] = "0123456789abcdef";
+    const UInt8* bytes = static_cast<const UInt8*>(data);
+    for (size_t i = 0; i < size; ++i)
+    {
+        m_Current += kHex[bytes[i] >> 4];
+        m_Current += kHex[bytes[i] & 15];
+    }
+}
+
+void RecordingGfxDeviceSlots::AppendPointer(const void* pointer)
+{
+    AppendSeparator();
+    const int ordinal = Ordinal(pointer);
+    m_Current += ordinal == 0 ? std::string("null") : "#" + std::to_string(ordinal);
+}
+
+namespace
+{
+// One shared object per distinct description, compared bytewise (pad bytes included).
+template <class Description, class Object>
+class RecordingStateTable
+{
+public:
+    Object* Get(const Description& description)
+    {
+        const std::string key(reinterpret_cast<const char*>(&description), sizeof(Description));
+        std::unique_ptr<Object>& slot = m_Objects[key];
+        if (!slot)
+        {
+            slot = std::make_unique<Object>();
+            slot->sourceState = description;
+        }
+        return slot.get();
+    }
+
+private:
+    std::unordered_map<std::string, std::unique_ptr<Object>> m_Objects;
+};
+} // namespace
+
+struct RecordingGfxDevice::SharedStates
+{
+    RecordingStateTable<GfxBlendState, DeviceBlendState> blend;
+    RecordingStateTable<GfxDepthState, DeviceDepthState> depth;
+    RecordingStateTable<GfxStencilState, DeviceStencilState> stencil;
+    RecordingStateTable<GfxRasterState, DeviceRasterState> raster;
+};
+
+RecordingGfxDevice::RecordingGfxDevice() : m_States(std::make_unique<SharedStates>()) {}
+
+RecordingGfxDevice::~RecordingGfxDevice() = default;
+
+DeviceBlendState* RecordingGfxDevice::CreateBlendState(const GfxBlendState& state)
+{
+    RecordingGfxDeviceSlots::CreateBlendState(state);
+    return m_States->blend.Get(state);
+}
+
+DeviceDepthState* RecordingGfxDevice::CreateDepthState(const GfxDepthState& state)
+{
+    RecordingGfxDeviceSlots::CreateDepthState(state);
+    return m_States->depth.Get(state);
+}
+
+DeviceStencilState* RecordingGfxDevice::CreateStencilState(const GfxStencilState& state)
+{
+    RecordingGfxDeviceSlots::CreateStencilState(state);
+    return m_States->stencil.Get(state);
+}
+
+DeviceRasterState* RecordingGfxDevice::CreateRasterState(const GfxRasterState& state)
+{
+    RecordingGfxDeviceSlots::CreateRasterState(state);
+    return m_States->raster.Get(state);
+}
+
+void RecordingGfxDevice::SetViewport(const RectInt& rect)
+{
+    RecordingGfxDeviceSlots::SetViewport(rect);
+    m_Viewport = rect;
+}
+
+RectInt RecordingGfxDevice::GetViewport()
+{
+    RecordingGfxDeviceSlots::GetViewport();
+    return m_Viewport;
+}
+
+void RecordingGfxDevice::SetScissorRect(const RectInt& rect)
+{
+    RecordingGfxDeviceSlots::SetScissorRect(rect);
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+}
+
+void RecordingGfxDevice::DisableScissor()
+{
+    RecordingGfxDeviceSlots::DisableScissor();
+    m_ScissorEnabled = false;
+}
+
+bool RecordingGfxDevice::IsScissorEnabled()
+{
+    RecordingGfxDeviceSlots::IsScissorEnabled();
+    return m_ScissorEnabled;
+}
+
+RectInt RecordingGfxDevice::GetScissorRect()
+{
+    RecordingGfxDeviceSlots::GetScissorRect();
+    return m_Scissor;
+}
+
+void RecordingGfxDevice::SetSRGBWrite(bool enable)
+{
+    RecordingGfxDeviceSlots::SetSRGBWrite(enable);
+    m_SRGBWrite = enable;
+}
+
+bool RecordingGfxDevice::GetSRGBWrite()
+{
+    RecordingGfxDeviceSlots::GetSRGBWrite();
+    return m_SRGBWrite;
+}
+
+void RecordingGfxDevice::SetWireframe(bool enable)
+{
+    RecordingGfxDeviceSlots::SetWireframe(enable);
+    m_Wireframe = enable;
+}
+
+bool RecordingGfxDevice::GetWireframe()
+{
+    RecordingGfxDeviceSlots::GetWireframe();
+    return m_Wireframe;
+}
+
+void RecordingGfxDevice::SetNegativeScaleWinding(bool negative)
+{
+    RecordingGfxDeviceSlots::SetNegativeScaleWinding(negative);
+    m_NegativeScale = negative;
+}
+
+void RecordingGfxDevice::SetShadersMainThread(const ShaderPassData* pass, const ShaderPropertySheet* sheet,
+                                              const GpuProgramParameters* parameters)
+{
+    RecordingGfxDeviceSlots::SetShadersMainThread(pass, sheet, parameters);
+    GfxThreadableDevice::SetShadersMainThread(pass, sheet, parameters);
+}
