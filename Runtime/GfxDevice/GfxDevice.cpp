@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 #include <cmath>
+#include <cstring>
+#include <new>
 
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
@@ -53,7 +55,7 @@ GfxDevice::GfxDevice()
 GfxDevice::~GfxDevice()
 {
     for (TextureID id : m_TrackedTextureIDs)
-        ReleaseTextureID(id);
+        ::ReleaseTextureID(id);
     m_TrackedTextureIDs.clear();
     // Buffers still listed belong to their owners; detach them so none points at a dead sentinel.
     while (m_BufferListHead.listNext != &m_BufferListHead)
@@ -340,6 +342,122 @@ void GfxDevice::RunEndOfFrameCallbacks()
         for (GfxEndOfFrameCallback callback : m_EndOfFrameCallbacks)
             callback(*this, phase);
 }
+
+void GfxDevice::SetRenderTargetSubResource(int cubeFace, int mipLevel, int depthSlice)
+{
+    m_State.cubeFace = cubeFace;
+    m_State.mipLevel = mipLevel;
+    m_State.depthSlice = depthSlice;
+    m_State.stateDirty = true;
+}
+
+TextureID GfxDevice::CreateTextureID()
+{
+    return ::CreateTextureID();
+}
+
+void GfxDevice::ReleaseTextureID(TextureID texture)
+{
+    ::ReleaseTextureID(texture);
+}
+
+UInt32 GfxDevice::CreateComputeBufferID()
+{
+    return ::CreateComputeBufferID();
+}
+
+void GfxDevice::FreeComputeBufferID(UInt32) {}
+
+RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, UInt16 width, UInt16 height, int samples,
+                                                        int depth, TextureDimension dimension, int format,
+                                                        UInt32 flags)
+{
+    return CreateRenderSurfaceRecord(true, texture, width, height, samples, depth, dimension, format, flags);
+}
+
+RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, UInt16 width, UInt16 height, int samples,
+                                                        int depth, TextureDimension dimension, int format,
+                                                        UInt32 flags)
+{
+    return CreateRenderSurfaceRecord(false, texture, width, height, samples, depth, dimension, format, flags);
+}
+
+RenderSurfaceHandle GfxDevice::CreateRenderSurfaceRecord(bool colour, TextureID texture, UInt16 width, UInt16 height,
+                                                         int samples, int depth, TextureDimension dimension,
+                                                         int format, UInt32 flags)
+{
+    RenderSurfaceBase* surface = AllocRenderSurface(colour);
+    if (surface == nullptr)
+        return nullptr;
+    surface->textureID = texture;
+    surface->width = surface->scaledWidth = width;
+    surface->height = surface->scaledHeight = height;
+    surface->depth = static_cast<UInt16>(depth);
+    surface->samples = static_cast<UInt8>(samples);
+    surface->flags = flags;
+    surface->dimension = dimension;
+    surface->isBackBuffer = false;
+    if (flags & kSurfaceMemoryless)
+        surface->storeAction = kGfxStoreActionDontCare;
+    if (flags & kSurfaceMipmaps)
+        surface->mipCount =
+            ComputeRenderSurfaceMipCount(width, height, dimension == kTexDim3D ? depth : 1);
+    const bool created = colour ? CreateColorSurfacePlatform(surface, format) : CreateDepthSurfacePlatform(surface, format);
+    if (!created)
+        surface->flags |= kSurfaceCreationFailed;
+    surface->loadAction = kGfxLoadActionDontCare;
+    return surface;
+}
+
+void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
+{
+    if (surface == nullptr || surface->isBackBuffer)
+        return;
+    DestroyRenderSurfacePlatform(surface);
+    DeallocRenderSurface(surface);
+    surface = nullptr;
+}
+
+void GfxDevice::ResolveDepthSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
+
+RenderSurfaceBase* GfxDevice::AllocRenderSurface(bool colour)
+{
+    const size_t size = GetRenderSurfaceRecordSize(colour);
+    if (size < sizeof(RenderSurfaceBase))
+    {
+        LOG_ERROR("Render surface record size %zu is smaller than the common record", size);
+        return nullptr;
+    }
+    void* memory = AllocateMemory(size, 16, kMemGfxDevice);
+    std::memset(memory, 0, size);
+    RenderSurfaceBase* surface = new (memory) RenderSurfaceBase();
+    surface->width = surface->height = surface->scaledWidth = surface->scaledHeight = 0;
+    surface->depth = 0;
+    surface->mipCount = 0;
+    surface->dimension = kTexDimNone;
+    surface->loadAction = 0;
+    surface->samples = 1;
+    surface->isColor = colour;
+    return surface;
+}
+
+void GfxDevice::DeallocRenderSurface(RenderSurfaceBase* surface)
+{
+    if (surface != nullptr)
+        FreeMemory(surface, kMemGfxDevice);
+}
+
+void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source)
+{
+    if (destination == nullptr || source == nullptr || destination == source)
+        return;
+    // Colour and depth records may differ in size: never write past the smaller of the two.
+    const size_t sourceSize = GetRenderSurfaceRecordSize(source->isColor);
+    const size_t destinationSize = GetRenderSurfaceRecordSize(destination->isColor);
+    std::memcpy(static_cast<void*>(destination), source, sourceSize < destinationSize ? sourceSize : destinationSize);
+}
+
+void GfxDevice::AliasRenderSurfacePlatform(RenderSurfaceBase*, TextureID) {}
 
 TextureID GfxDevice::CreateTrackedTextureID()
 {

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxRenderPass.h"
 
 class GfxDevice;
 
@@ -106,9 +107,14 @@ public:
     GfxBuffer* GetFirstBuffer() const;
     GfxBuffer* GetNextBuffer(const GfxBuffer* buffer) const;
 
-    // End-of-frame callbacks run in registration order, phase 0 for all, then phase 1 for all.
+    // End-of-frame callbacks run in registration order, phase 0 for all, then phase 1 for all
+    // (slot RunEndOfFrameCallbacks).
     void RegisterEndOfFrameCallback(GfxEndOfFrameCallback callback);
-    void RunEndOfFrameCallbacks();
+
+    // Render-target sub-resource and render-pass bookkeeping (see GfxRenderPass.h).
+    void SetRenderTargetSubResource(int cubeFace, int mipLevel, int depthSlice);
+    RenderPassState& GetRenderPassState() { return m_RenderPass; }
+    const RenderPassState& GetRenderPassState() const { return m_RenderPass; }
 
     // A texture ID the device owns for itself; released when the device is destroyed.
     TextureID CreateTrackedTextureID();
@@ -123,6 +129,11 @@ protected:
     void MarkStateDirty() { m_State.stateDirty = true; }
 
 private:
+    RenderSurfaceHandle CreateRenderSurfaceRecord(bool colour, TextureID texture, UInt16 width, UInt16 height,
+                                                  int samples, int depth, TextureDimension dimension, int format,
+                                                  UInt32 flags);
+
+private:
     GfxBuiltinMatrices m_Builtins;
     Matrix4x4f m_WorldMatrix;
     Matrix4x4f m_ProjectionMatrix;
@@ -134,6 +145,7 @@ private:
     int m_DeviceHint = 0;
     bool m_IsThreadable = false;
 
+    RenderPassState m_RenderPass;
     GfxBuffer m_BufferListHead; // sentinel of the circular list
     dynamic_array<GfxEndOfFrameCallback> m_EndOfFrameCallbacks{kMemGfxDevice};
     dynamic_array<TextureID> m_TrackedTextureIDs{kMemGfxDevice};

@@ -119,6 +119,33 @@ void RecordingGfxDeviceSlots::AppendArgument(const JobFence& fence)
     m_Current += fence.IsSet() ? "fence" : "nofence";
 }
 
+// Targets print as "colours|depth|loads|stores|depth actions|face mip slice flags", surfaces by ordinal.
+void RecordingGfxDeviceSlots::AppendArgument(const RenderTargetSetup& setup)
+{
+    AppendSeparator();
+    std::string text;
+    for (int i = 0; i < setup.colourCount && i < 8; ++i)
+        text += (i ? " #" : "#") + std::to_string(Ordinal(setup.colour[i]));
+    text += "|depth #" + std::to_string(Ordinal(setup.depth)) + "|load";
+    for (int i = 0; i < setup.colourCount && i < 8; ++i)
+        text += " " + std::to_string(setup.colourLoadAction[i]);
+    text += "|store";
+    for (int i = 0; i < setup.colourCount && i < 8; ++i)
+        text += " " + std::to_string(setup.colourStoreAction[i]);
+    text += "|depth " + std::to_string(setup.depthLoadAction) + " " + std::to_string(setup.depthStoreAction);
+    text += "|" + std::to_string(setup.cubeFace) + " " + std::to_string(setup.mipLevel) + " " +
+            std::to_string(setup.depthSlice) + " " + std::to_string(setup.flags);
+    m_Current += text;
+}
+
+void RecordingGfxDeviceSlots::AppendArgument(const RenderPassSetup& setup)
+{
+    AppendSeparator();
+    m_Current += std::to_string(setup.attachments.size()) + " attachments, " +
+                 std::to_string(setup.subPasses.size()) + " subpasses, depth " +
+                 std::to_string(setup.depthAttachmentIndex);
+}
+
 void RecordingGfxDeviceSlots::AppendBytes(const void* data, size_t size)
 {
     AppendSeparator();
@@ -270,4 +297,28 @@ void RecordingGfxDevice::SetShadersMainThread(const ShaderPassData* pass, const 
 {
     RecordingGfxDeviceSlots::SetShadersMainThread(pass, sheet, parameters);
     GfxThreadableDevice::SetShadersMainThread(pass, sheet, parameters);
+}
+
+size_t RecordingGfxDevice::GetRenderSurfaceRecordSize(bool colour)
+{
+    RecordingGfxDeviceSlots::GetRenderSurfaceRecordSize(colour);
+    return colour ? kColourRecordSize : kDepthRecordSize;
+}
+
+bool RecordingGfxDevice::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    RecordingGfxDeviceSlots::CreateColorSurfacePlatform(surface, format);
+    return !m_FailPlatformSurfaces;
+}
+
+bool RecordingGfxDevice::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    RecordingGfxDeviceSlots::CreateDepthSurfacePlatform(surface, format);
+    return !m_FailPlatformSurfaces;
+}
+
+void RecordingGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    RecordingGfxDeviceSlots::SetRenderTargetsImpl(setup);
+    m_LastTargets = setup;
 }

@@ -67,6 +67,8 @@ private:
     void AppendArgument(const Matrix4x4f& matrix);
     void AppendArgument(const RectInt& rect);
     void AppendArgument(const JobFence& fence);
+    void AppendArgument(const RenderTargetSetup& setup);
+    void AppendArgument(const RenderPassSetup& setup);
     void AppendBytes(const void* data, size_t size);
     void AppendPointer(const void* pointer);
     template <class T>
@@ -113,6 +115,16 @@ public:
                               const GpuProgramParameters* parameters) override;
     bool GetNegativeScaleWinding() const { return m_NegativeScale; }
 
+    // Surface records: colour and depth records differ in size, as on real devices.
+    static constexpr size_t kColourRecordSize = sizeof(RenderSurfaceBase) + 16;
+    static constexpr size_t kDepthRecordSize = sizeof(RenderSurfaceBase) + 8;
+    size_t GetRenderSurfaceRecordSize(bool colour) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    void SetFailPlatformSurfaces(bool fail) { m_FailPlatformSurfaces = fail; }
+    const RenderTargetSetup& GetLastRenderTargets() const { return m_LastTargets; }
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+
 private:
     struct SharedStates;
     std::unique_ptr<SharedStates> m_States;
@@ -122,4 +134,6 @@ private:
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
     bool m_NegativeScale = false;
+    bool m_FailPlatformSurfaces = false;
+    RenderTargetSetup m_LastTargets;
 };
