@@ -343,6 +343,21 @@ void GfxDevice::RunEndOfFrameCallbacks()
             callback(*this, phase);
 }
 
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobRequest* requests, int count)
+{
+    ScheduleGeometryJobsOnTable(*this, function, requests, count);
+}
+
+void GfxDevice::WaitOnGeometryJobFence(GeometryJobFence& fence)
+{
+    WaitOnGeometryJobFenceOnTable(*this, fence);
+}
+
+void GfxDevice::CompleteAllGeometryJobs()
+{
+    CompleteAllGeometryJobsOnTable(*this);
+}
+
 void GfxDevice::SetRenderTargetSubResource(int cubeFace, int mipLevel, int depthSlice)
 {
     m_State.cubeFace = cubeFace;

@@ -322,3 +322,22 @@ void RecordingGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     RecordingGfxDeviceSlots::SetRenderTargetsImpl(setup);
     m_LastTargets = setup;
 }
+
+std::vector<UInt8>& RecordingGfxDevice::BufferMemory(GfxBuffer* buffer)
+{
+    std::vector<UInt8>& memory = m_BufferMemory[buffer];
+    if (memory.size() != buffer->desc.size)
+        memory.resize(static_cast<size_t>(buffer->desc.size));
+    return memory;
+}
+
+void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    RecordingGfxDeviceSlots::BeginBufferWrite(buffer, offset, size);
+    if (buffer == nullptr)
+        return nullptr;
+    std::vector<UInt8>& memory = BufferMemory(buffer);
+    if (offset > memory.size() || size > memory.size() - offset)
+        return nullptr;
+    return memory.data() + offset;
+}

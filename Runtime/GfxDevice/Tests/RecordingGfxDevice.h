@@ -74,7 +74,10 @@ private:
     template <class T>
     void AppendArgument(T* pointer)
     {
-        AppendPointer(pointer);
+        if constexpr (std::is_function_v<T>)
+            AppendArgument(pointer != nullptr ? "function" : "null");
+        else
+            AppendPointer(pointer);
     }
     template <class T>
     void AppendArgument(const T& description)
@@ -125,6 +128,11 @@ public:
     const RenderTargetSetup& GetLastRenderTargets() const { return m_LastTargets; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
 
+    // Buffer windows map into memory of desc.size bytes kept per buffer; a window past the end
+    // is refused (null), as a device refuses to map outside its storage.
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    std::vector<UInt8>& BufferMemory(GfxBuffer* buffer);
+
 private:
     struct SharedStates;
     std::unique_ptr<SharedStates> m_States;
@@ -136,4 +144,5 @@ private:
     bool m_NegativeScale = false;
     bool m_FailPlatformSurfaces = false;
     RenderTargetSetup m_LastTargets;
+    std::unordered_map<const GfxBuffer*, std::vector<UInt8>> m_BufferMemory;
 };
