@@ -121,6 +121,10 @@ public:
     TextureID CreateTrackedTextureID();
     size_t GetTrackedTextureIDCount() const { return m_TrackedTextureIDs.size(); }
 
+    // The frame position (GfxJobsSyncPoint) at which pending graphics jobs are completed.
+    int GetGfxJobsSyncPoint() const { return m_GfxJobsSyncPoint; }
+    void SetGfxJobsSyncPoint(int point) { m_GfxJobsSyncPoint = point; }
+
     // The largest index count of one static-batch run.
     static constexpr UInt32 GetMaxStaticBatchIndexCount() { return 0x60000; }
 
@@ -145,6 +149,7 @@ private:
     int m_DefaultStencilRef = 0;
     int m_DeviceHint = 0;
     bool m_IsThreadable = false;
+    int m_GfxJobsSyncPoint = 0;
 
     RenderPassState m_RenderPass;
     GfxBuffer m_BufferListHead; // sentinel of the circular list
