@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Strings/StringUtils.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -30,18 +31,6 @@ bool SetupRendererHasNativeJobs(GfxRendererKind renderer)
     default:
         return false;
     }
-}
-
-bool SetupEqualsIgnoringCase(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    {
-        const char ca = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        const char cb = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (ca != cb)
-            return false;
-    }
-    return *a == *b;
 }
 } // namespace
 
@@ -94,7 +83,7 @@ GfxJobsSyncPoint ParseGfxJobsSyncPoint(const char* text, GfxJobsSyncPoint defaul
     static const char* const kNames[] = {"end-of-frame", "after-script-update", "after-script-late-update",
                                          "wait-for-present"};
     for (int i = 0; i < 4; ++i)
-        if (SetupEqualsIgnoringCase(text, kNames[i]))
+        if (CompareCaseInsensitive(text, kNames[i]) == 0)
             return static_cast<GfxJobsSyncPoint>(i);
     return defaultPoint;
 }
