@@ -7,6 +7,7 @@
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 
@@ -50,6 +51,8 @@ GfxDevice::GfxDevice()
 {
     m_BufferListHead.listPrev = &m_BufferListHead;
     m_BufferListHead.listNext = &m_BufferListHead;
+    InitStatsLimits(m_FrameStats);
+    InitStatsLimits(m_SavedFrameStats);
 }
 
 GfxDevice::~GfxDevice()
@@ -356,6 +359,48 @@ void GfxDevice::WaitOnGeometryJobFence(GeometryJobFence& fence)
 void GfxDevice::CompleteAllGeometryJobs()
 {
     CompleteAllGeometryJobsOnTable(*this);
+}
+
+void GfxDevice::ResetFrameStats()
+{
+    InitFrameStats(m_FrameStats);
+}
+
+void GfxDevice::StartStatsTimer()
+{
+    ::StartStatsTimer(m_FrameStats, GetTimeSinceStartup());
+}
+
+GfxStatsTimerResult GfxDevice::StopStatsTimer()
+{
+    return ::StopStatsTimer(m_FrameStats, GetTimeSinceStartup());
+}
+
+void GfxDevice::StatsHook() {}
+
+void GfxDevice::SetGlobalDepthBias(float bias, float slopeBias)
+{
+    m_State.globalDepthBias = bias;
+    m_State.globalSlopeDepthBias = slopeBias;
+    m_State.stateDirty = true;
+}
+
+void GfxDevice::GetGlobalDepthBias(float& bias, float& slopeBias)
+{
+    bias = m_State.globalDepthBias;
+    slopeBias = m_State.globalSlopeDepthBias;
+}
+
+void GfxDevice::SaveFrameStats()
+{
+    CopyDrawStats(m_SavedFrameStats, m_FrameStats);
+    CopyClientStats(m_SavedFrameStats, m_FrameStats);
+}
+
+void GfxDevice::RestoreFrameStats()
+{
+    CopyDrawStats(m_FrameStats, m_SavedFrameStats);
+    CopyClientStats(m_FrameStats, m_SavedFrameStats);
 }
 
 void GfxDevice::SetRenderTargetSubResource(int cubeFace, int mipLevel, int depthSlice)

@@ -6,6 +6,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxRenderPass.h"
 
 class GfxDevice;
@@ -121,6 +122,9 @@ public:
     TextureID CreateTrackedTextureID();
     size_t GetTrackedTextureIDCount() const { return m_TrackedTextureIDs.size(); }
 
+    GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
+    const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedFrameStats; }
+
     // The frame position (GfxJobsSyncPoint) at which pending graphics jobs are completed.
     int GetGfxJobsSyncPoint() const { return m_GfxJobsSyncPoint; }
     void SetGfxJobsSyncPoint(int point) { m_GfxJobsSyncPoint = point; }
@@ -151,6 +155,8 @@ private:
     bool m_IsThreadable = false;
     int m_GfxJobsSyncPoint = 0;
 
+    GfxDeviceStats m_FrameStats;
+    GfxDeviceStats m_SavedFrameStats;
     RenderPassState m_RenderPass;
     GfxBuffer m_BufferListHead; // sentinel of the circular list
     dynamic_array<GfxEndOfFrameCallback> m_EndOfFrameCallbacks{kMemGfxDevice};
