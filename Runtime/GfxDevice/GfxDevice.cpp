@@ -403,6 +403,24 @@ void GfxDevice::RestoreFrameStats()
     CopyClientStats(m_FrameStats, m_SavedFrameStats);
 }
 
+GfxAsyncReadbackData* GfxDevice::CreateAsyncReadbackData()
+{
+    return new GfxAsyncReadbackData();
+}
+
+void GfxDevice::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    delete data;
+}
+
+void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest*)
+{
+    if (data == nullptr)
+        return;
+    LOG_ERROR("This GfxDevice does not support asynchronous readback");
+    data->status = kGfxAsyncReadbackError;
+}
+
 void GfxDevice::SetRenderTargetSubResource(int cubeFace, int mipLevel, int depthSlice)
 {
     m_State.cubeFace = cubeFace;

@@ -1,6 +1,7 @@
 // The device capabilities the device layer reads. The platform device fills them at start-up; the
 // rest of the engine only reads them.
 #pragma once
+#include "Runtime/Core/Platform/PlatformTypes.h"
 
 struct GraphicsCaps
 {
@@ -8,6 +9,12 @@ struct GraphicsCaps
     bool keepsClipDepthRange = false;
     // Depth is reversed: near 1, far 0.
     bool usesReversedZ = false;
+    // Largest texture width or height the device samples.
+    int maxTextureSize = 8192;
+    // Shader capability bits (see ShaderCapsToLevelIndex).
+    UInt32 shaderCaps = 0;
+    // The device can sample the uncompressed target that block-compressed format 24 decodes to.
+    bool supportsDecompressedFormat48 = false;
     // Index of the per-tier graphics settings record in use.
     int activeTier = 0;
 };
