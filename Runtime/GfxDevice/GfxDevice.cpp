@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Math/MathUtility.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -419,6 +420,128 @@ void GfxDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncR
         return;
     LOG_ERROR("This GfxDevice does not support asynchronous readback");
     data->status = kGfxAsyncReadbackError;
+}
+
+namespace
+{
+// Kind 0: colour-like bytes; kind 1: normal (0, 0, -1) then tangent (1, 0, 0, -1).
+const UInt8 kDefaultStreamElement0[16] = {0x00, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF,
+                                          0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00};
+const float kDefaultStreamElement1[7] = {0.0f, 0.0f, -1.0f, 1.0f, 0.0f, 0.0f, -1.0f};
+
+template <class Index>
+void GfxFillQuadIndices(Index* out, UInt32 quadCount)
+{
+    for (UInt32 q = 0; q < quadCount; ++q)
+    {
+        const Index v = static_cast<Index>(4 * q);
+        Index* quad = out + 6 * q;
+        quad[0] = v;
+        quad[1] = static_cast<Index>(v + 1);
+        quad[2] = static_cast<Index>(v + 2);
+        quad[3] = v;
+        quad[4] = static_cast<Index>(v + 2);
+        quad[5] = static_cast<Index>(v + 3);
+    }
+}
+} // namespace
+
+GfxBuffer* GfxDevice::CreateFilledBuffer(const void* pattern, UInt32 patternSize, UInt32 count, UInt32 target,
+                                         UInt32 stride, UInt32 internalUse)
+{
+    const size_t size = static_cast<size_t>(count) * patternSize;
+    UInt8* block = static_cast<UInt8*>(AllocateMemory(size, 16, kMemTempAlloc));
+    if (pattern != nullptr)
+        for (UInt32 i = 0; i < count; ++i)
+            std::memcpy(block + static_cast<size_t>(i) * patternSize, pattern, patternSize);
+    if (pattern == nullptr)
+    {
+        // Quad indices: the pattern depends on the quad.
+        if (stride == 4)
+            GfxFillQuadIndices(reinterpret_cast<UInt32*>(block), count);
+        else
+            GfxFillQuadIndices(reinterpret_cast<UInt16*>(block), count);
+    }
+    GfxBufferDesc desc;
+    desc.size = size;
+    desc.target = target;
+    desc.usage = 0;
+    desc.internalUse = internalUse;
+    desc.stride = target == kGfxBufferTargetIndex && stride == 4 ? 4 : 0;
+    GfxBuffer* buffer = CreateBuffer(desc);
+    if (buffer != nullptr)
+        InitializeBuffer(buffer, block, 0);
+    FreeMemory(block, kMemTempAlloc);
+    return buffer;
+}
+
+GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int kind, int vertexCount, UInt32& strideOut)
+{
+    const int slot = kind == 1 ? 1 : 0;
+    const UInt32 stride = slot == 1 ? 28 : 16;
+    if (GetGraphicsCaps().hasZeroStrideVertexAttributes)
+    {
+        strideOut = 0;
+        return m_DefaultVertexBuffers[slot];
+    }
+    strideOut = stride;
+    const UInt32 wanted = vertexCount > 1 ? static_cast<UInt32>(vertexCount) : 1u;
+    if (m_DefaultVertexBuffers[slot] != nullptr && m_DefaultVertexBufferCounts[slot] >= wanted)
+        return m_DefaultVertexBuffers[slot];
+    if (m_DefaultVertexBuffers[slot] != nullptr)
+        DeleteBuffer(m_DefaultVertexBuffers[slot]);
+    const UInt32 count = NextPowerOfTwo(wanted);
+    const void* element = slot == 1 ? static_cast<const void*>(kDefaultStreamElement1) : kDefaultStreamElement0;
+    m_DefaultVertexBuffers[slot] = CreateFilledBuffer(element, stride, count, kGfxBufferTargetVertex, 0, 1);
+    m_DefaultVertexBufferCounts[slot] = m_DefaultVertexBuffers[slot] != nullptr ? count : 0;
+    return m_DefaultVertexBuffers[slot];
+}
+
+void GfxDevice::CreateDefaultVertexBuffers()
+{
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        if (m_DefaultVertexBuffers[slot] != nullptr)
+            continue;
+        const void* element = slot == 1 ? static_cast<const void*>(kDefaultStreamElement1) : kDefaultStreamElement0;
+        m_DefaultVertexBuffers[slot] = CreateFilledBuffer(element, slot == 1 ? 28 : 16, 1, kGfxBufferTargetVertex, 0, 1);
+        m_DefaultVertexBufferCounts[slot] = m_DefaultVertexBuffers[slot] != nullptr ? 1 : 0;
+    }
+}
+
+GfxBuffer* GfxDevice::GetQuadIndexBuffer(int quadCount)
+{
+    if (quadCount <= kQuadIndexBuffer16Quads)
+    {
+        if (m_QuadIndexBuffers[0] == nullptr)
+            m_QuadIndexBuffers[0] = CreateFilledBuffer(nullptr, 12, kQuadIndexBuffer16Quads, kGfxBufferTargetIndex, 2, 0);
+        return m_QuadIndexBuffers[0];
+    }
+    if (!GetGraphicsCaps().has32BitIndexBuffer)
+        return nullptr;
+    if (m_QuadIndexBuffers[1] == nullptr || m_QuadIndexBuffer32Quads < quadCount)
+    {
+        if (m_QuadIndexBuffers[1] != nullptr)
+            DeleteBuffer(m_QuadIndexBuffers[1]);
+        m_QuadIndexBuffers[1] = CreateFilledBuffer(nullptr, 24, static_cast<UInt32>(quadCount), kGfxBufferTargetIndex, 4, 0);
+        m_QuadIndexBuffer32Quads = m_QuadIndexBuffers[1] != nullptr ? quadCount : 0;
+    }
+    return m_QuadIndexBuffers[1];
+}
+
+void GfxDevice::ReleaseDeviceResources()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        if (m_DefaultVertexBuffers[i] != nullptr)
+            DeleteBuffer(m_DefaultVertexBuffers[i]);
+        m_DefaultVertexBuffers[i] = nullptr;
+        m_DefaultVertexBufferCounts[i] = 0;
+        if (m_QuadIndexBuffers[i] != nullptr)
+            DeleteBuffer(m_QuadIndexBuffers[i]);
+        m_QuadIndexBuffers[i] = nullptr;
+    }
+    m_QuadIndexBuffer32Quads = 0;
 }
 
 void GfxDevice::SetRenderTargetSubResource(int cubeFace, int mipLevel, int depthSlice)

@@ -114,6 +114,15 @@ public:
     // (slot RunEndOfFrameCallbacks).
     void RegisterEndOfFrameCallback(GfxEndOfFrameCallback callback);
 
+    // Shared geometry: default vertex streams and quad index buffers (released by
+    // ReleaseDeviceResources, which platform devices call from their destructors).
+    void CreateDefaultVertexBuffers();
+    // Indices v, v+1, v+2, v, v+2, v+3 per quad: 16-bit up to 16384 quads, 32-bit beyond when
+    // the device supports it (else null).
+    GfxBuffer* GetQuadIndexBuffer(int quadCount);
+    void ReleaseDeviceResources();
+    static constexpr int kQuadIndexBuffer16Quads = 16384;
+
     // Render-target sub-resource and render-pass bookkeeping (see GfxRenderPass.h).
     void SetRenderTargetSubResource(int cubeFace, int mipLevel, int depthSlice);
     RenderPassState& GetRenderPassState() { return m_RenderPass; }
@@ -156,6 +165,13 @@ private:
     bool m_IsThreadable = false;
     int m_GfxJobsSyncPoint = 0;
 
+    GfxBuffer* CreateFilledBuffer(const void* pattern, UInt32 patternSize, UInt32 count, UInt32 target,
+                                  UInt32 stride, UInt32 internalUse);
+
+    GfxBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    UInt32 m_DefaultVertexBufferCounts[2] = {0, 0};
+    GfxBuffer* m_QuadIndexBuffers[2] = {nullptr, nullptr};
+    int m_QuadIndexBuffer32Quads = 0;
     GfxDeviceStats m_FrameStats;
     GfxDeviceStats m_SavedFrameStats;
     RenderPassState m_RenderPass;

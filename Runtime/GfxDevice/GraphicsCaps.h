@@ -15,6 +15,9 @@ struct GraphicsCaps
     UInt32 shaderCaps = 0;
     // The device can sample the uncompressed target that block-compressed format 24 decodes to.
     bool supportsDecompressedFormat48 = false;
+    // Vertex attributes may have stride 0 (one element serves every vertex).
+    bool hasZeroStrideVertexAttributes = false;
+    bool has32BitIndexBuffer = true;
     // Index of the per-tier graphics settings record in use.
     int activeTier = 0;
 };

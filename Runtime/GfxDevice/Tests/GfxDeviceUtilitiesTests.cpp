@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
@@ -89,4 +91,66 @@ TEST(GfxDeviceUtilities, BaseReadbackRefusesAndFrameTimingAnswersZeros)
     EXPECT_EQ(timing.GetLatestTimingCount(), 0u);
     EXPECT_EQ(timing.GetDisplayRefreshRate(), 0.0f);
     EXPECT_EQ(timing.QueryTimingA() + timing.QueryTimingB(), 0u);
+}
+
+TEST(GfxDeviceSharedGeometry, DefaultStreamsGrowByPowersOfTwoAndHoldTheirElement)
+{
+    GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().hasZeroStrideVertexAttributes = false;
+    RecordingGfxDevice device;
+    UInt32 stride = 0;
+    GfxBuffer* five = device.GetDefaultVertexBuffer(1, 5, stride);
+    ASSERT_NE(five, nullptr);
+    EXPECT_EQ(stride, 28u);
+    EXPECT_EQ(five->desc.size, 224u);
+    EXPECT_EQ(five->desc.internalUse, 1u);
+    float element[7];
+    std::memcpy(element, device.BufferMemory(five).data() + 7 * 28, sizeof(element)); // the last element
+    EXPECT_EQ(std::vector<float>(element, element + 7), (std::vector<float>{0, 0, -1, 1, 0, 0, -1}));
+    EXPECT_EQ(device.GetDefaultVertexBuffer(1, 8, stride), five);
+    GfxBuffer* nine = device.GetDefaultVertexBuffer(1, 9, stride);
+    EXPECT_EQ(nine->desc.size, 16u * 28u);
+    EXPECT_EQ(device.RecordsNamed("DeleteBuffer").size(), 1u);
+
+    GfxBuffer* colours = device.GetDefaultVertexBuffer(0, 0, stride);
+    EXPECT_EQ(stride, 16u);
+    EXPECT_EQ(colours->desc.size, 16u);
+    EXPECT_EQ(device.BufferMemory(colours)[2], 0xFF);
+    EXPECT_EQ(device.BufferMemory(colours)[3], 0x00);
+
+    GetGraphicsCaps().hasZeroStrideVertexAttributes = true;
+    EXPECT_EQ(device.GetDefaultVertexBuffer(0, 100, stride), colours); // one element serves all
+    EXPECT_EQ(stride, 0u);
+    GetGraphicsCaps() = saved;
+}
+
+TEST(GfxDeviceSharedGeometry, QuadIndexBuffersCapSixteenBitAndGrowThirtyTwoBit)
+{
+    GraphicsCaps saved = GetGraphicsCaps();
+    RecordingGfxDevice device;
+    GfxBuffer* small = device.GetQuadIndexBuffer(10);
+    ASSERT_NE(small, nullptr);
+    EXPECT_EQ(small->desc.size, 196608u);
+    EXPECT_EQ(device.GetQuadIndexBuffer(GfxDevice::kQuadIndexBuffer16Quads), small);
+    const UInt16* indices = reinterpret_cast<const UInt16*>(device.BufferMemory(small).data());
+    const UInt16 lastQuad = static_cast<UInt16>(4 * (GfxDevice::kQuadIndexBuffer16Quads - 1));
+    const UInt16* last = indices + 6 * (GfxDevice::kQuadIndexBuffer16Quads - 1);
+    EXPECT_EQ(std::vector<UInt16>(last, last + 6),
+              (std::vector<UInt16>{lastQuad, UInt16(lastQuad + 1), UInt16(lastQuad + 2), lastQuad,
+                                   UInt16(lastQuad + 2), UInt16(lastQuad + 3)}));
+
+    GetGraphicsCaps().has32BitIndexBuffer = false;
+    EXPECT_EQ(device.GetQuadIndexBuffer(100000), nullptr);
+    GetGraphicsCaps().has32BitIndexBuffer = true;
+    GfxBuffer* large = device.GetQuadIndexBuffer(100000);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->desc.size, 2400000u);
+    EXPECT_EQ(large->desc.stride, 4u);
+    const UInt32* wide = reinterpret_cast<const UInt32*>(device.BufferMemory(large).data());
+    EXPECT_EQ(wide[6 * 99999 + 5], 4u * 99999u + 3u); // past the 16-bit range
+    EXPECT_EQ(device.GetQuadIndexBuffer(20000), large);
+    GetGraphicsCaps() = saved;
+
+    device.ReleaseDeviceResources();
+    EXPECT_EQ(device.GetFirstBuffer(), nullptr); // every shared buffer was deleted
 }

@@ -199,7 +199,10 @@ struct RecordingGfxDevice::SharedStates
 
 RecordingGfxDevice::RecordingGfxDevice() : m_States(std::make_unique<SharedStates>()) {}
 
-RecordingGfxDevice::~RecordingGfxDevice() = default;
+RecordingGfxDevice::~RecordingGfxDevice()
+{
+    ReleaseDeviceResources();
+}
 
 DeviceBlendState* RecordingGfxDevice::CreateBlendState(const GfxBlendState& state)
 {
@@ -340,4 +343,33 @@ void* RecordingGfxDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, siz
     if (offset > memory.size() || size > memory.size() - offset)
         return nullptr;
     return memory.data() + offset;
+}
+
+GfxBuffer* RecordingGfxDevice::CreateBuffer(const GfxBufferDesc& desc)
+{
+    RecordingGfxDeviceSlots::CreateBuffer(desc);
+    GfxBuffer* buffer = new GfxBuffer();
+    buffer->desc = desc;
+    return buffer;
+}
+
+void RecordingGfxDevice::InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags)
+{
+    RecordingGfxDeviceSlots::InitializeBuffer(buffer, initialData, flags);
+    if (buffer == nullptr)
+        return;
+    std::vector<UInt8>& memory = BufferMemory(buffer);
+    if (initialData != nullptr && !memory.empty())
+        std::memcpy(memory.data(), initialData, memory.size());
+    LinkBuffer(buffer);
+}
+
+void RecordingGfxDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    RecordingGfxDeviceSlots::DeleteBuffer(buffer);
+    if (buffer == nullptr)
+        return;
+    UnlinkBuffer(buffer);
+    m_BufferMemory.erase(buffer);
+    delete buffer;
 }

@@ -131,6 +131,10 @@ public:
     // Buffer windows map into memory of desc.size bytes kept per buffer; a window past the end
     // is refused (null), as a device refuses to map outside its storage.
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    // Buffers are owned by the device until DeleteBuffer; initial data lands in BufferMemory.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
     std::vector<UInt8>& BufferMemory(GfxBuffer* buffer);
 
 private:
