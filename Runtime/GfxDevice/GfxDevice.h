@@ -1,0 +1,200 @@
+// GfxDevice: the one interface through which the engine talks to the GPU. Its virtual operations
+// come from GfxDeviceSlots.def in slot order; this header adds the base state every device shares
+// and the process-wide accessors through which code reaches the device.
+#pragma once
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
+#include "Runtime/GfxDevice/GfxDeviceUtilities.h"
+#include "Runtime/GfxDevice/GfxRenderPass.h"
+
+class GfxDevice;
+
+// A device buffer: an element of its device's buffer list.
+struct GfxBuffer
+{
+    GfxBufferDesc desc;
+    GfxBuffer* listPrev = nullptr; // null while not in a list
+    GfxBuffer* listNext = nullptr;
+
+    bool IsLinked() const { return listNext != nullptr; }
+};
+
+// Called at the end of every frame with phase 0, then phase 1.
+typedef void (*GfxEndOfFrameCallback)(GfxDevice& device, int phase);
+
+// Bits of GfxDevice::GetBuiltinMatricesChanged.
+enum GfxBuiltinMatrixBits : UInt32
+{
+    kGfxBuiltinViewChanged = 1 << 0,
+    kGfxBuiltinProjectionChanged = 1 << 1,
+};
+
+// The matrices of the built-in value block, in block order.
+struct GfxBuiltinMatrices
+{
+    bool transformChanged = false; // set by the matrix slots, cleared by the uploading device
+    Matrix4x4f deviceProjectionMatrix;
+    Matrix4x4f viewMatrix;
+    Matrix4x4f inverseViewMatrix;
+    Matrix4x4f viewProjectionMatrix;
+    float projectionSign = 1.0f;
+};
+
+// The render state values the base keeps, in the order a saved state copies them.
+struct GfxDeviceStateValues
+{
+    bool insideFrame = false;
+    SInt32 cubeFace = -1;
+    SInt32 mipLevel = 0;
+    SInt32 depthSlice = 0;
+    SInt32 stereoMode = 0;
+    SInt32 stereoEyeMask = 3;
+    bool flipProjectionY = false;
+    bool reverseCulling = false;
+    SInt32 forcedCullMode = kCullUnknown;
+    float globalDepthBias = 0.0f;
+    float globalSlopeDepthBias = 0.0f;
+    bool stateDirty = true;
+};
+
+// Everything SaveState copies out and RestoreState copies back.
+struct GfxDeviceState
+{
+    GfxBuiltinMatrices builtins;
+    Matrix4x4f worldMatrix;
+    Matrix4x4f projectionMatrix;
+    Matrix4x4f worldViewMatrix;
+    bool worldViewStale = true;
+    GfxDeviceStateValues values;
+};
+
+class GfxDevice
+{
+public:
+    GfxDevice();
+    virtual ~GfxDevice();
+    GfxDevice(const GfxDevice&) = delete;
+    GfxDevice& operator=(const GfxDevice&) = delete;
+
+#define KOVRA_GFX_SLOT_PURE(returnType, name, parameters) virtual returnType name parameters = 0;
+#define KOVRA_GFX_SLOT_BASE(returnType, name, parameters) virtual returnType name parameters;
+#define KOVRA_GFX_SLOT(slot, kind, returnType, name, parameters, arguments)                                  \
+    KOVRA_GFX_SLOT_##kind(returnType, name, parameters)
+#include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#undef KOVRA_GFX_SLOT
+#undef KOVRA_GFX_SLOT_BASE
+#undef KOVRA_GFX_SLOT_PURE
+
+    // Transform state and saved state.
+    void SaveState(GfxDeviceState& out) const;
+    void RestoreState(const GfxDeviceState& state);
+    void CopyStateFrom(const GfxDevice& other);
+    const GfxBuiltinMatrices& GetBuiltinMatrices() const { return m_Builtins; }
+    void ClearTransformChanged() { m_Builtins.transformChanged = false; }
+    UInt32 GetBuiltinMatricesChanged() const { return m_BuiltinMatricesChanged; }
+    void ClearBuiltinMatricesChanged() { m_BuiltinMatricesChanged = 0; }
+    const GfxDeviceStateValues& GetStateValues() const { return m_State; }
+    bool IsStateDirty() const { return m_State.stateDirty; }
+    void ClearStateDirty() { m_State.stateDirty = false; }
+    int GetDefaultStencilRef() const { return m_DefaultStencilRef; }
+    int GetDeviceHint() const { return m_DeviceHint; }
+    bool IsThreadable() const { return m_IsThreadable; }
+
+    // Buffer list: platform devices link a buffer when they initialise it and unlink it on delete.
+    void LinkBuffer(GfxBuffer* buffer);
+    void UnlinkBuffer(GfxBuffer* buffer);
+    // The first buffer of the list, then each next one until null; the newest comes first.
+    GfxBuffer* GetFirstBuffer() const;
+    GfxBuffer* GetNextBuffer(const GfxBuffer* buffer) const;
+
+    // End-of-frame callbacks run in registration order, phase 0 for all, then phase 1 for all
+    // (slot RunEndOfFrameCallbacks).
+    void RegisterEndOfFrameCallback(GfxEndOfFrameCallback callback);
+
+    // Shared geometry: default vertex streams and quad index buffers (released by
+    // ReleaseDeviceResources, which platform devices call from their destructors).
+    void CreateDefaultVertexBuffers();
+    // Indices v, v+1, v+2, v, v+2, v+3 per quad: 16-bit up to 16384 quads, 32-bit beyond when
+    // the device supports it (else null).
+    GfxBuffer* GetQuadIndexBuffer(int quadCount);
+    void ReleaseDeviceResources();
+    static constexpr int kQuadIndexBuffer16Quads = 16384;
+
+    // Render-target sub-resource and render-pass bookkeeping (see GfxRenderPass.h).
+    void SetRenderTargetSubResource(int cubeFace, int mipLevel, int depthSlice);
+    RenderPassState& GetRenderPassState() { return m_RenderPass; }
+    const RenderPassState& GetRenderPassState() const { return m_RenderPass; }
+
+    // A texture ID the device owns for itself; released when the device is destroyed.
+    TextureID CreateTrackedTextureID();
+    size_t GetTrackedTextureIDCount() const { return m_TrackedTextureIDs.size(); }
+
+    GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
+    const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedFrameStats; }
+
+    // The frame position (GfxJobsSyncPoint) at which pending graphics jobs are completed.
+    int GetGfxJobsSyncPoint() const { return m_GfxJobsSyncPoint; }
+    void SetGfxJobsSyncPoint(int point) { m_GfxJobsSyncPoint = point; }
+
+    // The largest index count of one static-batch run.
+    static constexpr UInt32 GetMaxStaticBatchIndexCount() { return 0x60000; }
+
+protected:
+    // Threadable devices set this in their constructor.
+    void SetThreadable() { m_IsThreadable = true; }
+    void MarkStateDirty() { m_State.stateDirty = true; }
+
+private:
+    RenderSurfaceHandle CreateRenderSurfaceRecord(bool colour, TextureID texture, UInt16 width, UInt16 height,
+                                                  int samples, int depth, TextureDimension dimension, int format,
+                                                  UInt32 flags);
+
+private:
+    GfxBuiltinMatrices m_Builtins;
+    Matrix4x4f m_WorldMatrix;
+    Matrix4x4f m_ProjectionMatrix;
+    Matrix4x4f m_WorldViewMatrix;
+    bool m_WorldViewStale = true;
+    GfxDeviceStateValues m_State;
+    UInt32 m_BuiltinMatricesChanged = 0;
+    int m_DefaultStencilRef = 0;
+    int m_DeviceHint = 0;
+    bool m_IsThreadable = false;
+    int m_GfxJobsSyncPoint = 0;
+
+    GfxBuffer* CreateFilledBuffer(const void* pattern, UInt32 patternSize, UInt32 count, UInt32 target,
+                                  UInt32 stride, UInt32 internalUse);
+
+    GfxBuffer* m_DefaultVertexBuffers[2] = {nullptr, nullptr};
+    UInt32 m_DefaultVertexBufferCounts[2] = {0, 0};
+    GfxBuffer* m_QuadIndexBuffers[2] = {nullptr, nullptr};
+    int m_QuadIndexBuffer32Quads = 0;
+    GfxDeviceStats m_FrameStats;
+    GfxDeviceStats m_SavedFrameStats;
+    RenderPassState m_RenderPass;
+    GfxBuffer m_BufferListHead; // sentinel of the circular list
+    dynamic_array<GfxEndOfFrameCallback> m_EndOfFrameCallbacks{kMemGfxDevice};
+    dynamic_array<TextureID> m_TrackedTextureIDs{kMemGfxDevice};
+};
+
+// A device that can execute on a render thread. It refuses main-thread shader binding.
+class GfxThreadableDevice : public GfxDevice
+{
+public:
+    GfxThreadableDevice() { SetThreadable(); }
+    void SetShadersMainThread(const ShaderPassData* pass, const ShaderPropertySheet* sheet,
+                              const GpuProgramParameters* parameters) override;
+};
+
+// Process-wide accessors. They do not check: callers test IsGfxDevice where no device may exist.
+bool IsGfxDevice();
+GfxDevice& GetGfxDevice();
+void SetGfxDevice(GfxDevice* device);
+bool IsRealGfxDevice();
+GfxDevice& GetRealGfxDevice();
+void SetRealGfxDevice(GfxDevice* device);
+// Destroys the device the main thread talks to (if any) and clears the accessor.
+void DestroyGfxDevice();

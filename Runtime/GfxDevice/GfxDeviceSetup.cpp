@@ -1,0 +1,158 @@
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Strings/StringUtils.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+namespace
+{
+GfxThreadMode s_GfxThreadMode = kGfxThreadModeDirect;
+
+constexpr int kGfxBackEndSlots = 32;
+GfxBackEndCreateFunc s_GfxBackEnds[kGfxBackEndSlots] = {};
+
+bool SetupRendererIsThreadingCapable(GfxRendererKind renderer)
+{
+    switch (static_cast<int>(renderer))
+    {
+    case 2: case 4: case 13: case 14: case 16: case 18: case 21: case 22: case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SetupRendererHasNativeJobs(GfxRendererKind renderer)
+{
+    switch (static_cast<int>(renderer))
+    {
+    case 13: case 18: case 21: case 22: case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+GfxThreadMode ChooseGfxThreadMode(const GfxThreadModeOptions& options)
+{
+    if (options.forceDirect)
+        return kGfxThreadModeDirect;
+    if (options.forceSingleThread)
+        return kGfxThreadModeClient;
+    if (options.forceMultiThread)
+        return kGfxThreadModeThreaded;
+    if (options.interactive)
+        return options.disableMTRendering || options.processorCount < 2 ? kGfxThreadModeDirect
+                                                                         : kGfxThreadModeThreaded;
+    return kGfxThreadModeClient;
+}
+
+GfxThreadMode ApplyRendererToThreadMode(GfxThreadMode mode, GfxRendererKind renderer)
+{
+    if ((renderer == kGfxRendererGLES2 || renderer == kGfxRendererGLES3) && mode >= kGfxThreadModeThreadedJobs &&
+        mode <= kGfxThreadModeDirectNativeJobs)
+        mode = kGfxThreadModeThreaded;
+    if (!SetupRendererIsThreadingCapable(renderer))
+        return kGfxThreadModeDirect;
+    if (mode == kGfxThreadModeThreadedNativeJobs)
+        return SetupRendererHasNativeJobs(renderer) ? kGfxThreadModeThreadedNativeJobs : kGfxThreadModeThreadedJobs;
+    return mode;
+}
+
+bool IsThreadedGfxThreadMode(GfxThreadMode mode)
+{
+    return mode >= kGfxThreadModeThreaded && mode <= kGfxThreadModeThreadedNativeJobs;
+}
+
+GfxRendererKind RendererForShellAPI(int api)
+{
+    switch (api)
+    {
+    case 2: return kGfxRendererGLES2;
+    case 3: return kGfxRendererGLES3;
+    case 4: return kGfxRendererMetal;
+    default: return kGfxRendererNone;
+    }
+}
+
+GfxJobsSyncPoint ParseGfxJobsSyncPoint(const char* text, GfxJobsSyncPoint defaultPoint)
+{
+    if (text == nullptr)
+        return defaultPoint;
+    static const char* const kNames[] = {"end-of-frame", "after-script-update", "after-script-late-update",
+                                         "wait-for-present"};
+    for (int i = 0; i < 4; ++i)
+        if (CompareCaseInsensitive(text, kNames[i]) == 0)
+            return static_cast<GfxJobsSyncPoint>(i);
+    return defaultPoint;
+}
+
+GfxThreadMode GetGfxThreadMode()
+{
+    return s_GfxThreadMode;
+}
+
+void SetGfxThreadMode(GfxThreadMode mode)
+{
+    s_GfxThreadMode = mode;
+}
+
+void RegisterGfxBackEnd(GfxRendererKind renderer, GfxBackEndCreateFunc create)
+{
+    if (renderer < 0 || renderer >= kGfxBackEndSlots)
+    {
+        LOG_ERROR("GfxDevice: renderer %d cannot have a back end", static_cast<int>(renderer));
+        return;
+    }
+    s_GfxBackEnds[renderer] = create;
+}
+
+GfxDevice* CreateRealGfxDevice(GfxRendererKind renderer)
+{
+    const bool known = renderer == kGfxRendererGLES2 || renderer == kGfxRendererGLES3 ||
+                       renderer == kGfxRendererGLES || renderer == kGfxRendererMetal;
+    GfxBackEndCreateFunc create = known ? s_GfxBackEnds[renderer] : nullptr;
+    if (create == nullptr)
+    {
+        LOG_ERROR("GfxDevice: renderer %d is not built into this program", static_cast<int>(renderer));
+        return nullptr;
+    }
+    return create(renderer);
+}
+
+GfxDevice* CreateGfxDeviceForMode(GfxRendererKind renderer, UInt32)
+{
+    const GfxThreadMode previous = s_GfxThreadMode;
+    s_GfxThreadMode = ApplyRendererToThreadMode(previous, renderer);
+    GfxDevice* device = nullptr;
+    if (s_GfxThreadMode == kGfxThreadModeDirect || s_GfxThreadMode == kGfxThreadModeDirectNativeJobs)
+    {
+        device = CreateRealGfxDevice(renderer);
+        if (device != nullptr)
+            SetRealGfxDevice(device);
+    }
+    else
+    {
+        LOG_INFO("GfxDevice: creating device client; threaded=%i", IsThreadedGfxThreadMode(s_GfxThreadMode) ? 1 : 0);
+        // The device client is not part of this program yet: a mode that needs it cannot start.
+        LOG_ERROR("GfxDevice: the device client is not available; cannot run in thread mode %d",
+                  static_cast<int>(s_GfxThreadMode));
+    }
+    if (device == nullptr)
+        s_GfxThreadMode = previous;
+    return device;
+}
+
+GfxDevice* InitializeGfxDevice(const GfxDeviceStartOptions& options)
+{
+    s_GfxThreadMode = ChooseGfxThreadMode(options.threading);
+    GfxDevice* device = CreateGfxDeviceForMode(RendererForShellAPI(options.shellAPI), 0);
+    if (device == nullptr)
+        return nullptr;
+    device->SetGfxJobsSyncPoint(ParseGfxJobsSyncPoint(options.jobsSyncPoint, static_cast<GfxJobsSyncPoint>(device->GetGfxJobsSyncPoint())));
+    SetGfxDevice(device);
+    if (s_GfxThreadMode == kGfxThreadModeDirect)
+        SetRealGfxDevice(device);
+    return device;
+}

@@ -1,0 +1,25 @@
+// The device capabilities the device layer reads. The platform device fills them at start-up; the
+// rest of the engine only reads them.
+#pragma once
+#include "Runtime/Core/Platform/PlatformTypes.h"
+
+struct GraphicsCaps
+{
+    // The API keeps clip-space depth in [-1, 1], so projections need no depth remap.
+    bool keepsClipDepthRange = false;
+    // Depth is reversed: near 1, far 0.
+    bool usesReversedZ = false;
+    // Largest texture width or height the device samples.
+    int maxTextureSize = 8192;
+    // Shader capability bits (see ShaderCapsToLevelIndex).
+    UInt32 shaderCaps = 0;
+    // The device can sample the uncompressed target that block-compressed format 24 decodes to.
+    bool supportsDecompressedFormat48 = false;
+    // Vertex attributes may have stride 0 (one element serves every vertex).
+    bool hasZeroStrideVertexAttributes = false;
+    bool has32BitIndexBuffer = true;
+    // Index of the per-tier graphics settings record in use.
+    int activeTier = 0;
+};
+
+GraphicsCaps& GetGraphicsCaps();
