@@ -284,6 +284,22 @@ TEST(ScriptObjectJSONWrappers, GradientArrayElementsShareTheFirstElementsVersion
     }
 }
 
+// A wrapper whose constructor never ran has no native value: it is written as the default and a read
+// leaves it alone with a message, instead of writing through a null pointer.
+TEST(ScriptObjectJSONWrappers, WrapperWithoutANativeValueIsNeverWrittenThrough)
+{
+    Wrapped* wrapped = aotrun::New<Wrapped>();
+    RectOffsetWrapper* empty = aotrun::New<RectOffsetWrapper>();
+    wrapped->m_Offset = empty;
+    EXPECT_NE(std::string::npos, ScriptJSONWrapperTest_Write(wrapped).find(
+                                     R"("m_Offset":{"m_Left":0,"m_Right":0,"m_Top":0,"m_Bottom":0})"));
+    ScopedLogCapture log;
+    ASSERT_TRUE(ScriptJSONWrapperTest_Read(wrapped, R"({"m_Offset":{"m_Left":3}})"));
+    EXPECT_EQ(empty, wrapped->m_Offset);
+    EXPECT_EQ(nullptr, empty->m_Ptr);
+    EXPECT_TRUE(log.Contains("Field 'm_Offset' holds a wrapper without a native value"));
+}
+
 TEST(ScriptObjectJSONWrappers, RoundTripGivesTheSameValuesAndText)
 {
     Wrapped* source = aotrun::New<Wrapped>();
