@@ -46,11 +46,25 @@ SInt32 JSONRead_ToSInt32(const JSONValue& node)
     return 0;
 }
 
+// Every field read scans its object's members from the first, so the scan runs once per member
+// and field: keys of the same length are told apart by their last byte before a full compare (field
+// names mostly differ there: "m_Left"/"m_Right", "key0"/"key1"), which spares most library calls.
 const JSONValue* JSONRead_FindMember(const JSONValue& parent, const char* name, size_t length)
 {
+    if (length == 0)
+    {
+        for (JSONValue::ConstMemberIterator it = parent.MemberBegin(); it != parent.MemberEnd(); ++it)
+            if (it->name.GetStringLength() == 0)
+                return &it->value;
+        return nullptr;
+    }
+    const char last = name[length - 1];
     for (JSONValue::ConstMemberIterator it = parent.MemberBegin(); it != parent.MemberEnd(); ++it)
     {
-        if (it->name.GetStringLength() == length && std::memcmp(it->name.GetString(), name, length) == 0)
+        if (it->name.GetStringLength() != length)
+            continue;
+        const char* key = it->name.GetString();
+        if (key[length - 1] == last && std::memcmp(key, name, length - 1) == 0)
             return &it->value;
     }
     return nullptr;

@@ -9,6 +9,7 @@
 #include "Modules/JSONSerialize/JSONRead.h"
 #include "Modules/JSONSerialize/JSONWrite.h"
 #include "Modules/JSONSerialize/ScriptObjectJSON.h"
+#include "Runtime/Core/Curves/AnimationCurve.h"
 #include "Runtime/Core/Math/AABB.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Math/Quaternion.h"
@@ -20,6 +21,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 #include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
+#include "Runtime/serialization/script-fields/ScriptWrapperValues.h"
 
 namespace
 {
@@ -160,6 +162,25 @@ void ScriptJSONWrite_NestedArray(const SerializationCommand& command, ListState&
     writer.EndValue();
 }
 
+// Wrapped native values (curve, gradient, rect offset, style) are written from a copy of the value
+// behind the wrapper; a null field or element is written as a new wrapper's value and stays null.
+template <class Native>
+void ScriptJSONWrite_WrapperValue(const SerializationCommand& command, CommandExecutionState& state)
+{
+    const ScriptingObjectPtr wrapper =
+        state.base != nullptr ? ScriptJSON_Load<ScriptingObjectPtr>(state.FieldAddress(command)) : nullptr;
+    const Native value = CopyFromScriptWrapper<Native>(command.valueClass, wrapper);
+    ScriptJSONWrite_Of(state).Transfer(value, command.name, command.metaFlags);
+}
+
+template <class Native>
+void ScriptJSONWrite_WrapperArray(const SerializationCommand& command, ListState& state)
+{
+    dynamic_array<Native> values(kMemTempAlloc);
+    ScriptArrayToNativeArray(state.slot, values);
+    ScriptJSONWrite_Of(state).Transfer(values, command.name, command.metaFlags);
+}
+
 void ScriptJSONWrite_Callback(const SerializationCommand& command, CommandExecutionState& state)
 {
     if (command.beforeSerialize && !(ScriptJSONWrite_Of(state).GetFlags() & kDontCallSerializationCallbacks))
@@ -190,13 +211,20 @@ void ScriptJSONRead_Value(const SerializationCommand& command, CommandExecutionS
         ScriptJSON_Store(at, value);
 }
 
+// Reads the array field into values; true when the field was there and the slot can take it.
+template <class T>
+bool ScriptJSONRead_ArrayValues(const SerializationCommand& command, ListState& state, dynamic_array<T>& values)
+{
+    JSONRead& reader = ScriptJSONRead_Of(state);
+    reader.Transfer(values, command.name, command.metaFlags);
+    return reader.DidReadLastField() && state.slot != nullptr;
+}
+
 template <class T>
 void ScriptJSONRead_Array(const SerializationCommand& command, ListState& state)
 {
-    JSONRead& reader = ScriptJSONRead_Of(state);
     dynamic_array<T> values(kMemTempAlloc);
-    reader.Transfer(values, command.name, command.metaFlags);
-    if (!reader.DidReadLastField() || state.slot == nullptr)
+    if (!ScriptJSONRead_ArrayValues(command, state, values))
         return;
     ScriptingArrayPtr array = ScriptJSON_SlotArray(command, *state.slot, values.size());
     if (array != nullptr && !values.empty())
@@ -227,10 +255,8 @@ void ScriptJSONRead_String(const SerializationCommand& command, CommandExecution
 
 void ScriptJSONRead_StringArray(const SerializationCommand& command, ListState& state)
 {
-    JSONRead& reader = ScriptJSONRead_Of(state);
     dynamic_array<core::string> texts(kMemTempAlloc);
-    reader.Transfer(texts, command.name, command.metaFlags);
-    if (!reader.DidReadLastField() || state.slot == nullptr)
+    if (!ScriptJSONRead_ArrayValues(command, state, texts))
         return;
     ScriptingArrayPtr array = ScriptJSON_SlotArray(command, *state.slot, texts.size());
     for (size_t i = 0; array != nullptr && i < texts.size(); ++i)
@@ -342,6 +368,36 @@ void ScriptJSONRead_NestedArray(const SerializationCommand& command, ListState& 
     reader.EndField();
 }
 
+// Wrapped native values are read into a default-constructed temporary that then replaces the value
+// behind the wrapper (made first when the field or element is null): members the text lacks take
+// the defaults, not the previous values. A style read is followed by its after-read method.
+template <class Native>
+void ScriptJSONRead_WrapperValue(const SerializationCommand& command, CommandExecutionState& state)
+{
+    JSONRead& reader = ScriptJSONRead_Of(state);
+    Native value;
+    reader.Transfer(value, command.name, command.metaFlags);
+    if (!reader.DidReadLastField() || state.base == nullptr)
+        return;
+    UInt8* at = state.FieldAddress(command);
+    const ScriptingObjectPtr wrapper =
+        AssignToScriptWrapper(command.valueClass, value, ScriptJSON_Load<ScriptingObjectPtr>(at), command.name);
+    ScriptJSON_Store(at, wrapper);
+    if constexpr (std::is_same_v<Native, GUIStyle>)
+        InvokeInternalOnAfterDeserialize(wrapper);
+}
+
+template <class Native>
+void ScriptJSONRead_WrapperArray(const SerializationCommand& command, ListState& state)
+{
+    dynamic_array<Native> values(kMemTempAlloc);
+    if (!ScriptJSONRead_ArrayValues(command, state, values))
+        return;
+    NativeArrayToScriptArray(values.data(), values.size(), *state.slot, command.valueClass, command.name);
+    if constexpr (std::is_same_v<Native, GUIStyle>)
+        InvokeInternalOnAfterDeserialize(*state.slot);
+}
+
 void ScriptJSONRead_Callback(const SerializationCommand& command, CommandExecutionState& state)
 {
     if (command.afterDeserialize && !(ScriptJSONRead_Of(state).GetFlags() & kDontCallSerializationCallbacks))
@@ -351,14 +407,18 @@ void ScriptJSONRead_Callback(const SerializationCommand& command, CommandExecuti
 // --- tables ----------------------------------------------------------------------------------------
 
 #define KOVRA_JSON_ROW(Prefix, T) ConverterRowFunctions{&Prefix##_Value<T>, &Prefix##_Array<T>, nullptr}
+#define KOVRA_JSON_WRAPPER_ROW(Prefix, T)                                                                    \
+    ConverterRowFunctions                                                                                    \
+    {                                                                                                        \
+        &Prefix##_WrapperValue<T>, &Prefix##_WrapperArray<T>, nullptr                                        \
+    }
 #define KOVRA_JSON_NUMBER_ROW(Prefix, T)                                                                     \
     ConverterRowFunctions                                                                                    \
     {                                                                                                        \
         &Prefix##_Value<T>, &Prefix##_Array<T>, &Prefix##_FixedBuffer<T>                                     \
     }
 
-// The rows in table order; rows whose script class wraps a native value (curve, gradient, rect
-// offset, style) have no functions in these passes yet, so their fields are not written or read.
+// The rows in table order.
 #define KOVRA_JSON_ROWS(Prefix)                                                                              \
     {                                                                                                        \
         KOVRA_JSON_NUMBER_ROW(Prefix, SInt32),                                /* Int32 */                    \
@@ -384,15 +444,15 @@ void ScriptJSONRead_Callback(const SerializationCommand& command, CommandExecuti
             KOVRA_JSON_ROW(Prefix, ColorRGBA32),                              /* Color32 */                  \
             KOVRA_JSON_ROW(Prefix, BitField),                                 /* LayerMask */                \
             KOVRA_JSON_ROW(Prefix, PropertyName),                             /* PropertyName */             \
-            ConverterRowFunctions{},                                          /* AnimationCurve */           \
-            ConverterRowFunctions{},                                          /* Gradient */                 \
-            ConverterRowFunctions{},                                          /* RectOffset */               \
+            KOVRA_JSON_WRAPPER_ROW(Prefix, AnimationCurve),                   /* AnimationCurve */           \
+            KOVRA_JSON_WRAPPER_ROW(Prefix, Gradient),                         /* Gradient */                 \
+            KOVRA_JSON_WRAPPER_ROW(Prefix, RectOffset),                       /* RectOffset */               \
             KOVRA_JSON_NUMBER_ROW(Prefix, SInt8),                             /* SByte */                    \
             ConverterRowFunctions{},                                          /* UInt16: shares Char */      \
             KOVRA_JSON_NUMBER_ROW(Prefix, UInt32),                            /* UInt32 */                   \
             KOVRA_JSON_NUMBER_ROW(Prefix, UInt64),                            /* UInt64 */                   \
             KOVRA_JSON_NUMBER_ROW(Prefix, double),                            /* Double */                   \
-            ConverterRowFunctions{},                                          /* GUIStyle */                 \
+            KOVRA_JSON_WRAPPER_ROW(Prefix, GUIStyle),                         /* GUIStyle */                 \
     }
 
 bool s_JSONScriptModuleInitialized = false;

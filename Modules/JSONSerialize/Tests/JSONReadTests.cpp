@@ -19,6 +19,27 @@ TEST(JSONReadTest, LookupIsExactAndTheFirstDuplicateWins)
     EXPECT_FALSE(didRead);
 }
 
+// Keys of one length that share their first or last bytes, the empty key, and a duplicate after
+// others: each name finds exactly its own member, the first of duplicates.
+TEST(JSONReadTest, LookupTellsApartKeysOfTheSameLength)
+{
+    const char* const text = R"({"xb1":1,"ab1":2,"ab2":3,"b1":4,"":5,"a1b":6,"ab1":7})";
+    const struct
+    {
+        const char* name;
+        SInt32 expected; // -1: not found
+    } cases[] = {{"ab1", 2}, {"xb1", 1}, {"ab2", 3}, {"b1", 4}, {"", 5}, {"a1b", 6}, {"zb1", -1}, {"ab", -1}, {"1", -1}};
+    JSONRead reader(text, 0, false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SInt32 value = -1;
+        reader.Transfer(value, c.name);
+        EXPECT_EQ(reader.DidReadLastField(), c.expected != -1);
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
 TEST(JSONReadTest, SInt32Conversions)
 {
     struct Case

@@ -106,6 +106,95 @@ void jsontests::Every::Describe(aotrun::ClassBuilder<Every>& builder)
     builder.Field("m_Component", &Every::m_Component);
 }
 
+AOTRUN_REGISTER_CLASS(jsontests::CurveWrapper, kJSONTestCoreModule, "KovraEngine", "AnimationCurve")
+void jsontests::CurveWrapper::Describe(aotrun::ClassBuilder<CurveWrapper>& builder)
+{
+    builder.Constructor<&CurveWrapper::Ctor>();
+    builder.Finalizer();
+}
+AOTRUN_REGISTER_CLASS(jsontests::GradientWrapper, kJSONTestCoreModule, "KovraEngine", "Gradient")
+void jsontests::GradientWrapper::Describe(aotrun::ClassBuilder<GradientWrapper>& builder)
+{
+    builder.Constructor<&GradientWrapper::Ctor>();
+    builder.Finalizer();
+}
+AOTRUN_REGISTER_CLASS(jsontests::RectOffsetWrapper, kJSONTestCoreModule, "KovraEngine", "RectOffset")
+void jsontests::RectOffsetWrapper::Describe(aotrun::ClassBuilder<RectOffsetWrapper>& builder)
+{
+    builder.Constructor<&RectOffsetWrapper::Ctor>();
+    builder.Finalizer();
+}
+int32_t jsontests::StyleWrapper::s_CallCounter = 0;
+AOTRUN_REGISTER_CLASS(jsontests::StyleWrapper, "KovraEngine.IMGUIModule.dll", "KovraEngine", "GUIStyle")
+void jsontests::StyleWrapper::Describe(aotrun::ClassBuilder<StyleWrapper>& builder)
+{
+    builder.Constructor<&StyleWrapper::Ctor>();
+    builder.Method<&StyleWrapper::InternalOnAfterDeserialize>("InternalOnAfterDeserialize");
+    builder.Finalizer();
+}
+AOTRUN_REGISTER_CLASS(jsontests::Wrapped, kJSONTestAssembly, "Fixtures", "Wrapped")
+void jsontests::Wrapped::Describe(aotrun::ClassBuilder<Wrapped>& builder)
+{
+    builder.Field("m_Curve", &Wrapped::m_Curve);
+    builder.Field("m_Gradient", &Wrapped::m_Gradient);
+    builder.Field("m_Offset", &Wrapped::m_Offset);
+    builder.Field("m_Style", &Wrapped::m_Style);
+    builder.Field("m_Curves", &Wrapped::m_Curves);
+    builder.Field("m_Gradients", &Wrapped::m_Gradients);
+    builder.Field("m_Offsets", &Wrapped::m_Offsets);
+    builder.Field("m_Styles", &Wrapped::m_Styles);
+}
+
+AOTRUN_REGISTER_CLASS(jsontests::ISerializationCallbackReceiver, kJSONTestCoreModule, "KovraEngine",
+                      "ISerializationCallbackReceiver")
+void jsontests::ISerializationCallbackReceiver::Describe(aotrun::ClassBuilder<ISerializationCallbackReceiver>& builder)
+{
+    builder.Method<&ISerializationCallbackReceiver::OnBeforeSerialize>("OnBeforeSerialize");
+    builder.Method<&ISerializationCallbackReceiver::OnAfterDeserialize>("OnAfterDeserialize");
+}
+std::vector<std::string>& jsontests::ScriptJSONCallbackLog()
+{
+    static std::vector<std::string> s_log;
+    return s_log;
+}
+AOTRUN_REGISTER_CLASS(jsontests::CallbackChild, kJSONTestAssembly, "Fixtures", "CallbackChild")
+void jsontests::CallbackChild::Describe(aotrun::ClassBuilder<CallbackChild>& builder)
+{
+    builder.Serializable();
+    builder.Implements<ISerializationCallbackReceiver>();
+    builder.Field("value", &CallbackChild::value);
+    builder.Method<&CallbackChild::OnBeforeSerialize>("OnBeforeSerialize");
+    builder.Method<&CallbackChild::OnAfterDeserialize>("OnAfterDeserialize");
+}
+void jsontests::CallbackChild::OnBeforeSerialize()
+{
+    ScriptJSONCallbackLog().push_back("child before " + std::to_string(value));
+}
+void jsontests::CallbackChild::OnAfterDeserialize()
+{
+    ScriptJSONCallbackLog().push_back("child after " + std::to_string(value));
+}
+AOTRUN_REGISTER_CLASS(jsontests::CallbackParent, kJSONTestAssembly, "Fixtures", "CallbackParent")
+void jsontests::CallbackParent::Describe(aotrun::ClassBuilder<CallbackParent>& builder)
+{
+    builder.Implements<ISerializationCallbackReceiver>();
+    builder.Field("value", &CallbackParent::value);
+    builder.Field("stamp", &CallbackParent::stamp);
+    builder.Field("child", &CallbackParent::child);
+    builder.Field("children", &CallbackParent::children);
+    builder.Method<&CallbackParent::OnBeforeSerialize>("OnBeforeSerialize");
+    builder.Method<&CallbackParent::OnAfterDeserialize>("OnAfterDeserialize");
+}
+void jsontests::CallbackParent::OnBeforeSerialize()
+{
+    ScriptJSONCallbackLog().push_back("parent before " + std::to_string(value));
+    stamp = value + 1000;
+}
+void jsontests::CallbackParent::OnAfterDeserialize()
+{
+    ScriptJSONCallbackLog().push_back("parent after " + std::to_string(value));
+}
+
 void jsontests::InstallScriptJSONTestTables()
 {
     static bool s_installed = false;
@@ -144,6 +233,13 @@ void jsontests::InstallScriptJSONTestTables()
     rows[kRowUInt32] = common.uInt32;
     rows[kRowUInt64] = common.uInt64;
     rows[kRowDouble] = common.floatDouble;
+    rows[kRowAnimationCurve] = CurveWrapper::StaticClass();
+    rows[kRowGradient] = GradientWrapper::StaticClass();
+    rows[kRowRectOffset] = RectOffsetWrapper::StaticClass();
+    rows[kRowGUIStyle] = StyleWrapper::StaticClass();
+    classes.callbackReceiver = ISerializationCallbackReceiver::StaticClass();
+    classes.onBeforeSerialize = ScriptingFindMethodByName(classes.callbackReceiver, "OnBeforeSerialize");
+    classes.onAfterDeserialize = ScriptingFindMethodByName(classes.callbackReceiver, "OnAfterDeserialize");
     classes.engineObject = EngineObject::StaticClass();
     classes.scriptBehaviour = scriptingtests::EngineScriptBehaviour::StaticClass();
     classes.scriptableObject = scriptingtests::EngineScriptableObject::StaticClass();

@@ -2,6 +2,12 @@
 // structs in "KovraEngine.CoreModule.dll" and fixture classes in "JSONTestScripts.dll", plus the
 // class set the converter tables are built from.
 #pragma once
+#include <string>
+#include <vector>
+
+#include "Runtime/Core/Curves/AnimationCurve.h"
+#include "Runtime/Core/Curves/Gradient.h"
+#include "Runtime/IMGUI/GUIStyleTypes.h"
 #include "Runtime/Scripting/Tests/EngineStandIns.h"
 #include "kits/aotrun/ClassLibrary/List.h"
 
@@ -111,6 +117,92 @@ class Every : public aotrun::Object
     EngineObject* m_Ref = nullptr;
     Array<EngineObject*>* m_Refs = nullptr;
     scriptingtests::EngineComponent* m_Component = nullptr; // a narrower reference type
+};
+
+// Wrappers of native values: the pointer right after the object header, the value made by the
+// script constructor and freed by the finalizer.
+template <class Native>
+class JSONNativeWrapper : public aotrun::Object
+{
+public:
+    Native* m_Ptr = nullptr;
+    void Ctor() { m_Ptr = new Native(); }
+    void Finalize() override
+    {
+        delete m_Ptr;
+        m_Ptr = nullptr;
+    }
+};
+class CurveWrapper : public JSONNativeWrapper<::AnimationCurve>
+{
+    AOTRUN_CLASS(CurveWrapper, aotrun::Object)
+};
+class GradientWrapper : public JSONNativeWrapper<::Gradient>
+{
+    AOTRUN_CLASS(GradientWrapper, aotrun::Object)
+};
+class RectOffsetWrapper : public JSONNativeWrapper<::RectOffset>
+{
+    AOTRUN_CLASS(RectOffsetWrapper, aotrun::Object)
+};
+// The style's after-read method records the order of its calls over every style.
+class StyleWrapper : public JSONNativeWrapper<::GUIStyle>
+{
+    AOTRUN_CLASS(StyleWrapper, aotrun::Object)
+public:
+    int32_t m_AfterDeserializeCalls = 0;
+    int32_t m_LastCallOrder = 0;
+    static int32_t s_CallCounter;
+    void InternalOnAfterDeserialize()
+    {
+        ++m_AfterDeserializeCalls;
+        m_LastCallOrder = ++s_CallCounter;
+    }
+};
+
+// The four wrapped types, plain and as arrays or lists.
+class Wrapped : public aotrun::Object
+{
+    AOTRUN_CLASS(Wrapped, aotrun::Object)
+    CurveWrapper* m_Curve = nullptr;
+    GradientWrapper* m_Gradient = nullptr;
+    RectOffsetWrapper* m_Offset = nullptr;
+    StyleWrapper* m_Style = nullptr;
+    Array<CurveWrapper*>* m_Curves = nullptr;
+    Array<GradientWrapper*>* m_Gradients = nullptr;
+    Array<RectOffsetWrapper*>* m_Offsets = nullptr;
+    List<StyleWrapper*>* m_Styles = nullptr;
+};
+
+// The serialization-callback interface the frame recognises, and receivers that log each call
+// with the value their field holds at that moment ("<who> <callback> <value>").
+class ISerializationCallbackReceiver
+{
+    AOTRUN_CLASS(ISerializationCallbackReceiver, void)
+    virtual void OnBeforeSerialize() = 0;
+    virtual void OnAfterDeserialize() = 0;
+
+protected:
+    ~ISerializationCallbackReceiver() = default;
+};
+std::vector<std::string>& ScriptJSONCallbackLog();
+class CallbackChild : public aotrun::Object, public ISerializationCallbackReceiver
+{
+    AOTRUN_CLASS(CallbackChild, aotrun::Object)
+    int32_t value = 0;
+    void OnBeforeSerialize() override;
+    void OnAfterDeserialize() override;
+};
+// Its before-serialize call also sets stamp, which the text must carry.
+class CallbackParent : public aotrun::Object, public ISerializationCallbackReceiver
+{
+    AOTRUN_CLASS(CallbackParent, aotrun::Object)
+    int32_t value = 0;
+    int32_t stamp = 0;
+    CallbackChild* child = nullptr;
+    Array<CallbackChild*>* children = nullptr;
+    void OnBeforeSerialize() override;
+    void OnAfterDeserialize() override;
 };
 
 // Installs the class set (corlib rows, the stand-ins above), builds and registers the JSON

@@ -7,6 +7,7 @@
 #pragma once
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Curves/Keyframe.h"
+#include "Runtime/Core/Math/TransferFlags.h"
 #include "Runtime/Core/Math/Vector2.h"
 
 // Values of m_PreInfinity / m_PostInfinity.
@@ -98,11 +99,11 @@ public:
     void Transfer(TransferFunction& transfer)
     {
         transfer.SetVersion(2);
-        transfer.Transfer(m_Curve, "m_Curve");
+        transfer.Transfer(m_Curve, "m_Curve", kTransferHideInEditor);
         transfer.Align();
-        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
-        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
-        transfer.Transfer(m_RotationOrder, "m_RotationOrder");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity", kTransferHideInEditor);
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity", kTransferHideInEditor);
+        transfer.Transfer(m_RotationOrder, "m_RotationOrder", kTransferHideInEditor);
         if constexpr (TransferFunction::IsReading())
             InvalidateCache();
     }

@@ -5,6 +5,7 @@
 // and every key setter enforces.
 #pragma once
 #include "Runtime/Core/Math/Color.h"
+#include "Runtime/Core/Math/TransferFlags.h"
 
 struct GradientColorKey
 {
@@ -88,14 +89,14 @@ public:
     {
         transfer.SetVersion(2);
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(m_Keys[i], kKeyNames[i]);
+            transfer.Transfer(m_Keys[i], kKeyNames[i], kTransferHideInEditor);
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i]);
+            transfer.Transfer(m_ColorTimes[i], kColorTimeNames[i], kTransferHideInEditor);
         for (int i = 0; i < kMaxKeys; ++i)
-            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i]);
-        transfer.Transfer(m_Mode, "m_Mode");
-        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys");
-        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys");
+            transfer.Transfer(m_AlphaTimes[i], kAlphaTimeNames[i], kTransferHideInEditor);
+        transfer.Transfer(m_Mode, "m_Mode", kTransferHideInEditor);
+        transfer.Transfer(m_NumColorKeys, "m_NumColorKeys", kTransferHideInEditor);
+        transfer.Transfer(m_NumAlphaKeys, "m_NumAlphaKeys", kTransferHideInEditor);
         transfer.Align();
         if constexpr (TransferFunction::IsReading())
             ValidateKeys();

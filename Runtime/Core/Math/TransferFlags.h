@@ -5,3 +5,6 @@
 
 // Written on one line ("{x: 0, y: 1}") by text serializers: small vectors, colours, quaternions.
 inline constexpr UInt32 kTransferFlowStyle = 0x200000;
+// Kept out of the default inspector view; the curve and gradient members are marked so in their
+// type trees.
+inline constexpr UInt32 kTransferHideInEditor = 0x1;

@@ -19,6 +19,7 @@
 #include "Runtime/serialization/TypeTreeTransfer.h"
 #include "Runtime/serialization/script-fields/Internal/ScriptFieldConverters.h"
 #include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
+#include "Runtime/serialization/script-fields/ScriptWrapperValues.h"
 
 namespace
 {
@@ -133,50 +134,11 @@ Native* Wrapper_NativeOf(ScriptingObjectPtr wrapper)
     return native;
 }
 
-// A new wrapper of the class, its constructor run (which gives it the class's default native
-// value); a thrown exception is logged and the object kept.
-ScriptingObjectPtr Wrapper_New(ScriptingClassPtr klass)
-{
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr object = klass != nullptr ? ScriptingObjectNewWithCtor(klass, &exception) : nullptr;
-    if (exception != nullptr)
-        LogManagedException(exception);
-    return object;
-}
-
-// Copies value into the wrapper's native value; a wrapper without one cannot take it.
-template <class Native>
-void Wrapper_Assign(ScriptingObjectPtr wrapper, const Native& value, const SerializationCommand& command)
-{
-    if (Native* native = Wrapper_NativeOf<Native>(wrapper))
-    {
-        *native = value;
-        return;
-    }
-    if (wrapper != nullptr)
-        LogMessageFormat(kLogModeError, __FILE__, __LINE__, 0,
-                         "Field '%s' holds a wrapper without a native value; the stored value is dropped",
-                         command.name != nullptr ? command.name : "");
-}
-
-// The native value behind a wrapper, or the default when there is none.
-template <class Native>
-Native Wrapper_ValueOf(ScriptingObjectPtr wrapper)
-{
-    const Native* native = Wrapper_NativeOf<Native>(wrapper);
-    return native != nullptr ? *native : Native();
-}
-
 template <class Native>
 void Wrapper_AfterRead(ScriptingObjectPtr wrapper)
 {
     if constexpr (std::is_same_v<Native, GUIStyle>)
-    {
-        if (wrapper == nullptr)
-            return;
-        ManagedInvocation invocation(wrapper, "InternalOnAfterDeserialize");
-        invocation.Invoke();
-    }
+        InvokeInternalOnAfterDeserialize(wrapper);
 }
 
 ScriptingObjectPtr Wrapper_LoadField(const SerializationCommand& command, const CommandExecutionState& state)
@@ -186,39 +148,15 @@ ScriptingObjectPtr Wrapper_LoadField(const SerializationCommand& command, const 
     return object;
 }
 
-// Copies values[i] into element i of array, giving null elements new wrappers.
-template <class Native>
-void Wrapper_FillElements(const SerializationCommand& command, ScriptingArrayPtr array,
-                          const dynamic_array<Native>& values)
-{
-    for (size_t i = 0; i < values.size(); ++i)
-    {
-        ScriptingObjectPtr wrapper = *ScriptingArrayElementAddress<ScriptingObjectPtr>(array, i);
-        if (wrapper == nullptr)
-        {
-            wrapper = Wrapper_New(command.valueClass);
-            ScriptingArraySetRef(array, UInt32(i), wrapper);
-        }
-        Wrapper_Assign(wrapper, values[i], command);
-    }
-}
-
 // Fills the wrappers of slot's array with values (a new array when the count differs; null elements
 // get new wrappers), then lets each style finish its read.
 template <class Native>
 void Wrapper_StoreArray(const SerializationCommand& command, ListSlot& slot,
                         const dynamic_array<Native>& values)
 {
-    const SInt32 count = SInt32(values.size());
-    if (slot.array == nullptr || slot.count != count || SInt32(ScriptingArrayGetLength(slot.array)) < count)
-    {
-        slot.array = ScriptingArrayNew(command.valueClass, sizeof(ScriptingObjectPtr), size_t(count));
-        slot.count = slot.array != nullptr ? count : -1;
-    }
-    if (slot.array != nullptr)
-        Wrapper_FillElements(command, slot.array, values);
-    for (SInt32 i = 0; slot.array != nullptr && i < count; ++i)
-        Wrapper_AfterRead<Native>(*ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, size_t(i)));
+    NativeArrayToScriptArray(values.data(), values.size(), slot, command.valueClass, command.name);
+    if constexpr (std::is_same_v<Native, GUIStyle>)
+        InvokeInternalOnAfterDeserialize(slot);
 }
 
 // Copies value into the field's wrapper (a new one when the field is null), then lets a style finish
@@ -227,10 +165,8 @@ template <class Native>
 void Wrapper_StoreValue(const SerializationCommand& command, const CommandExecutionState& state,
                         const Native& value)
 {
-    ScriptingObjectPtr wrapper = Wrapper_LoadField(command, state);
-    if (wrapper == nullptr)
-        wrapper = Wrapper_New(command.valueClass);
-    Wrapper_Assign(wrapper, value, command);
+    ScriptingObjectPtr wrapper =
+        AssignToScriptWrapper(command.valueClass, value, Wrapper_LoadField(command, state), command.name);
     std::memcpy(state.FieldAddress(command), &wrapper, sizeof(wrapper));
     Wrapper_AfterRead<Native>(wrapper);
 }
@@ -271,11 +207,9 @@ void Wrapper_ReadArray(const SerializationCommand& command, ListState& state)
 template <class Native>
 void Wrapper_WriteValue(const SerializationCommand& command, CommandExecutionState& state)
 {
-    ScriptingObjectPtr wrapper = state.base != nullptr ? Wrapper_LoadField(command, state) : nullptr;
     // A null field is written as a new object's value; the object serves this write only.
-    if (wrapper == nullptr)
-        wrapper = Wrapper_New(command.valueClass);
-    Native value = Wrapper_ValueOf<Native>(wrapper);
+    Native value = CopyFromScriptWrapper<Native>(command.valueClass,
+                                                 state.base != nullptr ? Wrapper_LoadField(command, state) : nullptr);
     Wrapper_TransferNative(state.GetTransfer<StreamWriteTransfer>(), value, command.name, 0);
 }
 
@@ -283,12 +217,9 @@ template <class Native>
 void Wrapper_WriteArray(const SerializationCommand&, ListState& state)
 {
     StreamWriteTransfer& transfer = state.GetTransfer<StreamWriteTransfer>();
-    const ListSlot* slot = state.slot;
-    SInt32 count = slot != nullptr && slot->array != nullptr ? slot->count : 0;
     dynamic_array<Native> values(kMemTempAlloc);
-    values.resize(size_t(count));
-    for (SInt32 i = 0; i < count; ++i)
-        values[i] = Wrapper_ValueOf<Native>(*ScriptingArrayElementAddress<ScriptingObjectPtr>(slot->array, size_t(i)));
+    ScriptArrayToNativeArray(state.slot, values);
+    SInt32 count = SInt32(values.size());
     transfer.Transfer(count, "size");
     for (Native& value : values)
         Wrapper_TransferNative(transfer, value, "data", 0);
@@ -376,16 +307,14 @@ void Wrapper_RemapStyleValue(const SerializationCommand& command, CommandExecuti
     if (state.base == nullptr)
         return;
     PPtrRemapTransfer& transfer = state.GetTransfer<PPtrRemapTransfer>();
-    GUIStyle style = Wrapper_ValueOf<GUIStyle>(Wrapper_LoadField(command, state));
+    GUIStyle style = CopyFromScriptWrapper<GUIStyle>(command.valueClass, Wrapper_LoadField(command, state));
     if (command.metaFlags != 0)
         transfer.PushMetaFlag(command.metaFlags);
     Wrapper_RemapStyle(transfer, style);
     if (command.metaFlags != 0)
         transfer.PopMetaFlag();
-    ScriptingObjectPtr wrapper = Wrapper_LoadField(command, state);
-    if (wrapper == nullptr)
-        wrapper = Wrapper_New(command.valueClass);
-    Wrapper_Assign(wrapper, style, command);
+    ScriptingObjectPtr wrapper =
+        AssignToScriptWrapper(command.valueClass, style, Wrapper_LoadField(command, state), command.name);
     std::memcpy(state.FieldAddress(command), &wrapper, sizeof(wrapper));
 }
 
@@ -398,15 +327,15 @@ void Wrapper_RemapStyleArray(const SerializationCommand& command, ListState& sta
     dynamic_array<GUIStyle> styles(kMemTempAlloc);
     styles.resize(size_t(slot.count));
     for (SInt32 i = 0; i < slot.count; ++i)
-        styles[i] = Wrapper_ValueOf<GUIStyle>(
-            *ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, size_t(i)));
+        styles[i] = CopyFromScriptWrapper<GUIStyle>(
+            command.valueClass, *ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, size_t(i)));
     if (command.metaFlags != 0)
         transfer.PushMetaFlag(command.metaFlags);
     for (GUIStyle& style : styles)
         Wrapper_RemapStyle(transfer, style);
     if (command.metaFlags != 0)
         transfer.PopMetaFlag();
-    Wrapper_FillElements(command, slot.array, styles);
+    NativeArrayToScriptArray(styles.data(), styles.size(), slot, command.valueClass, command.name);
 }
 
 // The functions of one pass for each wrapped type.
@@ -440,6 +369,108 @@ ConverterRowFunctions Wrapper_Row(ConverterRowIndex row)
     }
 }
 } // namespace
+
+// --- copies between wrappers and native values ------------------------------------------------------
+
+ScriptingObjectPtr NewScriptWrapper(ScriptingClassPtr klass)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr object = klass != nullptr ? ScriptingObjectNewWithCtor(klass, &exception) : nullptr;
+    if (exception != nullptr)
+        LogManagedException(exception);
+    return object;
+}
+
+template <class Native>
+ScriptingObjectPtr AssignToScriptWrapper(ScriptingClassPtr klass, const Native& value, ScriptingObjectPtr wrapper,
+                                         const char* fieldName)
+{
+    if (wrapper == nullptr)
+        wrapper = NewScriptWrapper(klass);
+    if (Native* native = Wrapper_NativeOf<Native>(wrapper))
+        *native = value;
+    else if (wrapper != nullptr)
+        LogMessageFormat(kLogModeError, __FILE__, __LINE__, 0,
+                         "Field '%s' holds a wrapper without a native value; the stored value is dropped",
+                         fieldName != nullptr ? fieldName : "");
+    return wrapper;
+}
+
+template <class Native>
+Native CopyFromScriptWrapper(ScriptingClassPtr klass, ScriptingObjectPtr wrapper)
+{
+    // A null field is taken as a new object's value; the object serves this copy only.
+    if (wrapper == nullptr)
+        wrapper = NewScriptWrapper(klass);
+    const Native* native = Wrapper_NativeOf<Native>(wrapper);
+    return native != nullptr ? *native : Native();
+}
+
+template <class Native>
+void NativeArrayToScriptArray(const Native* values, size_t count, ListSlot& slot, ScriptingClassPtr klass,
+                              const char* fieldName)
+{
+    const SInt32 length = SInt32(count);
+    if (slot.array == nullptr || slot.count != length || SInt32(ScriptingArrayGetLength(slot.array)) < length)
+    {
+        slot.array = ScriptingArrayNew(klass, sizeof(ScriptingObjectPtr), count);
+        slot.count = slot.array != nullptr ? length : 0;
+    }
+    if (slot.array == nullptr)
+        return;
+    for (size_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr element = *ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, i);
+        ScriptingObjectPtr wrapper = AssignToScriptWrapper(klass, values[i], element, fieldName);
+        if (wrapper != element)
+            ScriptingArraySetRef(slot.array, UInt32(i), wrapper);
+    }
+}
+
+template <class Native>
+void ScriptArrayToNativeArray(const ListSlot* slot, dynamic_array<Native>& out)
+{
+    const SInt32 count = slot != nullptr && slot->array != nullptr && slot->count > 0 ? slot->count : 0;
+    out.clear();
+    out.resize(size_t(count));
+    for (SInt32 i = 0; i < count; ++i)
+        if (const Native* native =
+                Wrapper_NativeOf<Native>(*ScriptingArrayElementAddress<ScriptingObjectPtr>(slot->array, size_t(i))))
+            out[size_t(i)] = *native;
+}
+
+void InvokeInternalOnAfterDeserialize(ScriptingObjectPtr styleWrapper)
+{
+    if (styleWrapper == nullptr)
+        return;
+    // Instance methods of any parameter count, the class's own first, then its bases'; a style class
+    // without the method is simply not called.
+    ScriptingMethodPtr method = ScriptingFindMethod(ScriptingObjectGetClass(styleWrapper), "InternalOnAfterDeserialize",
+                                                    -1, kScriptingMethodInstanceOnly);
+    if (method == nullptr)
+        return;
+    ManagedInvocation invocation(styleWrapper, method);
+    invocation.Invoke();
+}
+
+void InvokeInternalOnAfterDeserialize(const ListSlot& slot)
+{
+    for (SInt32 i = 0; slot.array != nullptr && i < slot.count; ++i)
+        InvokeInternalOnAfterDeserialize(*ScriptingArrayElementAddress<ScriptingObjectPtr>(slot.array, size_t(i)));
+}
+
+#define KOVRA_WRAPPER_COPIES(Native)                                                                         \
+    template ScriptingObjectPtr AssignToScriptWrapper<Native>(ScriptingClassPtr, const Native&, ScriptingObjectPtr, \
+                                                              const char*);                                  \
+    template Native CopyFromScriptWrapper<Native>(ScriptingClassPtr, ScriptingObjectPtr);                    \
+    template void NativeArrayToScriptArray<Native>(const Native*, size_t, ListSlot&, ScriptingClassPtr,      \
+                                                   const char*);                                             \
+    template void ScriptArrayToNativeArray<Native>(const ListSlot*, dynamic_array<Native>&);
+KOVRA_WRAPPER_COPIES(AnimationCurve)
+KOVRA_WRAPPER_COPIES(Gradient)
+KOVRA_WRAPPER_COPIES(RectOffset)
+KOVRA_WRAPPER_COPIES(GUIStyle)
+#undef KOVRA_WRAPPER_COPIES
 
 ConverterRowFunctions StreamRead_WrapperRow(ConverterRowIndex row)
 {

@@ -11,7 +11,9 @@ TEST(CurveTransfer, AnimationCurveFieldsAndCacheInvalidationOnRead)
     curve.AddKey(Keyframe(0.0f, 1.0f));
     RecordingWriteTransfer write;
     write.Transfer(curve, "c");
+    // The members are marked hidden from the default inspector view (meta flag 1).
     const std::vector<std::string> expected = {"c.version 2",
+                                               "c.m_Curve flags 0x1",
                                                "c.m_Curve size 1",
                                                "c.m_Curve.data.version 3",
                                                "c.m_Curve.data.time",
@@ -22,8 +24,11 @@ TEST(CurveTransfer, AnimationCurveFieldsAndCacheInvalidationOnRead)
                                                "c.m_Curve.data.inWeight",
                                                "c.m_Curve.data.outWeight",
                                                "c.align",
+                                               "c.m_PreInfinity flags 0x1",
                                                "c.m_PreInfinity",
+                                               "c.m_PostInfinity flags 0x1",
                                                "c.m_PostInfinity",
+                                               "c.m_RotationOrder flags 0x1",
                                                "c.m_RotationOrder"};
     EXPECT_EQ(write.Names(), expected);
 
@@ -50,19 +55,25 @@ TEST(CurveTransfer, GradientFieldsAndValidationOnRead)
     Gradient g;
     RecordingWriteTransfer write;
     write.Transfer(g, "g");
-    const std::vector<std::string> names = write.Names();
-    ASSERT_EQ(names.size(), 1u + 8 * 5 + 8 + 8 + 3 + 1);
-    EXPECT_EQ(names[0], "g.version 2");
-    EXPECT_EQ(names[1], "g.key0.flags 0x200000");
-    EXPECT_EQ(names[2], "g.key0.r");
-    EXPECT_EQ(names[36], "g.key7.flags 0x200000");
-    EXPECT_EQ(names[41], "g.ctime0");
-    EXPECT_EQ(names[49], "g.atime0");
-    EXPECT_EQ(names[56], "g.atime7");
-    EXPECT_EQ(names[57], "g.m_Mode");
-    EXPECT_EQ(names[58], "g.m_NumColorKeys");
-    EXPECT_EQ(names[59], "g.m_NumAlphaKeys");
-    EXPECT_EQ(names[60], "g.align");
+    // Every member is marked hidden from the default inspector view (meta flag 1); the keys are
+    // colours on one line besides.
+    std::vector<std::string> expected = {"g.version 2"};
+    for (int i = 0; i < 8; ++i)
+    {
+        const std::string key = "g.key" + std::to_string(i);
+        expected.insert(expected.end(), {key + " flags 0x1", key + ".flags 0x200000", key + ".r", key + ".g",
+                                         key + ".b", key + ".a"});
+    }
+    for (const char* prefix : {"g.ctime", "g.atime"})
+        for (int i = 0; i < 8; ++i)
+        {
+            const std::string time = prefix + std::to_string(i);
+            expected.insert(expected.end(), {time + " flags 0x1", time});
+        }
+    for (const char* member : {"g.m_Mode", "g.m_NumColorKeys", "g.m_NumAlphaKeys"})
+        expected.insert(expected.end(), {std::string(member) + " flags 0x1", member});
+    expected.push_back("g.align");
+    EXPECT_EQ(write.Names(), expected);
 
     // A read with one colour key and a count above 8 for alpha: completed to 2 and cut to 8.
     RecordingReadTransfer read;

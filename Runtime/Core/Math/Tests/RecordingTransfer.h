@@ -38,9 +38,16 @@ public:
     }
     void Align() { log.push_back(m_Prefix + "align"); }
 
+    // Meta flags given with a field are logged before it ("m_Mode flags 0x1").
     template <class T>
-    void Transfer(T& value, const char* name)
+    void Transfer(T& value, const char* name, unsigned metaFlags = 0)
     {
+        if (metaFlags != 0)
+        {
+            char text[32];
+            std::snprintf(text, sizeof(text), " flags 0x%x", metaFlags);
+            log.push_back(m_Prefix + name + text);
+        }
         if constexpr (std::is_arithmetic_v<T>)
         {
             if constexpr (kReading)

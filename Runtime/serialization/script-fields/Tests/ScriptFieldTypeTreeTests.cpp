@@ -411,6 +411,44 @@ TEST(ScriptFieldTypeTree, WrappedNativeValuesGiveTheirEngineTreesAndWalkTheirByt
     EXPECT_NE(TypeTreeTest_FindNode(tree, "Base.m_Style.m_RichText")->m_MetaFlag & 0x4000, 0u);
     EXPECT_NE(TypeTreeTest_FindNode(tree, "Base.m_Style.m_StretchHeight")->m_MetaFlag & 0x4000, 0u);
 }
+// The curve's and gradient's members are hidden from the default inspector view (meta flag 1), which
+// their inner nodes inherit; the wrapper nodes themselves and the rect offset carry no such flag.
+TEST(ScriptFieldTypeTree, CurveAndGradientMembersCarryTheHiddenFlag)
+{
+    InstallScriptFieldTestTables();
+    TypeTree tree;
+    TypeTreeTest_Build(tree, nullptr, Wrapped::StaticClass());
+    struct FlagCase
+    {
+        const char* path;
+        UInt32 flags; // the bits of 0x200001 the node must carry
+    };
+    const FlagCase cases[] = {
+        {"Base.m_Curve", 0},
+        {"Base.m_Curve.m_Curve", 1},
+        {"Base.m_Curve.m_Curve.Array.data.outWeight", 1},
+        {"Base.m_Curve.m_PreInfinity", 1},
+        {"Base.m_Curve.m_PostInfinity", 1},
+        {"Base.m_Curve.m_RotationOrder", 1},
+        {"Base.m_Curves.Array.data.m_RotationOrder", 1},
+        {"Base.m_Gradient", 0},
+        {"Base.m_Gradient.key0", 0x200001},
+        {"Base.m_Gradient.key7.a", 0x200001},
+        {"Base.m_Gradient.ctime0", 1},
+        {"Base.m_Gradient.atime7", 1},
+        {"Base.m_Gradient.m_Mode", 1},
+        {"Base.m_Gradient.m_NumColorKeys", 1},
+        {"Base.m_Gradient.m_NumAlphaKeys", 1},
+        {"Base.m_Offset.m_Left", 0},
+    };
+    for (const FlagCase& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const TypeTreeNode* node = TypeTreeTest_FindNode(tree, c.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_MetaFlag & 0x200001u, c.flags);
+    }
+}
 // Script references reach the passes through the walk the library installs: each entry must run
 // its own pass.
 TEST(ScriptFieldTypeTree, TheInstalledWalkRunsEachPassOfTheFields)
