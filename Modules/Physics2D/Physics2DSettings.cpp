@@ -3,6 +3,7 @@
 #include "Modules/Physics2D/Physics2DSettings.h"
 
 #include "Modules/Physics2D/Internal/Physics2DClamp.h"
+#include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/serialization/SafeReadTransfer.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
@@ -64,6 +65,8 @@ void Physics2DSettings::AwakeWithMode(int mode)
     Super::AwakeWithMode(mode);
     CheckConsistency();
     SetManager(kPhysics2DSettings, this);
+    if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+        manager->SetGravity(m_Gravity);
     ApplySolverSettings();
 }
 
