@@ -255,9 +255,13 @@ TEST(VertexDeclarationMRU, EvictsTheLeastRecentlyUsedLayout)
             VertexDeclaration* declaration = LookupVertexDeclaration(mru, &device, &VdMruDevice::Lookup, VdLayout(ask));
             EXPECT_EQ(expectDevice, device.asked.size() != before) << c.name << " step " << i;
             if (!expectDevice)
+            {
                 EXPECT_EQ(lastFor[ask], declaration) << c.name << " step " << i;
+            }
             else
+            {
                 EXPECT_TRUE(device.asked.back() == VdLayout(ask)) << c.name << " step " << i;
+            }
             lastFor[ask] = declaration;
         }
     }
