@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Curves/AnimationCurve.h"
 #include "Runtime/Core/Curves/Gradient.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 

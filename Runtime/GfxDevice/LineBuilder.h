@@ -6,8 +6,10 @@
 // function of its inputs, safe on job threads.
 #pragma once
 #include "Runtime/Core/Platform/PlatformTypes.h"
-#include "Runtime/Core/Curves/AnimationCurve.h"
 
+template <class T>
+class AnimationCurveTpl;
+typedef AnimationCurveTpl<float> AnimationCurve;
 class Gradient;
 class Matrix4x4f;
 

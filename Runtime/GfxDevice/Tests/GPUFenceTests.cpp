@@ -139,6 +139,9 @@ TEST_F(GPUFencePoolTest, AcquireAndReleaseFromAnotherThreadWhilePolling)
     while (!done.load())
         PollGPUFences(pool);
     user.join();
+    // A fence pushed while a poll swapped the lists lands on the list the poll after next reads:
+    // two polls look at both lists.
+    PollGPUFences(pool);
     PollGPUFences(pool);
     // Every fence went back: the next acquisitions need no new record.
     const int records = GetGPUFencePoolRecordCount(pool);
