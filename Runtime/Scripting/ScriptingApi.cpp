@@ -192,6 +192,10 @@ bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attri
 {
     return aotrun::FieldHasAttribute(field, attributeClass);
 }
+ScriptingObjectPtr ScriptingFieldGetAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass)
+{
+    return field != nullptr && attributeClass != nullptr ? aotrun::FieldGetAttribute(field, attributeClass) : nullptr;
+}
 
 // --- types ------------------------------------------------------------------------------------------------
 int ScriptingTypeGetKind(ScriptingTypePtr type)

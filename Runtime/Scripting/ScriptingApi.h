@@ -99,6 +99,8 @@ UInt32 ScriptingFieldGetOffset(ScriptingFieldPtr field); // from the object star
 ScriptingTypePtr ScriptingFieldGetType(ScriptingFieldPtr field);
 ScriptingFieldPtr ScriptingClassGetField(ScriptingClassPtr klass, const char* name); // bases too
 bool ScriptingFieldHasAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
+// The first attribute instance of that class (or derived) declared on the field; null when none.
+ScriptingObjectPtr ScriptingFieldGetAttribute(ScriptingFieldPtr field, ScriptingClassPtr attributeClass);
 
 // --- types -----------------------------------------------------------------------------------------------
 int ScriptingTypeGetKind(ScriptingTypePtr type); // the runtime's element-type byte

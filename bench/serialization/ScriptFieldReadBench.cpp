@@ -2,7 +2,9 @@
 // instances have 20 fields of mixed kinds (numbers, strings, an enum, a nested struct and class, an
 // array and a list), opened from disk and read all by stream read through the script-field
 // converters (the class's command list cached in its script cache, as the loader has it), against
-// the limit of read() plus one memcpy of each object's bytes.
+// the limit of read() plus one memcpy of each object's bytes. Beside it, the safe read of the same
+// objects from a file with type trees written while the class had one more field: every field is
+// then found by name in the stored layout.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,6 +20,9 @@
 #include "Runtime/Scripting/ScriptAssetCache.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/StreamTransfer.h"
+#include "Runtime/serialization/TypeTree.h"
+#include "Runtime/serialization/SafeReadTransfer.h"
+#include "Runtime/serialization/TypeTreeTransfer.h"
 #include "Runtime/serialization/files/SerializedFile.h"
 #include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
 #include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
@@ -71,6 +76,12 @@ class Mover : public aotrun::Object
     aotrun::List<float>* m_Weights = nullptr;
     Note* m_Note = nullptr;
 };
+// Mover as it was when the type-tree file was written: one field more, which the reader skips.
+class MoverBefore : public Mover
+{
+    AOTRUN_CLASS(MoverBefore, Mover)
+    int32_t m_Retired = 0;
+};
 } // namespace benchscripts
 AOTRUN_ENUM(benchscripts::Gait)
 
@@ -116,6 +127,11 @@ void benchscripts::Mover::Describe(aotrun::ClassBuilder<Mover>& builder)
     builder.Field("m_Weights", &Mover::m_Weights);
     builder.Field("m_Note", &Mover::m_Note);
 }
+AOTRUN_REGISTER_CLASS(benchscripts::MoverBefore, "BenchScripts.dll", "BenchBefore", "Mover")
+void benchscripts::MoverBefore::Describe(aotrun::ClassBuilder<MoverBefore>& builder)
+{
+    builder.Field("m_Retired", &MoverBefore::m_Retired);
+}
 
 // A script-backed object: its script instance and the class's script cache.
 class BenchScriptHost : public Object
@@ -125,22 +141,28 @@ public:
     BenchScriptHost(MemLabelId label, ObjectCreationMode mode) : Object(label, mode) {}
     void VirtualTransfer(StreamWriteTransfer& transfer) override
     {
-        TransferScriptFields(transfer, m_Instance, benchscripts::Mover::StaticClass(), m_Cache);
+        TransferScriptFields(transfer, m_Instance, m_Class, m_Cache);
     }
     void VirtualTransfer(StreamReadTransfer& transfer) override
     {
-        TransferScriptFields(transfer, m_Instance, benchscripts::Mover::StaticClass(), m_Cache);
+        TransferScriptFields(transfer, m_Instance, m_Class, m_Cache);
     }
     void VirtualTransfer(TypeTreeTransfer& transfer) override
     {
-        TransferScriptFields(kTransferTypeTree, &transfer, m_Instance, benchscripts::Mover::StaticClass(), m_Cache);
+        transfer.BeginTransfer("Base", "BenchScriptHost", this, 0);
+        TransferScriptFields(kTransferTypeTree, &transfer, m_Instance, m_Class, m_Cache);
+        transfer.EndTransfer();
     }
     void VirtualTransfer(SafeReadTransfer& transfer) override
     {
-        TransferScriptFields(kTransferSafeRead, &transfer, m_Instance, benchscripts::Mover::StaticClass(), m_Cache);
+        if (transfer.BeginTransfer("Base", "BenchScriptHost", nullptr, true) == StoredFieldMatch::NotStored)
+            return;
+        TransferScriptFields(kTransferSafeRead, &transfer, m_Instance, m_Class, m_Cache);
+        transfer.EndTransfer();
     }
 
     benchscripts::Mover* m_Instance = nullptr;
+    aotrun::Class* m_Class = benchscripts::Mover::StaticClass(); // the instance's class
     ScriptAssetCache* m_Cache = nullptr;
 };
 KOVRA_IMPLEMENT_OBJECT(BenchScriptHost, 9510);
@@ -152,6 +174,7 @@ const int kScriptObjectCount = 10000;
 struct ScriptBenchFile
 {
     std::string path;
+    bool typeTrees = false;
     size_t dataBytes = 0;
     std::vector<std::pair<UInt32, UInt32>> ranges; // absolute start, size per object
 };
@@ -211,21 +234,28 @@ ScriptAssetCache* ScriptBench_SetUp()
     return s_cache;
 }
 
-const ScriptBenchFile& ScriptBench_File()
+// Without type trees (a player build's file) every object is stream read; the file with type trees
+// is written by the earlier class, so its stored layout differs from Mover's and every object is
+// safe read.
+void ScriptBench_WriteFile(ScriptBenchFile& out, bool typeTrees, const char* path)
 {
-    static ScriptBenchFile s_file;
-    if (!s_file.path.empty())
-        return s_file;
     ScriptAssetCache* cache = ScriptBench_SetUp();
     auto* host = static_cast<BenchScriptHost*>(Object::CreateInstanceOfType(&BenchScriptHost::s_Type, kMemBaseObject));
-    host->m_Instance = aotrun::New<benchscripts::Mover>();
+    host->m_Instance = typeTrees ? aotrun::New<benchscripts::MoverBefore>() : aotrun::New<benchscripts::Mover>();
+    host->m_Class = aotrun::ObjectGetClass(host->m_Instance);
     const aotrun::GCHandle handle = aotrun::GCHandleNew(host->m_Instance, false);
-    host->m_Cache = cache;
-    // A player build's file: no type trees, so every object is stream read.
+    host->m_Cache = typeTrees ? nullptr : cache;
+    out.typeTrees = typeTrees;
     FixtureFile file;
-    file.typeTrees = false;
+    file.typeTrees = typeTrees;
     FixtureType type;
     type.classID = 9510;
+    TypeTree tree;
+    if (typeTrees)
+    {
+        GenerateTypeTree(*host, tree, 0);
+        type.tree = &tree;
+    }
     file.types.push_back(type);
     file.objects.reserve(kScriptObjectCount);
     for (int i = 0; i < kScriptObjectCount; ++i)
@@ -234,7 +264,7 @@ const ScriptBenchFile& ScriptBench_File()
         FixtureObject object;
         object.pathID = i + 1;
         object.data = FixtureObjectBytes(*host);
-        s_file.dataBytes += object.data.size();
+        out.dataBytes += object.data.size();
         file.objects.push_back(std::move(object));
     }
     aotrun::GCHandleFree(handle);
@@ -245,14 +275,67 @@ const ScriptBenchFile& ScriptBench_File()
     for (const FixtureObject& object : file.objects)
     {
         position = (position + 3) & ~size_t(3);
-        s_file.ranges.emplace_back(UInt32(position), UInt32(object.data.size()));
+        out.ranges.emplace_back(UInt32(position), UInt32(object.data.size()));
         position += object.data.size();
     }
-    s_file.path = "/tmp/kovra_bench_script_fields.serialized";
-    FILE* f = std::fopen(s_file.path.c_str(), "wb");
+    out.path = path;
+    FILE* f = std::fopen(out.path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);
+}
+
+const ScriptBenchFile& ScriptBench_File()
+{
+    static ScriptBenchFile s_file;
+    if (s_file.path.empty())
+        ScriptBench_WriteFile(s_file, false, "/tmp/kovra_bench_script_fields.serialized");
     return s_file;
+}
+const ScriptBenchFile& ScriptBench_TypeTreeFile()
+{
+    static ScriptBenchFile s_file;
+    if (s_file.path.empty())
+        ScriptBench_WriteFile(s_file, true, "/tmp/kovra_bench_script_fields_typetrees.serialized");
+    return s_file;
+}
+
+// Reads every object of the file into one host through the file's own choice of road; the road
+// taken must be the expected one.
+void ScriptBench_ReadAll(benchmark::State& state, const ScriptBenchFile& bench)
+{
+    auto* host = static_cast<BenchScriptHost*>(Object::CreateInstanceOfType(&BenchScriptHost::s_Type, kMemBaseObject));
+    host->m_Instance = aotrun::New<benchscripts::Mover>();
+    const aotrun::GCHandle handle = aotrun::GCHandleNew(host->m_Instance, false);
+    host->m_Cache = ScriptBench_SetUp();
+    // Each pass sums the scores ScriptBench_Fill wrote: 10 * (0 + 1 + ... + 9999).
+    const SInt64 expectedSum = 10 * SInt64(kScriptObjectCount - 1) * kScriptObjectCount / 2;
+    SInt64 checksum = 0;
+    for (auto _ : state)
+    {
+        SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        file->InitializeRead(core::string(bench.path.c_str()), nullptr, 7168, false, 0);
+        bool safe = false;
+        bool roadsAsExpected = true;
+        SInt64 sum = 0;
+        for (const SerializedObjectEntry& entry : file->GetObjects())
+        {
+            host->m_Instance->m_Score = 0;
+            file->ReadObject(entry.pathID, 0, true, nullptr, &safe, *host);
+            roadsAsExpected = roadsAsExpected && safe == bench.typeTrees;
+            sum += host->m_Instance->m_Score;
+        }
+        if (!roadsAsExpected)
+            state.SkipWithError(bench.typeTrees ? "expected a safe read" : "unexpected safe read");
+        if (sum != expectedSum)
+            state.SkipWithError("the objects' values did not come back");
+        checksum += sum;
+        file->Release();
+    }
+    benchmark::DoNotOptimize(checksum);
+    aotrun::GCHandleFree(handle);
+    DeleteObject(host);
+    state.SetItemsProcessed(state.iterations() * kScriptObjectCount);
+    state.SetBytesProcessed(state.iterations() * SInt64(bench.dataBytes));
 }
 } // namespace
 
@@ -273,32 +356,14 @@ BENCHMARK(BM_Read10kScriptObjects_ReadAndMemcpy)->Unit(benchmark::kMillisecond);
 // runs its class's cached command list over the bytes.
 static void BM_Read10kScriptObjects_StreamRead(benchmark::State& state)
 {
-    const ScriptBenchFile& bench = ScriptBench_File();
-    auto* host = static_cast<BenchScriptHost*>(Object::CreateInstanceOfType(&BenchScriptHost::s_Type, kMemBaseObject));
-    host->m_Instance = aotrun::New<benchscripts::Mover>();
-    const aotrun::GCHandle handle = aotrun::GCHandleNew(host->m_Instance, false);
-    host->m_Cache = ScriptBench_SetUp();
-    SInt64 checksum = 0;
-    for (auto _ : state)
-    {
-        SerializedFile* file = KOVRA_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
-        file->InitializeRead(core::string(bench.path.c_str()), nullptr, 7168, false, 0);
-        bool safe = false;
-        for (const SerializedObjectEntry& entry : file->GetObjects())
-        {
-            file->ReadObject(entry.pathID, 0, true, nullptr, &safe, *host);
-            checksum += host->m_Instance->m_Score;
-        }
-        if (safe)
-            state.SkipWithError("unexpected safe read");
-        file->Release();
-    }
-    if (checksum == 0 && state.iterations() > 0)
-        state.SkipWithError("nothing was read");
-    benchmark::DoNotOptimize(checksum);
-    aotrun::GCHandleFree(handle);
-    DeleteObject(host);
-    state.SetItemsProcessed(state.iterations() * kScriptObjectCount);
-    state.SetBytesProcessed(state.iterations() * SInt64(bench.dataBytes));
+    ScriptBench_ReadAll(state, ScriptBench_File());
 }
 BENCHMARK(BM_Read10kScriptObjects_StreamRead)->Unit(benchmark::kMillisecond);
+
+// A file written before the class lost a field: the stored layout differs, so each object's fields
+// are found by name (the class's safe-read command list, cached like the stream one).
+static void BM_Read10kScriptObjects_SafeRead(benchmark::State& state)
+{
+    ScriptBench_ReadAll(state, ScriptBench_TypeTreeFile());
+}
+BENCHMARK(BM_Read10kScriptObjects_SafeRead)->Unit(benchmark::kMillisecond);

@@ -109,6 +109,8 @@ void LookUpScriptFieldClasses(ScriptFieldClasses& classes)
     classes.serializePrivateVariables = core.serializePrivateVariables;
     classes.multicastDelegate = common.multicastDelegate;
     classes.fixedBufferAttribute = common.fixedBufferAttribute;
+    classes.formerlySerializedAs =
+        ScriptingClassFromAssembly("KovraEngine.CoreModule.dll", "KovraEngine.Serialization", "FormerlySerializedAsAttribute");
     classes.corlib = ScriptingGetCorlib();
     classes.isScriptAssembly = &ConverterTables_IsScriptAssemblyOfManager;
     classes.scriptAssetInstanceIDForClass = nullptr;

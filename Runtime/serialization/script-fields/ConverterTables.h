@@ -202,6 +202,7 @@ struct ScriptFieldClasses
     ScriptingClassPtr serializePrivateVariables; // KovraEngine.SerializePrivateVariables
     ScriptingClassPtr multicastDelegate;         // System.MulticastDelegate
     ScriptingClassPtr fixedBufferAttribute;
+    ScriptingClassPtr formerlySerializedAs;      // KovraEngine.Serialization.FormerlySerializedAsAttribute
     ScriptingImagePtr corlib;
     // Script assemblies the script runtime manager loaded (nested classes come only from those).
     bool (*isScriptAssembly)(ScriptingImagePtr image);

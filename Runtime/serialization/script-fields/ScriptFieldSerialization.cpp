@@ -13,6 +13,7 @@
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/TransferBase.h"
+#include "Runtime/serialization/script-fields/Internal/FormerFieldNames.h"
 
 namespace
 {
@@ -326,6 +327,7 @@ void CompileScriptClassCommands(const ScriptFieldCompileContext& context, Serial
     {
         ScriptFieldCompileContext base = context;
         base.klass = parent;
+        base.readAsClass = context.readAsClass != nullptr ? context.readAsClass : context.klass;
         CompileScriptClassCommands(base, list, true, enclosing);
     }
     dynamic_array<ScriptingFieldPtr> fields(kMemTempAlloc);
@@ -343,7 +345,10 @@ void CompileScriptClassCommands(const ScriptFieldCompileContext& context, Serial
         info.depth = context.depth;
         info.enclosing = enclosing;
         if (Frame_FieldQualifies(info, list))
+        {
+            RegisterScriptFieldFormerName(context, info);
             Frame_CompileField(context, info, list);
+        }
     }
     if (!isBaseClass)
         Frame_AddCallback(context, list, false);

@@ -37,6 +37,9 @@ struct ScriptFieldCompileContext
     SInt32 depth;
     ScriptTransferKind key;
     const ConverterTable* table;
+    // The class a reader names while it reads these fields (the base walk keeps the derived one);
+    // null: klass.
+    ScriptingClassPtr readAsClass = nullptr;
 };
 
 // The field whose class is being expanded (the depth warning walks these outward).

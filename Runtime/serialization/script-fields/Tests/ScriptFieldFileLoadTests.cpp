@@ -2,7 +2,9 @@
 // persistent manager, with the script-field layer installed the way the player installs it (its
 // tables built when the script runtime manager wakes): every kind of field comes back with its
 // value, references to engine objects and to other script objects included, also to objects that
-// come later in the file than the component naming them.
+// come later in the file than the component naming them. A file written while the class had
+// another layout still loads: gained fields keep their defaults, lost ones are skipped, renamed ones
+// are found under their former names, retyped ones are converted where the reader can.
 // Its own executable: the engine's script classes are the shared stand-ins, not the ones of the
 // other script-field tests.
 #include <gtest/gtest.h>
@@ -47,6 +49,13 @@ class SerializeField : public aotrun::Attribute
 {
     AOTRUN_CLASS(SerializeField, aotrun::Attribute)
 };
+class FormerlySerializedAs : public aotrun::Attribute
+{
+    AOTRUN_CLASS(FormerlySerializedAs, aotrun::Attribute)
+    FormerlySerializedAs() = default;
+    explicit FormerlySerializedAs(const char* oldName) : m_oldName(aotrun::Str(oldName)) {}
+    String* m_oldName = nullptr;
+};
 // The engine's first assembly has to exist for the engine classes to be found behind it.
 class EngineAssemblyMarker : public aotrun::Object
 {
@@ -65,9 +74,16 @@ class Payload : public aotrun::Object
     int32_t level = 0;
     String* label = nullptr;
 };
-class Walker : public EngineScriptBehaviour
+// A base class between the script component class and Walker: its renamed field is read under the
+// name of the class being loaded (Walker), not of the class declaring it.
+class Strider : public EngineScriptBehaviour
 {
-    AOTRUN_CLASS(Walker, EngineScriptBehaviour)
+    AOTRUN_CLASS(Strider, EngineScriptBehaviour)
+    int32_t m_Stride = 0;
+};
+class Walker : public Strider
+{
+    AOTRUN_CLASS(Walker, Strider)
     bool m_Flag = false;
     uint8_t m_Byte = 0;
     int16_t m_Short = 0;
@@ -76,7 +92,7 @@ class Walker : public EngineScriptBehaviour
     uint32_t m_Unsigned = 0;
     int64_t m_Wide = 0;
     float m_Speed = 0;
-    double m_Precise = 0;
+    double m_Precise = 2.5; // the default a file without the field leaves
     String* m_Title = nullptr;
     Mood m_Mood = Mood::Calm;
     Vector3 m_Position = {};
@@ -90,6 +106,47 @@ class Walker : public EngineScriptBehaviour
     Array<EngineObject*>* m_Others = nullptr;
     int32_t m_Secret = 0; // private with SerializeField: stored
     int32_t m_Scratch = 0; // private: never stored
+};
+
+// The earlier layouts of Payload and Walker, the ones a file written before the classes changed
+// holds. Same class names, another namespace: the stored layout names them as the current ones.
+class PayloadBefore : public aotrun::Object
+{
+    AOTRUN_CLASS(PayloadBefore, aotrun::Object)
+    int32_t oldLevel = 0; // now "level"
+    String* label = nullptr;
+};
+class StriderBefore : public EngineScriptBehaviour
+{
+    AOTRUN_CLASS(StriderBefore, EngineScriptBehaviour)
+    int32_t m_Pace = 0; // now "m_Stride"
+};
+class WalkerBefore : public StriderBefore
+{
+    AOTRUN_CLASS(WalkerBefore, StriderBefore)
+    bool m_Flag = false;
+    uint8_t m_Byte = 0;
+    int16_t m_Short = 0;
+    uint16_t m_Unsigned16 = 0;
+    int32_t m_OldCount = 0; // now "m_Count"
+    float m_Unsigned = 0;   // now an unsigned integer
+    int64_t m_Wide = 0;
+    int32_t m_Speed = 0;    // now a float
+    String* m_Title = nullptr;
+    Array<int32_t>* m_Dropped = nullptr; // gone from the class
+    Mood m_Mood = Mood::Calm;
+    Vector3 m_Position = {};
+    Array<int32_t>* m_Steps = nullptr;
+    List<float>* m_Weights = nullptr;
+    List<String*>* m_Words = nullptr;
+    PayloadBefore* m_Payload = nullptr;
+    Array<PayloadBefore*>* m_Payloads = nullptr;
+    EngineGameObject* m_Target = nullptr;
+    WalkerBefore* m_Partner = nullptr;
+    Array<EngineObject*>* m_Others = nullptr;
+    int32_t m_Secret = 0;
+    int32_t m_Scratch = 0;
+    // m_Precise did not exist yet
 };
 } // namespace sffiletests
 AOTRUN_ENUM(sffiletests::Mood)
@@ -112,6 +169,12 @@ void sffiletests::Vector3::Describe(aotrun::ClassBuilder<Vector3>& builder)
 }
 AOTRUN_REGISTER_CLASS(sffiletests::SerializeField, sffiletests::kFileTestCoreModule, "KovraEngine", "SerializeField")
 void sffiletests::SerializeField::Describe(aotrun::ClassBuilder<SerializeField>&) {}
+AOTRUN_REGISTER_CLASS(sffiletests::FormerlySerializedAs, sffiletests::kFileTestCoreModule,
+                      "KovraEngine.Serialization", "FormerlySerializedAsAttribute")
+void sffiletests::FormerlySerializedAs::Describe(aotrun::ClassBuilder<FormerlySerializedAs>& builder)
+{
+    builder.Field("oldName", &FormerlySerializedAs::m_oldName, aotrun::kFieldPrivate);
+}
 AOTRUN_REGISTER_CLASS(sffiletests::EngineAssemblyMarker, "KovraEngine.dll", "KovraEngine", "FileTestMarker")
 void sffiletests::EngineAssemblyMarker::Describe(aotrun::ClassBuilder<EngineAssemblyMarker>&) {}
 AOTRUN_REGISTER_ENUM(sffiletests::Mood, sffiletests::kFileTestAssembly, "FileFixtures", "Mood")
@@ -124,8 +187,13 @@ AOTRUN_REGISTER_CLASS(sffiletests::Payload, sffiletests::kFileTestAssembly, "Fil
 void sffiletests::Payload::Describe(aotrun::ClassBuilder<Payload>& builder)
 {
     builder.Serializable();
-    builder.Field("level", &Payload::level);
+    builder.Field("level", &Payload::level).Attribute<FormerlySerializedAs>("oldLevel");
     builder.Field("label", &Payload::label);
+}
+AOTRUN_REGISTER_CLASS(sffiletests::Strider, sffiletests::kFileTestAssembly, "FileFixtures", "Strider")
+void sffiletests::Strider::Describe(aotrun::ClassBuilder<Strider>& builder)
+{
+    builder.Field("m_Stride", &Strider::m_Stride).Attribute<FormerlySerializedAs>("m_Pace");
 }
 AOTRUN_REGISTER_CLASS(sffiletests::Walker, sffiletests::kFileTestAssembly, "FileFixtures", "Walker")
 void sffiletests::Walker::Describe(aotrun::ClassBuilder<Walker>& builder)
@@ -134,7 +202,7 @@ void sffiletests::Walker::Describe(aotrun::ClassBuilder<Walker>& builder)
     builder.Field("m_Byte", &Walker::m_Byte);
     builder.Field("m_Short", &Walker::m_Short);
     builder.Field("m_Unsigned16", &Walker::m_Unsigned16);
-    builder.Field("m_Count", &Walker::m_Count);
+    builder.Field("m_Count", &Walker::m_Count).Attribute<FormerlySerializedAs>("m_OldCount");
     builder.Field("m_Unsigned", &Walker::m_Unsigned);
     builder.Field("m_Wide", &Walker::m_Wide);
     builder.Field("m_Speed", &Walker::m_Speed);
@@ -152,6 +220,44 @@ void sffiletests::Walker::Describe(aotrun::ClassBuilder<Walker>& builder)
     builder.Field("m_Others", &Walker::m_Others);
     builder.Field("m_Secret", &Walker::m_Secret, aotrun::kFieldPrivate).Attribute<SerializeField>();
     builder.Field("m_Scratch", &Walker::m_Scratch, aotrun::kFieldPrivate);
+}
+AOTRUN_REGISTER_CLASS(sffiletests::PayloadBefore, sffiletests::kFileTestAssembly, "FileFixturesBefore", "Payload")
+void sffiletests::PayloadBefore::Describe(aotrun::ClassBuilder<PayloadBefore>& builder)
+{
+    builder.Serializable();
+    builder.Field("oldLevel", &PayloadBefore::oldLevel);
+    builder.Field("label", &PayloadBefore::label);
+}
+AOTRUN_REGISTER_CLASS(sffiletests::StriderBefore, sffiletests::kFileTestAssembly, "FileFixturesBefore", "Strider")
+void sffiletests::StriderBefore::Describe(aotrun::ClassBuilder<StriderBefore>& builder)
+{
+    builder.Field("m_Pace", &StriderBefore::m_Pace);
+}
+AOTRUN_REGISTER_CLASS(sffiletests::WalkerBefore, sffiletests::kFileTestAssembly, "FileFixturesBefore", "Walker")
+void sffiletests::WalkerBefore::Describe(aotrun::ClassBuilder<WalkerBefore>& builder)
+{
+    builder.Field("m_Flag", &WalkerBefore::m_Flag);
+    builder.Field("m_Byte", &WalkerBefore::m_Byte);
+    builder.Field("m_Short", &WalkerBefore::m_Short);
+    builder.Field("m_Unsigned16", &WalkerBefore::m_Unsigned16);
+    builder.Field("m_OldCount", &WalkerBefore::m_OldCount);
+    builder.Field("m_Unsigned", &WalkerBefore::m_Unsigned);
+    builder.Field("m_Wide", &WalkerBefore::m_Wide);
+    builder.Field("m_Speed", &WalkerBefore::m_Speed);
+    builder.Field("m_Title", &WalkerBefore::m_Title);
+    builder.Field("m_Dropped", &WalkerBefore::m_Dropped);
+    builder.Field("m_Mood", &WalkerBefore::m_Mood);
+    builder.Field("m_Position", &WalkerBefore::m_Position);
+    builder.Field("m_Steps", &WalkerBefore::m_Steps);
+    builder.Field("m_Weights", &WalkerBefore::m_Weights);
+    builder.Field("m_Words", &WalkerBefore::m_Words);
+    builder.Field("m_Payload", &WalkerBefore::m_Payload);
+    builder.Field("m_Payloads", &WalkerBefore::m_Payloads);
+    builder.Field("m_Target", &WalkerBefore::m_Target);
+    builder.Field("m_Partner", &WalkerBefore::m_Partner);
+    builder.Field("m_Others", &WalkerBefore::m_Others);
+    builder.Field("m_Secret", &WalkerBefore::m_Secret, aotrun::kFieldPrivate).Attribute<SerializeField>();
+    builder.Field("m_Scratch", &WalkerBefore::m_Scratch, aotrun::kFieldPrivate);
 }
 
 namespace sffiletests
@@ -213,6 +319,7 @@ Payload* FileLoad_Payload(int32_t level, const char* label)
 // The values of every non-reference field, from a seed (two components get different values).
 void FileLoad_FillValues(Walker& w, int seed)
 {
+    w.m_Stride = 11 * seed;
     w.m_Flag = seed % 2 == 1;
     w.m_Byte = static_cast<uint8_t>(200 + seed);
     w.m_Short = static_cast<int16_t>(-1000 * seed);
@@ -271,6 +378,7 @@ void FileLoad_ExpectPayload(const Payload* loaded, const Payload* expected, cons
 // Every stored non-reference field equals the expectation; the unstored one has its default.
 void FileLoad_ExpectValues(const Walker& loaded, const Walker& expected)
 {
+    EXPECT_EQ(loaded.m_Stride, expected.m_Stride);
     EXPECT_EQ(loaded.m_Flag, expected.m_Flag);
     EXPECT_EQ(loaded.m_Byte, expected.m_Byte);
     EXPECT_EQ(loaded.m_Short, expected.m_Short);
@@ -315,10 +423,11 @@ void FileLoad_FillWalker(aotrun::Object& instance, int seed)
 {
     FileLoad_FillValues(static_cast<Walker&>(instance), seed);
 }
+template <class WrittenWalker>
 void FileLoad_LinkWalkers(aotrun::Object& a, aotrun::Object& b, ScriptingObjectPtr goA, ScriptingObjectPtr goB)
 {
-    Walker& wa = static_cast<Walker&>(a);
-    Walker& wb = static_cast<Walker&>(b);
+    WrittenWalker& wa = static_cast<WrittenWalker&>(a);
+    WrittenWalker& wb = static_cast<WrittenWalker&>(b);
     wa.m_Target = static_cast<EngineGameObject*>(goB);
     wa.m_Partner = &wb;
     wa.m_Others = Array<EngineObject*>::New(0);
@@ -332,8 +441,59 @@ void FileLoad_ExpectWalker(const Walker& loaded, int seed)
     FileLoad_FillValues(*expected, seed);
     FileLoad_ExpectValues(loaded, *expected);
 }
+
+// The earlier layout holds what the current one would, under the old names and types; the speed
+// is a whole number there.
+PayloadBefore* FileLoad_PayloadBefore(const Payload* current)
+{
+    PayloadBefore* payload = aotrun::New<PayloadBefore>();
+    payload->oldLevel = current->level;
+    payload->label = current->label;
+    return payload;
+}
+void FileLoad_FillWalkerBefore(aotrun::Object& instance, int seed)
+{
+    WalkerBefore& w = static_cast<WalkerBefore&>(instance);
+    Walker* current = aotrun::New<Walker>();
+    FileLoad_FillValues(*current, seed);
+    w.m_Pace = current->m_Stride;
+    w.m_Flag = current->m_Flag;
+    w.m_Byte = current->m_Byte;
+    w.m_Short = current->m_Short;
+    w.m_Unsigned16 = current->m_Unsigned16;
+    w.m_OldCount = current->m_Count;
+    w.m_Unsigned = 5.5f * static_cast<float>(seed);
+    w.m_Wide = current->m_Wide;
+    w.m_Speed = 3 * seed + 1;
+    w.m_Title = current->m_Title;
+    w.m_Dropped = FileLoad_Array<int32_t>({9, 8, 7});
+    w.m_Mood = current->m_Mood;
+    w.m_Position = current->m_Position;
+    w.m_Steps = current->m_Steps;
+    w.m_Weights = current->m_Weights;
+    w.m_Words = current->m_Words;
+    w.m_Payload = FileLoad_PayloadBefore(current->m_Payload);
+    w.m_Payloads = Array<PayloadBefore*>::New(current->m_Payloads->Length());
+    for (int64_t i = 0; i < current->m_Payloads->Length(); ++i)
+        (*w.m_Payloads)[i] = FileLoad_PayloadBefore((*current->m_Payloads)[i]);
+    w.m_Secret = current->m_Secret;
+    w.m_Scratch = current->m_Scratch;
+}
+void FileLoad_ExpectWalkerFromBefore(const Walker& loaded, int seed)
+{
+    Walker* expected = aotrun::New<Walker>();
+    FileLoad_FillValues(*expected, seed);
+    expected->m_Precise = 2.5;                              // gained: keeps its default
+    expected->m_Unsigned = 0;                               // float -> unsigned int: no conversion, kept
+    expected->m_Speed = static_cast<float>(3 * seed + 1);   // int -> float: converted
+    FileLoad_ExpectValues(loaded, *expected);               // m_Count, m_Stride, level: under former names
+}
+
 const FileLoadCase kFileLoadCases[] = {
-    {"same layout", &Walker::StaticClass, &FileLoad_FillWalker, &FileLoad_LinkWalkers, &FileLoad_ExpectWalker},
+    {"same layout", &Walker::StaticClass, &FileLoad_FillWalker, &FileLoad_LinkWalkers<Walker>,
+     &FileLoad_ExpectWalker},
+    {"changed layout", &WalkerBefore::StaticClass, &FileLoad_FillWalkerBefore, &FileLoad_LinkWalkers<WalkerBefore>,
+     &FileLoad_ExpectWalkerFromBefore},
 };
 
 class ScriptFieldFileLoadTest : public testing::TestWithParam<FileLoadCase>
