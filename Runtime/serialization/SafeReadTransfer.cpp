@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/STLAllocator.h"
+#include "Runtime/Core/Threads/ReadWriteLock.h"
 
 namespace
 {
@@ -49,6 +50,23 @@ ConversionTable& SafeRead_Conversions()
     return *s_table;
 }
 
+// Renames are registered at start-up and also when a script class is first compiled, which may
+// happen on the loading thread while another thread reads: the table takes a reader-writer lock.
+ReadWriteLock& SafeRead_RenamesLock()
+{
+    static ReadWriteLock* s_lock = new ReadWriteLock();
+    return *s_lock;
+}
+
+struct SafeRead_RenamesReadScope
+{
+    SafeRead_RenamesReadScope() { SafeRead_RenamesLock().ReadLock(); }
+    ~SafeRead_RenamesReadScope() { SafeRead_RenamesLock().ReadUnlock(); }
+    SafeRead_RenamesReadScope(const SafeRead_RenamesReadScope&) = delete;
+    SafeRead_RenamesReadScope& operator=(const SafeRead_RenamesReadScope&) = delete;
+};
+
+// Caller holds the renames lock (reading).
 const FormerNames* SafeRead_FindFormerNames(const char* typeName, const char* name)
 {
     if (typeName == nullptr)
@@ -63,12 +81,15 @@ const FormerNames* SafeRead_FindFormerNames(const char* typeName, const char* na
 
 void RegisterFieldNameConversion(const char* typeName, const char* formerName, const char* currentName)
 {
+    SafeRead_RenamesLock().WriteLock();
     SafeRead_Renames()[std::make_pair(typeName, currentName)].insert(formerName);
+    SafeRead_RenamesLock().WriteUnlock();
 }
 
 bool VisitFormerFieldNames(const char* typeName, const char* currentName, FormerFieldNameVisitor visit,
                            void* context)
 {
+    SafeRead_RenamesReadScope renames;
     const FormerNames* formerNames = SafeRead_FindFormerNames(typeName, currentName);
     if (formerNames == nullptr)
         return false;
@@ -80,7 +101,9 @@ bool VisitFormerFieldNames(const char* typeName, const char* currentName, Former
 
 void ClearFieldNameConversions()
 {
+    SafeRead_RenamesLock().WriteLock();
     SafeRead_Renames().clear();
+    SafeRead_RenamesLock().WriteUnlock();
 }
 
 void RegisterTypeConversion(const char* storedTypeName, const char* requestedTypeName,
@@ -212,6 +235,7 @@ bool SafeReadTransfer::FindChild(Entry& parent, const char* name, TypeTreeIterat
             break;
     }
     // Full search from the first child, accepting registered former names.
+    SafeRead_RenamesReadScope renames;
     const auto* formerNames = SafeRead_FindFormerNames(parent.requestedType, name);
     position = parent.dataPosition;
     for (TypeTreeIterator child = parent.node.Children(); !child.IsNull(); child = child.Next())

@@ -44,7 +44,9 @@ enum class StoredFieldMatch : SInt32
     OtherType = -1, // stored with another type: the registered converter (if any) reads it
 };
 
-// Global tables written at start-up and read without locks afterwards.
+// Global tables. Type conversions are written at start-up and read without locks afterwards; field
+// renames may also be registered later (script classes register theirs when first compiled, on any
+// thread) and are guarded. The texts must outlive the table.
 void RegisterFieldNameConversion(const char* typeName, const char* formerName, const char* currentName);
 void ClearFieldNameConversions();
 // Calls visit with each former name registered for (typeName, currentName), in text order, until
