@@ -2,8 +2,10 @@
 // reader converts (scalars, 64-bit values in both forms, strings, value types, curves, gradients,
 // styles, arrays of each), once copying and once in place, then writes the result back out; then
 // as the text of a script object with fields of every kind, read into a new object and over an
-// existing one, which is written back out.
+// existing one, which is written back out; and as the text of a script object whose fields wrap
+// native values (curve, gradient, rect offset, style; single, in arrays and in a list), likewise.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -123,6 +125,13 @@ void JSONReadFuzz_ScriptObject(const char* text, size_t size)
         if (!aotrun::Initialize())
             __builtin_trap();
         jsontests::InstallScriptJSONTestTables();
+        // The last input's garbage too, before the leak check at exit (registered earlier, runs later).
+        std::atexit(
+            []
+            {
+                aotrun::GCCollect();
+                aotrun::GCWaitForPendingFinalizers();
+            });
         return true;
     }();
     (void)s_started;
@@ -146,9 +155,85 @@ void JSONReadFuzz_ScriptObject(const char* text, size_t size)
     core::string again(written);
     if (!OverwriteScriptObjectFromJSON(again.data(), every, error, 0))
         __builtin_trap();
-    static unsigned s_runs = 0;
-    if (++s_runs % 256 == 0)
-        aotrun::GCCollect();
+}
+
+template <class W>
+W* JSONReadFuzz_NewWrapper()
+{
+    W* wrapper = aotrun::New<W>();
+    wrapper->Ctor();
+    return wrapper;
+}
+
+// Every wrapper reachable from the object holds a value, and its gradients respect the key limit.
+void JSONReadFuzz_CheckWrapped(const jsontests::Wrapped& wrapped)
+{
+    const auto checkGradient = [](const jsontests::GradientWrapper* gradient)
+    {
+        if (gradient == nullptr)
+            return;
+        if (gradient->m_Ptr == nullptr || gradient->m_Ptr->GetNumColorKeys() > Gradient::kMaxKeys ||
+            gradient->m_Ptr->GetNumAlphaKeys() > Gradient::kMaxKeys)
+            __builtin_trap();
+        gradient->m_Ptr->Evaluate(0.5f);
+    };
+    const auto checkHolds = [](const auto* wrapper)
+    {
+        if (wrapper != nullptr && wrapper->m_Ptr == nullptr)
+            __builtin_trap();
+    };
+    checkGradient(wrapped.m_Gradient);
+    checkHolds(wrapped.m_Curve);
+    checkHolds(wrapped.m_Offset);
+    checkHolds(wrapped.m_Style);
+    if (wrapped.m_Gradients != nullptr)
+        for (uint32_t i = 0; i < wrapped.m_Gradients->Length(); ++i)
+            checkGradient((*wrapped.m_Gradients)[i]);
+    if (wrapped.m_Curves != nullptr)
+        for (uint32_t i = 0; i < wrapped.m_Curves->Length(); ++i)
+            checkHolds((*wrapped.m_Curves)[i]);
+    if (wrapped.m_Offsets != nullptr)
+        for (uint32_t i = 0; i < wrapped.m_Offsets->Length(); ++i)
+            checkHolds((*wrapped.m_Offsets)[i]);
+    if (wrapped.m_Styles != nullptr)
+        for (int32_t i = 0; i < wrapped.m_Styles->get_Count(); ++i)
+            checkHolds(wrapped.m_Styles->get_Item(i));
+}
+
+void JSONReadFuzz_WrappedObject(const char* text, size_t size)
+{
+    const core::string copy(text, size);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr created = ScriptObjectFromJSON(copy, nullptr, jsontests::Wrapped::StaticClass(), &exception);
+    if ((created == nullptr) == (exception == nullptr))
+        __builtin_trap();
+    if (created != nullptr)
+        JSONReadFuzz_CheckWrapped(*static_cast<jsontests::Wrapped*>(created));
+    // Over an object whose fields already hold wrappers, arrays with a null hole and a list.
+    jsontests::Wrapped* wrapped = aotrun::New<jsontests::Wrapped>();
+    wrapped->m_Curve = JSONReadFuzz_NewWrapper<jsontests::CurveWrapper>();
+    wrapped->m_Curve->m_Ptr->AddKey(AnimationCurve::Key(0.5f, 2.0f));
+    wrapped->m_Gradient = JSONReadFuzz_NewWrapper<jsontests::GradientWrapper>();
+    wrapped->m_Offset = JSONReadFuzz_NewWrapper<jsontests::RectOffsetWrapper>();
+    wrapped->m_Curves = aotrun::Array<jsontests::CurveWrapper*>::New(2);
+    (*wrapped->m_Curves)[0] = JSONReadFuzz_NewWrapper<jsontests::CurveWrapper>();
+    wrapped->m_Gradients = aotrun::Array<jsontests::GradientWrapper*>::New(1);
+    wrapped->m_Offsets = aotrun::Array<jsontests::RectOffsetWrapper*>::New(3);
+    (*wrapped->m_Offsets)[2] = JSONReadFuzz_NewWrapper<jsontests::RectOffsetWrapper>();
+    wrapped->m_Styles = aotrun::New<aotrun::List<jsontests::StyleWrapper*>>();
+    wrapped->m_Styles->Add(JSONReadFuzz_NewWrapper<jsontests::StyleWrapper>());
+    exception = nullptr;
+    ScriptObjectFromJSON(copy, wrapped, jsontests::Wrapped::StaticClass(), &exception);
+    JSONReadFuzz_CheckWrapped(*wrapped);
+    const core::string written = ScriptObjectToJSON(wrapped, 1);
+    core::string error;
+    core::string again(written);
+    if (!OverwriteScriptObjectFromJSON(again.data(), wrapped, error, 0))
+        __builtin_trap();
+    JSONReadFuzz_CheckWrapped(*wrapped);
+    // Reading its own text again changes nothing: the second text equals the first.
+    if (ScriptObjectToJSON(wrapped, 1) != written)
+        __builtin_trap();
 }
 } // namespace
 
@@ -159,5 +244,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     JSONReadFuzz_ReadAndWrite(text.data(), false);
     JSONReadFuzz_ReadAndWrite(text.data(), true);
     JSONReadFuzz_ScriptObject(text.data(), size);
+    JSONReadFuzz_WrappedObject(text.data(), size);
+    // Wrappers own native values their finalizers free; collecting and finalizing within each input
+    // keeps the leak check from taking the collector's not-yet-finalized garbage for a leak (and
+    // shows a real one: a wrapper value lost by the converters stays reported).
+    aotrun::GCCollect();
+    aotrun::GCWaitForPendingFinalizers();
     return 0;
 }
