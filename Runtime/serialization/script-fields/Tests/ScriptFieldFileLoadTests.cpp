@@ -1,7 +1,8 @@
 // Script components written into a serialized file by the fixture writer and loaded through the
 // persistent manager, with the script-field layer installed the way the player installs it (its
 // tables built when the script runtime manager wakes): every kind of field comes back with its
-// value, references to engine objects and to other script objects included, also to objects that
+// value (curves and gradients, which script wrappers hold as native values, among them), references
+// to engine objects and to other script objects included, also to objects that
 // come later in the file than the component naming them. A file written while the class had
 // another layout still loads: gained fields keep their defaults, lost ones are skipped, renamed ones
 // are found under their former names, retyped ones are converted where the reader can.
@@ -25,6 +26,7 @@
 #include "Runtime/Scripting/ScriptingObjects.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
 #include "Runtime/Scripting/Tests/EngineStandIns.h"
+#include "Runtime/Scripting/Tests/EngineValueWrapperStandIns.h"
 #include "Runtime/serialization/ObjectModelSerialization.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 #include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
@@ -39,6 +41,8 @@ using aotrun::String;
 using scriptingtests::EngineGameObject;
 using scriptingtests::EngineObject;
 using scriptingtests::EngineScriptBehaviour;
+using scriptingtests::CurveWrapper;
+using scriptingtests::GradientWrapper;
 
 struct Vector3
 {
@@ -104,6 +108,10 @@ class Walker : public Strider
     EngineGameObject* m_Target = nullptr;
     Walker* m_Partner = nullptr;
     Array<EngineObject*>* m_Others = nullptr;
+    CurveWrapper* m_Curve = nullptr;
+    GradientWrapper* m_Gradient = nullptr;
+    Array<CurveWrapper*>* m_Curves = nullptr;
+    Array<GradientWrapper*>* m_Gradients = nullptr;
     int32_t m_Secret = 0; // private with SerializeField: stored
     int32_t m_Scratch = 0; // private: never stored
 };
@@ -134,6 +142,10 @@ class WalkerBefore : public StriderBefore
     int32_t m_Speed = 0;    // now a float
     String* m_Title = nullptr;
     Array<int32_t>* m_Dropped = nullptr; // gone from the class
+    Array<GradientWrapper*>* m_Gradients = nullptr; // the wrapped fields stood elsewhere, in another order
+    CurveWrapper* m_Curve = nullptr;
+    Array<CurveWrapper*>* m_Curves = nullptr;
+    GradientWrapper* m_Gradient = nullptr;
     Mood m_Mood = Mood::Calm;
     Vector3 m_Position = {};
     Array<int32_t>* m_Steps = nullptr;
@@ -218,6 +230,10 @@ void sffiletests::Walker::Describe(aotrun::ClassBuilder<Walker>& builder)
     builder.Field("m_Target", &Walker::m_Target);
     builder.Field("m_Partner", &Walker::m_Partner);
     builder.Field("m_Others", &Walker::m_Others);
+    builder.Field("m_Curve", &Walker::m_Curve);
+    builder.Field("m_Gradient", &Walker::m_Gradient);
+    builder.Field("m_Curves", &Walker::m_Curves);
+    builder.Field("m_Gradients", &Walker::m_Gradients);
     builder.Field("m_Secret", &Walker::m_Secret, aotrun::kFieldPrivate).Attribute<SerializeField>();
     builder.Field("m_Scratch", &Walker::m_Scratch, aotrun::kFieldPrivate);
 }
@@ -246,6 +262,10 @@ void sffiletests::WalkerBefore::Describe(aotrun::ClassBuilder<WalkerBefore>& bui
     builder.Field("m_Speed", &WalkerBefore::m_Speed);
     builder.Field("m_Title", &WalkerBefore::m_Title);
     builder.Field("m_Dropped", &WalkerBefore::m_Dropped);
+    builder.Field("m_Gradients", &WalkerBefore::m_Gradients);
+    builder.Field("m_Curve", &WalkerBefore::m_Curve);
+    builder.Field("m_Curves", &WalkerBefore::m_Curves);
+    builder.Field("m_Gradient", &WalkerBefore::m_Gradient);
     builder.Field("m_Mood", &WalkerBefore::m_Mood);
     builder.Field("m_Position", &WalkerBefore::m_Position);
     builder.Field("m_Steps", &WalkerBefore::m_Steps);
@@ -315,6 +335,48 @@ Payload* FileLoad_Payload(int32_t level, const char* label)
     payload->label = label != nullptr ? aotrun::Str(label) : nullptr;
     return payload;
 }
+template <class Wrapper>
+Wrapper* FileLoad_NewWrapper()
+{
+    Wrapper* wrapper = aotrun::New<Wrapper>();
+    wrapper->Ctor();
+    return wrapper;
+}
+// Keys with slopes and weights, ends that differ from the default clamp; a seed of 0 gives a
+// single key.
+CurveWrapper* FileLoad_Curve(int seed)
+{
+    CurveWrapper* wrapper = FileLoad_NewWrapper<CurveWrapper>();
+    ::AnimationCurve& curve = *wrapper->m_Ptr;
+    ::AnimationCurve::Key first(0.0f, 1.5f * static_cast<float>(seed));
+    first.outSlope = -0.75f;
+    curve.AddKey(first);
+    if (seed != 0)
+    {
+        ::AnimationCurve::Key last(2.0f + static_cast<float>(seed), -4.0f);
+        last.inSlope = 0.125f * static_cast<float>(seed);
+        last.weightedMode = kWeightedModeIn;
+        last.inWeight = 0.6f;
+        curve.AddKey(last);
+    }
+    curve.SetPreInfinity(seed == 1 ? kCurveWrapRepeat : kCurveWrapPingPong);
+    curve.SetPostInfinity(kCurveWrapPingPong);
+    return wrapper;
+}
+GradientWrapper* FileLoad_Gradient(int seed)
+{
+    GradientWrapper* wrapper = FileLoad_NewWrapper<GradientWrapper>();
+    ::Gradient& gradient = *wrapper->m_Ptr;
+    const float shade = 0.1f * static_cast<float>(seed);
+    GradientColorKey colors[3] = {{ColorRGBAf(1.0f, shade, 0.0f, 1.0f), 0.0f},
+                                  {ColorRGBAf(0.0f, 1.0f, shade, 1.0f), 0.25f + shade},
+                                  {ColorRGBAf(shade, 0.0f, 1.0f, 1.0f), 1.0f}};
+    gradient.SetColorKeys(colors, 3);
+    GradientAlphaKey alphas[2] = {{0.5f, 0.0f}, {shade, 0.75f}};
+    gradient.SetAlphaKeys(alphas, 2);
+    gradient.SetMode(seed % 2 == 1 ? kGradientModeFixed : kGradientModeBlend);
+    return wrapper;
+}
 
 // The values of every non-reference field, from a seed (two components get different values).
 void FileLoad_FillValues(Walker& w, int seed)
@@ -342,6 +404,12 @@ void FileLoad_FillValues(Walker& w, int seed)
     w.m_Words->Add(aotrun::Str(seed == 1 ? "gamma" : "delta"));
     w.m_Payload = FileLoad_Payload(40 + seed, "carried");
     w.m_Payloads = FileLoad_Array<Payload*>({FileLoad_Payload(seed, "one"), FileLoad_Payload(-seed, "two")});
+    w.m_Curve = FileLoad_Curve(seed);
+    w.m_Gradient = FileLoad_Gradient(seed);
+    // A null element is read back as a new wrapper holding the default value.
+    w.m_Curves = seed == 1 ? FileLoad_Array<CurveWrapper*>({FileLoad_Curve(0), nullptr, FileLoad_Curve(3)})
+                           : Array<CurveWrapper*>::New(0);
+    w.m_Gradients = FileLoad_Array<GradientWrapper*>({FileLoad_Gradient(seed + 4), FileLoad_Gradient(seed + 6)});
     w.m_Secret = 77 + seed;
     w.m_Scratch = 999;
 }
@@ -375,6 +443,56 @@ void FileLoad_ExpectPayload(const Payload* loaded, const Payload* expected, cons
     EXPECT_EQ(aotrun::StringToUtf8(loaded->label), aotrun::StringToUtf8(expected->label));
 }
 
+// A loaded wrapper holds the expected wrapper's value (the type's default for a null expectation).
+void FileLoad_ExpectCurve(const CurveWrapper* loaded, const CurveWrapper* expected, const char* where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->m_Ptr, nullptr);
+    const ::AnimationCurve fallback;
+    const ::AnimationCurve& want = expected != nullptr ? *expected->m_Ptr : fallback;
+    const ::AnimationCurve& got = *loaded->m_Ptr;
+    ASSERT_EQ(got.GetKeyCount(), want.GetKeyCount());
+    for (int i = 0; i < got.GetKeyCount(); ++i)
+    {
+        const ::AnimationCurve::Key& g = got.GetKey(i);
+        const ::AnimationCurve::Key& e = want.GetKey(i);
+        EXPECT_EQ(g.time, e.time) << i;
+        EXPECT_EQ(g.value, e.value) << i;
+        EXPECT_EQ(g.inSlope, e.inSlope) << i;
+        EXPECT_EQ(g.outSlope, e.outSlope) << i;
+        EXPECT_EQ(g.weightedMode, e.weightedMode) << i;
+        EXPECT_EQ(g.inWeight, e.inWeight) << i;
+        EXPECT_EQ(g.outWeight, e.outWeight) << i;
+    }
+    EXPECT_EQ(got.GetPreInfinity(), want.GetPreInfinity());
+    EXPECT_EQ(got.GetPostInfinity(), want.GetPostInfinity());
+    EXPECT_EQ(got.GetRotationOrder(), want.GetRotationOrder());
+}
+void FileLoad_ExpectGradient(const GradientWrapper* loaded, const GradientWrapper* expected, const char* where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(loaded->m_Ptr, nullptr);
+    ASSERT_NE(expected, nullptr);
+    const ::Gradient& got = *loaded->m_Ptr;
+    const ::Gradient& want = *expected->m_Ptr;
+    EXPECT_EQ(got.GetMode(), want.GetMode());
+    ASSERT_EQ(got.GetNumColorKeys(), want.GetNumColorKeys());
+    ASSERT_EQ(got.GetNumAlphaKeys(), want.GetNumAlphaKeys());
+    for (int i = 0; i < ::Gradient::kMaxKeys; ++i)
+    {
+        EXPECT_EQ(got.GetKey(i).r, want.GetKey(i).r) << i;
+        EXPECT_EQ(got.GetKey(i).g, want.GetKey(i).g) << i;
+        EXPECT_EQ(got.GetKey(i).b, want.GetKey(i).b) << i;
+        EXPECT_EQ(got.GetKey(i).a, want.GetKey(i).a) << i;
+    }
+    for (int i = 0; i < got.GetNumColorKeys(); ++i)
+        EXPECT_EQ(got.GetColorTime(i), want.GetColorTime(i)) << i;
+    for (int i = 0; i < got.GetNumAlphaKeys(); ++i)
+        EXPECT_EQ(got.GetAlphaTime(i), want.GetAlphaTime(i)) << i;
+}
+
 // Every stored non-reference field equals the expectation; the unstored one has its default.
 void FileLoad_ExpectValues(const Walker& loaded, const Walker& expected)
 {
@@ -402,6 +520,16 @@ void FileLoad_ExpectValues(const Walker& loaded, const Walker& expected)
     ASSERT_EQ(loaded.m_Payloads->Length(), expected.m_Payloads->Length());
     for (int64_t i = 0; i < loaded.m_Payloads->Length(); ++i)
         FileLoad_ExpectPayload((*loaded.m_Payloads)[i], (*expected.m_Payloads)[i], "m_Payloads");
+    FileLoad_ExpectCurve(loaded.m_Curve, expected.m_Curve, "m_Curve");
+    FileLoad_ExpectGradient(loaded.m_Gradient, expected.m_Gradient, "m_Gradient");
+    ASSERT_NE(loaded.m_Curves, nullptr);
+    ASSERT_EQ(loaded.m_Curves->Length(), expected.m_Curves->Length());
+    for (int64_t i = 0; i < loaded.m_Curves->Length(); ++i)
+        FileLoad_ExpectCurve((*loaded.m_Curves)[i], (*expected.m_Curves)[i], "m_Curves");
+    ASSERT_NE(loaded.m_Gradients, nullptr);
+    ASSERT_EQ(loaded.m_Gradients->Length(), expected.m_Gradients->Length());
+    for (int64_t i = 0; i < loaded.m_Gradients->Length(); ++i)
+        FileLoad_ExpectGradient((*loaded.m_Gradients)[i], (*expected.m_Gradients)[i], "m_Gradients");
     EXPECT_EQ(loaded.m_Secret, expected.m_Secret);
     EXPECT_EQ(loaded.m_Scratch, 0) << "a private field without SerializeField is not stored";
 }
@@ -476,6 +604,10 @@ void FileLoad_FillWalkerBefore(aotrun::Object& instance, int seed)
     w.m_Payloads = Array<PayloadBefore*>::New(current->m_Payloads->Length());
     for (int64_t i = 0; i < current->m_Payloads->Length(); ++i)
         (*w.m_Payloads)[i] = FileLoad_PayloadBefore((*current->m_Payloads)[i]);
+    w.m_Curve = current->m_Curve;
+    w.m_Gradient = current->m_Gradient;
+    w.m_Curves = current->m_Curves;
+    w.m_Gradients = current->m_Gradients;
     w.m_Secret = current->m_Secret;
     w.m_Scratch = current->m_Scratch;
 }

@@ -90,18 +90,6 @@ void sftests::Bounds::Describe(aotrun::ClassBuilder<Bounds>&) {}
 AOTRUN_REGISTER_CLASS(sftests::Texture2D, kSFCoreModule, "KovraEngine", "Texture2D")
 void sftests::Texture2D::Describe(aotrun::ClassBuilder<Texture2D>&) {}
 
-AOTRUN_REGISTER_CLASS(sftests::CurveWrapper, kSFCoreModule, "KovraEngine", "AnimationCurve")
-void sftests::CurveWrapper::Describe(aotrun::ClassBuilder<CurveWrapper>& builder)
-{
-    builder.Constructor<&CurveWrapper::Ctor>();
-    builder.Finalizer();
-}
-AOTRUN_REGISTER_CLASS(sftests::GradientWrapper, kSFCoreModule, "KovraEngine", "Gradient")
-void sftests::GradientWrapper::Describe(aotrun::ClassBuilder<GradientWrapper>& builder)
-{
-    builder.Constructor<&GradientWrapper::Ctor>();
-    builder.Finalizer();
-}
 AOTRUN_REGISTER_CLASS(sftests::RectOffsetWrapper, kSFCoreModule, "KovraEngine", "RectOffset")
 void sftests::RectOffsetWrapper::Describe(aotrun::ClassBuilder<RectOffsetWrapper>& builder)
 {

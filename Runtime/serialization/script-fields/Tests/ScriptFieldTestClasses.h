@@ -1,9 +1,8 @@
 // Script classes of the script-field tests: engine stand-ins in "KovraEngine.CoreModule.dll" and
 // fixture classes in "TestScripts.dll", plus the class set the converter tables are built from.
 #pragma once
-#include "Runtime/Core/Curves/AnimationCurve.h"
-#include "Runtime/Core/Curves/Gradient.h"
 #include "Runtime/IMGUI/GUIStyleTypes.h"
+#include "Runtime/Scripting/Tests/EngineValueWrapperStandIns.h"
 #include "Runtime/serialization/script-fields/ScriptFieldSerialization.h"
 #include "kits/aotrun/Aotrun.h"
 #include "kits/aotrun/ClassLibrary/List.h"
@@ -13,6 +12,9 @@ namespace sftests
 using aotrun::Array;
 using aotrun::List;
 using aotrun::String;
+using scriptingtests::CurveWrapper;
+using scriptingtests::GradientWrapper;
+using scriptingtests::NativeValueWrapper;
 
 class EngineObject : public aotrun::Object
 {
@@ -112,33 +114,12 @@ class Texture2D : public EngineObject
     AOTRUN_CLASS(Texture2D, EngineObject)
 };
 
-// Wrappers of native values: the pointer right after the object header, the value made by the
-// script constructor and freed by the finalizer.
-template <class Native>
-class NativeWrapper : public aotrun::Object
-{
-public:
-    Native* m_Ptr = nullptr;
-    void Ctor() { m_Ptr = new Native(); }
-    void Finalize() override
-    {
-        delete m_Ptr;
-        m_Ptr = nullptr;
-    }
-};
-class CurveWrapper : public NativeWrapper<::AnimationCurve>
-{
-    AOTRUN_CLASS(CurveWrapper, aotrun::Object)
-};
-class GradientWrapper : public NativeWrapper<::Gradient>
-{
-    AOTRUN_CLASS(GradientWrapper, aotrun::Object)
-};
-class RectOffsetWrapper : public NativeWrapper<::RectOffset>
+// Wrappers of the other native values, on the same pattern as the curve and gradient stand-ins.
+class RectOffsetWrapper : public NativeValueWrapper<::RectOffset>
 {
     AOTRUN_CLASS(RectOffsetWrapper, aotrun::Object)
 };
-class StyleWrapper : public NativeWrapper<::GUIStyle>
+class StyleWrapper : public NativeValueWrapper<::GUIStyle>
 {
     AOTRUN_CLASS(StyleWrapper, aotrun::Object)
 public:
