@@ -74,6 +74,51 @@ bool AssetBundleLoader_StartsWith(const core::string& text, const char* prefix)
     return strncmp(text.c_str(), prefix, strlen(prefix)) == 0;
 }
 
+std::atomic<const AssetBundleBuildHashHooks*> s_AssetBundleBuildHashHooks{nullptr};
+
+// A class that hosts script objects stores the hash of its script; a record without a native class
+// (old files wrote scripts that way) is a script record as well.
+bool AssetBundleLoader_IsScriptType(const SerializedType& record)
+{
+    const TypeDescriptor* type = record.typeDescriptor;
+    return type == nullptr || (type->IsRegistered() && TypeRegistry::IsScriptHoldingType(type->runtimeTypeIndex));
+}
+
+Hash128 AssetBundleLoader_ExpectedHash(const SerializedType& record, bool script)
+{
+    const AssetBundleBuildHashHooks* hooks = s_AssetBundleBuildHashHooks.load(std::memory_order_acquire);
+    if (hooks == nullptr)
+        return Hash128();
+    if (script)
+        return hooks->getScriptHash != nullptr ? hooks->getScriptHash(record.scriptID) : Hash128();
+    return hooks->getRuntimeClassHash != nullptr ? hooks->getRuntimeClassHash(record.typeDescriptor) : Hash128();
+}
+
+// Without type trees a file can only be read field for field as the running classes lay them out,
+// so every type it stores must have been built from the same class or script as this build's.
+// Answers the failure text, empty when the file can be read.
+core::string AssetBundleLoader_CheckTypeCompatibility(const SerializedFile& file, const char* bundleName)
+{
+    if (file.HasTypeTrees())
+        return core::string();
+    for (const SerializedType& record : file.GetTypes())
+    {
+        if (IsClassIDRemapped(record.typeDescriptor))
+            continue;
+        const bool script = AssetBundleLoader_IsScriptType(record);
+        if (record.typeHash == AssetBundleLoader_ExpectedHash(record, script))
+            continue;
+        if (script)
+            return Format("The AssetBundle '%s' could not be loaded because it references scripts that are not "
+                          "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error.",
+                          bundleName);
+        return Format("The AssetBundle '%s' could not be loaded because it contains run-time classes of "
+                      "incompatible version. Rebuild the AssetBundle to fix this error.",
+                      bundleName);
+    }
+    return core::string();
+}
+
 // One load, run to the end on the calling thread. Converted data goes to a fresh memory folder that
 // the bundle takes over (and deletes when it is unloaded).
 class AssetBundleLoader final : public IArchiveStorageConverterListener
@@ -368,17 +413,29 @@ public:
             SetResult(AssetBundleLoadResult::InternalError);
             return false;
         }
-        for (size_t i = 0; i < paths.size(); ++i)
+        size_t opened = 0;
+        for (; opened < paths.size(); ++opened)
+            if (!persistent.LoadExternalStream(paths[opened].c_str(), paths[opened].c_str(), 0, 0, kReadEndOfReader))
+                break;
+        core::string incompatible;
+        if (opened == paths.size())
         {
-            if (persistent.LoadExternalStream(paths[i].c_str(), paths[i].c_str(), 0, 0, kReadEndOfReader))
-                continue;
-            SetResult(AssetBundleLoadResult::NotCompatible);
-            for (size_t j = 0; j < i; ++j)
-                persistent.UnloadStream(paths[j].c_str(), true);
-            files.UnmountBundle(m_Archive);
-            return false;
+            for (const core::string& path : paths)
+            {
+                const SerializedFile* file = persistent.GetSerializedFile(path.c_str(), kMainLock);
+                if (file != nullptr)
+                    incompatible = AssetBundleLoader_CheckTypeCompatibility(*file, m_Name.c_str());
+                if (!incompatible.empty())
+                    break;
+            }
+            if (incompatible.empty())
+                return true;
         }
-        return true;
+        SetResult(AssetBundleLoadResult::NotCompatible, incompatible.empty() ? nullptr : &incompatible);
+        for (size_t j = 0; j < opened; ++j)
+            persistent.UnloadStream(paths[j].c_str(), true);
+        files.UnmountBundle(m_Archive);
+        return false;
     }
 
     AssetBundle* FindBundleObject(PersistentManager& persistent, const core::string& path)
@@ -475,6 +532,11 @@ private:
     AssetBundle* m_Bundle = nullptr;
 };
 } // namespace
+
+void SetAssetBundleBuildHashHooks(const AssetBundleBuildHashHooks* hooks)
+{
+    s_AssetBundleBuildHashHooks.store(hooks, std::memory_order_release);
+}
 
 namespace
 {

@@ -7,10 +7,12 @@
 #include "Runtime/Core/Platform/PlatformTypes.h"
 #include <atomic>
 
+#include "Runtime/Core/Hash/Hash128.h"
 #include "Runtime/Core/Strings/String.h"
 #include "Runtime/Resources/PreloadManagerOperation.h"
 
 class AssetBundle;
+struct TypeDescriptor;
 
 // Why a load ended without a bundle. The numbers are part of the contract with script code.
 enum class AssetBundleLoadResult : SInt32
@@ -38,6 +40,18 @@ struct AssetBundleLoadOutcome
     AssetBundleLoadResult result = AssetBundleLoadResult::None;
     core::string message; // what was logged, empty on success
 };
+
+// The hashes the running build recorded for its native classes and its scripts (by script ID). A
+// bundle file written without type trees can only be read when every type it stores matches them;
+// the player installs these from its build settings. An absent function, like an absent entry,
+// answers all zero.
+struct AssetBundleBuildHashHooks
+{
+    Hash128 (*getRuntimeClassHash)(const TypeDescriptor* type);
+    Hash128 (*getScriptHash)(const Hash128& scriptID);
+};
+// Null removes them; the table must outlive its installation.
+void SetAssetBundleBuildHashHooks(const AssetBundleBuildHashHooks* hooks);
 
 // Loads the archive that starts at offset in the file at path on the calling thread. An expected
 // CRC of 0 skips the check. Failures are logged once and answered with their result code.

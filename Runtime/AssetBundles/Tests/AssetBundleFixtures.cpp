@@ -14,7 +14,11 @@ std::string BundleFixtureAssetPath(int index)
     return "assets/asset" + std::to_string(index) + ".asset";
 }
 
-BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
+namespace
+{
+// The serialized file of the bundle object and its assets, with their classes' type trees; empty
+// when it cannot be written.
+ArchiveBytes BundleFixture_WriteLiveObjects(const BundleFixtureOptions& options)
 {
     // The assets are bundle objects themselves: a registered named class whose loads are visible.
     std::vector<Object*> objects;
@@ -64,17 +68,24 @@ BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
         bundle->BuildLookupTables();
     }
 
-    BundleFixture fixture;
     const std::string folder = MakeArchiveTestDirectory("bundle-fixture");
-    if (!WriteLiveObjectFiles(folder, {file}))
-    {
-        DestroyLiveObjects(objects);
-        std::filesystem::remove_all(folder);
-        return fixture;
-    }
+    const bool written = WriteLiveObjectFiles(folder, {file});
     DestroyLiveObjects(objects);
-    const ArchiveBytes serialized = ReadWholeFile(folder + "/" + options.fileName);
+    ArchiveBytes serialized;
+    if (written)
+        serialized = ReadWholeFile(folder + "/" + options.fileName);
     std::filesystem::remove_all(folder);
+    return serialized;
+}
+} // namespace
+
+BundleFixture BuildBundleFixture(const BundleFixtureOptions& options)
+{
+    BundleFixture fixture;
+    const ArchiveBytes serialized =
+        options.serializedFile.empty() ? BundleFixture_WriteLiveObjects(options) : options.serializedFile;
+    if (serialized.empty())
+        return fixture;
 
     ArchiveFileSet files = options.resourceFiles;
     files[options.fileName] = serialized;

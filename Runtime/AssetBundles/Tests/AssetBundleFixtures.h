@@ -30,6 +30,9 @@ struct BundleFixtureOptions
     std::vector<std::string> containerKeys; // replaces the asset paths when given (sorted, one per asset)
     std::vector<std::pair<std::string, std::string>> sceneFiles; // scene path -> its file (sorted)
     ArchiveFileSet resourceFiles; // more nodes without the serialized-file flag (stored and LZ4 only)
+    // The serialized node's bytes as given (a file written by hand, say without type trees); the
+    // object options above are then unused.
+    ArchiveBytes serializedFile;
 };
 
 struct BundleFixture

@@ -10,13 +10,19 @@
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/AssetBundles/Tests/AssetBundleFixtures.h"
+#include "Runtime/BaseClasses/ManagedObjectHost.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
+#include "Runtime/serialization/files/SerializedFile.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
+#include "tools/serialized-file-writer/LiveObjectFileWriter.h"
+#include "tools/serialized-file-writer/SerializedFileWriter.h"
 
 namespace
 {
@@ -537,4 +543,231 @@ TEST_F(AssetBundleLoad, ABundleWhoseResourceFileAnotherBundleServesIsRefused)
     AssetBundleLoadOutcome beside = Load(thirdPath);
     ASSERT_NE(beside.bundle, nullptr) << beside.message.c_str();
     EXPECT_EQ(GetFileLength("archive:/other.resS"), 10u);
+}
+
+// Bundles written without type trees: every stored type hash is checked against the build's.
+class BundleHashTestScriptHost : public NamedObject
+{
+    KOVRA_DECLARE_OBJECT(BundleHashTestScriptHost, NamedObject)
+public:
+    BundleHashTestScriptHost(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+};
+class BundleHashTestRenamed : public NamedObject
+{
+    KOVRA_DECLARE_OBJECT(BundleHashTestRenamed, NamedObject)
+public:
+    BundleHashTestRenamed(MemLabelId label, ObjectCreationMode mode) : NamedObject(label, mode) {}
+};
+KOVRA_IMPLEMENT_OBJECT(BundleHashTestScriptHost, 9610);
+KOVRA_IMPLEMENT_OBJECT(BundleHashTestRenamed, 9611);
+
+namespace
+{
+// The class ID BundleHashTestRenamed had before; no class is registered under it.
+const SInt32 kBundleHashFormerClassID = 9612;
+const SInt32 kBundleHashFormerIDs[] = {1, kBundleHashFormerClassID};
+IManagedObjectHost* BundleHashTest_Host(Object*)
+{
+    return nullptr;
+}
+const TypeAttribute kBundleHashHostAttributes[] = {
+    {kTypeAttributeManagedObjectHost, reinterpret_cast<const void*>(&BundleHashTest_Host)}};
+const TypeAttribute kBundleHashFormerAttributes[] = {{kTypeAttributeFormerClassIDList, kBundleHashFormerIDs}};
+struct BundleHashTestRegistrar
+{
+    BundleHashTestRegistrar()
+    {
+        BundleHashTestScriptHost::s_Type.attributes = kBundleHashHostAttributes;
+        BundleHashTestScriptHost::s_Type.attributeCount = 1;
+        BundleHashTestRenamed::s_Type.attributes = kBundleHashFormerAttributes;
+        BundleHashTestRenamed::s_Type.attributeCount = 1;
+        RegisterNativeType(BundleHashTestScriptHost::s_Type);
+        RegisterNativeType(BundleHashTestRenamed::s_Type);
+    }
+};
+BundleHashTestRegistrar s_bundleHashTestRegistrar;
+
+Hash128 BundleHashTest_Hash(UInt64 value)
+{
+    return Hash128(value, ~value);
+}
+
+// What the build recorded: one native class and one script; anything else is absent.
+struct BundleHashTestBuild
+{
+    SInt32 classID = 0;
+    Hash128 classHash;
+    Hash128 scriptID;
+    Hash128 scriptHash;
+};
+BundleHashTestBuild s_bundleHashBuild;
+std::vector<std::string> s_bundleHashLookups;
+
+Hash128 BundleHashTest_ClassHash(const TypeDescriptor* type)
+{
+    s_bundleHashLookups.push_back("class " + std::to_string(type != nullptr ? type->persistentTypeID : -1));
+    return type != nullptr && type->persistentTypeID == s_bundleHashBuild.classID ? s_bundleHashBuild.classHash
+                                                                                  : Hash128();
+}
+Hash128 BundleHashTest_ScriptHash(const Hash128& scriptID)
+{
+    s_bundleHashLookups.push_back("script");
+    return scriptID == s_bundleHashBuild.scriptID ? s_bundleHashBuild.scriptHash : Hash128();
+}
+const AssetBundleBuildHashHooks kBundleHashTestHooks = {&BundleHashTest_ClassHash, &BundleHashTest_ScriptHash};
+
+// The hashes one bundle file stores for its bundle object's class, a script type and a type under a
+// former class ID.
+struct BundleHashTestStored
+{
+    Hash128 native;
+    Hash128 script;
+    Hash128 renamed;
+};
+
+const Hash128 kBundleHashNative = BundleHashTest_Hash(0x1111);
+const Hash128 kBundleHashScriptID = BundleHashTest_Hash(0x2222);
+const Hash128 kBundleHashScript = BundleHashTest_Hash(0x3333);
+
+// A bundle whose serialized file has no type trees: its bundle object at local identifier 1.
+BundleFixture BundleHashTest_Build(const BundleHashTestStored& stored)
+{
+    FixtureFile file;
+    file.typeTrees = false;
+    FixtureType bundleType;
+    bundleType.classID = AssetBundle::s_Type.persistentTypeID;
+    bundleType.typeHash = stored.native;
+    FixtureType scriptType;
+    scriptType.classID = BundleHashTestScriptHost::s_Type.persistentTypeID;
+    scriptType.scriptTypeIndex = 0;
+    scriptType.scriptID = kBundleHashScriptID;
+    scriptType.typeHash = stored.script;
+    FixtureType renamedType;
+    renamedType.classID = kBundleHashFormerClassID;
+    renamedType.typeHash = stored.renamed;
+    file.types = {bundleType, scriptType, renamedType};
+    file.scriptTypes.push_back(FixtureScriptType{0, 500});
+    AssetBundle* bundle = CreateObjectFromCode<AssetBundle>();
+    bundle->SetAssetBundleName("hashed");
+    FixtureObject object;
+    object.pathID = 1;
+    object.typeField = 0;
+    object.data = FixtureObjectBytes(*bundle, kReadWriteFromSerializedFile);
+    DestroyLiveObjects({bundle});
+    file.objects.push_back(object);
+    const std::vector<UInt8> bytes = WriteSerializedFile(file);
+    BundleFixtureOptions options;
+    options.serializedFile.assign(bytes.begin(), bytes.end());
+    return BuildBundleFixture(options);
+}
+} // namespace
+
+TEST_F(AssetBundleLoad, FilesWithoutTypeTreesLoadOnlyWhenEveryTypeHashMatchesTheBuild)
+{
+    enum class Expect
+    {
+        Loads,
+        NativeText,
+        ScriptText,
+    };
+    struct Case
+    {
+        const char* what;
+        BundleHashTestStored stored;
+        BundleHashTestBuild build;
+        bool hooks;
+        bool formerIDs;
+        Expect expect;
+    };
+    const SInt32 bundleID = AssetBundle::s_Type.persistentTypeID;
+    const Hash128 other = BundleHashTest_Hash(0x9999);
+    const Hash128 zero;
+    const BundleHashTestBuild matching = {bundleID, kBundleHashNative, kBundleHashScriptID, kBundleHashScript};
+    const Case cases[] = {
+        {"every hash matches", {kBundleHashNative, kBundleHashScript, other}, matching, true, true, Expect::Loads},
+        {"native class differs", {other, kBundleHashScript, other}, matching, true, true, Expect::NativeText},
+        {"script differs", {kBundleHashNative, other, other}, matching, true, true, Expect::ScriptText},
+        {"absent class entry is zero: zero stored",
+         {zero, kBundleHashScript, other}, {0, zero, kBundleHashScriptID, kBundleHashScript}, true, true, Expect::Loads},
+        {"absent class entry is zero: hash stored",
+         {kBundleHashNative, kBundleHashScript, other}, {0, zero, kBundleHashScriptID, kBundleHashScript}, true, true,
+         Expect::NativeText},
+        {"absent script entry is zero: zero stored",
+         {kBundleHashNative, zero, other}, {bundleID, kBundleHashNative, other, other}, true, true, Expect::Loads},
+        {"absent script entry is zero: hash stored",
+         {kBundleHashNative, kBundleHashScript, other}, {bundleID, kBundleHashNative, other, other}, true, true,
+         Expect::ScriptText},
+        {"no build hashes installed: zero stored", {zero, zero, other}, matching, false, true, Expect::Loads},
+        {"no build hashes installed: hash stored", {kBundleHashNative, zero, other}, matching, false, true,
+         Expect::NativeText},
+        // The renamed type's record is only skipped because its ID is a former one.
+        {"former class ID not known", {kBundleHashNative, kBundleHashScript, other}, matching, true, false,
+         Expect::NativeText},
+    };
+    std::vector<std::string> paths;
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const BundleFixture fixture = BundleHashTest_Build(cases[i].stored);
+        ASSERT_FALSE(fixture.bytes.empty());
+        paths.push_back(Write(("hashed" + std::to_string(i)).c_str(), fixture.bytes));
+    }
+    TypeRegistry::Finalize();
+    StartPersistence();
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        s_bundleHashBuild = c.build;
+        s_bundleHashLookups.clear();
+        SetAssetBundleBuildHashHooks(c.hooks ? &kBundleHashTestHooks : nullptr);
+        if (c.formerIDs)
+            BuildFormerClassIDMap();
+        AssetBundleLoadOutcome outcome = Load(paths[i]);
+        ClearFormerClassIDMap();
+        SetAssetBundleBuildHashHooks(nullptr);
+        const std::string name = std::filesystem::path(paths[i]).filename().string();
+        if (c.expect == Expect::Loads)
+        {
+            ASSERT_NE(outcome.bundle, nullptr) << outcome.message.c_str();
+            EXPECT_STREQ(outcome.bundle->GetAssetBundleName().c_str(), "hashed");
+            EXPECT_TRUE(outcome.bundle->IsPersistent());
+            UnloadAssetBundle(outcome.bundle, true);
+            // Each of the two checked types was looked up once; the renamed one never.
+            if (c.hooks)
+            {
+                EXPECT_EQ(s_bundleHashLookups,
+                          (std::vector<std::string>{"class " + std::to_string(bundleID), "script"}));
+            }
+            continue;
+        }
+        EXPECT_EQ(outcome.bundle, nullptr);
+        EXPECT_EQ(outcome.result, AssetBundleLoadResult::NotCompatible);
+        const core::string expected =
+            c.expect == Expect::ScriptText
+                ? Format("The AssetBundle '%s' could not be loaded because it references scripts that are not "
+                         "compatible with the currently loaded ones. Rebuild the AssetBundle to fix this error.",
+                         name.c_str())
+                : Format("The AssetBundle '%s' could not be loaded because it contains run-time classes of "
+                         "incompatible version. Rebuild the AssetBundle to fix this error.",
+                         name.c_str());
+        EXPECT_STREQ(outcome.message.c_str(), expected.c_str());
+        EXPECT_FALSE(GetAssetBundleFileSystem().IsRegistered());
+        EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-fixture/CAB-fixture"));
+    }
+}
+
+TEST_F(AssetBundleLoad, FilesWithTypeTreesLoadWhateverTheBuildHashes)
+{
+    const BundleFixture fixture = BuildBundleFixture(BundleFixtureOptions());
+    ASSERT_FALSE(fixture.bytes.empty());
+    const std::string path = Write("with-trees", fixture.bytes);
+    StartPersistence();
+    s_bundleHashBuild = {AssetBundle::s_Type.persistentTypeID, BundleHashTest_Hash(0x4444), kBundleHashScriptID,
+                         kBundleHashScript};
+    s_bundleHashLookups.clear();
+    SetAssetBundleBuildHashHooks(&kBundleHashTestHooks);
+    AssetBundleLoadOutcome outcome = Load(path);
+    SetAssetBundleBuildHashHooks(nullptr);
+    ASSERT_NE(outcome.bundle, nullptr) << outcome.message.c_str();
+    EXPECT_TRUE(s_bundleHashLookups.empty());
 }

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -336,6 +337,20 @@ private:
 
 PlayerHostDelegate* s_delegate = nullptr;
 
+// Bundles without type trees are checked against the hashes this build recorded; before the build
+// settings are loaded every entry counts as absent.
+Hash128 PlayerRuntimeClassHash(const TypeDescriptor* type)
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? settings->GetRuntimeClassHash(type) : Hash128();
+}
+Hash128 PlayerScriptHash(const Hash128& scriptID)
+{
+    const BuildSettings* settings = GetBuildSettingsPtr();
+    return settings != nullptr ? settings->GetScriptHash(scriptID) : Hash128();
+}
+const AssetBundleBuildHashHooks kPlayerBuildHashes = {&PlayerRuntimeClassHash, &PlayerScriptHash};
+
 const char* ShellBundlePath()
 {
     return s_options.bundlePath.c_str();
@@ -366,6 +381,7 @@ int main(int argc, char** argv)
     // Script assets and script components read and write through the scripting backend; their
     // script fields through the converter tables built when the script runtime manager wakes.
     InstallScriptSerializationHooks();
+    SetAssetBundleBuildHashHooks(&kPlayerBuildHashes);
     // The passes whose converter tables the script runtime manager builds when it wakes: the
     // engine's binary passes, then the JSON module's reading and writing passes.
     static std::vector<ScriptConverterTableBuilder> s_converterPasses;

@@ -164,6 +164,9 @@ private:
 // registered.
 void BuildFormerClassIDMap();
 void ClearFormerClassIDMap();
+// True when type's class ID is a former one of another class: its records describe that class now,
+// so what was stored for the old ID says nothing about the running class.
+bool IsClassIDRemapped(const TypeDescriptor* type);
 
 // The class's own layout for comparison with stored trees (options | 0x2000 by the reader).
 void GenerateTypeTree(Object& object, TypeTree& tree, UInt32 options);

@@ -13,7 +13,6 @@ inline SInt32 SerializedFile_ClassIDOf(const TypeDescriptor* type)
 
 // The current class ID of a former one (BuildFormerClassIDMap); other IDs unchanged, negative ones -1.
 SInt32 RemapFormerClassID(SInt32 classID);
-bool IsClassIDRemapped(const TypeDescriptor* type);
 
 // Logs the opening error of any result but Ok.
 void ReportSerializedFileLoadError(const char* path, UInt64 length, SerializedFileOpenResult result);
