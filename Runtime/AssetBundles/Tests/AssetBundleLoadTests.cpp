@@ -175,7 +175,9 @@ TEST_F(AssetBundleLoad, EveryCompressionLoadsWithAndWithoutCrcAndUnloadsCleanly)
             EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-fixture/CAB-fixture"));
             EXPECT_FALSE(GetAssetBundleFileSystem().IsRegistered());
             if (converted)
+            {
                 EXPECT_EQ(GetFileLength((std::string(backing.c_str()) + "/__data").c_str()), 0u);
+            }
             GetAssetBundleManager().GetLock().ReadLock();
             EXPECT_EQ(GetAssetBundleManager().FindAssetBundleByName("fixture"), nullptr);
             GetAssetBundleManager().GetLock().ReadUnlock();
@@ -271,7 +273,9 @@ TEST_F(AssetBundleLoad, MalformedBundlesFailWithTheirCodeAndLeaveNothingBehind)
         EXPECT_EQ(outcome.bundle, nullptr);
         EXPECT_EQ(outcome.result, cases[i].expected);
         if (cases[i].message[0] != '\0')
+        {
             EXPECT_STREQ(outcome.message.c_str(), cases[i].message);
+        }
         ExpectNothingMounted();
         GetAssetBundleManager().GetLock().ReadLock();
         EXPECT_EQ(GetAssetBundleManager().FindAssetBundleByName("fixture"), nullptr);
