@@ -25,9 +25,9 @@ public:
     ScriptingManager(MemLabelId label, ObjectCreationMode mode);
     ~ScriptingManager() override;
 
-    // The start of a script domain: every module's class-table builder, the core-module image, the
-    // common classes, then every class proxy's init, so that proxies and tables see complete
-    // common classes.
+    // The start of a script domain: every module's class-table builder (a table already built for
+    // this domain is kept), the core-module image, the common classes, then every class proxy's
+    // init, so that proxies and tables see complete common classes.
     void SetupScripting();
     // The end, in reverse dependency order: proxy resets, class-table releases, common classes
     // cleared. No table is released while a proxy that might read it is still set.

@@ -22,8 +22,10 @@ void* s_coreModuleScriptingClasses = nullptr;
 
 const CoreModuleScriptingClasses& CoreModuleTable()
 {
+    // The rebuild-list entry only builds a missing table: the wake-up reads this one (to install the
+    // synchronization context) before the scripting manager's set-up runs the list.
     return *static_cast<const CoreModuleScriptingClasses*>(
-        GetScriptingClassTable(kCoreModuleTable, &s_coreModuleScriptingClasses, &BuildCoreModuleScriptingClasses,
+        GetScriptingClassTable(kCoreModuleTable, &s_coreModuleScriptingClasses, [] { CoreModuleTable(); },
                                &ReleaseCoreModuleScriptingClasses));
 }
 

@@ -22,7 +22,7 @@ struct CoreModuleScriptingClasses
 // The current table, built (and its builder and releaser registered with the scripting manager's
 // class-table lists) when there is none.
 const CoreModuleScriptingClasses& GetCoreModuleScriptingClasses();
-// Builds a fresh table and makes it current, freeing the previous one. The rebuild callback.
+// Builds a fresh table and makes it current, freeing the previous one.
 void BuildCoreModuleScriptingClasses();
 // Frees the current table; the next get builds a new one. The clear callback.
 void ReleaseCoreModuleScriptingClasses();

@@ -65,7 +65,7 @@ constexpr ScriptingClassTableEntry kPhysics2DModuleEntries[] = {
     const Table##ScriptingClasses& Get##Table##ScriptingClasses()                                            \
     {                                                                                                        \
         return *static_cast<const Table##ScriptingClasses*>(GetScriptingClassTable(                           \
-            k##Table##Info, &s_##Table##Current, &Build##Table##ScriptingClasses,                              \
+            k##Table##Info, &s_##Table##Current, [] { Get##Table##ScriptingClasses(); },                       \
             &Release##Table##ScriptingClasses));                                                             \
     }                                                                                                        \
     void Build##Table##ScriptingClasses()                                                                    \

@@ -101,9 +101,9 @@ struct Physics2DModuleScriptingClasses
 #undef KOVRA_CLASS_ENTRY
 #undef KOVRA_METHOD_ENTRY
 
-// Per table: the get returns the current table, building it and registering its builder and
-// releaser (each once) when there is none; the build makes a fresh table current (the rebuild
-// callback); the release frees it and nulls the pointer (the clear callback).
+// Per table: the get returns the current table, building it and registering its builder (one that
+// builds only a missing table) and releaser (each once) when there is none; the build makes a fresh
+// table current; the release frees it and nulls the pointer (the clear callback).
 const AudioModuleScriptingClasses& GetAudioModuleScriptingClasses();
 void BuildAudioModuleScriptingClasses();
 void ReleaseAudioModuleScriptingClasses();

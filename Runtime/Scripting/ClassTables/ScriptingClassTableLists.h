@@ -12,7 +12,9 @@ typedef void (*ScriptingClassTableCallback)();
 // A full list (128 entries) logs "Callback registration failed. Increase kMaxCallback.".
 void RegisterScriptingClassTable(ScriptingClassTableCallback builder, ScriptingClassTableCallback releaser);
 
-// Runs every builder, in registration order: each table is rebuilt against the loaded assemblies.
+// Runs every builder, in registration order, so that each table is there for the loaded assemblies.
+// The class tables' builders build only a table that is not current: one already read since the
+// assemblies were opened is kept, and its lookups are not repeated.
 void RebuildScriptingClassTables();
 // Runs every releaser, in registration order: each table is freed and its pointer nulled.
 void ClearScriptingClassTables();

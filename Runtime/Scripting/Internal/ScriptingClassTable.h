@@ -40,5 +40,8 @@ void* BuildScriptingClassTable(const ScriptingClassTableInfo& info, void** curre
 // Frees *current (null does nothing) and sets it to null.
 void ReleaseScriptingClassTable(void** current);
 // Get: *current, built first and its builder and releaser registered (each once) when it is null.
+// The builder given for the rebuild list is one that builds the table only when it is missing (the
+// table's own get): tables are released when the assemblies go away, so a current one was looked up
+// in the loaded assemblies, and building it again would only repeat its lookups and their messages.
 void* GetScriptingClassTable(const ScriptingClassTableInfo& info, void** current, void (*build)(),
                              void (*release)());

@@ -257,7 +257,7 @@ TEST(ModuleScriptingClasses, OptionalMissesAreSilentAndTheTwoDimensionalPhysicsT
     EXPECT_EQ(GetPhysics2DModuleScriptingClasses().contactPoint2D, tabletests::ContactPoint2D::StaticClass());
 }
 
-TEST(ScriptingClassTableLists, ClearReleasesAndRebuildRebuildsEveryRegisteredTable)
+TEST(ScriptingClassTableLists, ClearReleasesAndRebuildBuildsEachMissingTableOnce)
 {
     ScopedLogCapture capture;
     GetCoreModuleScriptingClasses();
@@ -273,4 +273,9 @@ TEST(ScriptingClassTableLists, ClearReleasesAndRebuildRebuildsEveryRegisteredTab
     EXPECT_EQ(GetCoreModuleScriptingClasses().object, tabletests::EngineObject::StaticClass());
     EXPECT_EQ(GetPhysics2DModuleScriptingClasses().contactPoint2D, tabletests::ContactPoint2D::StaticClass());
     EXPECT_EQ(capture.Count(), 0u); // the gets found the rebuilt tables
+
+    // Over current tables the list builds nothing again: no lookup (nor its message) is repeated.
+    RebuildScriptingClassTables();
+    EXPECT_EQ(capture.Count(), 0u);
+    EXPECT_EQ(GetMemoryLabelStats(kMemScriptManager).allocationCount, registered);
 }

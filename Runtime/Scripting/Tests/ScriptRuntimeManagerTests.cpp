@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -11,6 +12,7 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Scripting/ClassTables/CoreModuleScriptingClasses.h"
+#include "Runtime/Scripting/ClassTables/ScriptingClassTableLists.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptingApi.h"
 #include "Runtime/Scripting/ScriptingWrappers.h"
@@ -261,6 +263,70 @@ TEST(ScriptRuntimeManager, ScriptFieldTablesAreBuiltAtEachWakeUpAndReleasedBefor
     DestroyManagerTestManager(CreateManagerTestManager());
     EXPECT_TRUE(s_runtimeManagerFieldHookEvents.empty());
     SetScriptFieldSerializationHooks(nullptr);
+}
+
+// How often each failed-lookup line was logged.
+std::map<std::string, int> RuntimeManagerTest_LookupFailures(const ScopedLogCapture& capture)
+{
+    std::map<std::string, int> counts;
+    for (const CapturedLogRecord& record : capture.Records())
+        if (record.message.find("Unable to find") != std::string::npos)
+            ++counts[record.message];
+    return counts;
+}
+
+// The synchronization-context step reads the core table before the scripting manager's set-up runs
+// the table builders: a table must not be looked up (and its misses logged) a second time.
+TEST(ScriptRuntimeManager, EachWakeUpBuildsTheClassTablesOnceAfterTheAssembliesAreOpen)
+{
+    ASSERT_EQ(GetScriptRuntimeManagerPtr(), nullptr);
+    // No table left over from earlier tests: the first wake-up builds every one.
+    ClearScriptingClassTables();
+
+    enum class WakeKind
+    {
+        First,
+        Again,
+        AfterTeardown
+    };
+    std::map<std::string, int> firstFailures;
+    ScriptRuntimeManager* manager = CreateManagerTestManager();
+    for (WakeKind kind : {WakeKind::First, WakeKind::Again, WakeKind::AfterTeardown})
+    {
+        SCOPED_TRACE(static_cast<int>(kind));
+        if (kind == WakeKind::AfterTeardown)
+        {
+            DestroyManagerTestManager(manager);
+            manager = CreateManagerTestManager();
+        }
+        ManagerTestEvents().clear();
+        std::map<std::string, int> failures;
+        {
+            ScopedLogCapture capture;
+            manager->AwakeWithMode(kDidLoadFromDisk);
+            failures = RuntimeManagerTest_LookupFailures(capture);
+        }
+        // The test assemblies lack most core-module entries, so the wake-up has misses to report.
+        const bool coreMissReported =
+            failures.count("Unable to find method ExecutePendingTasks in [KovraEngine.CoreModule.dll]"
+                           "KovraEngine.KovraSynchronizationContext") == 1;
+        EXPECT_TRUE(coreMissReported);
+        for (const auto& [message, count] : failures)
+            EXPECT_EQ(count, 1) << message;
+        if (kind == WakeKind::First)
+            firstFailures = failures;
+        else
+            EXPECT_EQ(failures, firstFailures);
+
+        const CoreModuleScriptingClasses& core = GetCoreModuleScriptingClasses();
+        EXPECT_NE(core.stackTraceUtility_SetProjectFolder, nullptr);
+        EXPECT_NE(core.kovraSynchronizationContext_InitializeSynchronizationContext, nullptr);
+        EXPECT_EQ(core.kovraSynchronizationContext_ExecutePendingTasks, nullptr);
+        const std::vector<std::string> expected = {"synchronization context", "unhandled exception catcher",
+                                                   "project folder"};
+        EXPECT_EQ(ManagerTestEvents(), expected);
+    }
+    DestroyManagerTestManager(manager);
 }
 
 TEST(ScriptRuntimeManager, WakingInstallsTheLookupsAndDestroyingRemovesThem)
