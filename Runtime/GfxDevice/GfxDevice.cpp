@@ -9,7 +9,10 @@
 #include "Runtime/Core/Math/MathUtility.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Platform/Ticks.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 
 namespace
@@ -58,6 +61,10 @@ GfxDevice::GfxDevice()
 
 GfxDevice::~GfxDevice()
 {
+    delete m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
+    // The derived device is gone: its chunk buffers can no longer be deleted through it, only
+    // forgotten (platform devices release them first, in ReleaseDeviceResources).
+    ForgetThreadGeometryChunks(*this);
     for (TextureID id : m_TrackedTextureIDs)
         ::ReleaseTextureID(id);
     m_TrackedTextureIDs.clear();
@@ -347,6 +354,37 @@ void GfxDevice::RunEndOfFrameCallbacks()
             callback(*this, phase);
 }
 
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
+    if (vbo != nullptr)
+        return *vbo;
+    static Mutex s_DynamicVBOCreateMutex;
+    MutexLockGuard lock(s_DynamicVBOCreateMutex);
+    vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+    if (vbo == nullptr)
+    {
+        vbo = new DynamicVBO(*this);
+        m_DynamicVBO.store(vbo, std::memory_order_release);
+    }
+    return *vbo;
+}
+
+void GfxDevice::DrawBuffers(GfxBuffer*, UInt32, const VertexStream*, int, const DrawBuffersRange*, int,
+                            VertexDeclaration*)
+{
+}
+
+void GfxDevice::ReserveSharedGeometry(int kind, UInt64 count, UInt64 stride)
+{
+    if (kind != kGeometryChunkVertex && kind != kGeometryChunkIndex)
+    {
+        LOG_ERROR("ReserveSharedGeometry: unknown geometry kind %d", kind);
+        return;
+    }
+    ReserveGeometryChunk(*this, static_cast<GeometryChunkKind>(kind), count, stride);
+}
+
 void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobRequest* requests, int count)
 {
     ScheduleGeometryJobsOnTable(*this, function, requests, count);
@@ -531,6 +569,7 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(int quadCount)
 
 void GfxDevice::ReleaseDeviceResources()
 {
+    ReleaseThreadGeometryChunks(*this);
     for (int i = 0; i < 2; ++i)
     {
         if (m_DefaultVertexBuffers[i] != nullptr)
