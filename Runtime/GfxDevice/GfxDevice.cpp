@@ -12,6 +12,7 @@
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 
@@ -57,10 +58,13 @@ GfxDevice::GfxDevice()
     m_BufferListHead.listNext = &m_BufferListHead;
     InitStatsLimits(m_FrameStats);
     InitStatsLimits(m_SavedFrameStats);
+    m_Immediate = new ImmediateModeState(*this);
 }
 
 GfxDevice::~GfxDevice()
 {
+    delete m_Immediate;
+    m_Immediate = nullptr;
     delete m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
     // The derived device is gone: its chunk buffers can no longer be deleted through it, only
     // forgotten (platform devices release them first, in ReleaseDeviceResources).
@@ -78,6 +82,8 @@ void GfxDevice::InvalidateState()
     m_State.reverseCulling = false;
     m_State.forcedCullMode = kCullUnknown;
     m_State.stateDirty = true;
+    if (m_Immediate != nullptr)
+        m_Immediate->ResetAttributes();
 }
 
 void GfxDevice::BeforePluginEvent()
@@ -375,6 +381,54 @@ void GfxDevice::DrawBuffers(GfxBuffer*, UInt32, const VertexStream*, int, const 
 {
 }
 
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsInfo&)
+{
+    return nullptr;
+}
+
+// The immediate calls reach no recorder once the device has released its resources.
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Vertex(x, y, z);
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Normal(x, y, z);
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Colour(r, g, b, a);
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoordAll(x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoord(unit, x, y, z);
+}
+
+void GfxDevice::ImmediateBegin(GfxPrimitiveType primitive, UInt32 channelMask)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Begin(primitive, channelMask);
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->End();
+}
+
 void GfxDevice::ReserveSharedGeometry(int kind, UInt64 count, UInt64 stride)
 {
     if (kind != kGeometryChunkVertex && kind != kGeometryChunkIndex)
@@ -569,6 +623,8 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(int quadCount)
 
 void GfxDevice::ReleaseDeviceResources()
 {
+    delete m_Immediate;
+    m_Immediate = nullptr;
     ReleaseThreadGeometryChunks(*this);
     for (int i = 0; i < 2; ++i)
     {

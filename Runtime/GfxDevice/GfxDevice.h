@@ -12,10 +12,12 @@
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceUtilities.h"
 #include "Runtime/GfxDevice/GfxRenderPass.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
 
 class GfxDevice;
 class DynamicVBO;
 class VertexDeclaration;
+class ImmediateModeState;
 
 // A device buffer: an element of its device's buffer list.
 struct GfxBuffer
@@ -188,6 +190,7 @@ private:
     dynamic_array<GfxEndOfFrameCallback> m_EndOfFrameCallbacks{kMemGfxDevice};
     dynamic_array<TextureID> m_TrackedTextureIDs{kMemGfxDevice};
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
+    ImmediateModeState* m_Immediate = nullptr; // released with the device's resources
 };
 
 // A device that can execute on a render thread. It refuses main-thread shader binding.
