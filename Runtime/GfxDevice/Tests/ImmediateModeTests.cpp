@@ -201,8 +201,7 @@ TEST_F(ImmediateModeTest, FailedChunkLeavesTheBeginClosed)
     {
         GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override
         {
-            RecordingGfxDevice::CreateBuffer(desc);
-            return nullptr;
+            return RecordingGfxDeviceSlots::CreateBuffer(desc); // recorded, no buffer
         }
     };
     NoBufferDevice broken;
