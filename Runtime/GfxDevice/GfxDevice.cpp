@@ -9,7 +9,11 @@
 #include "Runtime/Core/Math/MathUtility.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Platform/Ticks.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateMode.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 
 namespace
@@ -54,10 +58,17 @@ GfxDevice::GfxDevice()
     m_BufferListHead.listNext = &m_BufferListHead;
     InitStatsLimits(m_FrameStats);
     InitStatsLimits(m_SavedFrameStats);
+    m_Immediate = new ImmediateModeState(*this);
 }
 
 GfxDevice::~GfxDevice()
 {
+    delete m_Immediate;
+    m_Immediate = nullptr;
+    delete m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
+    // The derived device is gone: its chunk buffers can no longer be deleted through it, only
+    // forgotten (platform devices release them first, in ReleaseDeviceResources).
+    ForgetThreadGeometryChunks(*this);
     for (TextureID id : m_TrackedTextureIDs)
         ::ReleaseTextureID(id);
     m_TrackedTextureIDs.clear();
@@ -71,6 +82,8 @@ void GfxDevice::InvalidateState()
     m_State.reverseCulling = false;
     m_State.forcedCullMode = kCullUnknown;
     m_State.stateDirty = true;
+    if (m_Immediate != nullptr)
+        m_Immediate->ResetAttributes();
 }
 
 void GfxDevice::BeforePluginEvent()
@@ -347,6 +360,85 @@ void GfxDevice::RunEndOfFrameCallbacks()
             callback(*this, phase);
 }
 
+DynamicVBO& GfxDevice::GetDynamicVBO()
+{
+    DynamicVBO* vbo = m_DynamicVBO.load(std::memory_order_acquire);
+    if (vbo != nullptr)
+        return *vbo;
+    static Mutex s_DynamicVBOCreateMutex;
+    MutexLockGuard lock(s_DynamicVBOCreateMutex);
+    vbo = m_DynamicVBO.load(std::memory_order_relaxed);
+    if (vbo == nullptr)
+    {
+        vbo = new DynamicVBO(*this);
+        m_DynamicVBO.store(vbo, std::memory_order_release);
+    }
+    return *vbo;
+}
+
+void GfxDevice::DrawBuffers(GfxBuffer*, UInt32, const VertexStream*, int, const DrawBuffersRange*, int,
+                            VertexDeclaration*)
+{
+}
+
+VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsInfo&)
+{
+    return nullptr;
+}
+
+// The immediate calls reach no recorder once the device has released its resources.
+void GfxDevice::ImmediateVertex(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Vertex(x, y, z);
+}
+
+void GfxDevice::ImmediateNormal(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Normal(x, y, z);
+}
+
+void GfxDevice::ImmediateColor(float r, float g, float b, float a)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Colour(r, g, b, a);
+}
+
+void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoordAll(x, y, z);
+}
+
+void GfxDevice::ImmediateTexCoord(int unit, float x, float y, float z)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoord(unit, x, y, z);
+}
+
+void GfxDevice::ImmediateBegin(GfxPrimitiveType primitive, UInt32 channelMask)
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->Begin(primitive, channelMask);
+}
+
+void GfxDevice::ImmediateEnd()
+{
+    if (m_Immediate != nullptr)
+        m_Immediate->End();
+}
+
+void GfxDevice::ReserveSharedGeometry(int kind, UInt64 count, UInt64 stride)
+{
+    if (kind != kGeometryChunkVertex && kind != kGeometryChunkIndex)
+    {
+        LOG_ERROR("ReserveSharedGeometry: unknown geometry kind %d", kind);
+        return;
+    }
+    ReserveGeometryChunk(*this, static_cast<GeometryChunkKind>(kind), count, stride);
+}
+
 void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobRequest* requests, int count)
 {
     ScheduleGeometryJobsOnTable(*this, function, requests, count);
@@ -531,6 +623,9 @@ GfxBuffer* GfxDevice::GetQuadIndexBuffer(int quadCount)
 
 void GfxDevice::ReleaseDeviceResources()
 {
+    delete m_Immediate;
+    m_Immediate = nullptr;
+    ReleaseThreadGeometryChunks(*this);
     for (int i = 0; i < 2; ++i)
     {
         if (m_DefaultVertexBuffers[i] != nullptr)

@@ -2,15 +2,22 @@
 // come from GfxDeviceSlots.def in slot order; this header adds the base state every device shares
 // and the process-wide accessors through which code reaches the device.
 #pragma once
+#include <atomic>
+
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxDrawTypes.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/GfxDevice/GfxDeviceUtilities.h"
 #include "Runtime/GfxDevice/GfxRenderPass.h"
+#include "Runtime/GfxDevice/VertexDeclaration.h"
 
 class GfxDevice;
+class DynamicVBO;
+class VertexDeclaration;
+class ImmediateModeState;
 
 // A device buffer: an element of its device's buffer list.
 struct GfxBuffer
@@ -114,8 +121,12 @@ public:
     // (slot RunEndOfFrameCallbacks).
     void RegisterEndOfFrameCallback(GfxEndOfFrameCallback callback);
 
-    // Shared geometry: default vertex streams and quad index buffers (released by
-    // ReleaseDeviceResources, which platform devices call from their destructors).
+    // The device's dynamic vertex buffer, created on first use; any thread may ask first.
+    DynamicVBO& GetDynamicVBO();
+
+    // Shared geometry: default vertex streams, quad index buffers and the threads' dynamic geometry
+    // chunks (released by ReleaseDeviceResources, which platform devices call from their
+    // destructors).
     void CreateDefaultVertexBuffers();
     // Indices v, v+1, v+2, v, v+2, v+3 per quad: 16-bit up to 16384 quads, 32-bit beyond when
     // the device supports it (else null).
@@ -178,6 +189,8 @@ private:
     GfxBuffer m_BufferListHead; // sentinel of the circular list
     dynamic_array<GfxEndOfFrameCallback> m_EndOfFrameCallbacks{kMemGfxDevice};
     dynamic_array<TextureID> m_TrackedTextureIDs{kMemGfxDevice};
+    std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
+    ImmediateModeState* m_Immediate = nullptr; // released with the device's resources
 };
 
 // A device that can execute on a render thread. It refuses main-thread shader binding.

@@ -18,6 +18,8 @@ struct GraphicsCaps
     // Vertex attributes may have stride 0 (one element serves every vertex).
     bool hasZeroStrideVertexAttributes = false;
     bool has32BitIndexBuffer = true;
+    // The device draws quads itself; otherwise dynamic geometry turns them into triangle lists.
+    bool hasNativeQuads = false;
     // Index of the per-tier graphics settings record in use.
     int activeTier = 0;
 };
