@@ -28,5 +28,6 @@ void RegisterCoreModuleInternalCalls()
     RegisterScriptableObjectBindings();
     RegisterAsyncOperationBindings();
     RegisterPropertyNameBindings();
+    RegisterResourcesBindings();
     RegisterMathInternalCalls();
 }

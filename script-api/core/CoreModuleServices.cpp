@@ -13,6 +13,7 @@
 #include "script-api/core/ManagedStreamHelpers.h"
 #include "script-api/core/PlayerPrefs.h"
 #include "script-api/core/PropertyName.h"
+#include "script-api/core/Resources.h"
 #include "script-api/core/SceneManagement.h"
 #include "script-api/core/ScriptConsole.h"
 #include "script-api/core/StringFormat.h"
@@ -74,6 +75,7 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         Events::KovraEventBase::StaticClass(),
         Events::KovraEvent::StaticClass(),
         ScriptableObject::StaticClass(),
+        Resources::StaticClass(),
         JsonUtility::StaticClass(),
         AsyncOperation::CompletedHandler::StaticClass(),
         AsyncOperation::StaticClass(),

@@ -30,3 +30,4 @@ void RegisterInputBindings();
 void RegisterScriptableObjectBindings();
 void RegisterAsyncOperationBindings();
 void RegisterPropertyNameBindings();
+void RegisterResourcesBindings();
