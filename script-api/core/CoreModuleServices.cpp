@@ -14,6 +14,7 @@
 #include "script-api/core/PlayerPrefs.h"
 #include "script-api/core/PropertyName.h"
 #include "script-api/core/Resources.h"
+#include "script-api/core/ScriptAttributes.h"
 #include "script-api/core/SceneManagement.h"
 #include "script-api/core/ScriptConsole.h"
 #include "script-api/core/StringFormat.h"
@@ -76,6 +77,8 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         Events::KovraEvent::StaticClass(),
         ScriptableObject::StaticClass(),
         Resources::StaticClass(),
+        SerializeField::StaticClass(),
+        StartupMethodAttribute::StaticClass(),
         JsonUtility::StaticClass(),
         AsyncOperation::CompletedHandler::StaticClass(),
         AsyncOperation::StaticClass(),
