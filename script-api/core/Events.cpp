@@ -4,6 +4,7 @@
 
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 #include "script-api/core/CoreModule.h"
+#include "script-api/core/DelegateHelpers.h"
 #include "script-api/core/Object.h"
 
 namespace kovraengine::Events
@@ -107,7 +108,7 @@ bool InvokableCallBase::DelegateMatches(aotrun::Delegate* action, aotrun::Object
 InvokableCall* InvokableCall::ForMethod(aotrun::Object* target, aotrun::Method* method)
 {
     RequireTargetAndMethod(target, method);
-    return aotrun::New<InvokableCall>(aotrun::MakeDelegateFromMethod<KovraAction>(method, target));
+    return aotrun::New<InvokableCall>(DelegateHelpers::CreateDelegateOf<KovraAction>(method, target));
 }
 
 void InvokableCall::InvokeNow()

@@ -4,6 +4,7 @@
 // listener must have (the event's own) and how the arguments reach each call: a call of the
 // event's own kind gets them typed, any other call gets them boxed in one array the event reuses.
 #pragma once
+#include "script-api/core/DelegateHelpers.h"
 #include "script-api/core/Events.h"
 
 namespace kovraengine::Events
@@ -71,7 +72,7 @@ public:
     static InvokableCallOf* ForMethod(aotrun::Object* target, aotrun::Method* method)
     {
         RequireTargetAndMethod(target, method);
-        return aotrun::New<InvokableCallOf>(aotrun::MakeDelegateFromMethod<Action>(method, target));
+        return aotrun::New<InvokableCallOf>(DelegateHelpers::CreateDelegateOf<Action>(method, target));
     }
     void InvokeTyped(T... args)
     {
