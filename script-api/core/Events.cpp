@@ -4,6 +4,7 @@
 
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 #include "script-api/core/CoreModule.h"
+#include "script-api/core/DelegateHelpers.h"
 #include "script-api/core/Object.h"
 
 namespace kovraengine::Events
@@ -89,13 +90,25 @@ void InvokableCall::Describe(aotrun::ClassBuilder<InvokableCall>& builder)
     builder.Field("Delegate", &InvokableCall::m_Delegate, aotrun::kFieldPrivate);
 }
 
-InvokableCall* InvokableCall::ForMethod(aotrun::Object* target, aotrun::Method* method)
+void InvokableCallBase::RequireTargetAndMethod(aotrun::Object* target, aotrun::Method* method)
 {
     if (target == nullptr)
         aotrun::Raise(aotrun::CreateArgumentNullException("target"));
     if (method == nullptr)
         aotrun::Raise(aotrun::CreateArgumentNullException("function"));
-    return aotrun::New<InvokableCall>(aotrun::MakeDelegateFromMethod<KovraAction>(method, target));
+}
+
+bool InvokableCallBase::DelegateMatches(aotrun::Delegate* action, aotrun::Object* target, aotrun::Method* method,
+                                        void* native)
+{
+    return action != nullptr && action->m_Target == target && action->m_Method == method &&
+           action->m_Native == native;
+}
+
+InvokableCall* InvokableCall::ForMethod(aotrun::Object* target, aotrun::Method* method)
+{
+    RequireTargetAndMethod(target, method);
+    return aotrun::New<InvokableCall>(DelegateHelpers::CreateDelegateOf<KovraAction>(method, target));
 }
 
 void InvokableCall::InvokeNow()
@@ -111,8 +124,7 @@ void InvokableCall::Invoke(aotrun::Array<aotrun::Object*>*)
 
 bool InvokableCall::Find(aotrun::Object* target, aotrun::Method* method, void* native)
 {
-    return m_Delegate != nullptr && m_Delegate->m_Target == target && m_Delegate->m_Method == method &&
-           m_Delegate->m_Native == native;
+    return DelegateMatches(m_Delegate, target, method, native);
 }
 
 AOTRUN_REGISTER_CLASS(CachedInvokableCall, kCoreModuleAssembly, "KovraEngine.Events", "CachedInvokableCall")

@@ -38,6 +38,10 @@ class InvokableCallBase : public aotrun::Object
     // Null target: a static method; an engine-object target only while it is alive.
     static bool AllowInvoke(aotrun::Delegate* action);
     static bool AllowTarget(aotrun::Object* target);
+    // Raises ArgumentNullException for a missing target, then for a missing method.
+    static void RequireTargetAndMethod(aotrun::Object* target, aotrun::Method* method);
+    static bool DelegateMatches(aotrun::Delegate* action, aotrun::Object* target, aotrun::Method* method,
+                                void* native);
 };
 
 class InvokableCall : public InvokableCallBase
