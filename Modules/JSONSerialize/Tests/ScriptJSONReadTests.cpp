@@ -479,7 +479,9 @@ void ScriptJSONRoundTrip_ExpectArray(Array<T>* expected, Array<T>* actual, const
             EXPECT_EQ(aotrun::StringToUtf8((*expected)[i]), aotrun::StringToUtf8((*actual)[i])) << name;
     }
     else if (expected->Length() != 0)
+    {
         EXPECT_EQ(0, std::memcmp(&(*expected)[0], &(*actual)[0], sizeof(T) * size_t(expected->Length()))) << name;
+    }
 }
 } // namespace
 

@@ -106,18 +106,6 @@ void jsontests::Every::Describe(aotrun::ClassBuilder<Every>& builder)
     builder.Field("m_Component", &Every::m_Component);
 }
 
-AOTRUN_REGISTER_CLASS(jsontests::CurveWrapper, kJSONTestCoreModule, "KovraEngine", "AnimationCurve")
-void jsontests::CurveWrapper::Describe(aotrun::ClassBuilder<CurveWrapper>& builder)
-{
-    builder.Constructor<&CurveWrapper::Ctor>();
-    builder.Finalizer();
-}
-AOTRUN_REGISTER_CLASS(jsontests::GradientWrapper, kJSONTestCoreModule, "KovraEngine", "Gradient")
-void jsontests::GradientWrapper::Describe(aotrun::ClassBuilder<GradientWrapper>& builder)
-{
-    builder.Constructor<&GradientWrapper::Ctor>();
-    builder.Finalizer();
-}
 AOTRUN_REGISTER_CLASS(jsontests::RectOffsetWrapper, kJSONTestCoreModule, "KovraEngine", "RectOffset")
 void jsontests::RectOffsetWrapper::Describe(aotrun::ClassBuilder<RectOffsetWrapper>& builder)
 {

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Curves/Gradient.h"
 #include "Runtime/IMGUI/GUIStyleTypes.h"
 #include "Runtime/Scripting/Tests/EngineStandIns.h"
+#include "Runtime/Scripting/Tests/EngineValueWrapperStandIns.h"
 #include "kits/aotrun/ClassLibrary/List.h"
 
 namespace jsontests
@@ -119,34 +120,18 @@ class Every : public aotrun::Object
     scriptingtests::EngineComponent* m_Component = nullptr; // a narrower reference type
 };
 
-// Wrappers of native values: the pointer right after the object header, the value made by the
-// script constructor and freed by the finalizer.
-template <class Native>
-class JSONNativeWrapper : public aotrun::Object
-{
-public:
-    Native* m_Ptr = nullptr;
-    void Ctor() { m_Ptr = new Native(); }
-    void Finalize() override
-    {
-        delete m_Ptr;
-        m_Ptr = nullptr;
-    }
-};
-class CurveWrapper : public JSONNativeWrapper<::AnimationCurve>
-{
-    AOTRUN_CLASS(CurveWrapper, aotrun::Object)
-};
-class GradientWrapper : public JSONNativeWrapper<::Gradient>
-{
-    AOTRUN_CLASS(GradientWrapper, aotrun::Object)
-};
-class RectOffsetWrapper : public JSONNativeWrapper<::RectOffset>
+// Wrappers of native values: the curve and gradient stand-ins are the scripting tests' own; the rect
+// offset and style follow their pattern (the pointer right after the object header, the value made
+// by the script constructor and freed by the finalizer).
+using scriptingtests::CurveWrapper;
+using scriptingtests::GradientWrapper;
+using scriptingtests::NativeValueWrapper;
+class RectOffsetWrapper : public NativeValueWrapper<::RectOffset>
 {
     AOTRUN_CLASS(RectOffsetWrapper, aotrun::Object)
 };
 // The style's after-read method records the order of its calls over every style.
-class StyleWrapper : public JSONNativeWrapper<::GUIStyle>
+class StyleWrapper : public NativeValueWrapper<::GUIStyle>
 {
     AOTRUN_CLASS(StyleWrapper, aotrun::Object)
 public:
