@@ -9,6 +9,7 @@
 #include "kits/aotrun/Internal/GcApi.h"
 #include "kits/aotrun/Internal/RuntimeData.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace aotrun
@@ -490,6 +491,61 @@ void ArrayList::Describe(ClassBuilder<ArrayList>& builder)
     builder.Method<&ArrayList::get_Item>("get_Item");
     builder.Method<&ArrayList::set_Item>("set_Item");
     builder.Method<&ArrayList::get_Count>("get_Count");
+}
+
+AOTRUN_REGISTER_CLASS(Stack, kCorlib, "System.Collections", "Stack")
+void Stack::Describe(ClassBuilder<Stack>& builder)
+{
+    builder.Field("_array", &Stack::m_Array, kFieldPrivate);
+    builder.Field("_size", &Stack::m_Size, kFieldPrivate);
+    builder.Field("_version", &Stack::m_Version, kFieldPrivate);
+    builder.Method<&Stack::Push>("Push");
+    builder.Method<&Stack::Pop>("Pop");
+    builder.Method<&Stack::Peek>("Peek");
+    builder.Method<&Stack::get_Count>("get_Count");
+    builder.Method<&Stack::Clear>("Clear");
+}
+
+Stack::Stack(int32_t initialCapacity)
+{
+    if (initialCapacity < 0)
+        detail::RaiseArgumentOutOfRange("initialCapacity");
+    m_Array = Array<Object*>::New(std::max(initialCapacity, kDefaultCapacity));
+}
+
+void Stack::Push(Object* value)
+{
+    if (m_Size == int32_t(m_Array->Length()))
+    {
+        Array<Object*>* grown = Array<Object*>::New(int64_t(m_Array->Length()) * 2);
+        std::copy(m_Array->Data(), m_Array->Data() + m_Size, grown->Data());
+        m_Array = grown;
+    }
+    m_Array->Data()[m_Size++] = value;
+    ++m_Version;
+}
+
+Object* Stack::Peek()
+{
+    if (m_Size == 0)
+        detail::RaiseByNameFromRuntime("System", "InvalidOperationException", "Stack empty.");
+    return m_Array->Data()[m_Size - 1];
+}
+
+Object* Stack::Pop()
+{
+    Object* top = Peek();
+    // The slot is cleared so the stack does not keep the popped object alive.
+    m_Array->Data()[--m_Size] = nullptr;
+    ++m_Version;
+    return top;
+}
+
+void Stack::Clear()
+{
+    std::fill(m_Array->Data(), m_Array->Data() + m_Size, nullptr);
+    m_Size = 0;
+    ++m_Version;
 }
 
 namespace detail

@@ -227,6 +227,36 @@ TEST(AotrunCollections, HashtableAndArrayList)
     EXPECT_EQ(list->get_Item(1), nullptr);
 }
 
+TEST(AotrunCollections, StackIsLastInFirstOutAcrossGrowth)
+{
+    auto* stack = aotrun::New<aotrun::Stack>();
+    EXPECT_EQ(RaisedClass<aotrun::InvalidOperationException>([&] { stack->Pop(); }), "InvalidOperationException");
+    EXPECT_EQ(RaisedClass<aotrun::InvalidOperationException>([&] { stack->Peek(); }), "InvalidOperationException");
+    const int kCount = 25; // past two doublings of the initial ten slots
+    for (int i = 0; i < kCount; ++i)
+        stack->Push(i == 3 ? nullptr : aotrun::BoxOf<int32_t>(i));
+    EXPECT_EQ(stack->get_Count(), kCount);
+    EXPECT_EQ(aotrun::Unbox<int32_t>(stack->Peek()), kCount - 1);
+    for (int i = kCount - 1; i >= 0; --i)
+    {
+        aotrun::Object* top = stack->Pop();
+        EXPECT_EQ(stack->m_Array->Data()[i], nullptr); // the stack no longer keeps it alive
+        if (i == 3)
+            EXPECT_EQ(top, nullptr);
+        else
+            EXPECT_EQ(aotrun::Unbox<int32_t>(top), i);
+    }
+    EXPECT_EQ(stack->get_Count(), 0);
+    stack->Push(aotrun::Str("a"));
+    stack->Push(aotrun::Str("b"));
+    stack->Clear();
+    EXPECT_EQ(stack->get_Count(), 0);
+    EXPECT_EQ(RaisedClass<aotrun::InvalidOperationException>([&] { stack->Pop(); }), "InvalidOperationException");
+    EXPECT_EQ(RaisedClass<aotrun::ArgumentOutOfRangeException>([] { aotrun::New<aotrun::Stack>(-1); }),
+              "ArgumentOutOfRangeException");
+    EXPECT_NE(aotrun::ClassFromName(aotrun::GetCorlib(), "System.Collections", "Stack"), nullptr);
+}
+
 TEST(AotrunBoxing, ExactTypeEqualityAndHash)
 {
     struct BoxCase
