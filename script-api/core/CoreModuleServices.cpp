@@ -21,6 +21,9 @@
 #include "script-api/core/SynchronizationContext.h"
 #include "script-api/core/Time.h"
 #include "script-api/core/YieldInstructions.h"
+#include "script-api/core/CameraSeam.h"
+#include "script-api/core/SendMouseEvents.h"
+#include "script-api/core/ObjectStack.h"
 
 void kovraengine::RegisterCoreModuleServiceClasses()
 {
@@ -91,6 +94,13 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         WaitUntil::Predicate::StaticClass(),
         WaitUntil::StaticClass(),
         Profiling::Profiler::StaticClass(),
+        Camera::StaticClass(),
+        Display::StaticClass(),
+        GUIElement::StaticClass(),
+        GUILayer::StaticClass(),
+        SendMouseEvents::HitInfo::StaticClass(),
+        SendMouseEvents::StaticClass(),
+        ObjectStack::StaticClass(),
     };
     (void)classes;
 }
