@@ -24,6 +24,7 @@
 #include "script-api/core/CameraSeam.h"
 #include "script-api/core/SendMouseEvents.h"
 #include "script-api/core/ObjectStack.h"
+#include "script-api/core/PlayerConnection.h"
 
 void kovraengine::RegisterCoreModuleServiceClasses()
 {
@@ -101,6 +102,11 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         SendMouseEvents::HitInfo::StaticClass(),
         SendMouseEvents::StaticClass(),
         ObjectStack::StaticClass(),
+        networking::MessageEventArgs::StaticClass(),
+        networking::INativeConnectionApi::StaticClass(),
+        networking::MessageTypeSubscribers::StaticClass(),
+        networking::ConnectionEvents::StaticClass(),
+        networking::PlayerConnection::StaticClass(),
     };
     (void)classes;
 }
