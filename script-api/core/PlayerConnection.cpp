@@ -11,7 +11,7 @@ namespace kovraengine::networking
 {
 namespace
 {
-constexpr int32_t kPlayerConnection_HideFlags = 61; // hidden, not saved, not editable
+constexpr int32_t kPlayerConnection_HideFlags = 61; // hidden and never saved: it outlives scene loads
 constexpr char kPlayerConnection_Namespace[] = "KovraEngine.Networking.PlayerConnection";
 
 void PlayerConnection_RefuseEmpty(aotrun::Guid messageId)

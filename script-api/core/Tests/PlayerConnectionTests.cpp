@@ -59,8 +59,11 @@ class Subscriber : public aotrun::Object
     AOTRUN_CLASS(Subscriber, aotrun::Object)
     aotrun::String* m_Name = nullptr;
     MessageEventArgs* m_Last = nullptr;
+    bool m_Raises = false;
     void OnMessage(MessageEventArgs* args)
     {
+        if (m_Raises)
+            aotrun::RaiseByName("System", "InvalidOperationException", "subscriber failed");
         m_Last = args;
         Calls().push_back(aotrun::StringToUtf8(m_Name) + " got " +
                           (args->data ? std::to_string(args->data->Length()) + " bytes" : std::string("null")) +
@@ -219,6 +222,15 @@ TEST_F(PlayerConnectionTest, MessagesReachTheSubscribersOfTheirTypeOnly)
                   PlayerConnection::MessageCallbackInternal(0, 0, 9, aotrun::Str("not a guid"));
               }),
               "FormatException");
+
+    // A failing subscriber's exception leaves the delivering call; the later subscribers miss it.
+    first->m_Raises = true;
+    Calls().clear();
+    EXPECT_EQ(CoreTest_RaisedClass([&] {
+                  PlayerConnection::MessageCallbackInternal(0, 0, 9, aotrun::Str(kConnectionTests_TypeA));
+              }),
+              "InvalidOperationException");
+    EXPECT_EQ(Calls(), Strings{});
 }
 
 TEST_F(PlayerConnectionTest, ConnectionCallbacksHearOfPlayersAlreadyConnectedInOrder)
