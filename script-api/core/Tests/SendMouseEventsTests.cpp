@@ -399,28 +399,32 @@ TEST_F(SendMouseEventsTest, RayLengthAndLayersComeFromTheCamera)
 
 TEST_F(SendMouseEventsTest, PointerOnAnotherDisplayIsMeasuredAgainstThatDisplay)
 {
-    auto* natives = aotrun::Array<intptr_t>::New(2);
+    auto* natives = aotrun::Array<intptr_t>::New(3);
     (*natives)[0] = 0;
     (*natives)[1] = 77; // 200 x 100 in the stand-in
+    (*natives)[2] = 5;  // 0 x 0: a display that reports no size
     kovraengine::Display::RecreateDisplayList(natives);
     MouseTest_Camera& state = s_mouseTestCameras[0];
-    state.targetDisplay = 1;
     state.pixelRect = {0, 0, 200, 100};
     struct Case
     {
+        const char* name;
+        int32_t targetDisplay;
         kovraengine::Vector3 relative;
         bool hits;
         float rayX;
     };
     const Case cases[] = {
-        {{30.0f, 10.0f, 1.0f}, true, 30.0f},  // the display-relative position is used
-        {{30.0f, 10.0f, 2.0f}, false, 0.0f},  // another display
-        {{250.0f, 10.0f, 1.0f}, false, 0.0f}, // beyond the display's width
-        {{0.0f, 0.0f, 0.0f}, true, 10.0f},    // no display answers: the pointer itself
+        {"the display-relative position is used", 1, {30.0f, 10.0f, 1.0f}, true, 30.0f},
+        {"the pointer is on another display", 1, {30.0f, 10.0f, 2.0f}, false, 0.0f},
+        {"beyond the display's width", 1, {250.0f, 10.0f, 1.0f}, false, 0.0f},
+        {"no display answers: the pointer itself", 1, {0.0f, 0.0f, 0.0f}, true, 10.0f},
+        {"a display without a size sees nothing", 2, {0.0f, 0.0f, 2.0f}, false, 0.0f},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.relative.x);
+        SCOPED_TRACE(c.name);
+        state.targetDisplay = c.targetDisplay;
         s_mouseTestRelative = c.relative;
         state.lastPoint = kovraengine::Vector2();
         EXPECT_EQ(Frame(10.0f, false).size(), c.hits ? 2u : 0u);
