@@ -1,5 +1,5 @@
 // Delegate creation over reflected methods: bound and static delegates call their method, and
-// what cannot be bound is refused at creation.
+// what cannot be bound is refused at creation. The object stack the immediate-mode GUI keeps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,8 @@
 
 #include "script-api/core/Application.h"
 #include "script-api/core/DelegateHelpers.h"
+#include "script-api/core/ObjectStack.h"
+#include "script-api/core/CoreModule.h"
 #include "script-api/core/Tests/CoreTestHelpers.h"
 
 namespace delegatehelperstests
@@ -116,4 +118,23 @@ TEST(DelegateHelpers, WhatCannotBeBoundIsRefusedAtCreation)
                       }),
                   c.raised);
     }
+}
+
+TEST(ObjectStack, IsTheClassLibraryStackFoundUnderTheEngineName)
+{
+    aotrun::Class* klass = aotrun::ClassFromName(
+        aotrun::DomainOpenAssembly(aotrun::GetDomain(), kovraengine::kCoreModuleAssembly), "KovraEngineInternal", "ObjectStack");
+    ASSERT_EQ(klass, kovraengine::ObjectStack::StaticClass());
+    EXPECT_TRUE(aotrun::ClassHasParent(klass, aotrun::Stack::StaticClass()));
+    // Made the way the engine makes script objects: an empty stack with room for ten.
+    aotrun::Exception* error = nullptr;
+    auto* stack = static_cast<kovraengine::ObjectStack*>(aotrun::ObjectNewWithCtor(klass, &error));
+    ASSERT_EQ(error, nullptr);
+    EXPECT_EQ(stack->get_Count(), 0);
+    EXPECT_EQ(stack->m_Array->Length(), 10u);
+    aotrun::Object* first = aotrun::Str("first");
+    stack->Push(first);
+    stack->Push(nullptr);
+    EXPECT_EQ(stack->Pop(), nullptr);
+    EXPECT_EQ(stack->Pop(), first);
 }
