@@ -29,5 +29,7 @@ void RegisterCoreModuleInternalCalls()
     RegisterAsyncOperationBindings();
     RegisterPropertyNameBindings();
     RegisterResourcesBindings();
+    RegisterInputDeviceBindings();
+    RegisterQualitySettingsBindings();
     RegisterMathInternalCalls();
 }

@@ -21,6 +21,10 @@
 #include "script-api/core/SynchronizationContext.h"
 #include "script-api/core/Time.h"
 #include "script-api/core/YieldInstructions.h"
+#include "script-api/core/Screen.h"
+#include "script-api/core/SystemInfo.h"
+#include "script-api/core/TouchScreenKeyboard.h"
+#include "script-api/core/WallClock.h"
 
 void kovraengine::RegisterCoreModuleServiceClasses()
 {
@@ -91,6 +95,24 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         WaitUntil::Predicate::StaticClass(),
         WaitUntil::StaticClass(),
         Profiling::Profiler::StaticClass(),
+        aotrun::ClassOf<FullScreenMode>(),
+        aotrun::ClassOf<ScreenOrientation>(),
+        aotrun::ClassOf<ColorSpace>(),
+        Resolution::StaticClass(),
+        aotrun::Array<Resolution>::StaticClass(), // made by the engine: registered as this C++ type first
+        Screen::StaticClass(),
+        QualitySettings::StaticClass(),
+        aotrun::ClassOf<TouchScreenKeyboardType>(),
+        TouchScreenKeyboard_InternalConstructorHelperArguments::StaticClass(),
+        TouchScreenKeyboard::StaticClass(),
+        aotrun::ClassOf<OperatingSystemFamily>(),
+        aotrun::ClassOf<DeviceType>(),
+        aotrun::ClassOf<iOS::DeviceGeneration>(),
+        SystemInfo::StaticClass(),
+        iOS::Device::StaticClass(),
+        iOS::LocalNotification::StaticClass(),
+        iOS::RemoteNotification::StaticClass(),
+        WallClock::StaticClass(),
     };
     (void)classes;
 }

@@ -31,3 +31,5 @@ void RegisterScriptableObjectBindings();
 void RegisterAsyncOperationBindings();
 void RegisterPropertyNameBindings();
 void RegisterResourcesBindings();
+void RegisterInputDeviceBindings();
+void RegisterQualitySettingsBindings();

@@ -32,9 +32,7 @@ endfunction()
 set(expected_core_misses
   "KovraEngine\\.(AsyncOperation|ResourceRequest)=resource requests: Resources is not written yet"
   "KovraEngine\\.Networking\\.PlayerConnection\\.PlayerConnection=editor connection messaging: no native connection yet"
-  "KovraEngine\\.Resolution=screen API: no screen manager yet"
   "KovraEngine\\.SendMouseEvents=mouse events: need cameras"
-  "KovraEngine\\.(WaitForSeconds|WaitForEndOfFrame|WaitForFixedUpdate|iOS\\.LocalNotification|iOS\\.RemoteNotification)=yield instructions and iOS notifications: not all written yet"
   "KovraEngine\\.(Camera|CullingGroup|Display|ReflectionProbe|LowerResBlitTexture|ComputeShader|Gradient|Mesh|MeshFilter|MeshRenderer)=rendering-facing script API: waits for its engine side"
   "KovraEngine\\.(Experimental\\.Rendering|U2D|Experimental\\.U2D)\\.[A-Za-z]+=rendering and sprite script API: waits for its engine side"
   "KovraEngine\\.(Experimental\\.)?Playables\\.[A-Za-z]+=playables script API: waits for its engine side"
