@@ -237,6 +237,12 @@ Exception* CreateArgumentNullException(const char* paramName);
 String* ExceptionGetMessage(Exception* exception);
 String* ExceptionGetStackTrace(const Exception* exception);
 
+// The script frames this thread is running (each entered through Invoke or InvokeConvert),
+// innermost first. Only the outermost frames up to the record's capacity are kept on a very deep
+// stack: the count is of the readable ones. Method is null out of range.
+uint32_t CurrentFrameCount();
+const Method* CurrentFrameMethod(uint32_t innermostFirstIndex);
+
 using UnhandledExceptionFn = void (*)(Exception* exception);
 void SetUnhandledExceptionHandler(UnhandledExceptionFn handler);
 void ReportUnhandledException(Exception* exception); // handler, or the text on stderr

@@ -6,9 +6,11 @@
 #include "kits/aotrun/ClassLibrary/Delegates.h"
 #include "kits/aotrun/ClassLibrary/Enumerator.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/ClassLibrary/Guid.h"
 #include "kits/aotrun/Internal/GcApi.h"
 #include "kits/aotrun/Internal/RuntimeData.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace aotrun
@@ -204,6 +206,7 @@ AOTRUN_DETAIL_REGISTER_EXCEPTION(NotImplementedException, "System")
 AOTRUN_DETAIL_REGISTER_EXCEPTION(OutOfMemoryException, "System")
 AOTRUN_DETAIL_REGISTER_EXCEPTION(ArithmeticException, "System")
 AOTRUN_DETAIL_REGISTER_EXCEPTION(OverflowException, "System")
+AOTRUN_DETAIL_REGISTER_EXCEPTION(FormatException, "System")
 AOTRUN_DETAIL_REGISTER_EXCEPTION(KeyNotFoundException, "System.Collections.Generic")
 AOTRUN_DETAIL_REGISTER_EXCEPTION(SynchronizationLockException, "System.Threading")
 AOTRUN_DETAIL_REGISTER_EXCEPTION(TypeInitializationException, "System")
@@ -509,6 +512,128 @@ void ArrayList::Describe(ClassBuilder<ArrayList>& builder)
     builder.Method<&ArrayList::get_Item>("get_Item");
     builder.Method<&ArrayList::set_Item>("set_Item");
     builder.Method<&ArrayList::get_Count>("get_Count");
+}
+
+AOTRUN_REGISTER_CLASS(Guid, kCorlib, "System", "Guid")
+void Guid::Describe(ClassBuilder<Guid>& builder)
+{
+    builder.Method<&Guid::Parse>("Parse");
+    builder.Method<&Guid::op_Equality>("op_Equality");
+}
+
+namespace
+{
+int32_t Corlib_HexDigit(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+} // namespace
+
+Guid Guid::Parse(String* text)
+{
+    if (text == nullptr)
+        Raise(CreateArgumentNullException("input"));
+    // The 8-4-4-4-12 form, hexadecimal digits of either case.
+    constexpr int32_t kLength = 36;
+    const char16_t* chars = StringGetChars(text);
+    Guid result;
+    bool valid = StringGetLength(text) == kLength;
+    int32_t digit = 0;
+    for (int32_t i = 0; valid && i < kLength; ++i)
+    {
+        const char16_t c = chars[i];
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+        {
+            valid = c == u'-';
+            continue;
+        }
+        const int32_t value = Corlib_HexDigit(c);
+        valid = value >= 0;
+        if (!valid)
+            break;
+        result.m_Bytes[digit / 2] = uint8_t(result.m_Bytes[digit / 2] | (digit % 2 == 0 ? value << 4 : value));
+        ++digit;
+    }
+    if (!valid)
+        Raise(New<FormatException>(Str("Guid should contain 32 digits with 4 dashes (xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx).")));
+    return result;
+}
+
+String* Guid::ToString()
+{
+    static const char kDigits[] = "0123456789abcdef";
+    char text[37];
+    int32_t at = 0;
+    for (int32_t i = 0; i < 16; ++i)
+    {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text[at++] = '-';
+        text[at++] = kDigits[m_Bytes[i] >> 4];
+        text[at++] = kDigits[m_Bytes[i] & 15];
+    }
+    text[at] = 0;
+    return StringNew(text);
+}
+
+AOTRUN_REGISTER_CLASS(Stack, kCorlib, "System.Collections", "Stack")
+void Stack::Describe(ClassBuilder<Stack>& builder)
+{
+    builder.Field("_array", &Stack::m_Array, kFieldPrivate);
+    builder.Field("_size", &Stack::m_Size, kFieldPrivate);
+    builder.Field("_version", &Stack::m_Version, kFieldPrivate);
+    builder.Method<&Stack::Push>("Push");
+    builder.Method<&Stack::Pop>("Pop");
+    builder.Method<&Stack::Peek>("Peek");
+    builder.Method<&Stack::get_Count>("get_Count");
+    builder.Method<&Stack::Clear>("Clear");
+}
+
+Stack::Stack(int32_t initialCapacity)
+{
+    if (initialCapacity < 0)
+        detail::RaiseArgumentOutOfRange("initialCapacity");
+    m_Array = Array<Object*>::New(std::max(initialCapacity, kDefaultCapacity));
+}
+
+void Stack::Push(Object* value)
+{
+    if (m_Size == int32_t(m_Array->Length()))
+    {
+        Array<Object*>* grown = Array<Object*>::New(int64_t(m_Array->Length()) * 2);
+        std::copy(m_Array->Data(), m_Array->Data() + m_Size, grown->Data());
+        m_Array = grown;
+    }
+    m_Array->Data()[m_Size++] = value;
+    ++m_Version;
+}
+
+Object* Stack::Peek()
+{
+    if (m_Size == 0)
+        detail::RaiseByNameFromRuntime("System", "InvalidOperationException", "Stack empty.");
+    return m_Array->Data()[m_Size - 1];
+}
+
+Object* Stack::Pop()
+{
+    Object* top = Peek();
+    // The slot is cleared so the stack does not keep the popped object alive.
+    m_Array->Data()[--m_Size] = nullptr;
+    ++m_Version;
+    return top;
+}
+
+void Stack::Clear()
+{
+    std::fill(m_Array->Data(), m_Array->Data() + m_Size, nullptr);
+    m_Size = 0;
+    ++m_Version;
 }
 
 namespace detail

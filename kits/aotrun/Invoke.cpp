@@ -313,6 +313,18 @@ String* ExceptionGetMessage(Exception* exception)
     }
 }
 
+uint32_t CurrentFrameCount()
+{
+    const detail::ShadowStack& stack = t_shadowStack;
+    return uint32_t(std::clamp(stack.depth, 0, detail::ShadowStack::kCapacity));
+}
+
+const Method* CurrentFrameMethod(uint32_t innermostFirstIndex)
+{
+    const uint32_t count = CurrentFrameCount();
+    return innermostFirstIndex < count ? t_shadowStack.frames[count - 1 - innermostFirstIndex] : nullptr;
+}
+
 String* ExceptionGetStackTrace(const Exception* exception)
 {
     return exception ? exception->m_StackTrace : nullptr;

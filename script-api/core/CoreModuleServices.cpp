@@ -25,6 +25,10 @@
 #include "script-api/core/SystemInfo.h"
 #include "script-api/core/TouchScreenKeyboard.h"
 #include "script-api/core/WallClock.h"
+#include "script-api/core/CameraSeam.h"
+#include "script-api/core/SendMouseEvents.h"
+#include "script-api/core/ObjectStack.h"
+#include "script-api/core/PlayerConnection.h"
 
 void kovraengine::RegisterCoreModuleServiceClasses()
 {
@@ -113,6 +117,18 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         iOS::LocalNotification::StaticClass(),
         iOS::RemoteNotification::StaticClass(),
         WallClock::StaticClass(),
+        Camera::StaticClass(),
+        Display::StaticClass(),
+        GUIElement::StaticClass(),
+        GUILayer::StaticClass(),
+        SendMouseEvents::HitInfo::StaticClass(),
+        SendMouseEvents::StaticClass(),
+        ObjectStack::StaticClass(),
+        networking::MessageEventArgs::StaticClass(),
+        networking::INativeConnectionApi::StaticClass(),
+        networking::MessageTypeSubscribers::StaticClass(),
+        networking::ConnectionEvents::StaticClass(),
+        networking::PlayerConnection::StaticClass(),
     };
     (void)classes;
 }

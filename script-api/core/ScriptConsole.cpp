@@ -261,6 +261,37 @@ void StackTrace::Describe(aotrun::ClassBuilder<StackTrace>& builder)
     builder.Method<&StackTrace::GetFrame>("GetFrame");
 }
 
+StackTrace* StackTrace::Current()
+{
+    // The extracting methods' own frames are skipped: the trace starts at the one that asked.
+    // Frames carry no file: script code is compiled ahead of time without line records.
+    uint32_t first = 0;
+    const uint32_t count = aotrun::CurrentFrameCount();
+    while (first < count && aotrun::MethodGetClass(aotrun::CurrentFrameMethod(first)) == StackTraceUtility::StaticClass())
+        ++first;
+    auto* trace = aotrun::New<StackTrace>();
+    trace->m_Frames = aotrun::Array<StackFrame*>::New(count - first);
+    for (uint32_t i = first; i < count; ++i)
+    {
+        const aotrun::Method* method = aotrun::CurrentFrameMethod(i);
+        aotrun::Class* klass = aotrun::MethodGetClass(method);
+        auto* frame = aotrun::New<StackFrame>();
+        frame->m_Namespace = aotrun::StringNew(aotrun::ClassGetNamespace(klass));
+        frame->m_ClassName = aotrun::StringNew(aotrun::ClassGetName(klass));
+        frame->m_MethodName = aotrun::StringNew(aotrun::MethodGetName(method));
+        const uint32_t parameterCount = aotrun::MethodGetParamCount(method);
+        frame->m_ParameterTypes = aotrun::Array<aotrun::String*>::New(parameterCount);
+        for (uint32_t p = 0; p < parameterCount; ++p)
+        {
+            char* typeName = aotrun::TypeGetName(aotrun::MethodGetParam(method, p));
+            (*frame->m_ParameterTypes)[p] = aotrun::StringNew(typeName);
+            aotrun::Free(typeName);
+        }
+        (*trace->m_Frames)[i - first] = frame;
+    }
+    return trace;
+}
+
 StackFrame* StackTrace::GetFrame(int32_t index)
 {
     if (m_Frames == nullptr || index < 0 || index >= int32_t(m_Frames->Length()))
@@ -304,9 +335,7 @@ void StackTraceUtility::SetProjectFolder(aotrun::String* folder)
 
 aotrun::String* StackTraceUtility::ExtractStackTrace()
 {
-    // The runtime keeps no frame records of its own beyond the exception traces: the current
-    // stack formats as an empty trace.
-    return ExtractFormattedStackTrace(aotrun::New<StackTrace>());
+    return ExtractFormattedStackTrace(StackTrace::Current());
 }
 
 aotrun::String* StackTraceUtility::ExtractFormattedStackTrace(StackTrace* stackTrace)
@@ -401,7 +430,7 @@ void StackTraceUtility::ExtractStringFromExceptionInternal(aotrun::Object* excep
     }
     builder += traceText;
     builder += kConsole_LineSeparator;
-    Console_Append(builder, ExtractStackTrace());
+    Console_Append(builder, ExtractFormattedStackTrace(StackTrace::Current()));
     message = Console_ToString(messageText);
     stackTrace = Console_ToString(builder);
 }

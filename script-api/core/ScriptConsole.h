@@ -64,6 +64,8 @@ class StackTrace : public aotrun::Object
 {
     AOTRUN_CLASS(StackTrace, aotrun::Object)
     aotrun::Array<StackFrame*>* m_Frames = nullptr;
+    // The script frames this thread is running, innermost first, without the trace utility's own.
+    static StackTrace* Current();
     int32_t get_FrameCount() { return m_Frames ? int32_t(m_Frames->Length()) : 0; }
     StackFrame* GetFrame(int32_t index);
 };

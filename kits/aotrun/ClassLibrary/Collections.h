@@ -1,5 +1,5 @@
 // The collections of the class library: List<T>, Dictionary<K,V>, the non-generic interfaces,
-// Hashtable and ArrayList. Everything a collection holds lives in script arrays, visible to the
+// Hashtable, ArrayList and Stack. Everything a collection holds lives in script arrays, visible to the
 // collector.
 #pragma once
 
@@ -59,5 +59,22 @@ class ArrayList : public Object
     void RemoveAt(int32_t index) { m_List->RemoveAt(index); }
     void Clear() { m_List->Clear(); }
     List<Object*>* m_List;
+};
+
+// Last in, first out. Popping or peeking an empty stack raises InvalidOperationException.
+class Stack : public Object
+{
+    AOTRUN_CLASS(Stack, Object)
+    static constexpr int32_t kDefaultCapacity = 10;
+    Stack() : m_Array(Array<Object*>::New(kDefaultCapacity)) {}
+    explicit Stack(int32_t initialCapacity);
+    void Push(Object* value);
+    Object* Pop();
+    Object* Peek();
+    int32_t get_Count() const { return m_Size; }
+    void Clear();
+    Array<Object*>* m_Array;
+    int32_t m_Size = 0;
+    int32_t m_Version = 0;
 };
 } // namespace aotrun

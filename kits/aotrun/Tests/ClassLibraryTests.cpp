@@ -3,6 +3,7 @@
 // delegates and events, monitors, static constructors and DateTime.
 #include "kits/aotrun/ClassLibrary/DateTime.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
+#include "kits/aotrun/ClassLibrary/Guid.h"
 #include "kits/aotrun/Tests/TestClasses.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +226,74 @@ TEST(AotrunCollections, HashtableAndArrayList)
     EXPECT_EQ(list->Add(nullptr), 1);
     EXPECT_EQ(list->get_Count(), 2);
     EXPECT_EQ(list->get_Item(1), nullptr);
+}
+
+TEST(AotrunCollections, StackIsLastInFirstOutAcrossGrowth)
+{
+    auto* stack = aotrun::New<aotrun::Stack>();
+    EXPECT_EQ(RaisedClass<aotrun::InvalidOperationException>([&] { stack->Pop(); }), "InvalidOperationException");
+    EXPECT_EQ(RaisedClass<aotrun::InvalidOperationException>([&] { stack->Peek(); }), "InvalidOperationException");
+    const int kCount = 25; // past two doublings of the initial ten slots
+    for (int i = 0; i < kCount; ++i)
+        stack->Push(i == 3 ? nullptr : aotrun::BoxOf<int32_t>(i));
+    EXPECT_EQ(stack->get_Count(), kCount);
+    EXPECT_EQ(aotrun::Unbox<int32_t>(stack->Peek()), kCount - 1);
+    for (int i = kCount - 1; i >= 0; --i)
+    {
+        aotrun::Object* top = stack->Pop();
+        EXPECT_EQ(stack->m_Array->Data()[i], nullptr); // the stack no longer keeps it alive
+        if (i == 3)
+            EXPECT_EQ(top, nullptr);
+        else
+            EXPECT_EQ(aotrun::Unbox<int32_t>(top), i);
+    }
+    EXPECT_EQ(stack->get_Count(), 0);
+    stack->Push(aotrun::Str("a"));
+    stack->Push(aotrun::Str("b"));
+    stack->Clear();
+    EXPECT_EQ(stack->get_Count(), 0);
+    EXPECT_EQ(RaisedClass<aotrun::InvalidOperationException>([&] { stack->Pop(); }), "InvalidOperationException");
+    EXPECT_EQ(RaisedClass<aotrun::ArgumentOutOfRangeException>([] { aotrun::New<aotrun::Stack>(-1); }),
+              "ArgumentOutOfRangeException");
+    EXPECT_NE(aotrun::ClassFromName(aotrun::GetCorlib(), "System.Collections", "Stack"), nullptr);
+}
+
+TEST(AotrunGuid, TextRoundTripAndRefusedTexts)
+{
+    aotrun::Guid id = aotrun::Guid::Parse(aotrun::Str("0123ABCD-4567-89ab-CDEF-0123456789aB"));
+    EXPECT_EQ(aotrun::StringToUtf8(id.ToString()), "0123abcd-4567-89ab-cdef-0123456789ab");
+    EXPECT_EQ(id.m_Bytes[0], 0x01);
+    EXPECT_EQ(id.m_Bytes[15], 0xab);
+    EXPECT_TRUE(aotrun::Guid::Parse(id.ToString()) == id);
+    EXPECT_FALSE(id == aotrun::Guid::Empty());
+    EXPECT_EQ(aotrun::StringToUtf8(aotrun::Guid::Empty().ToString()), "00000000-0000-0000-0000-000000000000");
+    struct Case
+    {
+        const char* text; // null: no text
+        const char* raised;
+    };
+    const Case cases[] = {
+        {"0123abcd-4567-89ab-cdef-0123456789a", "FormatException"},   // one digit short
+        {"0123abcd-4567-89ab-cdef-0123456789abc", "FormatException"}, // one digit long
+        {"0123abcd-4567-89ab-cdef-0123456789ag", "FormatException"},  // not a digit
+        {"0123abcd04567-89ab-cdef-0123456789ab", "FormatException"},  // a dash missing
+        {"0123abc-d4567-89ab-cdef-0123456789ab", "FormatException"},  // a dash misplaced
+        {nullptr, "ArgumentNullException"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text ? c.text : "null");
+        std::string raised = "nothing raised";
+        try
+        {
+            aotrun::Guid::Parse(c.text ? aotrun::StringNew(c.text) : nullptr);
+        }
+        catch (const aotrun::ScriptException& e)
+        {
+            raised = aotrun::ClassGetName(e.Get()->GetClass());
+        }
+        EXPECT_EQ(raised, c.raised);
+    }
 }
 
 TEST(AotrunBoxing, ExactTypeEqualityAndHash)

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace testgame
 {
+class FrameProbe;
 namespace
 {
 aotrun::Method* PlayerMethod(const char* name)
@@ -26,6 +28,16 @@ std::string ClassNameOf(aotrun::Object* object)
                   : "null";
 }
 } // namespace
+
+// Records the running script frames from inside a nested invoke.
+class FrameProbe : public aotrun::Object
+{
+    AOTRUN_CLASS(FrameProbe, aotrun::Object)
+    static std::vector<std::string> s_Seen;
+    static void Outer(int32_t depth);
+    static void Inner(bool fail);
+};
+std::vector<std::string> FrameProbe::s_Seen;
 
 TEST(AotrunInvoke, EveryArgumentKind)
 {
@@ -279,3 +291,49 @@ TEST(AotrunInvoke, InternalCallsResolveByFullNameThenByNameBeforeParameters)
     }
 }
 } // namespace testgame
+
+AOTRUN_REGISTER_CLASS(testgame::FrameProbe, "TestGame.dll", "TestGame", "FrameProbe")
+void testgame::FrameProbe::Describe(aotrun::ClassBuilder<FrameProbe>& builder)
+{
+    builder.Method<&FrameProbe::Outer>("Outer");
+    builder.Method<&FrameProbe::Inner>("Inner");
+}
+
+void testgame::FrameProbe::Inner(bool fail)
+{
+    s_Seen.clear();
+    for (uint32_t i = 0; i < aotrun::CurrentFrameCount(); ++i)
+        s_Seen.push_back(aotrun::MethodGetName(aotrun::CurrentFrameMethod(i)));
+    EXPECT_EQ(aotrun::CurrentFrameMethod(aotrun::CurrentFrameCount()), nullptr);
+    if (fail)
+        aotrun::RaiseByName("System", "InvalidOperationException", "inner failed");
+}
+
+void testgame::FrameProbe::Outer(int32_t mode)
+{
+    bool fail = mode != 0;
+    void* args[] = {&fail};
+    aotrun::Exception* error = nullptr;
+    aotrun::Invoke(aotrun::FindMethod(StaticClass(), "Inner", 1, 0), nullptr, args, &error);
+    EXPECT_EQ(error != nullptr, fail);
+    // The failed frame is gone from the record once its exception came back.
+    EXPECT_EQ(aotrun::CurrentFrameCount(), 1u);
+    EXPECT_STREQ(aotrun::MethodGetName(aotrun::CurrentFrameMethod(0)), "Outer");
+}
+
+TEST(AotrunInvoke, RunningFramesAreReadInnermostFirstAndDroppedOnReturnOrRaise)
+{
+    ASSERT_EQ(aotrun::CurrentFrameCount(), 0u);
+    for (int32_t mode : {0, 1})
+    {
+        SCOPED_TRACE(mode);
+        testgame::FrameProbe::s_Seen.clear();
+        void* args[] = {&mode};
+        aotrun::Exception* error = nullptr;
+        aotrun::Invoke(aotrun::FindMethod(testgame::FrameProbe::StaticClass(), "Outer", 1, 0), nullptr, args, &error);
+        EXPECT_EQ(error, nullptr);
+        EXPECT_EQ(testgame::FrameProbe::s_Seen, (std::vector<std::string>{"Inner", "Outer"}));
+        EXPECT_EQ(aotrun::CurrentFrameCount(), 0u);
+        EXPECT_EQ(aotrun::CurrentFrameMethod(0), nullptr);
+    }
+}

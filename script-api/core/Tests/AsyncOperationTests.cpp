@@ -26,6 +26,12 @@ void AsyncTests_Completed(kovraengine::AsyncOperation*)
     ++s_asyncTestsCompletions;
 }
 
+void AsyncTests_Raising(kovraengine::AsyncOperation*)
+{
+    ++s_asyncTestsCompletions;
+    aotrun::RaiseByName("System", "InvalidOperationException", "handler failed");
+}
+
 kovraengine::AsyncOperation::CompletedHandler* AsyncTests_Handler()
 {
     return aotrun::MakeDelegateStatic<kovraengine::AsyncOperation::CompletedHandler, &AsyncTests_Completed>();
@@ -62,4 +68,21 @@ TEST(ScriptAsyncOperation, HandleWithoutNativeOperationRaisesForTheReceiver)
     ASSERT_NE(raised, nullptr);
     ASSERT_TRUE(coretests::IsA<aotrun::ArgumentNullException>(raised));
     EXPECT_EQ(CoreTest_Utf8(static_cast<aotrun::ArgumentException*>(raised)->m_ParamName), "_kovra_self");
+}
+
+TEST(ScriptAsyncOperation, HandlerThatRaisesKeepsTheHandlersAndTheEngineGetsTheException)
+{
+    auto* operation = aotrun::New<kovraengine::AsyncOperation>();
+    s_asyncTestsCompletions = 0;
+    operation->m_completeCallback =
+        aotrun::MakeDelegateStatic<kovraengine::AsyncOperation::CompletedHandler, &AsyncTests_Raising>();
+    for (int call = 1; call <= 2; ++call)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        CallAsyncOperationInvokeCompletionEvent(operation, &exception);
+        ASSERT_NE(exception, nullptr);
+        EXPECT_TRUE(coretests::IsA<aotrun::InvalidOperationException>(static_cast<aotrun::Exception*>(exception)));
+        EXPECT_NE(operation->m_completeCallback, nullptr); // cleared only after the handlers returned
+        EXPECT_EQ(s_asyncTestsCompletions, call);
+    }
 }

@@ -11,6 +11,69 @@
 #include "script-api/core/ScriptConsole.h"
 #include "script-api/core/Tests/CoreTestHelpers.h"
 
+namespace consoletests
+{
+// A script method that asks for the current stack in the ways the engine and scripts do.
+class TraceCaller : public aotrun::Object
+{
+    AOTRUN_CLASS(TraceCaller, aotrun::Object)
+    enum Way : int32_t
+    {
+        kDirect,           // script code calling the utility
+        kEngineByName,     // the engine invoking the utility's method by name
+        kWithException,    // the exception texts, which end with the current stack
+    };
+    static aotrun::String* s_Trace;
+    static void Run(int32_t way, aotrun::String* label);
+    void Nested(int32_t way);
+};
+aotrun::String* TraceCaller::s_Trace = nullptr;
+} // namespace consoletests
+
+AOTRUN_REGISTER_CLASS(consoletests::TraceCaller, "TestScripts.dll", "ConsoleTests", "TraceCaller")
+void consoletests::TraceCaller::Describe(aotrun::ClassBuilder<TraceCaller>& builder)
+{
+    builder.Method<&TraceCaller::Run>("Run");
+    builder.Method<&TraceCaller::Nested>("Nested");
+}
+
+void consoletests::TraceCaller::Nested(int32_t way)
+{
+    void* args[] = {&way, nullptr};
+    aotrun::Exception* error = nullptr;
+    aotrun::Invoke(aotrun::FindMethod(StaticClass(), "Run", 2, 0), nullptr, args, &error);
+    EXPECT_EQ(error, nullptr);
+}
+
+void consoletests::TraceCaller::Run(int32_t way, aotrun::String*)
+{
+    aotrun::Exception* error = nullptr;
+    switch (way)
+    {
+    case kDirect:
+        s_Trace = kovraengine::StackTraceUtility::ExtractStackTrace();
+        break;
+    case kEngineByName:
+        s_Trace = static_cast<aotrun::String*>(aotrun::Invoke(
+            aotrun::FindMethod(kovraengine::StackTraceUtility::StaticClass(), "ExtractStackTrace", 0, 0), nullptr,
+            nullptr, &error));
+        break;
+    case kWithException:
+    {
+        aotrun::Object* exception = aotrun::New<aotrun::Exception>(aotrun::Str("m"));
+        aotrun::Object* message = nullptr;
+        aotrun::Object* trace = nullptr;
+        void* args[] = {exception, &message, &trace};
+        aotrun::Invoke(aotrun::FindMethod(kovraengine::StackTraceUtility::StaticClass(),
+                                          "ExtractStringFromExceptionInternal", 3, 0),
+                       nullptr, args, &error);
+        s_Trace = static_cast<aotrun::String*>(trace);
+        break;
+    }
+    }
+    EXPECT_EQ(error, nullptr);
+}
+
 namespace
 {
 std::vector<std::string> s_scriptConsoleTestsPrints;
@@ -172,6 +235,36 @@ TEST(StackTraceUtility, FramesFormatWithLocationsRelativeToTheProjectFolder)
     kovraengine::StackTraceUtility::SetProjectFolder(aotrun::Str(""));
     EXPECT_EQ(CoreTest_RaisedClass([] { kovraengine::StackTraceUtility::ExtractFormattedStackTrace(nullptr); }),
               "NullReferenceException");
+}
+
+TEST(StackTraceUtility, CurrentStackListsTheRunningScriptFramesInnermostFirst)
+{
+    using consoletests::TraceCaller;
+    const std::string frames = "ConsoleTests.TraceCaller:Run(System.Int32, System.String)\n"
+                               "ConsoleTests.TraceCaller:Nested(System.Int32)\n";
+    struct Case
+    {
+        TraceCaller::Way way;
+        std::string expected;
+    };
+    // The exception has no trace of its own: its text is the line separator, then the stack.
+    const Case cases[] = {{TraceCaller::kDirect, frames},
+                          {TraceCaller::kEngineByName, frames},
+                          {TraceCaller::kWithException, "\n" + frames}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(int(c.way));
+        TraceCaller::s_Trace = nullptr;
+        int32_t way = c.way;
+        void* args[] = {&way};
+        aotrun::Exception* error = nullptr;
+        aotrun::Invoke(aotrun::FindMethod(TraceCaller::StaticClass(), "Nested", 1, 0), aotrun::New<TraceCaller>(), args,
+                       &error);
+        EXPECT_EQ(error, nullptr);
+        EXPECT_EQ(CoreTest_Utf8(TraceCaller::s_Trace), c.expected);
+    }
+    // Outside any script frame the stack is empty.
+    EXPECT_EQ(CoreTest_Utf8(kovraengine::StackTraceUtility::ExtractStackTrace()), "");
 }
 
 TEST(UnhandledExceptionHandler, WorkerThreadExceptionIsLoggedOuterFirstAndDoesNotEndTheProcess)
