@@ -31,5 +31,6 @@ void RegisterCoreModuleInternalCalls()
     RegisterResourcesBindings();
     RegisterInputDeviceBindings();
     RegisterQualitySettingsBindings();
+    RegisterPlayerConnectionBindings();
     RegisterMathInternalCalls();
 }

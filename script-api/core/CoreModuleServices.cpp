@@ -25,6 +25,8 @@
 #include "script-api/core/SystemInfo.h"
 #include "script-api/core/TouchScreenKeyboard.h"
 #include "script-api/core/WallClock.h"
+#include "script-api/core/PlayerConnectionInternal.h"
+#include "script-api/core/MemoryProfiler.h"
 #include "script-api/core/CameraSeam.h"
 #include "script-api/core/SendMouseEvents.h"
 #include "script-api/core/ObjectStack.h"
@@ -117,6 +119,11 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         iOS::LocalNotification::StaticClass(),
         iOS::RemoteNotification::StaticClass(),
         WallClock::StaticClass(),
+        PlayerConnectionInternal::StaticClass(),
+        Profiling::Memory::Experimental::SnapshotMetadata::StaticClass(),
+        Profiling::Memory::Experimental::MemoryProfiler::StaticClass(),
+        Profiling::Memory::Experimental::MemoryProfiler::SnapshotCompletedCallback::StaticClass(),
+        Profiling::Memory::Experimental::MemoryProfiler::MetadataRequestedCallback::StaticClass(),
         Camera::StaticClass(),
         Display::StaticClass(),
         GUIElement::StaticClass(),

@@ -33,3 +33,4 @@ void RegisterPropertyNameBindings();
 void RegisterResourcesBindings();
 void RegisterInputDeviceBindings();
 void RegisterQualitySettingsBindings();
+void RegisterPlayerConnectionBindings();

@@ -39,7 +39,7 @@ set(expected_core_misses
   "Kovra\\.Collections\\.(LowLevel\\.Unsafe\\.)?[A-Za-z]+=job-system container attributes: no script API of them yet"
   "KovraEngine\\.Experimental\\.(PlayerLoop\\.[A-Za-z0-9/]+|LowLevel\\.PlayerLoopSystemInternal)=player-loop script API: not built yet"
   "KovraEngine\\.(SerializeField|SerializePrivateVariables|PreferBinarySerialization|Serialization\\.FormerlySerializedAsAttribute|ISerializationCallbackReceiver)=serialization attributes and callbacks: no script side yet"
-  "KovraEngine\\.(PreloadData|SetupCoroutine|AssemblyIsEditorAssembly|Profiling\\.Memory\\.Experimental\\.MemoryProfiler)=not in the script API built so far")
+  "KovraEngine\\.(PreloadData|SetupCoroutine|AssemblyIsEditorAssembly)=not in the script API built so far")
 
 function(check_core_classes_found name log)
   if(NOT log MATCHES "script assemblies opened: KovraEngine\\.dll, KovraEngine\\.CoreModule\\.dll\n")
