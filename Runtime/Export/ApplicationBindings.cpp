@@ -1,7 +1,6 @@
 // Native halves of KovraEngine.Application: quit requests, the play state, the platform code, the
-// player's folders and settings. Calls whose engine side does not exist yet (opening a URL, the
-// target frame rate, the system language) are not registered, so a script calling them gets a
-// MissingMethodException naming the call instead of a silent no-op.
+// player's folders and settings. The target frame rate is QualitySettingsBindings.cpp's; opening a
+// URL and the system language are the platform's (platform/ios registers them).
 #include "Runtime/Core/Environment/ApplicationFolders.h"
 #include "Runtime/Core/Environment/EngineVersion.h"
 #include "Runtime/Core/Threads/Thread.h"

@@ -29,5 +29,8 @@ void RegisterCoreModuleInternalCalls()
     RegisterAsyncOperationBindings();
     RegisterPropertyNameBindings();
     RegisterResourcesBindings();
+    RegisterInputDeviceBindings();
+    RegisterQualitySettingsBindings();
+    RegisterPlayerConnectionBindings();
     RegisterMathInternalCalls();
 }

@@ -1,7 +1,7 @@
 // Native halves of KovraEngine.Input over the input manager's frame state. Key codes outside 1 to
 // 669 and mouse buttons outside 0 to 6 are refused with an ArgumentException; key code 0 reads false.
 // Before the input manager exists every read answers false, 0 or an empty text. The input-method
-// composition and joystick names have no engine side yet and are not registered.
+// composition and the joystick names are InputDeviceBindings.cpp's.
 #include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

@@ -591,6 +591,13 @@ void SetJoystickNamesSource(JoystickNamesSource source)
     s_JoystickNamesSource = source;
 }
 
+void QueryJoystickNames(dynamic_array<core::string>& outNames)
+{
+    outNames.clear();
+    if (s_JoystickNamesSource != nullptr)
+        s_JoystickNamesSource(outNames);
+}
+
 void QueueGUIEvent(const InputEvent& event)
 {
     GetInputManager().GetGUIEventQueue().Queue(event);

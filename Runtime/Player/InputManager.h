@@ -175,6 +175,13 @@ public:
     // SetJoystickNamesSource): the frame's update asks again after a second of frame time.
     const dynamic_array<core::string>& GetJoystickNames() const { return m_JoystickNames; }
 
+    // The input-method composition: the mode scripts ask for (0 automatic, 1 on, 2 off) and the text
+    // the platform's input method is composing (empty when it composes nothing).
+    void SetIMECompositionMode(int mode) { m_IMECompositionMode = mode; }
+    int GetIMECompositionMode() const { return m_IMECompositionMode; }
+    void SetCompositionString(const char* text) { m_CompositionString = text != nullptr ? text : ""; }
+    const core::string& GetCompositionString() const { return m_CompositionString; }
+
     // Pointer and device state the platform sets.
     void SetMousePosition(float x, float y);
     const float* GetMousePosition() const { return m_MousePosition; }
@@ -250,6 +257,8 @@ private:
     bool m_TouchHeldMouse; // mouse button 0 is held on behalf of a touch
     GUIEventQueue m_GUIEvents;
     dynamic_array<core::string> m_JoystickNames;
+    int m_IMECompositionMode = 0;
+    core::string m_CompositionString;
     float m_JoystickNamesAge; // frame time since the names were asked for; negative: never asked
 };
 
@@ -264,6 +273,9 @@ void SetInputTouchSource(const InputTouchSource* source);
 // may be slow on a platform, so the input manager asks at most once a second; null removes it.
 typedef void (*JoystickNamesSource)(dynamic_array<core::string>& outNames);
 void SetJoystickNamesSource(JoystickNamesSource source);
+// Asks the installed source now, past the once-a-second refresh (scripts' joystick-name query);
+// empty without a source.
+void QueryJoystickNames(dynamic_array<core::string>& outNames);
 // The GUI event queue of the input manager: types 9, 10, 11, 15, 16, 20, 21 are dropped.
 void QueueGUIEvent(const InputEvent& event);
 // Assigns the oldest queued GUI event to out and drops it; false when none is queued.

@@ -25,6 +25,7 @@ void PlayerSettings::AwakeWithMode(int mode)
 {
     Super::AwakeWithMode(mode);
     SetManager(kPlayerSettings, this);
+    SetTargetFrameRate(targetFrameRate);
 }
 
 bool PlayerSettings::GetAutorotationAllowed(int orientation) const
@@ -126,6 +127,32 @@ ColorSpaceSetting GetActiveColorSpace()
 BuildSettings* GetBuildSettingsPtr()
 {
     return static_cast<BuildSettings*>(GetManagerPtr(kBuildSettings));
+}
+
+namespace
+{
+int s_TargetFrameRate = -1;
+int s_QualityVSyncCount = 0;
+} // namespace
+
+int GetTargetFrameRate()
+{
+    return s_TargetFrameRate;
+}
+
+void SetTargetFrameRate(int framesPerSecond)
+{
+    s_TargetFrameRate = framesPerSecond;
+}
+
+int GetQualityVSyncCount()
+{
+    return s_QualityVSyncCount;
+}
+
+void SetQualityVSyncCount(int count)
+{
+    s_QualityVSyncCount = count;
 }
 
 void RegisterPlayerTypes()

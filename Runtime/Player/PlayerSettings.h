@@ -176,5 +176,16 @@ PlayerSettings* GetPlayerSettingsPtr();
 ColorSpaceSetting GetActiveColorSpace();
 BuildSettings* GetBuildSettingsPtr();
 
+// The frame rate the game asks for, in frames per second; -1 (or any value below 1) leaves the
+// platform's own rate. Loading the player settings sets it from their targetFrameRate; scripts
+// change it at run time. The host's frame clock follows it.
+int GetTargetFrameRate();
+void SetTargetFrameRate(int framesPerSecond);
+
+// The vertical-sync count of the current quality level: how many display refreshes each frame
+// waits for (0: none).
+int GetQualityVSyncCount();
+void SetQualityVSyncCount(int count);
+
 // The classes of this module's managers, for the type registry; call before it is finalised.
 void RegisterPlayerTypes();

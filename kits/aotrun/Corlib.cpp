@@ -142,6 +142,25 @@ void DateTime::Describe(ClassBuilder<DateTime>& builder)
     builder.Method<&DateTime::get_Ticks>("get_Ticks");
 }
 
+DateTime DateTime::FromDate(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+                            DateTimeKind kind)
+{
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static const int32_t kDaysInMonth[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
+        day > kDaysInMonth[month - 1] + (month == 2 && leap ? 1 : 0) || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        Raise(New<ArgumentOutOfRangeException>(Str("The parts do not name a valid date and time.")));
+    // Days before the date since 0001-01-01: whole years, then whole months of this year.
+    const int64_t y = year - 1;
+    int64_t days = y * 365 + y / 4 - y / 100 + y / 400;
+    for (int32_t m = 1; m < month; ++m)
+        days += kDaysInMonth[m - 1] + (m == 2 && leap ? 1 : 0);
+    days += day - 1;
+    const int64_t seconds = days * 86400 + int64_t(hour) * 3600 + int64_t(minute) * 60 + second;
+    return FromTicks(seconds * kTicksPerSecond, kind);
+}
+
 DateTime DateTime::get_UtcNow()
 {
     timespec now;

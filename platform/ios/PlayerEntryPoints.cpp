@@ -20,8 +20,10 @@
 #include "Runtime/Resources/LoadSceneOperation.h"
 #include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
+#include "platform/ios/OnScreenKeyboard.h"
 #include "platform/ios/PlayerNewInput.h"
 #include "platform/ios/PlayerTouchTable.h"
+#include "platform/ios/ScreenManagerIos.h"
 
 namespace
 {
@@ -248,7 +250,10 @@ void KovraStopInputBackends()
 
 void KovraRunPendingUIActions()
 {
-    // No on-screen keyboard, home indicator or system-gesture preference exists on the host.
+    // The host has no home indicator or system gestures: the keyboard and the screen are what the
+    // shell applies at the start of a frame.
+    PerformDeferredKeyboardActions();
+    KovraApplyHostScreen();
 }
 
 void KovraSetAppFocus(int focused)
@@ -338,8 +343,7 @@ void KovraShutdownEngine()
 
 int KovraPreferredFrameRate()
 {
-    PlayerSettings* settings = GetPlayerSettingsPtr();
-    const int target = settings != nullptr ? settings->targetFrameRate : -1;
+    const int target = GetTargetFrameRate();
     return target >= 1 ? target : 30;
 }
 

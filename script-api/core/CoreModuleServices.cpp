@@ -21,6 +21,12 @@
 #include "script-api/core/SynchronizationContext.h"
 #include "script-api/core/Time.h"
 #include "script-api/core/YieldInstructions.h"
+#include "script-api/core/Screen.h"
+#include "script-api/core/SystemInfo.h"
+#include "script-api/core/TouchScreenKeyboard.h"
+#include "script-api/core/WallClock.h"
+#include "script-api/core/PlayerConnectionInternal.h"
+#include "script-api/core/MemoryProfiler.h"
 #include "script-api/core/CameraSeam.h"
 #include "script-api/core/SendMouseEvents.h"
 #include "script-api/core/ObjectStack.h"
@@ -95,6 +101,29 @@ void kovraengine::RegisterCoreModuleServiceClasses()
         WaitUntil::Predicate::StaticClass(),
         WaitUntil::StaticClass(),
         Profiling::Profiler::StaticClass(),
+        aotrun::ClassOf<FullScreenMode>(),
+        aotrun::ClassOf<ScreenOrientation>(),
+        aotrun::ClassOf<ColorSpace>(),
+        Resolution::StaticClass(),
+        aotrun::Array<Resolution>::StaticClass(), // made by the engine: registered as this C++ type first
+        Screen::StaticClass(),
+        QualitySettings::StaticClass(),
+        aotrun::ClassOf<TouchScreenKeyboardType>(),
+        TouchScreenKeyboard_InternalConstructorHelperArguments::StaticClass(),
+        TouchScreenKeyboard::StaticClass(),
+        aotrun::ClassOf<OperatingSystemFamily>(),
+        aotrun::ClassOf<DeviceType>(),
+        aotrun::ClassOf<iOS::DeviceGeneration>(),
+        SystemInfo::StaticClass(),
+        iOS::Device::StaticClass(),
+        iOS::LocalNotification::StaticClass(),
+        iOS::RemoteNotification::StaticClass(),
+        WallClock::StaticClass(),
+        PlayerConnectionInternal::StaticClass(),
+        Profiling::Memory::Experimental::SnapshotMetadata::StaticClass(),
+        Profiling::Memory::Experimental::MemoryProfiler::StaticClass(),
+        Profiling::Memory::Experimental::MemoryProfiler::SnapshotCompletedCallback::StaticClass(),
+        Profiling::Memory::Experimental::MemoryProfiler::MetadataRequestedCallback::StaticClass(),
         Camera::StaticClass(),
         Display::StaticClass(),
         GUIElement::StaticClass(),

@@ -2,6 +2,7 @@
 
 #include "script-api/core/CoreModule.h"
 #include "script-api/core/InternalCall.h"
+#include "script-api/core/StringFormat.h"
 
 namespace kovraengine
 {
@@ -15,6 +16,14 @@ void PropertyName::Describe(aotrun::ClassBuilder<PropertyName>& builder)
     builder.Method<&PropertyName::op_Inequality>("op_Inequality");
     builder.Method<&PropertyName::Equals>("Equals");
     builder.Method<&PropertyName::GetHashCode>("GetHashCode");
+    builder.Method<&PropertyName::ToString>("ToString");
+}
+
+aotrun::String* PropertyName::ToString() const
+{
+    auto* args = aotrun::Array<aotrun::Object*>::New(1);
+    (*args)[0] = aotrun::BoxOf(id);
+    return EngineStringFormat(aotrun::Str("PropertyName({0})"), args);
 }
 
 PropertyName PropertyName::FromString(aotrun::String* name)

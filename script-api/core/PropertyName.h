@@ -15,6 +15,7 @@ struct PropertyName
     static bool op_Inequality(PropertyName a, PropertyName b) { return a.id != b.id; }
     bool Equals(aotrun::Object* other) const; // only a boxed PropertyName of the same id
     int32_t GetHashCode() const { return id; }
+    aotrun::String* ToString() const; // "PropertyName(<id>)"
 };
 
 namespace Profiling

@@ -31,3 +31,6 @@ void RegisterScriptableObjectBindings();
 void RegisterAsyncOperationBindings();
 void RegisterPropertyNameBindings();
 void RegisterResourcesBindings();
+void RegisterInputDeviceBindings();
+void RegisterQualitySettingsBindings();
+void RegisterPlayerConnectionBindings();

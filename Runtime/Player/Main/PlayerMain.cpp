@@ -40,8 +40,10 @@
 #include "kits/uikit/Foundation.h"
 #include "kits/uikit/UIApplication.h"
 #include "platform/ios/PlayerEntryPoints.h"
+#include "platform/ios/PlatformServices.h"
 #include "platform/ios/PlayerPrefsStore.h"
 #include "platform/ios/PlayerTouchTable.h"
+#include "platform/ios/ScreenManagerIos.h"
 #include "script-api/core/CoreModule.h"
 
 namespace
@@ -251,6 +253,7 @@ public:
     {
         uikit::Log("-> applicationDidFinishLaunching()");
         KovraSetTouchViewHeight(kHostViewHeight);
+        KovraApplyHostScreen(); // the screen's size and orientation before the first scene wakes
         KovraStartEngineWithoutGraphics(s_options.bundlePath.c_str());
         m_EngineStarted = true;
         ReportScriptAssemblies();
@@ -289,6 +292,9 @@ public:
             m_EngineStarted = false;
             return;
         }
+        // A script may have asked for another frame rate: the real clock follows from the next tick.
+        if (uikit::FrameClock* clock = uikit::GetHostFrameClock(); clock != nullptr && !clock->IsVirtual())
+            clock->SetFramesPerSecond(KovraPreferredFrameRate());
         SampleInputStats();
         const TimeManager* time = GetTimeManagerPtr();
         const double now = time != nullptr ? time->GetUnscaledTime() : gameTime;
@@ -397,6 +403,7 @@ int main(int argc, char** argv)
     // the script runtime manager looks them up by name.
     RegisterCoreModuleInternalCalls();
     RegisterPlayerPrefsBindings();
+    InstallPlatformServices();
     kovraengine::RegisterCoreModuleScriptClasses();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.

@@ -27,6 +27,11 @@ struct DateTime
         value.m_DateData = uint64_t(ticks) | (uint64_t(kind) << 62);
         return value;
     }
+    // The moment of a calendar date and time of day (proleptic Gregorian calendar); a part out of
+    // range (year 1 to 9999, month 1 to 12, a day of that month, hour 0 to 23, minute and second 0
+    // to 59) raises ArgumentOutOfRangeException.
+    static DateTime FromDate(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+                             DateTimeKind kind);
     static DateTime get_UtcNow();
     static DateTime get_Now();
     int64_t get_Ticks() const { return int64_t(m_DateData & 0x3FFFFFFFFFFFFFFFull); }

@@ -496,4 +496,53 @@ TEST(AotrunDateTime, UtcTicksFollowTheSystemClock)
     EXPECT_LE(seconds, after);
     EXPECT_EQ(aotrun::DateTime::get_Now().get_Kind(), aotrun::DateTimeKind::Local);
 }
+
+TEST(AotrunDateTime, CalendarDatesAgreeWithTheSystemCalendar)
+{
+    struct Case
+    {
+        int year, month, day, hour, minute, second;
+    };
+    // Leap days, century rules (1900 is no leap year, 2000 is), ends of months and of the day.
+    const Case cases[] = {{1970, 1, 1, 0, 0, 0},    {2001, 1, 1, 0, 0, 0},   {2000, 2, 29, 12, 30, 15},
+                          {1900, 3, 1, 0, 0, 0},    {1899, 12, 31, 23, 59, 59}, {2024, 12, 31, 23, 59, 59},
+                          {2100, 2, 28, 1, 2, 3},   {1601, 1, 1, 0, 0, 0},   {9999, 12, 31, 23, 59, 59}};
+    for (const Case& c : cases)
+    {
+        tm parts = {};
+        parts.tm_year = c.year - 1900;
+        parts.tm_mon = c.month - 1;
+        parts.tm_mday = c.day;
+        parts.tm_hour = c.hour;
+        parts.tm_min = c.minute;
+        parts.tm_sec = c.second;
+        const int64_t unixSeconds = int64_t(timegm(&parts));
+        const aotrun::DateTime date = aotrun::DateTime::FromDate(c.year, c.month, c.day, c.hour, c.minute, c.second,
+                                                                 aotrun::DateTimeKind::Utc);
+        EXPECT_EQ(date.get_Ticks(), aotrun::DateTime::kUnixEpochTicks + unixSeconds * aotrun::DateTime::kTicksPerSecond)
+            << c.year << "-" << c.month << "-" << c.day;
+        EXPECT_EQ(date.get_Kind(), aotrun::DateTimeKind::Utc);
+    }
+    EXPECT_EQ(aotrun::DateTime::FromDate(1, 1, 1, 0, 0, 0, aotrun::DateTimeKind::Local).get_Ticks(), 0);
+}
+
+TEST(AotrunDateTime, PartsOutOfRangeAreRefused)
+{
+    const int cases[][6] = {{0, 1, 1, 0, 0, 0},     {10000, 1, 1, 0, 0, 0}, {2001, 0, 1, 0, 0, 0}, {2001, 13, 1, 0, 0, 0},
+                            {2001, 2, 29, 0, 0, 0}, {1900, 2, 29, 0, 0, 0}, {2001, 4, 31, 0, 0, 0}, {2001, 1, 0, 0, 0, 0},
+                            {2001, 1, 1, 24, 0, 0}, {2001, 1, 1, 0, 60, 0}, {2001, 1, 1, 0, 0, -1}};
+    for (const auto& c : cases)
+    {
+        bool refused = false;
+        try
+        {
+            aotrun::DateTime::FromDate(c[0], c[1], c[2], c[3], c[4], c[5], aotrun::DateTimeKind::Utc);
+        }
+        catch (const aotrun::ScriptException& e)
+        {
+            refused = e.As<aotrun::ArgumentOutOfRangeException>() != nullptr;
+        }
+        EXPECT_TRUE(refused) << c[0] << "-" << c[1] << "-" << c[2] << " " << c[3] << ":" << c[4] << ":" << c[5];
+    }
+}
 } // namespace testgame

@@ -167,6 +167,4 @@ TEST(Application, ScriptSideAnswersAndReceiverChecks)
     EXPECT_EQ(CoreTest_RaisedClass([] { Application::IsPlaying(nullptr); }), "NullReferenceException");
     EXPECT_EQ(CoreTest_RaisedClass([] { kovraengine::BootConfigData::WrapBootConfigData(0); }), "ArgumentException");
     EXPECT_EQ(kovraengine::BootConfigData::WrapBootConfigData(0x1234)->m_NativePtr, 0x1234);
-    // Calls without an engine side here are refused by name rather than ignored.
-    EXPECT_EQ(CoreTest_RaisedClass([] { Application::set_targetFrameRate(30); }), "MissingMethodException");
 }

@@ -30,6 +30,17 @@ TEST(PropertyName, IdIsTheCrc32OfTheTextAsciiUnitsOrUtf8Bytes)
     EXPECT_FALSE(name.Equals(aotrun::BoxOf(int32_t(7))));
 }
 
+TEST(PropertyName, TextShowsTheId)
+{
+    const struct
+    {
+        int32_t id;
+        const char* text;
+    } cases[] = {{0, "PropertyName(0)"}, {1835697097, "PropertyName(1835697097)"}, {-390611389, "PropertyName(-390611389)"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CoreTest_Utf8(kovraengine::PropertyName::FromInt(c.id).ToString()), c.text);
+}
+
 TEST(Profiler, ScriptHeapFiguresComeFromTheCollector)
 {
     using kovraengine::Profiling::Profiler;

@@ -31,17 +31,13 @@ endfunction()
 # "=" and the reason. When a class lands, its entry goes.
 set(expected_core_misses
   "KovraEngine\\.(AsyncOperation|ResourceRequest)=resource requests: Resources is not written yet"
-  "KovraEngine\\.Networking\\.PlayerConnection\\.PlayerConnection=editor connection messaging: no native connection yet"
-  "KovraEngine\\.Resolution=screen API: no screen manager yet"
-  "KovraEngine\\.SendMouseEvents=mouse events: need cameras"
-  "KovraEngine\\.(WaitForSeconds|WaitForEndOfFrame|WaitForFixedUpdate|iOS\\.LocalNotification|iOS\\.RemoteNotification)=yield instructions and iOS notifications: not all written yet"
   "KovraEngine\\.(Camera|CullingGroup|Display|ReflectionProbe|LowerResBlitTexture|ComputeShader|Gradient|Mesh|MeshFilter|MeshRenderer)=rendering-facing script API: waits for its engine side"
   "KovraEngine\\.(Experimental\\.Rendering|U2D|Experimental\\.U2D)\\.[A-Za-z]+=rendering and sprite script API: waits for its engine side"
   "KovraEngine\\.(Experimental\\.)?Playables\\.[A-Za-z]+=playables script API: waits for its engine side"
   "Kovra\\.Collections\\.(LowLevel\\.Unsafe\\.)?[A-Za-z]+=job-system container attributes: no script API of them yet"
   "KovraEngine\\.Experimental\\.(PlayerLoop\\.[A-Za-z0-9/]+|LowLevel\\.PlayerLoopSystemInternal)=player-loop script API: not built yet"
   "KovraEngine\\.(SerializeField|SerializePrivateVariables|PreferBinarySerialization|Serialization\\.FormerlySerializedAsAttribute|ISerializationCallbackReceiver)=serialization attributes and callbacks: no script side yet"
-  "KovraEngine\\.(PreloadData|SetupCoroutine|AssemblyIsEditorAssembly|Profiling\\.Memory\\.Experimental\\.MemoryProfiler)=not in the script API built so far")
+  "KovraEngine\\.(PreloadData|SetupCoroutine|AssemblyIsEditorAssembly)=not in the script API built so far")
 
 function(check_core_classes_found name log)
   if(NOT log MATCHES "script assemblies opened: KovraEngine\\.dll, KovraEngine\\.CoreModule\\.dll\n")
