@@ -96,6 +96,9 @@ public:
     // kind 0 floats, 1 vectors, 2 matrices.
     virtual void SetSheetArray(ShaderPropertySheet*, SInt32, int, const float*, int) {}
     virtual bool SheetHasProperty(const ShaderPropertySheet*, SInt32) { return false; }
+    // Shared sheets are reference counted by their owner; the last release destroys the sheet.
+    virtual void AddSheetReference(ShaderPropertySheet*) {}
+    virtual void ReleaseSheet(ShaderPropertySheet*) {}
 
     // --- Render nodes ---
     // Adds the renderer (or a mesh render record) as a node; the node index, or -1. A result of -2
@@ -145,6 +148,7 @@ public:
     virtual void CopyTexture(const TextureCopyArgs&) {}
     virtual void ConvertTexture(Texture*, int, Texture*, int) {}
     virtual void Blit(ShaderPassContext&, Texture*, Texture*, int, const float*, const float*, UInt32) {}
+    // Blits with the material's pass, scale (1, 1) and offset (0, 0).
     virtual void BlitWithMaterial(ShaderPassContext&, Texture*, Texture*, int, SharedMaterialData*, Shader*,
                                   const char*, int, UInt32)
     {
@@ -175,6 +179,7 @@ public:
 
     // --- Read-backs ---
     virtual void RequestBufferReadback(UInt64, UInt32, UInt32, const ScriptCallbackHandle&) {}
+    // region: mip, x, y, z, width, height, depth; then the graphics format.
     virtual void RequestTextureReadback(UInt64, const int*, int, const ScriptCallbackHandle&) {}
     virtual void ReleaseScriptCallback(ScriptCallbackHandle&) {}
 
