@@ -16,6 +16,8 @@ class SharedMaterialData;
 class ComputeShader;
 class ComputeBuffer;
 class RenderNodeQueue;
+class Camera;
+class ScriptableRenderContext;
 class Matrix4x4f;
 class GfxDevice;
 class VertexDeclaration;
@@ -182,6 +184,23 @@ public:
     // region: mip, x, y, z, width, height, depth; then the graphics format.
     virtual void RequestTextureReadback(UInt64, const int*, int, const ScriptCallbackHandle&) {}
     virtual void ReleaseScriptCallback(ScriptCallbackHandle&) {}
+
+    // --- Scriptable render pipeline (graphics settings, script runtime, shader map) ---
+    virtual bool HasScriptRuntime() { return false; }
+    // The graphics settings' pipeline asset as an object; 0 when the reference resolves to nothing.
+    virtual SInt32 GetRenderPipelineAsset() { return 0; }
+    // A script-side object exists (or was created) for the asset.
+    virtual bool GetOrCreatePipelineWrapper(SInt32) { return false; }
+    // Invokes the asset's script method of that name without arguments; null when the class has no
+    // such method or it returns no material (script exceptions are logged by the invocation).
+    virtual Material* InvokePipelineMaterialMethod(SInt32, const char*) { return nullptr; }
+    // RenderPipelineManager.DoRenderLoop_Internal(asset, context).
+    virtual void InvokeRenderLoop(SInt32, ScriptableRenderContext&) {}
+    virtual Shader* FindShader(const char*) { return nullptr; }
+    virtual Material* CreateMaterial(Shader*, UInt32) { return nullptr; }
+    virtual SInt32 GetCameraInstanceID(Camera*) { return 0; }
+    virtual void ClearIntermediateRenderers(SInt32) {}
+    virtual void ClearAllIntermediateRenderers() {}
 
     // --- Shared drawing helpers ---
     virtual void UpdateDeviceViewProjection(GfxDevice&);
