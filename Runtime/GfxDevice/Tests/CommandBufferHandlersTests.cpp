@@ -281,6 +281,9 @@ TEST_F(CommandBufferTest, PluginCallbacksAreNamedByRegisteredHandlesOnly)
     ScopedLogCapture log;
     Run(commands);
     EXPECT_EQ(s_cmdHandlersPluginEvents, 1);
+    // The device brackets a plug-in event so the plug-in finds and leaves its state as expected.
+    EXPECT_EQ(DeviceRecordsNamed("BeforePluginEvent").size(), 1u);
+    EXPECT_EQ(DeviceRecordsNamed("AfterPluginEvent").size(), 1u);
     ASSERT_EQ(log.Count(), 1u);
     EXPECT_EQ(log.Records()[0].message, "RenderingCommandBuffer: plug-in callback " +
                                             std::to_string(0x7FFF12345678ull) +

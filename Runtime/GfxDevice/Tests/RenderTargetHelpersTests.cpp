@@ -346,3 +346,28 @@ TEST_F(RenderTargetHelpersTest, BlitQuadWritesTheRectangleAndFlipsV)
         }
     }
 }
+
+namespace
+{
+// Reports more bound colour surfaces than a caller has room for.
+class RtHelpersManyTargetsDevice : public RecordingGfxDevice
+{
+public:
+    int GetActiveRenderTargetCount() override { return 12; }
+    RenderSurfaceHandle GetActiveRenderColorSurface(int) override { return &surface; }
+    RenderSurfaceBase surface;
+};
+} // namespace
+
+TEST(RenderTargetHelpers, ActiveTargetsNeverExceedEightSurfaces)
+{
+    RtHelpersManyTargetsDevice device;
+    RenderSurfaceHandle colour[9] = {};
+    RenderSurfaceHandle sentinel = reinterpret_cast<RenderSurfaceHandle>(&device);
+    colour[8] = sentinel;
+    RenderSurfaceHandle depth = sentinel;
+    EXPECT_EQ(device.GetActiveRenderTargets(colour, depth), 8);
+    EXPECT_EQ(colour[7], &device.surface);
+    EXPECT_EQ(colour[8], sentinel);
+    EXPECT_EQ(depth, nullptr);
+}
