@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
+#include "Runtime/GfxDevice/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxDrawTypes.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -150,6 +151,15 @@ public:
     int GetGfxJobsSyncPoint() const { return m_GfxJobsSyncPoint; }
     void SetGfxJobsSyncPoint(int point) { m_GfxJobsSyncPoint = point; }
 
+    // Built-in vector and matrix values by built-in ID (globals set from command buffers land here).
+    // Setting one raises the built-in-values-changed flag; an ID outside its table is refused (false).
+    bool SetBuiltinVectorValue(int index, const float* value);
+    bool SetBuiltinMatrixValue(int index, const Matrix4x4f& value);
+    const float* GetBuiltinVectorValue(int index) const; // null outside the table
+    const Matrix4x4f* GetBuiltinMatrixValue(int index) const;
+    bool GetBuiltinValuesChanged() const { return m_BuiltinValuesChanged; }
+    void ClearBuiltinValuesChanged() { m_BuiltinValuesChanged = false; }
+
     // The largest index count of one static-batch run.
     static constexpr UInt32 GetMaxStaticBatchIndexCount() { return 0x60000; }
 
@@ -157,6 +167,12 @@ protected:
     // Threadable devices set this in their constructor.
     void SetThreadable() { m_IsThreadable = true; }
     void MarkStateDirty() { m_State.stateDirty = true; }
+    // Platform devices hand over their back-buffer records (they keep owning them).
+    void SetBackBufferRecords(RenderSurfaceHandle colour, RenderSurfaceHandle depth)
+    {
+        m_BackBufferColor = colour;
+        m_BackBufferDepth = depth;
+    }
 
 private:
     RenderSurfaceHandle CreateRenderSurfaceRecord(bool colour, TextureID texture, UInt16 width, UInt16 height,
@@ -191,6 +207,11 @@ private:
     dynamic_array<TextureID> m_TrackedTextureIDs{kMemGfxDevice};
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     ImmediateModeState* m_Immediate = nullptr; // released with the device's resources
+    RenderSurfaceHandle m_BackBufferColor = nullptr; // null until the platform device creates them
+    RenderSurfaceHandle m_BackBufferDepth = nullptr;
+    float m_BuiltinVectors[kBuiltinVectorParamCount][4] = {};
+    Matrix4x4f m_BuiltinMatrixValues[kBuiltinMatrixParamCount];
+    bool m_BuiltinValuesChanged = false;
 };
 
 // A device that can execute on a render thread. It refuses main-thread shader binding.

@@ -275,6 +275,11 @@ class GpuProgram;
 struct ShaderPassData;
 class GpuProgramParameters;
 struct JobFence;
+struct GPUFence;
+
+// Native plug-in callbacks the device invokes (plug-in events, custom blits and texture updates).
+typedef void (*PluginEventFunc)(int eventId);
+typedef void (*PluginEventAndDataFunc)(int eventId, void* data);
 
 // Something the device deletes for its owner (slot DestroyGpuProgramObject).
 class GfxDeletable

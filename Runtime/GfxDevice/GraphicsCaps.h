@@ -20,6 +20,10 @@ struct GraphicsCaps
     bool has32BitIndexBuffer = true;
     // The device draws quads itself; otherwise dynamic geometry turns them into triangle lists.
     bool hasNativeQuads = false;
+    // A device clear is restricted to the scissor rectangle; without it partial clears draw a quad.
+    bool clearRespectsScissor = true;
+    // Every clear goes through the clear-shader quad (devices whose clear misbehaves).
+    bool clearAlwaysWithQuad = false;
     // Index of the per-tier graphics settings record in use.
     int activeTier = 0;
 };

@@ -326,6 +326,24 @@ void RecordingGfxDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
     m_LastTargets = setup;
 }
 
+RenderSurfaceHandle RecordingGfxDevice::GetActiveRenderColorSurface(int index)
+{
+    RecordingGfxDeviceSlots::GetActiveRenderColorSurface(index);
+    return index >= 0 && index < m_LastTargets.colourCount && index < 8 ? m_LastTargets.colour[index] : nullptr;
+}
+
+RenderSurfaceHandle RecordingGfxDevice::GetActiveRenderDepthSurface()
+{
+    RecordingGfxDeviceSlots::GetActiveRenderDepthSurface();
+    return m_LastTargets.depth;
+}
+
+int RecordingGfxDevice::GetActiveRenderTargetCount()
+{
+    RecordingGfxDeviceSlots::GetActiveRenderTargetCount();
+    return m_LastTargets.colourCount;
+}
+
 std::vector<UInt8>& RecordingGfxDevice::BufferMemory(GfxBuffer* buffer)
 {
     std::vector<UInt8>& memory = m_BufferMemory[buffer];

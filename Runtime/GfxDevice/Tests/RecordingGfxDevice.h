@@ -127,6 +127,11 @@ public:
     void SetFailPlatformSurfaces(bool fail) { m_FailPlatformSurfaces = fail; }
     const RenderTargetSetup& GetLastRenderTargets() const { return m_LastTargets; }
     void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    // The active targets are the last setup activated.
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    using GfxDevice::SetBackBufferRecords;
 
     // Buffer windows map into memory of desc.size bytes kept per buffer; a window past the end
     // is refused (null), as a device refuses to map outside its storage.

@@ -1,0 +1,41 @@
+// Small helpers around render targets that the render loops, blits and command buffers share:
+// activating surfaces while consuming their one-shot load and store actions, the memoryless rule
+// (a surface without backing memory can neither be loaded nor stored), a clear that falls back to a
+// clear-shader quad when the device clear cannot be limited to the viewport, and the full-target
+// quad that blits draw. Main thread (or the thread that owns the device).
+#pragma once
+#include "Runtime/GfxDevice/GfxRenderPass.h"
+
+class GfxDevice;
+struct ShaderPassContext;
+
+// Binds the surfaces. Each surface's pending load and store actions go into the setup and are then
+// reset to 0 (they apply to this activation only) unless the surface is memoryless.
+void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, const RenderSurfaceHandle* colour,
+                                  RenderSurfaceHandle depth, int mipLevel, int cubeFace, int depthSlice, UInt32 flags);
+
+// Turns load (0) into don't care and store (0) into don't care for memoryless surfaces, with one
+// warning per kind of change.
+void ApplyMemorylessActions(RenderTargetSetup& setup);
+
+// The viewport starts at (0, 0) and covers the active target's mip level.
+bool IsViewportWholeTarget(GfxDevice& device);
+
+// Clears the viewport: with the device clear when it can be limited to it, else with a quad.
+void ClearWithFallback(GfxDevice& device, UInt32 clearFlags, const float colour[4], float depth, int stencil,
+                       ShaderPassContext& passContext);
+// Draws a quad with the clear shader's pass for the flags; nothing without a clear shader of 8 passes.
+void ClearWithQuad(GfxDevice& device, UInt32 clearFlags, const float colour[4], ShaderPassContext& passContext);
+
+// The blit quad vertex in the dynamic vertex buffer.
+struct BlitQuadVertex
+{
+    float x, y, z, u, v;
+};
+static_assert(sizeof(BlitQuadVertex) == 20);
+
+// Writes the unit quad with texture coordinates (u, v, width, height), v flipped when asked; false
+// when the dynamic vertex buffer cannot take it.
+bool WriteBlitQuad(GfxDevice& device, bool flipV, float u, float v, float width, float height);
+// Draws the quad WriteBlitQuad committed, with the blit vertex format's declaration for the channels.
+void DrawBlitQuad(GfxDevice& device, UInt32 channelMask);
