@@ -5,12 +5,15 @@
 #include <atomic>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleCache.h"
 #include "Runtime/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
+#include "Runtime/AssetBundles/Internal/AssetBundleCacheFiles.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Files/FileAccessor.h"
 #include "Runtime/Core/Files/FileEntry.h"
 #include "Runtime/Core/Files/FileSystem.h"
+#include "Runtime/Core/Files/FileSystemHandler.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Hash/CRC32.h"
@@ -22,6 +25,7 @@
 #include "Runtime/Core/Strings/Format.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageConverter.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
+#include "Runtime/VirtualFileSystem/Compression.h"
 #include "Runtime/serialization/files/SerializedFile.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -119,12 +123,27 @@ core::string AssetBundleLoader_CheckTypeCompatibility(const SerializedFile& file
     return core::string();
 }
 
+// The block compression of converted output: the caching manager's setting. A load into memory
+// does not create the manager for it (that would start indexing the device's cache folder for a
+// load that never touches it); the setting is on from the manager's start, so the output is the
+// same.
+int AssetBundleLoader_OutputCompression()
+{
+    const CachingManager* manager = GetCachingManagerPtr();
+    return manager == nullptr || manager->IsCompressionEnabled() ? int(kBlockCompressionLz4)
+                                                                 : int(kBlockCompressionNone);
+}
+
 // One load, run to the end on the calling thread. Converted data goes to a fresh memory folder that
-// the bundle takes over (and deletes when it is unloaded).
+// the bundle takes over (and deletes when it is unloaded), or, given a cache key, into the cache.
 class AssetBundleLoader final : public IArchiveStorageConverterListener
 {
 public:
-    AssetBundleLoader(const char* name, UInt32 expectedCrc) : m_Name(name), m_ExpectedCrc(expectedCrc) {}
+    AssetBundleLoader(const char* name, UInt32 expectedCrc, const char* cacheKey = nullptr)
+        : m_Name(name), m_ExpectedCrc(expectedCrc)
+    {
+        m_Cache.key = cacheKey != nullptr ? cacheKey : "";
+    }
     ~AssetBundleLoader() override { ReleaseResources(); }
 
     // Whatever a failed load still holds goes now, not when the last reference to the operation
@@ -273,15 +292,23 @@ public:
 
     bool OnHeaderRead(ArchiveStorageConverter& converter, ArchiveStorageReader&) override
     {
-        const dynamic_array<ArchiveNode>* directory = converter.GetDirectory();
-        core::string base("mem:/");
-        if (directory != nullptr && !directory->empty())
-            base += (*directory)[0].path;
+        if (!m_Cache.key.empty() && PrepareCacheTarget(m_Cache, converter))
+        {
+            m_BackingPath = m_Cache.backingPath;
+        }
         else
-            base += "KovraAssetBundle";
-        GetGlobalFileSystem().AcquireMemoryFileSystem();
-        m_MemoryUser = true;
-        m_BackingPath = CreateUniqueTemporaryDirectory(base.c_str());
+        {
+            m_Cache.key.clear();
+            const dynamic_array<ArchiveNode>* directory = converter.GetDirectory();
+            core::string base("mem:/");
+            if (directory != nullptr && !directory->empty())
+                base += (*directory)[0].path;
+            else
+                base += "KovraAssetBundle";
+            GetGlobalFileSystem().AcquireMemoryFileSystem();
+            m_MemoryUser = true;
+            m_BackingPath = CreateUniqueTemporaryDirectory(base.c_str());
+        }
         if (m_BackingPath.empty())
         {
             SetResult(AssetBundleLoadResult::CacheInitFailed);
@@ -292,8 +319,19 @@ public:
             SetResult(AssetBundleLoadResult::CacheInitFailed);
             return false;
         }
+        // On disk the lock tells the clean-up at start and eviction that this folder is being
+        // written. The memory file system has no locks, and no other process sees its folders.
+        FileEntry* lockEntry = m_LockFile.GetEntry();
+        if (m_Cache.backingPathIsCache &&
+            (lockEntry == nullptr || !lockEntry->IsBound() ||
+             !lockEntry->GetHandler()->Lock(*lockEntry, kFileLockExclusive | kFileLockNonBlocking)))
+        {
+            SetResult(AssetBundleLoadResult::CacheInitFailed);
+            return false;
+        }
         const core::string data = JoinPath(m_BackingPath, core::string("__data"));
-        if (!converter.BeginOutput(data.c_str(), 2, kAssetBundleConvertedChunk, 1, false))
+        if (!converter.BeginOutput(data.c_str(), AssetBundleLoader_OutputCompression(), kAssetBundleConvertedChunk, 1,
+                                   false))
         {
             SetResult(AssetBundleLoadResult::DecompressFailed);
             return false;
@@ -322,11 +360,32 @@ public:
         const bool ended = m_Converter->End(&computed);
         KOVRA_DELETE(m_Converter, kMemFile);
         m_Converter = nullptr;
-        m_LockFile.Close();
         if (!ended || m_BackingPath.empty())
+        {
+            m_LockFile.Close();
             return false;
+        }
         // The converted archive is read in place; with an expected CRC the check runs over its
-        // payload, which is the source payload re-blocked.
+        // payload, which is the source payload re-blocked. Data that fails it never enters the cache.
+        if (m_Cache.backingPathIsCache && m_ExpectedCrc != 0)
+        {
+            if (OpenArchive(JoinPath(m_BackingPath, core::string("__data")).c_str(), 0) != 0)
+                return false;
+            ReleaseArchive();
+            m_ExpectedCrc = 0;
+        }
+        if (m_Cache.backingPathIsCache)
+        {
+            AssetBundleLoadResult result = AssetBundleLoadResult::None;
+            core::string message;
+            if (!FinishCacheEntry(m_Cache, m_LockFile, m_Name.c_str(), &result, &message))
+            {
+                SetResult(result, message.empty() ? nullptr : &message);
+                return false;
+            }
+            m_BackingPath = m_Cache.backingPath;
+        }
+        m_LockFile.Close();
         return OpenArchive(JoinPath(m_BackingPath, core::string("__data")).c_str(), 0) == 0;
     }
 
@@ -465,8 +524,10 @@ public:
         bundle->SetArchive(m_Archive);
         m_Archive->Release();
         m_Archive = nullptr;
-        bundle->SetBackingPath(m_BackingPath.c_str(), false);
+        bundle->SetBackingPath(m_BackingPath.c_str(), m_Cache.backingPathIsCache);
         m_BackingPath.clear();
+        m_Cache.backingPath.clear();
+        m_Cache.backingPathIsCache = false;
         m_MemoryUser = false; // the bundle's unload drops the memory file system use
         if (bundle->GetRuntimeCompatibility() == 0)
         {
@@ -510,6 +571,13 @@ public:
 private:
     void ReleaseBackingPath()
     {
+        if (m_Cache.backingPathIsCache)
+        {
+            ReleaseCacheTarget(m_Cache);
+            m_BackingPath.clear();
+        }
+        else if (m_Cache.cache != nullptr)
+            ReleaseCacheTarget(m_Cache);
         if (!m_BackingPath.empty())
             DeleteFileOrDirectory(m_BackingPath.c_str());
         if (m_MemoryUser)
@@ -528,6 +596,7 @@ private:
     ArchiveStorageConverter* m_Converter = nullptr;
     FileAccessor m_LockFile;
     core::string m_BackingPath;
+    CacheConversionTarget m_Cache; // the cache side when converting into the cache
     bool m_MemoryUser = false;
     AssetBundle* m_Bundle = nullptr;
 };
@@ -554,10 +623,11 @@ void AssetBundleLoader_OpenOrConvert(AssetBundleLoader& loader, const char* path
 }
 } // namespace
 
-AssetBundleLoadOutcome LoadAssetBundleFromFile(const char* path, UInt32 expectedCrc, UInt64 offset)
+AssetBundleLoadOutcome LoadAssetBundleFromFile(const char* path, UInt32 expectedCrc, UInt64 offset,
+                                               const char* cacheKey)
 {
     const core::string name = GetPathFileName(path != nullptr ? path : "");
-    AssetBundleLoader loader(name.c_str(), expectedCrc);
+    AssetBundleLoader loader(name.c_str(), expectedCrc, cacheKey);
     if (path == nullptr)
     {
         loader.SetResult(AssetBundleLoadResult::ReadFailed);
@@ -664,9 +734,10 @@ AssetBundle* WaitForAssetBundle(AssetBundleLoadAsyncOperation& operation)
     return operation.GetAssetBundle();
 }
 
-AssetBundleLoadOutcome LoadAssetBundleFromMemory(const void* bytes, UInt64 size, UInt32 expectedCrc)
+AssetBundleLoadOutcome LoadAssetBundleFromMemory(const void* bytes, UInt64 size, UInt32 expectedCrc,
+                                                 const char* cacheKey)
 {
-    AssetBundleLoader loader("<no name>", expectedCrc);
+    AssetBundleLoader loader("<no name>", expectedCrc, cacheKey);
     if (bytes == nullptr || size == 0)
         loader.SetResult(AssetBundleLoadResult::NotValidBundle);
     else if (loader.FeedData(bytes, size))

@@ -55,10 +55,15 @@ void SetAssetBundleBuildHashHooks(const AssetBundleBuildHashHooks* hooks);
 
 // Loads the archive that starts at offset in the file at path on the calling thread. An expected
 // CRC of 0 skips the check. Failures are logged once and answered with their result code.
-AssetBundleLoadOutcome LoadAssetBundleFromFile(const char* path, UInt32 expectedCrc, UInt64 offset);
+// A cache key (a relative folder of plain names, or a URL whose last two components are used)
+// sends data that must be converted into the cache instead of memory, when the cache can take it;
+// the bundle then reads the cached entry in place and keeps it in use until unloaded.
+AssetBundleLoadOutcome LoadAssetBundleFromFile(const char* path, UInt32 expectedCrc, UInt64 offset,
+                                               const char* cacheKey = nullptr);
 // Loads a bundle held in memory: the bytes are streamed through the converter (the caller keeps
-// them; the bundle keeps its own converted copy).
-AssetBundleLoadOutcome LoadAssetBundleFromMemory(const void* bytes, UInt64 size, UInt32 expectedCrc);
+// them; the bundle keeps its own converted copy, in memory or under the cache key as above).
+AssetBundleLoadOutcome LoadAssetBundleFromMemory(const void* bytes, UInt64 size, UInt32 expectedCrc,
+                                                 const char* cacheKey = nullptr);
 
 // A file load on background jobs, completed on the main thread by the preload manager. IsDone as
 // soon as a result is known or the load completed; the bundle is there once completed.

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleCache.h"
 #include "Runtime/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Files/FileSystem.h"
@@ -405,6 +406,7 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         return;
     }
     const core::string backingPath = bundle->GetBackingPath();
+    const bool backingPathIsCached = bundle->IsBackingPathCached();
     core::string mountPoint(GetAssetBundleArchiveProtocolPrefix());
     mountPoint += archive->GetMountPrefix();
     PersistentManager* persistent = GetPersistentManagerPtr();
@@ -448,9 +450,15 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     }
     GetAssetBundleFileSystem().UnmountBundle(archive);
     archive->Release();
-    if (!backingPath.empty())
+    if (backingPath.empty())
+        return;
+    if (backingPathIsCached)
     {
-        DeleteFileOrDirectory(backingPath.c_str());
-        GetGlobalFileSystem().ReleaseMemoryFileSystem();
+        // The entry stays on storage and in the index, free for eviction from now on.
+        if (CachingManager* caching = GetCachingManagerPtr())
+            caching->ReleaseCachedPath(backingPath.c_str());
+        return;
     }
+    DeleteFileOrDirectory(backingPath.c_str());
+    GetGlobalFileSystem().ReleaseMemoryFileSystem();
 }

@@ -56,6 +56,10 @@ public:
     UInt64 GetConvertedSizeEstimate() const;
     void SetThreadPriority(ThreadPriority priority) { m_Thread.SetPriority(priority); }
     bool IsRecompressing() const { return m_Writer != nullptr; }
+    // Once the header was read: true when writing with the given block compression needs the
+    // source decompressed and written anew (some block is stream-compressed or compressed
+    // otherwise; LZ4 and LZ4 high compression count as the same).
+    bool NeedsRecompression(int compression) const;
 
 private:
     // One pass over what has arrived: parse the header, then copy or convert what can be.
@@ -63,7 +67,6 @@ private:
     ArchiveReadResult ParseHeader();
     // Tells the listener once the source's directory is loaded; false when it refuses.
     bool ReportDirectory();
-    bool NeedsRecompression(int compression) const;
     void StopWorker();
     static void* ThreadMain(void* self);
 

@@ -3,6 +3,8 @@
 // loads the LZ4 bundle from memory (streamed into a memory folder, mounted, opened) and loads
 // every asset; BM_ArchiveReaderAlone reads the same archive's payload with the reader alone.
 // BM_BundleLzmaConversion loads the LZMA bundle from a file, which converts it to LZ4 in memory;
+// BM_BundleLzmaConversionIntoCache does the same with a cache key, so the LZ4 archive is written into
+// the cache on disk (a temporary folder moved into place as an indexed entry) instead of memory.
 // BM_LzmaDecoderAlone decodes the same payload with the reader alone. Bytes are the payload size.
 #include <benchmark/benchmark.h>
 
@@ -10,11 +12,13 @@
 #include <memory>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleCache.h"
 #include "Runtime/AssetBundles/AssetBundleLoadAssets.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/AssetBundles/Tests/AssetBundleFixtures.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
+#include "Runtime/Core/Environment/ApplicationFolders.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
@@ -54,7 +58,9 @@ BundleBenchData& BundleBench_Data()
         made->lz4 = BuildBundleFixture(options);
         options.compression = BundleFixtureCompression::LzmaStreamed;
         made->lzma = BuildBundleFixture(options);
-        made->lzmaPath = MakeArchiveTestDirectory("bundle-bench") + "/lzma";
+        const std::string folder = MakeArchiveTestDirectory("bundle-bench");
+        made->lzmaPath = folder + "/lzma";
+        SetTemporaryCacheFolder((folder + "/caches").c_str());
         WriteWholeFile(made->lzmaPath, made->lzma.bytes);
         made->payload = BundleBench_PayloadSize(made->lz4.bytes);
         InstallMemoryFileSystem();
@@ -124,12 +130,17 @@ void BM_ArchiveReaderAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ArchiveReaderAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_BundleLzmaConversion(benchmark::State& state)
+void BundleBench_Convert(benchmark::State& state, const char* cacheKey)
 {
     BundleBenchData& data = BundleBench_Data();
     for (auto _ : state)
     {
-        AssetBundleLoadOutcome outcome = LoadAssetBundleFromFile(data.lzmaPath.c_str(), 0, 0);
+        AssetBundleLoadOutcome outcome = LoadAssetBundleFromFile(data.lzmaPath.c_str(), 0, 0, cacheKey);
+        if (outcome.bundle != nullptr && outcome.bundle->IsBackingPathCached() != (cacheKey != nullptr))
+        {
+            state.SkipWithError("the bundle was converted to the wrong place");
+            break;
+        }
         if (outcome.bundle == nullptr)
         {
             state.SkipWithError("the bundle did not load");
@@ -139,7 +150,18 @@ void BM_BundleLzmaConversion(benchmark::State& state)
     }
     state.SetBytesProcessed(SInt64(state.iterations() * data.payload));
 }
+
+void BM_BundleLzmaConversion(benchmark::State& state)
+{
+    BundleBench_Convert(state, nullptr);
+}
 BENCHMARK(BM_BundleLzmaConversion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BundleLzmaConversionIntoCache(benchmark::State& state)
+{
+    BundleBench_Convert(state, "bench/lzma");
+}
+BENCHMARK(BM_BundleLzmaConversionIntoCache)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LzmaDecoderAlone(benchmark::State& state)
 {

@@ -106,6 +106,15 @@ bool DeleteFileOrDirectory(const char* path)
     return GetGlobalFileSystem().Delete(path, true);
 }
 
+bool MoveFileOrDirectory(const char* from, const char* to)
+{
+    FileEntry source(from);
+    FileEntry destination(to);
+    if (!source.IsBound() || source.GetHandler() != destination.GetHandler())
+        return false;
+    return source.GetHandler()->Move(source, destination);
+}
+
 bool GetDirectoryContents(const char* path, dynamic_array<core::string>* outPaths, bool recursive)
 {
     FileEntry entry(path);

@@ -29,6 +29,11 @@ bool CreateDirectoryRecursive(const char* path);
 // Deletes a file, or a folder with everything in it; false when it could not.
 bool DeleteFileOrDirectory(const char* path);
 
+// Moves a file or folder through the handler that serves from (both paths must be served by the
+// same handler). False, with nothing moved, when the handler cannot or the destination is in the
+// way (see the handler for what counts as in the way).
+bool MoveFileOrDirectory(const char* from, const char* to);
+
 // The paths of the entries below path (recursive: at every depth), sorted byte-wise. False (and
 // nothing added) when the folder cannot be listed.
 bool GetDirectoryContents(const char* path, dynamic_array<core::string>* outPaths, bool recursive);

@@ -4,11 +4,13 @@
 #include "Runtime/Core/Files/LocalFileSystemPosix.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "Runtime/Core/Files/FileEntry.h"
@@ -409,6 +411,19 @@ bool LocalFileSystemPosix::Delete(FileEntry& entry, bool recursive)
     return LocalFileSystem_DeletePath(ToSystemPath(entry.GetPath()).c_str(), recursive);
 }
 
+bool LocalFileSystemPosix::Move(FileEntry& source, FileEntry& destination)
+{
+    const core::string from = ToSystemPath(source.GetPath());
+    const core::string to = ToSystemPath(destination.GetPath());
+    if (rename(from.c_str(), to.c_str()) == 0)
+    {
+        source.SetError(kFileErrorNone);
+        return true;
+    }
+    source.SetError(errno == EEXIST || errno == ENOTEMPTY ? kFileErrorAlreadyExists : kFileErrorOpenFailed);
+    return false;
+}
+
 bool LocalFileSystemPosix::GetRealFileLocation(FileEntry& entry, core::string* outPath, UInt64* outOffset,
                                                UInt64* outSize)
 {
@@ -453,6 +468,15 @@ core::string LocalFileSystemPosix::GetManagedDirectory()
 core::string LocalFileSystemPosix::GetDataDirectory()
 {
     return JoinPath(GetApplicationContentsPath(), core::string("Data"));
+}
+
+bool LocalFileSystemPosix::GetAvailableSpace(const char* path, UInt64* outBytes)
+{
+    struct statvfs volume;
+    if (statvfs(ToSystemPath(path).c_str(), &volume) != 0)
+        return false;
+    *outBytes = UInt64(volume.f_bavail) * UInt64(volume.f_frsize);
+    return true;
 }
 
 void LocalFileSystemPosix::SetApplicationPath(const char* path)

@@ -27,6 +27,10 @@ public:
     bool SetFileFlags(FileEntry& entry, UInt32 mask, UInt32 value) override;
     bool CreateDirectory(FileEntry& entry) override;
     bool Delete(FileEntry& entry, bool recursive) override;
+    // rename(2): a file replaces an existing file atomically (readers see the old or the new
+    // one, never a mix); a folder never replaces a folder that has contents. Both paths must be
+    // on this disk (the destination entry's own handler is not asked).
+    bool Move(FileEntry& source, FileEntry& destination) override;
     bool GetRealFileLocation(FileEntry& entry, core::string* outPath, UInt64* outOffset,
                              UInt64* outSize) override;
     bool Enumerate(const char* path, FileEnumerationList& outList, bool recursive, void* unused,
@@ -39,6 +43,10 @@ public:
     virtual core::string GetApplicationContentsPath();
     virtual core::string GetManagedDirectory();
     virtual core::string GetDataDirectory();
+
+    // Bytes an unprivileged writer can still store on the volume that holds path; false when the
+    // volume cannot be asked.
+    bool GetAvailableSpace(const char* path, UInt64* outBytes);
 
     void SetApplicationPath(const char* path);
     // "" clears it (relative paths then follow the process's working folder).

@@ -14,6 +14,7 @@
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileSystemHandler.h"
 #include "Runtime/Core/Files/FileUtilities.h"
+#include "Runtime/Core/Files/LocalFileSystemPosix.h"
 #include "Runtime/Core/Files/Internal/TemporaryDirectory.h"
 #include "Runtime/Core/Files/Tests/FilesTestSupport.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -417,4 +418,59 @@ TEST(LocalFileSystemPosix, RelativePathsFollowTheCurrentFolder)
 
     fs.SetCurrentDirectory(saved.c_str());
     EXPECT_FALSE(IsFileCreated("sub/rel.txt")); // the process's own working folder again
+}
+
+TEST(LocalFileSystemPosix, MoveReplacesFilesButNeverAFolderWithContents)
+{
+    struct Case
+    {
+        const char* name;
+        const char* from;      // created as a file "f" or a folder "d/" (with one file inside)
+        const char* to;        // "" = absent, else created the same way
+        bool moved;
+        UInt32 error;
+    };
+    const Case cases[] = {
+        {"file to nothing", "f", "", true, kFileErrorNone},
+        {"file over file", "f", "f", true, kFileErrorNone},
+        {"folder to nothing", "d/", "", true, kFileErrorNone},
+        {"folder over full folder", "d/", "d/", false, kFileErrorAlreadyExists},
+        {"missing source", "", "", false, kFileErrorOpenFailed},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string from = folder / "from";
+        const std::string to = folder / "to";
+        auto make = [](const std::string& path, const char* kind, const char* text) {
+            if (strcmp(kind, "f") == 0)
+                WriteTestFile(path, text);
+            else if (strcmp(kind, "d/") == 0)
+                WriteTestFile(path + "/inside", text);
+        };
+        make(from, c.from, "new");
+        make(to, c.to, "old");
+        FileEntry source(from.c_str());
+        FileEntry destination(to.c_str());
+        EXPECT_EQ(source.GetHandler()->Move(source, destination), c.moved);
+        EXPECT_EQ(source.GetError(), c.error);
+        const std::string moved = strcmp(c.from, "d/") == 0 ? to + "/inside" : to;
+        if (c.to[0] != '\0' || c.moved)
+            EXPECT_EQ(ReadTestFile(moved), c.moved ? "new" : "old");
+        // The path-based form goes through the same handler: back again where it could move.
+        EXPECT_EQ(MoveFileOrDirectory(to.c_str(), from.c_str()), c.moved);
+    }
+}
+
+TEST(LocalFileSystemPosix, AvailableSpaceIsAnsweredForExistingFoldersOnly)
+{
+    ScratchFolder folder;
+    LocalFileSystemPosix& local = GetGlobalFileSystem().GetLocalFileSystem();
+    UInt64 bytes = 0;
+    EXPECT_TRUE(local.GetAvailableSpace(folder.Path().c_str(), &bytes));
+    // The scratch file below takes room from the same volume, so there was some.
+    WriteTestFile(folder / "one", "1");
+    EXPECT_GT(bytes, 0u);
+    EXPECT_FALSE(local.GetAvailableSpace((folder / "missing/deeper").c_str(), &bytes));
 }

@@ -102,13 +102,14 @@ TEST(Memory, LabelNamesMatchTheirFixedNumbers)
         {kMemThread, 11, "Thread"},      {kMemPhysics2D, 39, "Physics2D"},
         {kMemString, 70, "String"},      {kMemDynamicArray, 72, "DynamicArray"},
         {kMemHashMap, 73, "HashMap"},    {kMemCrashReporter, 109, "CrashReporter"},
+        {kMemCachingManager, 152, "CachingManager"},
     };
     for (const Case& c : cases)
     {
         EXPECT_EQ(c.label.identifier, c.id);
         EXPECT_STREQ(GetMemLabelName(c.label), c.name);
     }
-    EXPECT_EQ(UInt32(kMemLabelCount), 152u);
+    EXPECT_EQ(UInt32(kMemLabelCount), 153u);
 }
 
 TEST(Memory, ConcurrentAllocationKeepsTotalsExact)
