@@ -294,7 +294,9 @@ TEST_F(AssetBundleCache, InfoTextsReadBackOnlyWhenWhole)
         SInt64 value = 0;
         EXPECT_EQ(CacheInfo_ParseNumber(core::string(c.text), &value), c.ok);
         if (c.ok)
+        {
             EXPECT_EQ(value, c.value);
+        }
     }
 
     // A written entry text reads back; a copy cut anywhere does not.
@@ -461,7 +463,9 @@ protected:
         EXPECT_EQ(GetGlobalFileSystem().GetMemoryFileSystemUseCount(), m_MemoryUsers);
         // No conversion is left half written.
         if (std::filesystem::exists(m_CacheRoot + "/Temp"))
+        {
             EXPECT_TRUE(std::filesystem::is_empty(m_CacheRoot + "/Temp"));
+        }
         AssetBundleCache::TearDown();
     }
 
@@ -532,7 +536,9 @@ TEST_F(AssetBundleCacheLoad, AKeyThatCannotBeCachedFallsBackToMemory)
     {
         SCOPED_TRACE(c.name);
         if (strcmp(c.name, "no room") == 0)
+        {
             ASSERT_NE(GetCachingManager().AddCache("Small", 10), nullptr);
+        }
         ScopedLogCapture log;
         AssetBundleLoadOutcome outcome = Load(c.key);
         ASSERT_NE(outcome.bundle, nullptr) << outcome.message.c_str();

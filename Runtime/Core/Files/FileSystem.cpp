@@ -153,7 +153,9 @@ core::string FileSystem::ResolvePath(const char* path)
     core::string result;
     for (size_t i = handlers.size(); i > 0; --i)
     {
-        if (handlers[i - 1]->ToAbsolutePath(path, &result))
+        // A mounted handler converts only paths it serves: some join any path to their prefix,
+        // which would turn every local path into one of theirs while they are mounted.
+        if (handlers[i - 1]->CanHandlePath(path) && handlers[i - 1]->ToAbsolutePath(path, &result))
             return result;
     }
     if (m_State->root->ToAbsolutePath(path, &result))
@@ -170,7 +172,7 @@ core::string FileSystem::PathToAbsolutePath(const char* path)
     {
         if (handlers[i - 1]->IsAbsolutePath(path))
             return core::string(path);
-        if (handlers[i - 1]->ToAbsolutePath(path, &result))
+        if (handlers[i - 1]->CanHandlePath(path) && handlers[i - 1]->ToAbsolutePath(path, &result))
             return result;
     }
     if (m_State->root->IsAbsolutePath(path))

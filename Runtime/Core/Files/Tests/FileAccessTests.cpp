@@ -457,7 +457,9 @@ TEST(LocalFileSystemPosix, MoveReplacesFilesButNeverAFolderWithContents)
         EXPECT_EQ(source.GetError(), c.error);
         const std::string moved = strcmp(c.from, "d/") == 0 ? to + "/inside" : to;
         if (c.to[0] != '\0' || c.moved)
+        {
             EXPECT_EQ(ReadTestFile(moved), c.moved ? "new" : "old");
+        }
         // The path-based form goes through the same handler: back again where it could move.
         EXPECT_EQ(MoveFileOrDirectory(to.c_str(), from.c_str()), c.moved);
     }

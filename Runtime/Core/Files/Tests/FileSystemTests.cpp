@@ -374,6 +374,34 @@ TEST(FileSystem, AbsolutePathsAskNewestHandlerFirstThenTheRoot)
     fs.SetCurrentDirectory(savedCurrent.c_str());
 }
 
+// A mounted handler that joins every path it is given to its prefix (as a bundle's does) must not
+// claim local paths: they stay the local disk's in both conversions.
+class JoinEverythingHandler : public PrefixHandler
+{
+public:
+    JoinEverythingHandler() : PrefixHandler("join:/") {}
+    bool ToAbsolutePath(const char* path, core::string* outPath) override
+    {
+        *outPath = core::string("join:/");
+        outPath->append(path);
+        return true;
+    }
+};
+
+TEST(FileSystem, AHandlerConvertsOnlyThePathsItServes)
+{
+    FileSystem& fs = GetGlobalFileSystem();
+    JoinEverythingHandler joiner;
+    ScopedMount mount(&joiner);
+    const core::string savedCurrent = fs.GetCurrentDirectory();
+    fs.SetCurrentDirectory("/work/dir");
+    EXPECT_STREQ(PathToAbsolutePath("/tmp/x").c_str(), "/tmp/x");
+    EXPECT_STREQ(PathToAbsolutePath("rel").c_str(), "/work/dir/rel");
+    EXPECT_STREQ(fs.ResolvePath("rel").c_str(), "/work/dir/rel");
+    EXPECT_STREQ(PathToAbsolutePath("join:/a").c_str(), "join:/join:/a");
+    fs.SetCurrentDirectory(savedCurrent.c_str());
+}
+
 TEST(FileSystem, MemoryFileSystemIsMountedWhileItHasUsers)
 {
     FileSystem& fs = GetGlobalFileSystem();
