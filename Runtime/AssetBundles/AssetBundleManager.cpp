@@ -6,11 +6,15 @@
 
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/AssetBundles/AssetBundleLoadAssetOperation.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Resources/AsyncUploadHooks.h"
 #include "Runtime/Resources/LoadOperation.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
@@ -251,6 +255,44 @@ void AssetBundleManager::CollectDependenciesByName(const char* name, dynamic_arr
     CollectDependencies(bundle, bundle->GetDependencies(), instanceIDs, scriptsOnly, true);
 }
 
+core::string AssetBundleManager::GetLookupName(const AssetBundle& bundle)
+{
+    // A bundle built without a name is registered under its file's name only; a request on it must
+    // still find it (and its dependencies) from the loading thread.
+    if (!bundle.GetAssetBundleName().empty())
+        return bundle.GetAssetBundleName();
+    return AssetBundleManager_FileDerivedName(bundle);
+}
+
+void AssetBundleManager::AddLoadAssetOperation(AssetBundleLoadAssetOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    AssetBundleManager_WriteGuard guard(m_Lock);
+    m_LoadAssetOperations.insert(operation);
+}
+
+void AssetBundleManager::RemoveLoadAssetOperation(AssetBundleLoadAssetOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    AssetBundleManager_WriteGuard guard(m_Lock);
+    m_LoadAssetOperations.erase(operation);
+}
+
+void AssetBundleManager::CollectLoadingAssets(dynamic_array<SInt32>& outInstanceIDs)
+{
+    AssetBundleManager_ReadGuard guard(m_Lock);
+    if (m_LoadAssetOperations.empty())
+        return;
+    dynamic_array<SInt32> loading(kMemTempAlloc);
+    for (AssetBundleLoadAssetOperation* operation : m_LoadAssetOperations)
+        operation->CopyPreloadList(loading);
+    std::sort(loading.begin(), loading.end());
+    loading.erase(std::unique(loading.begin(), loading.end()), loading.end());
+    outInstanceIDs.insert(outInstanceIDs.end(), loading.begin(), loading.end());
+}
+
 namespace
 {
 bool AssetBundleManager_EqualsNoCase(const char* a, const char* b, size_t length)
@@ -393,6 +435,53 @@ AssetBundleManager& GetAssetBundleManager()
     return *s_Manager;
 }
 
+namespace
+{
+// Components added at run time to a game object of the file are not objects of the file: they go
+// first, or they would outlive the game object they are attached to.
+void AssetBundleManager_DestroyRuntimeComponents(GameObject& gameObject)
+{
+    for (int i = gameObject.GetComponentCount() - 1; i >= 0; --i)
+    {
+        Kovra::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || component->IsPersistent())
+            continue;
+        if (RemoveComponentAtIndex(gameObject, i))
+            DestroySingleObject(component);
+    }
+}
+
+void AssetBundleManager_UnloadFileObjects(PersistentManager& persistent, const core::string& path, SInt32 bundleID,
+                                          bool unloadAllLoadedObjects)
+{
+    core::hash_set<SInt32> loaded;
+    persistent.GetInstanceIDsLoadedFromFile(path.c_str(), loaded);
+    loaded.erase(bundleID); // the bundle object itself goes last, with its identity
+    if (unloadAllLoadedObjects)
+    {
+        for (SInt32 instanceID : loaded)
+        {
+            Object* object = Object::IDToPointer(instanceID);
+            if (object != nullptr && object->Is<GameObject>())
+                AssetBundleManager_DestroyRuntimeComponents(static_cast<GameObject&>(*object));
+        }
+        for (SInt32 instanceID : loaded)
+        {
+            if (Object* object = Object::IDToPointer(instanceID))
+                DestroySingleObject(object);
+        }
+    }
+    else
+    {
+        // Objects that stay must stop claiming a file that is about to close: a later load of the
+        // same bundle makes new objects instead of handing these back.
+        for (SInt32 instanceID : loaded)
+            persistent.MakeObjectUnpersistent(instanceID, 0);
+    }
+    persistent.MakeFileUnpersistent(path.c_str());
+}
+} // namespace
+
 void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
 {
     if (bundle == nullptr)
@@ -408,35 +497,20 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     core::string mountPoint(GetAssetBundleArchiveProtocolPrefix());
     mountPoint += archive->GetMountPrefix();
     PersistentManager* persistent = GetPersistentManagerPtr();
+    const AsyncUploadHooks* uploads = GetAsyncUploadHooks();
     dynamic_array<core::string> serializedPaths(kMemTempAlloc);
     for (const ArchiveNode& node : archive->GetDirectory())
     {
-        if ((node.flags & kNodeSerializedFile) == 0)
-            continue;
         core::string path = mountPoint;
         path += node.path;
-        serializedPaths.push_back(path);
-        if (persistent == nullptr)
-            continue;
-        core::hash_set<SInt32> loaded;
-        persistent->GetInstanceIDsLoadedFromFile(path.c_str(), loaded);
-        for (SInt32 instanceID : loaded)
+        if ((node.flags & kNodeSerializedFile) != 0)
         {
-            if (instanceID == bundle->GetInstanceID())
-                continue;
-            if (unloadAllLoadedObjects)
-            {
-                if (Object* object = Object::IDToPointer(instanceID))
-                    DestroySingleObject(object);
-            }
-            else
-            {
-                // Objects that stay must stop claiming a file that is about to close: a later
-                // load of the same bundle makes new objects instead of handing these back.
-                persistent->MakeObjectUnpersistent(instanceID, 0);
-            }
+            if (persistent != nullptr)
+                AssetBundleManager_UnloadFileObjects(*persistent, path, bundle->GetInstanceID(), unloadAllLoadedObjects);
+            serializedPaths.push_back(path);
         }
-        persistent->MakeFileUnpersistent(path.c_str());
+        if (uploads != nullptr && uploads->closeFile != nullptr)
+            uploads->closeFile(path.c_str());
     }
     // Keep the reader alive past the bundle object, which holds the only other reference.
     archive->Retain();

@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 
 class AssetBundle;
+class AssetBundleLoadAssetOperation;
 
 class AssetBundleManager
 {
@@ -36,6 +37,15 @@ public:
                            core::string* outSharedAssetsFile) const;
     // The same for the bundle registered under the name; logs when there is none any more.
     void CollectDependenciesByName(const char* name, dynamic_array<SInt32>& instanceIDs, bool scriptsOnly);
+    // The name under which the bundle is found: its build name, or the name of the file that holds
+    // it when it has none.
+    static core::string GetLookupName(const AssetBundle& bundle);
+
+    // The pending asset requests, from construction to destruction; null is ignored.
+    void AddLoadAssetOperation(AssetBundleLoadAssetOperation* operation);
+    void RemoveLoadAssetOperation(AssetBundleLoadAssetOperation* operation);
+    // Appends, ascending and once each, what the pending requests load or keep.
+    void CollectLoadingAssets(dynamic_array<SInt32>& outInstanceIDs);
 
 private:
     struct NamedBundle
@@ -50,6 +60,7 @@ private:
     dynamic_array<NamedBundle> m_Names; // sorted by strcmp of the names
     core::hash_map<core::string, AssetBundle*> m_ScenePaths;
     core::hash_map<core::string, AssetBundle*> m_SceneNames;
+    core::hash_set<AssetBundleLoadAssetOperation*> m_LoadAssetOperations;
     mutable ReadWriteLock m_Lock;
 };
 
