@@ -16,7 +16,6 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Resources/AsyncUploadHooks.h"
 #include "Runtime/Resources/LoadOperation.h"
-#include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -334,26 +333,6 @@ core::string AssetBundleManager_CompleteScenePath(const core::string& request)
     return path;
 }
 
-bool AssetBundleManager_FindScene(const char* name, core::string* outScenePath, core::string* outLevelPath,
-                                  core::string* outSharedAssetsPath)
-{
-    return GetAssetBundleManager().ResolveSceneFiles(name, outScenePath, outLevelPath, outSharedAssetsPath);
-}
-
-bool AssetBundleManager_IsRetainedFile(const char* path)
-{
-    const char* prefix = GetAssetBundleArchiveProtocolPrefix();
-    return path != nullptr && strncmp(path, prefix, strlen(prefix)) == 0;
-}
-
-void AssetBundleManager_AppendPreloadAssets(const dynamic_array<core::string>& bundleNames,
-                                            dynamic_array<SInt32>& preload)
-{
-    GetAssetBundleManager().CollectDependencies(nullptr, bundleNames, preload, false, false);
-}
-
-const SceneAssetBundleHooks s_AssetBundleSceneHooks = {AssetBundleManager_FindScene, AssetBundleManager_IsRetainedFile,
-                                                      AssetBundleManager_AppendPreloadAssets};
 } // namespace
 
 bool AssetBundleManager::ResolveSceneFiles(const char* request, core::string* outScenePath,
@@ -426,12 +405,7 @@ bool AssetBundleManager::ResolveSceneFiles(const char* request, core::string* ou
 
 AssetBundleManager& GetAssetBundleManager()
 {
-    static AssetBundleManager* s_Manager = [] {
-        AssetBundleManager* manager = KOVRA_NEW(AssetBundleManager, kMemManager)();
-        if (GetSceneAssetBundleHooks() == nullptr)
-            SetSceneAssetBundleHooks(&s_AssetBundleSceneHooks);
-        return manager;
-    }();
+    static AssetBundleManager* s_Manager = KOVRA_NEW(AssetBundleManager, kMemManager)();
     return *s_Manager;
 }
 

@@ -64,7 +64,8 @@ private:
     mutable ReadWriteLock m_Lock;
 };
 
-// The manager; on first use it lets the scene manager find scenes in loaded bundles.
+// The manager, created on first use. The rest of the engine reaches it through the module's
+// interface (AssetBundleModule.h).
 AssetBundleManager& GetAssetBundleManager();
 
 // Unregisters the bundle and closes everything its load opened: its serialized files, its mount

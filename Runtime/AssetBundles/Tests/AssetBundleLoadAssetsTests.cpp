@@ -276,22 +276,23 @@ TEST_F(AssetBundleLoadAssets, SceneRequestsResolveToTheFilesOfTheBundleThatHolds
         {"Levels/Nowhere", false, "", ""},
         {"Assets/Levels/Cave.kovra/", false, "", ""},
     };
-    const SceneAssetBundleHooks* hooks = GetSceneAssetBundleHooks();
-    ASSERT_NE(hooks, nullptr);
+    IAssetBundle& module = GetAssetBundleInterfaceImpl();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.request);
         core::string scene, level, shared;
-        // Through the hook the scene manager calls.
-        ASSERT_EQ(hooks->findScene(c.request, &scene, &level, &shared), c.found);
+        // Through the interface the scene manager calls.
+        ASSERT_EQ(module.ResolveSceneFiles(c.request, &scene, &level, &shared), c.found);
         if (!c.found)
             continue;
         EXPECT_STREQ(scene.c_str(), c.scenePath);
         EXPECT_STREQ(level.c_str(), c.levelFile);
         EXPECT_STREQ(shared.c_str(), (std::string(c.levelFile) + ".sharedAssets").c_str());
     }
-    EXPECT_TRUE(hooks->isRetainedFile("archive:/CAB-scenes/BuildPlayer-Cave"));
-    EXPECT_FALSE(hooks->isRetainedFile("mem:/x"));
+    SetAssetBundleModuleInterface(&module);
+    EXPECT_TRUE(IsRetainedSceneFile("archive:/CAB-scenes/BuildPlayer-Cave"));
+    EXPECT_FALSE(IsRetainedSceneFile("mem:/x"));
+    SetAssetBundleModuleInterface(nullptr);
     // A scene bundle is not found by name.
     GetAssetBundleManager().GetLock().ReadLock();
     EXPECT_EQ(GetAssetBundleManager().FindAssetBundleByName("fixture"), nullptr);
@@ -352,9 +353,14 @@ TEST_F(AssetBundleLoadAssets, TheLoadingThreadFindsTheBundleAgainOrReportsItGone
         const std::string lookupName = AssetBundleManager::GetLookupName(*m_Bundle).c_str();
         EXPECT_FALSE(lookupName.empty());
 
+        // A fresh preload manager starts its loading thread only at its next step: nothing is
+        // performed before the request is read.
+        if (GetPreloadManagerPtr() != nullptr)
+            DestroyPreloadManager();
         ScopedLogCapture capture;
         AssetBundleLoadAssetOperation* request = LoadAssetFromBundleAsync(*m_Bundle, "", m_Bundles);
         ASSERT_NE(request, nullptr);
+        EXPECT_FALSE(GetPreloadManager().IsLoadingThreadRunning());
         if (c.unloadBeforePerform)
         {
             UnloadAssetBundle(m_Bundle, false);

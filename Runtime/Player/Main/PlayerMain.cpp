@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/AssetBundleModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Scripting/ScriptRuntimeManager.h"
 #include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
 #include "Modules/JSONSerialize/ScriptObjectJSON.h"
+#include "Runtime/Core/ModuleRegistry/ModuleRegistry.h"
 #include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Player/PlayerInit.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -351,6 +353,9 @@ Hash128 PlayerScriptHash(const Hash128& scriptID)
 }
 const AssetBundleBuildHashHooks kPlayerBuildHashes = {&PlayerRuntimeClassHash, &PlayerScriptHash};
 
+// The engine modules linked into this player, registered when the engine initialises its modules.
+const ModuleRegistrationFunction kPlayerModules[] = {&RegisterAssetBundleModule};
+
 const char* ShellBundlePath()
 {
     return s_options.bundlePath.c_str();
@@ -382,6 +387,7 @@ int main(int argc, char** argv)
     // script fields through the converter tables built when the script runtime manager wakes.
     InstallScriptSerializationHooks();
     SetAssetBundleBuildHashHooks(&kPlayerBuildHashes);
+    SetStaticModuleList(kPlayerModules, sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));
     // The passes whose converter tables the script runtime manager builds when it wakes: the
     // engine's binary passes, then the JSON module's reading and writing passes.
     static std::vector<ScriptConverterTableBuilder> s_converterPasses;
