@@ -27,6 +27,7 @@
 #include "Runtime/Player/InputManager.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Resources/ResourcesTypes.h"
+#include "Runtime/Export/AssetBundleBindings.h"
 #include "Runtime/Export/CoreModuleBindings.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -44,6 +45,7 @@
 #include "platform/ios/PlayerEntryPoints.h"
 #include "platform/ios/PlayerPrefsStore.h"
 #include "platform/ios/PlayerTouchTable.h"
+#include "script-api/assetbundle/AssetBundle.h"
 #include "script-api/core/CoreModule.h"
 
 namespace
@@ -404,6 +406,9 @@ int main(int argc, char** argv)
     RegisterCoreModuleInternalCalls();
     RegisterPlayerPrefsBindings();
     kovraengine::RegisterCoreModuleScriptClasses();
+    // The asset-bundle module's, likewise.
+    RegisterAssetBundleModuleInternalCalls();
+    kovraengine::RegisterAssetBundleModuleScriptClasses();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);
