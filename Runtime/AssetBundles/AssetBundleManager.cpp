@@ -147,6 +147,11 @@ void AssetBundleManager::RemoveAssetBundle(AssetBundle* bundle)
     AssetBundleManager_WriteGuard guard(m_Lock);
     EraseName(bundle->GetAssetBundleName(), bundle);
     EraseName(fileName, bundle);
+    // A bundle destroyed as an object has lost its file identity before it gets here, and with it
+    // the file-derived name: no entry may keep pointing at it.
+    for (size_t i = m_Names.size(); i-- > 0;)
+        if (m_Names[i].bundle == bundle)
+            m_Names.erase(m_Names.begin() + i);
     for (const core::string& scene : scenes)
     {
         auto path = m_ScenePaths.find(scene);
@@ -456,18 +461,14 @@ void AssetBundleManager_UnloadFileObjects(PersistentManager& persistent, const c
 }
 } // namespace
 
-void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
+namespace
 {
-    if (bundle == nullptr)
-        return;
-    GetAssetBundleManager().RemoveAssetBundle(bundle);
-    ArchiveStorageReader* archive = bundle->GetArchive();
-    if (archive == nullptr)
-    {
-        LOG_ERROR("Resource file has already been unloaded.");
-        return;
-    }
-    const core::string backingPath = bundle->GetBackingPath();
+// Closes everything the bundle's load opened, in the order unloading needs: the objects of its
+// files, the bundle object (when asked), its serialized files, its mount and its converted data.
+void AssetBundleManager_CloseBundle(AssetBundle& bundle, bool unloadAllLoadedObjects, bool destroyBundle)
+{
+    ArchiveStorageReader* archive = bundle.GetArchive();
+    const core::string backingPath = bundle.GetBackingPath();
     core::string mountPoint(GetAssetBundleArchiveProtocolPrefix());
     mountPoint += archive->GetMountPrefix();
     PersistentManager* persistent = GetPersistentManagerPtr();
@@ -480,15 +481,18 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         if ((node.flags & kNodeSerializedFile) != 0)
         {
             if (persistent != nullptr)
-                AssetBundleManager_UnloadFileObjects(*persistent, path, bundle->GetInstanceID(), unloadAllLoadedObjects);
+                AssetBundleManager_UnloadFileObjects(*persistent, path, bundle.GetInstanceID(), unloadAllLoadedObjects);
             serializedPaths.push_back(path);
         }
         if (uploads != nullptr && uploads->closeFile != nullptr)
             uploads->closeFile(path.c_str());
     }
-    // Keep the reader alive past the bundle object, which holds the only other reference.
+    // The reader outlives the bundle object until it is unmounted; the bundle lets go of it first,
+    // so that its own destruction finds nothing more to close.
     archive->Retain();
-    DestroyObjectByInstanceID(bundle->GetInstanceID(), true);
+    bundle.SetArchive(nullptr);
+    if (destroyBundle)
+        DestroyObjectByInstanceID(bundle.GetInstanceID(), true);
     if (persistent != nullptr)
     {
         for (const core::string& path : serializedPaths)
@@ -501,4 +505,27 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
         DeleteFileOrDirectory(backingPath.c_str());
         GetGlobalFileSystem().ReleaseMemoryFileSystem();
     }
+}
+} // namespace
+
+void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
+{
+    if (bundle == nullptr)
+        return;
+    GetAssetBundleManager().RemoveAssetBundle(bundle);
+    if (bundle->GetArchive() == nullptr)
+    {
+        LOG_ERROR("Resource file has already been unloaded.");
+        return;
+    }
+    AssetBundleManager_CloseBundle(*bundle, unloadAllLoadedObjects, true);
+}
+
+void CloseAssetBundleOfDestroyedObject(AssetBundle& bundle)
+{
+    // Only a loaded bundle holds a reader, and only a loaded bundle is registered.
+    if (bundle.GetArchive() == nullptr)
+        return;
+    GetAssetBundleManager().RemoveAssetBundle(&bundle);
+    AssetBundleManager_CloseBundle(bundle, false, false);
 }

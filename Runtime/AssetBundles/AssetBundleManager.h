@@ -72,3 +72,7 @@ AssetBundleManager& GetAssetBundleManager();
 // and its converted data. With unloadAllLoadedObjects the objects loaded from its files are
 // destroyed; otherwise they stay alive, cut loose from their files. The bundle object is destroyed.
 void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects);
+// For a bundle object destroyed by other means than UnloadAssetBundle (a script destroying it, say):
+// unregisters it and closes what its load opened, keeping the objects loaded from it, as an unload
+// without them does. Its reader and mount must not outlive it. Nothing for a bundle not loaded.
+void CloseAssetBundleOfDestroyedObject(AssetBundle& bundle);

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleFileSystem.h"
 #include "Runtime/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/AssetBundles/AssetBundleLoadAssets.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
@@ -535,4 +536,49 @@ TEST_F(AssetBundleLoadAssets, UnloadingTakesRunTimeComponentsWithTheBundlesGameO
         CleanupPersistentManager(); // the next fixture is built without one
     }
     SetAsyncUploadHooks(nullptr);
+}
+
+// A loaded bundle destroyed as an object (not unloaded) closes what its load opened, as an unload
+// that keeps its objects: nothing may keep pointing at the freed bundle or its reader, and the same
+// bundle loads again.
+TEST_F(AssetBundleLoadAssets, DestroyingALoadedBundleObjectUnloadsItKeepingItsObjects)
+{
+    struct Case
+    {
+        const char* what;
+        void (*destroy)(Object* object);
+    };
+    const Case cases[] = {
+        {"destroyed immediately", [](Object* object) { DestroyObjectImmediate(object); }},
+        {"destroyed as a single object", [](Object* object) { DestroySingleObject(object); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Load(BundleFixtureOptions());
+        ASSERT_NE(m_Bundle, nullptr);
+        dynamic_array<Object*> loaded(kMemTempAlloc);
+        ASSERT_TRUE(LoadAssetsFromBundle(*m_Bundle, BundleFixtureAssetPath(0).c_str(), m_Bundles, loaded));
+        ASSERT_EQ(loaded.size(), 1u);
+        Object* asset = loaded[0];
+        const SInt32 assetID = asset->GetInstanceID();
+
+        c.destroy(m_Bundle);
+        m_Bundle = nullptr;
+        AssetBundleManager& manager = GetAssetBundleManager();
+        manager.GetLock().ReadLock();
+        EXPECT_EQ(manager.FindAssetBundleByName("fixture"), nullptr);
+        EXPECT_EQ(manager.FindAssetBundleByName("cab-fixture"), nullptr); // the file-derived name
+        manager.GetLock().ReadUnlock();
+        EXPECT_FALSE(GetAssetBundleFileSystem().IsRegistered());
+        EXPECT_FALSE(GetPersistentManager().IsStreamLoaded("archive:/CAB-fixture/CAB-fixture"));
+        ASSERT_EQ(Object::IDToPointer(assetID), asset);
+        EXPECT_FALSE(asset->IsPersistent());
+
+        AssetBundleLoadOutcome again = LoadAssetBundleFromFile((m_Folder + "/bundle").c_str(), 0, 0);
+        ASSERT_NE(again.bundle, nullptr) << again.message.c_str();
+        UnloadAssetBundle(again.bundle, true);
+        DestroyObjectImmediate(asset);
+        CleanupPersistentManager(); // the next fixture is built without one
+    }
 }
