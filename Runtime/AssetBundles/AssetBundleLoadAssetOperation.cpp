@@ -9,8 +9,10 @@
 #include "Runtime/Resources/UnusedAssetCollector.h"
 
 AssetBundleLoadAssetOperation::AssetBundleLoadAssetOperation(SInt32 bundleInstanceID, const char* bundleName,
-                                                             const char* assetName, const AssetBundleTypeFilter& filter)
-    : LoadOperation(kMemFile), m_BundleInstanceID(bundleInstanceID), m_BundleName(bundleName != nullptr ? bundleName : ""),
+                                                             const char* assetName,
+                                                             const AssetBundleTypeFilter& filter)
+    : LoadOperation(kMemFile), m_BundleInstanceID(bundleInstanceID),
+      m_BundleName(bundleName != nullptr ? bundleName : ""),
       m_AssetName(assetName != nullptr ? assetName : ""), m_Filter(filter), m_AssetList(kMemDynamicArray),
       m_PreloadList(kMemThread)
 {
@@ -19,11 +21,13 @@ AssetBundleLoadAssetOperation::AssetBundleLoadAssetOperation(SInt32 bundleInstan
     Object* object = Object::IDToPointer(m_BundleInstanceID);
     if (object == nullptr || !object->Is<AssetBundle>())
     {
-        LOG_WARNING("AssetBundleRequest won't complete. Asset bundle %s was already unloaded.", m_BundleName.c_str());
+        LOG_WARNING("AssetBundleRequest won't complete. Asset bundle %s was already unloaded.",
+                    m_BundleName.c_str());
         return;
     }
     const AssetBundle& bundle = static_cast<const AssetBundle&>(*object);
-    const AssetBundleRange range = m_AssetName.empty() ? bundle.GetAllAssets() : bundle.FindAssetsByPath(m_AssetName.c_str());
+    const AssetBundleRange range =
+        m_AssetName.empty() ? bundle.GetAllAssets() : bundle.FindAssetsByPath(m_AssetName.c_str());
     MutexLockGuard lock(m_PreloadMutex);
     bundle.CollectAssetsOfType(range, m_Filter, false, m_PreloadList, m_AssetList);
 }

@@ -19,8 +19,8 @@ void AssetBundleLoadAssets_Load(dynamic_array<SInt32>& ids)
 }
 } // namespace
 
-void KeepAssetsOfType(const dynamic_array<SInt32>& assets, const AssetBundleTypeFilter& filter, bool firstOnly,
-                      dynamic_array<Object*>& outAssets)
+void KeepAssetsOfType(const dynamic_array<SInt32>& assets, const AssetBundleTypeFilter& filter,
+                      bool firstOnly, dynamic_array<Object*>& outAssets)
 {
     for (SInt32 id : assets)
     {

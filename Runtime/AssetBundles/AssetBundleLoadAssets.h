@@ -19,5 +19,5 @@ bool LoadAssetsFromBundle(AssetBundle& bundle, const char* assetName, const Asse
 
 // Keeps the loaded assets of the list that the filter accepts, in order (loading any not loaded);
 // firstOnly stops at the first kept.
-void KeepAssetsOfType(const dynamic_array<SInt32>& assets, const AssetBundleTypeFilter& filter, bool firstOnly,
-                      dynamic_array<Object*>& outAssets);
+void KeepAssetsOfType(const dynamic_array<SInt32>& assets, const AssetBundleTypeFilter& filter,
+                      bool firstOnly, dynamic_array<Object*>& outAssets);

@@ -430,8 +430,8 @@ void AssetBundleManager_DestroyRuntimeComponents(GameObject& gameObject)
     }
 }
 
-void AssetBundleManager_UnloadFileObjects(PersistentManager& persistent, const core::string& path, SInt32 bundleID,
-                                          bool unloadAllLoadedObjects)
+void AssetBundleManager_UnloadFileObjects(PersistentManager& persistent, const core::string& path,
+                                          SInt32 bundleID, bool unloadAllLoadedObjects)
 {
     core::hash_set<SInt32> loaded;
     persistent.GetInstanceIDsLoadedFromFile(path.c_str(), loaded);
@@ -481,7 +481,8 @@ void AssetBundleManager_CloseBundle(AssetBundle& bundle, bool unloadAllLoadedObj
         if ((node.flags & kNodeSerializedFile) != 0)
         {
             if (persistent != nullptr)
-                AssetBundleManager_UnloadFileObjects(*persistent, path, bundle.GetInstanceID(), unloadAllLoadedObjects);
+                AssetBundleManager_UnloadFileObjects(*persistent, path, bundle.GetInstanceID(),
+                                                     unloadAllLoadedObjects);
             serializedPaths.push_back(path);
         }
         if (uploads != nullptr && uploads->closeFile != nullptr)

@@ -17,11 +17,12 @@ public:
     bool ResolveSceneFiles(const char* request, core::string* outScenePath, core::string* outLevelFile,
                            core::string* outSharedAssetsFile) override
     {
-        return GetAssetBundleManager().ResolveSceneFiles(request, outScenePath, outLevelFile, outSharedAssetsFile);
+        return GetAssetBundleManager().ResolveSceneFiles(request, outScenePath, outLevelFile,
+                                                         outSharedAssetsFile);
     }
 
-    void CollectDependencies(const dynamic_array<core::string>& bundleNames, dynamic_array<SInt32>& instanceIDs,
-                             bool scriptsOnly) override
+    void CollectDependencies(const dynamic_array<core::string>& bundleNames,
+                             dynamic_array<SInt32>& instanceIDs, bool scriptsOnly) override
     {
         GetAssetBundleManager().CollectDependencies(nullptr, bundleNames, instanceIDs, scriptsOnly, false);
     }
@@ -31,9 +32,13 @@ public:
         GetAssetBundleManager().CollectLoadingAssets(outInstanceIDs);
     }
 
-    bool IsAssetBundleType(const TypeDescriptor* type) const override { return type == AssetBundle::GetTypeStatic(); }
+    bool IsAssetBundleType(const TypeDescriptor* type) const override
+    {
+        return type == AssetBundle::GetTypeStatic();
+    }
 
-    bool CollectAssetPreloadObjects(Object* object, const char* path, dynamic_array<SInt32>& outInstanceIDs) override
+    bool CollectAssetPreloadObjects(Object* object, const char* path,
+                                    dynamic_array<SInt32>& outInstanceIDs) override
     {
         if (object == nullptr || !object->Is<AssetBundle>() || path == nullptr)
             return false;
@@ -56,9 +61,7 @@ void AssetBundleModule_Initialize()
         SetAssetBundleModuleInterface(&s_AssetBundleInterface);
 }
 
-void AssetBundleModule_Nothing()
-{
-}
+void AssetBundleModule_Nothing() {}
 
 // Only its own interface: a stand-in installed in its place is left to whoever installed it.
 void AssetBundleModule_Cleanup()

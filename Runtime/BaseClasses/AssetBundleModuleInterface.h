@@ -20,18 +20,19 @@ public:
     // The path prefix of files inside loaded bundles.
     virtual const char* GetArchiveProtocolPrefix() const = 0;
     // A scene path or name resolved to the files of the loaded bundle that holds it; false when none.
-    virtual bool ResolveSceneFiles(const char* request, core::string* outScenePath, core::string* outLevelFile,
-                                   core::string* outSharedAssetsFile) = 0;
+    virtual bool ResolveSceneFiles(const char* request, core::string* outScenePath,
+                                   core::string* outLevelFile, core::string* outSharedAssetsFile) = 0;
     // Extends the instance IDs with what they need from the named bundles (and theirs), then orders
     // them for loading; scriptsOnly keeps only scripts.
-    virtual void CollectDependencies(const dynamic_array<core::string>& bundleNames, dynamic_array<SInt32>& instanceIDs,
-                                     bool scriptsOnly) = 0;
+    virtual void CollectDependencies(const dynamic_array<core::string>& bundleNames,
+                                     dynamic_array<SInt32>& instanceIDs, bool scriptsOnly) = 0;
     // Appends, ascending and once each, the instance IDs that pending asset requests are loading.
     virtual void CollectLoadingAssets(dynamic_array<SInt32>& outInstanceIDs) = 0;
     virtual bool IsAssetBundleType(const TypeDescriptor* type) const = 0;
     // For a bundle object: appends the preload ranges of the entries the path finds and answers
     // whether there were any. Anything else (null included) answers false.
-    virtual bool CollectAssetPreloadObjects(Object* object, const char* path, dynamic_array<SInt32>& outInstanceIDs) = 0;
+    virtual bool CollectAssetPreloadObjects(Object* object, const char* path,
+                                            dynamic_array<SInt32>& outInstanceIDs) = 0;
 
 protected:
     ~IAssetBundle() = default;

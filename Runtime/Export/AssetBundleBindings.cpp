@@ -24,16 +24,18 @@ namespace
 bool AssetBundleBindings_NativeTypeFits(const TypeDescriptor& type, void* requestedClass)
 {
     const ScriptRuntimeManager* manager = GetScriptRuntimeManagerPtr();
-    ScriptingClassPtr mirror = manager != nullptr ? manager->GetScriptClassForRuntimeType(type.runtimeTypeIndex) : nullptr;
-    return mirror != nullptr && ScriptingClassIsSubclassOf(mirror, static_cast<ScriptingClassPtr>(requestedClass));
+    ScriptingClassPtr mirror =
+        manager != nullptr ? manager->GetScriptClassForRuntimeType(type.runtimeTypeIndex) : nullptr;
+    return mirror != nullptr &&
+           ScriptingClassIsSubclassOf(mirror, static_cast<ScriptingClassPtr>(requestedClass));
 }
 
 // A loaded asset is judged by the class of its script object (a script-backed asset's real class).
 bool AssetBundleBindings_LoadedObjectFits(Object& object, void* requestedClass)
 {
     ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&object);
-    return wrapper != nullptr &&
-           ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), static_cast<ScriptingClassPtr>(requestedClass));
+    return wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper),
+                                                            static_cast<ScriptingClassPtr>(requestedClass));
 }
 
 AssetBundleTypeFilter AssetBundleBindings_Filter(ScriptingObjectPtr type)
@@ -57,27 +59,32 @@ AssetBundle& AssetBundleBindings_AssetsOf(ScriptingObjectPtr self)
 
 ScriptingArrayPtr AssetBundleBindings_ObjectArray(const dynamic_array<Object*>& objects)
 {
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCoreModuleScriptingClasses().object, sizeof(void*), objects.size());
+    ScriptingArrayPtr array =
+        ScriptingArrayNew(GetCoreModuleScriptingClasses().object, sizeof(void*), objects.size());
     for (size_t i = 0; array != nullptr && i < objects.size(); ++i)
         ScriptingArraySetRef(array, static_cast<UInt32>(i), GetOrCreateScriptingWrapper(objects[i]));
     return array;
 }
 
-ScriptingObjectPtr AssetBundle_CUSTOM_LoadFromFileAsync_Internal(ScriptingStringPtr path, UInt32 crc, UInt64 offset)
+ScriptingObjectPtr AssetBundle_CUSTOM_LoadFromFileAsync_Internal(ScriptingStringPtr path, UInt32 crc,
+                                                                 UInt64 offset)
 {
     const core::string file = ScriptingStringToCoreString(path);
     AssetBundleLoadAsyncOperation* operation = LoadAssetBundleFromFileAsync(file.c_str(), crc, offset);
-    return NewAsyncOperationHandle(GetAssetBundleModuleScriptingClasses().assetBundleCreateRequest, operation);
+    return NewAsyncOperationHandle(GetAssetBundleModuleScriptingClasses().assetBundleCreateRequest,
+                                   operation);
 }
 
-ScriptingObjectPtr AssetBundle_CUSTOM_LoadFromFile_Internal(ScriptingStringPtr path, UInt32 crc, UInt64 offset)
+ScriptingObjectPtr AssetBundle_CUSTOM_LoadFromFile_Internal(ScriptingStringPtr path, UInt32 crc,
+                                                            UInt64 offset)
 {
     const core::string file = ScriptingStringToCoreString(path);
     const AssetBundleLoadOutcome outcome = LoadAssetBundleFromFile(file.c_str(), crc, offset);
     return outcome.bundle != nullptr ? GetOrCreateScriptingWrapper(outcome.bundle) : nullptr;
 }
 
-ScriptingArrayPtr AssetBundle_CUSTOM_LoadAssetWithSubAssets_Internal(ScriptingObjectPtr self, ScriptingStringPtr name,
+ScriptingArrayPtr AssetBundle_CUSTOM_LoadAssetWithSubAssets_Internal(ScriptingObjectPtr self,
+                                                                     ScriptingStringPtr name,
                                                                      ScriptingObjectPtr type)
 {
     AssetBundle& bundle = AssetBundleBindings_AssetsOf(self);

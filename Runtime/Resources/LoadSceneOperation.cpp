@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/AssetBundleModuleInterface.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
-#include "Runtime/BaseClasses/AssetBundleModuleInterface.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"

@@ -289,7 +289,8 @@ bool RuntimeSceneManager::ResolveScene(const char* name, int buildIndex, Resolve
         ResolvedScene fromBundle;
         IAssetBundle* bundles = GetAssetBundleModuleInterface();
         if (bundles != nullptr &&
-            bundles->ResolveSceneFiles(name, &fromBundle.scenePath, &fromBundle.levelPath, &fromBundle.sharedAssetsPath) &&
+            bundles->ResolveSceneFiles(name, &fromBundle.scenePath, &fromBundle.levelPath,
+                                       &fromBundle.sharedAssetsPath) &&
             IsRetainedSceneFile(fromBundle.levelPath.c_str()) &&
             IsRetainedSceneFile(fromBundle.sharedAssetsPath.c_str()))
         {

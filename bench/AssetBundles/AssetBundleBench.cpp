@@ -2,9 +2,10 @@
 // written by the test fixture builder, LZ4 chunked and LZMA streamed. BM_BundleFromMemoryAllAssets
 // loads the LZ4 bundle from memory (streamed into a memory folder, mounted, opened) and loads
 // every asset; BM_BundleFromMemoryAllAssetsRequest does the same with the assets loaded by a
-// request on the loading thread and read back on the main thread; BM_ArchiveReaderAlone reads the same archive's payload with the reader alone.
-// BM_BundleLzmaConversion loads the LZMA bundle from a file, which converts it to LZ4 in memory;
-// BM_LzmaDecoderAlone decodes the same payload with the reader alone. Bytes are the payload size.
+// request on the loading thread and read back on the main thread; BM_ArchiveReaderAlone reads the same
+// archive's payload with the reader alone. BM_BundleLzmaConversion loads the LZMA bundle from a file, which
+// converts it to LZ4 in memory; BM_LzmaDecoderAlone decodes the same payload with the reader alone. Bytes are
+// the payload size.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -121,7 +122,8 @@ void BundleBench_FromMemoryAllAssets(benchmark::State& state, bool throughReques
     BundleBenchData& data = BundleBench_Data();
     for (auto _ : state)
         BundleBench_LoadAllAndUnload(
-            state, LoadAssetBundleFromMemory(data.lz4.bytes.data(), data.lz4.bytes.size(), 0).bundle, throughRequest);
+            state, LoadAssetBundleFromMemory(data.lz4.bytes.data(), data.lz4.bytes.size(), 0).bundle,
+            throughRequest);
     state.SetBytesProcessed(SInt64(state.iterations() * data.payload));
 }
 

@@ -19,7 +19,8 @@ void AssetBundle_RequireType(aotrun::TypeObject* type)
 }
 } // namespace
 
-AOTRUN_REGISTER_CLASS(AssetBundleCreateRequest, kAssetBundleModuleAssembly, "KovraEngine", "AssetBundleCreateRequest")
+AOTRUN_REGISTER_CLASS(AssetBundleCreateRequest, kAssetBundleModuleAssembly, "KovraEngine",
+                      "AssetBundleCreateRequest")
 void AssetBundleCreateRequest::Describe(aotrun::ClassBuilder<AssetBundleCreateRequest>& builder)
 {
     builder.Method<&AssetBundleCreateRequest::get_assetBundle>("get_assetBundle");
@@ -46,9 +47,7 @@ aotrun::ArrayBase* AssetBundleRequest::get_allAssets()
 
 AOTRUN_REGISTER_CLASS(AssetBundleRecompressOperation, kAssetBundleModuleAssembly, "KovraEngine",
                       "AssetBundleRecompressOperation")
-void AssetBundleRecompressOperation::Describe(aotrun::ClassBuilder<AssetBundleRecompressOperation>&)
-{
-}
+void AssetBundleRecompressOperation::Describe(aotrun::ClassBuilder<AssetBundleRecompressOperation>&) {}
 
 AOTRUN_REGISTER_CLASS(AssetBundle, kAssetBundleModuleAssembly, "KovraEngine", "AssetBundle")
 void AssetBundle::Describe(aotrun::ClassBuilder<AssetBundle>& builder)
@@ -60,7 +59,8 @@ void AssetBundle::Describe(aotrun::ClassBuilder<AssetBundle>& builder)
     builder.Method<&AssetBundle::LoadAllAssetsOfType>("LoadAllAssetsOfType");
     builder.Method<&AssetBundle::LoadAllAssetsOfTypeAsync>("LoadAllAssetsOfTypeAsync");
     builder.Method<&AssetBundle::LoadAssetWithSubAssets_Internal>("LoadAssetWithSubAssets_Internal");
-    builder.Method<&AssetBundle::LoadAssetWithSubAssetsAsync_Internal>("LoadAssetWithSubAssetsAsync_Internal");
+    builder.Method<&AssetBundle::LoadAssetWithSubAssetsAsync_Internal>(
+        "LoadAssetWithSubAssetsAsync_Internal");
     builder.Method<&AssetBundle::Unload>("Unload");
 }
 
@@ -69,7 +69,8 @@ AssetBundleCreateRequest* AssetBundle::LoadFromFileAsync(aotrun::String* path)
     return LoadFromFileAsync_Internal(path, 0, 0);
 }
 
-AssetBundleCreateRequest* AssetBundle::LoadFromFileAsync_Internal(aotrun::String* path, uint32_t crc, uint64_t offset)
+AssetBundleCreateRequest* AssetBundle::LoadFromFileAsync_Internal(aotrun::String* path, uint32_t crc,
+                                                                  uint64_t offset)
 {
     using Fn = aotrun::Object* (*)(aotrun::String*, uint32_t, uint64_t);
     return static_cast<AssetBundleCreateRequest*>(KOVRA_ICALL(
@@ -86,8 +87,8 @@ AssetBundle* AssetBundle::LoadFromFile_Internal(aotrun::String* path, uint32_t c
 {
     using Fn = aotrun::Object* (*)(aotrun::String*, uint32_t, uint64_t);
     return static_cast<AssetBundle*>(KOVRA_ICALL(
-        Fn, "KovraEngine.AssetBundle::LoadFromFile_Internal(System.String,System.UInt32,System.UInt64)")(path, crc,
-                                                                                                            offset));
+        Fn, "KovraEngine.AssetBundle::LoadFromFile_Internal(System.String,System.UInt32,System.UInt64)")(
+        path, crc, offset));
 }
 
 aotrun::ArrayBase* AssetBundle::LoadAllAssetsOfType(aotrun::TypeObject* type)
@@ -102,25 +103,28 @@ AssetBundleRequest* AssetBundle::LoadAllAssetsOfTypeAsync(aotrun::TypeObject* ty
     return LoadAssetWithSubAssetsAsync_Internal(AssetBundle_EveryAssetName(), type);
 }
 
-aotrun::ArrayBase* AssetBundle::LoadAssetWithSubAssets_Internal(aotrun::String* name, aotrun::TypeObject* type)
+aotrun::ArrayBase* AssetBundle::LoadAssetWithSubAssets_Internal(aotrun::String* name,
+                                                                aotrun::TypeObject* type)
 {
     using Fn = aotrun::ArrayBase* (*)(AssetBundle*, aotrun::String*, aotrun::TypeObject*);
-    return KOVRA_ICALL(Fn, "KovraEngine.AssetBundle::LoadAssetWithSubAssets_Internal(System.String,System.Type)")(
-        this, name, type);
+    return KOVRA_ICALL(
+        Fn, "KovraEngine.AssetBundle::LoadAssetWithSubAssets_Internal(System.String,System.Type)")(this, name,
+                                                                                                   type);
 }
 
-AssetBundleRequest* AssetBundle::LoadAssetWithSubAssetsAsync_Internal(aotrun::String* name, aotrun::TypeObject* type)
+AssetBundleRequest* AssetBundle::LoadAssetWithSubAssetsAsync_Internal(aotrun::String* name,
+                                                                      aotrun::TypeObject* type)
 {
     using Fn = aotrun::Object* (*)(AssetBundle*, aotrun::String*, aotrun::TypeObject*);
     return static_cast<AssetBundleRequest*>(KOVRA_ICALL(
-        Fn, "KovraEngine.AssetBundle::LoadAssetWithSubAssetsAsync_Internal(System.String,System.Type)")(this, name,
-                                                                                                          type));
+        Fn, "KovraEngine.AssetBundle::LoadAssetWithSubAssetsAsync_Internal(System.String,System.Type)")(
+        this, name, type));
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects)
 {
-    KOVRA_ICALL(void (*)(AssetBundle*, bool), "KovraEngine.AssetBundle::Unload(System.Boolean)")(
-        this, unloadAllLoadedObjects);
+    KOVRA_ICALL(void (*)(AssetBundle*, bool), "KovraEngine.AssetBundle::Unload(System.Boolean)")
+    (this, unloadAllLoadedObjects);
 }
 
 // Touching each class's StaticClass() registers it (and keeps this object file in the program).

@@ -35,7 +35,8 @@ class AssetBundle : public Object
 {
     AOTRUN_CLASS(AssetBundle, Object)
     static AssetBundleCreateRequest* LoadFromFileAsync(aotrun::String* path);
-    static AssetBundleCreateRequest* LoadFromFileAsync_Internal(aotrun::String* path, uint32_t crc, uint64_t offset);
+    static AssetBundleCreateRequest* LoadFromFileAsync_Internal(aotrun::String* path, uint32_t crc,
+                                                                uint64_t offset);
     static AssetBundle* LoadFromFile(aotrun::String* path);
     static AssetBundle* LoadFromFile_Internal(aotrun::String* path, uint32_t crc, uint64_t offset);
 

@@ -14,7 +14,9 @@ class BundleFixtureRuntimeComponent : public Kovra::Component
 {
     KOVRA_DECLARE_OBJECT(BundleFixtureRuntimeComponent, Kovra::Component)
 public:
-    BundleFixtureRuntimeComponent(MemLabelId label, ObjectCreationMode mode) : Kovra::Component(label, mode) {}
+    BundleFixtureRuntimeComponent(MemLabelId label, ObjectCreationMode mode) : Kovra::Component(label, mode)
+    {
+    }
 };
 
 enum class BundleFixtureCompression

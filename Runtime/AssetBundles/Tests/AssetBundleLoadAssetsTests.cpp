@@ -112,7 +112,8 @@ protected:
     }
     SInt32 AssetID(int index) const
     {
-        return m_Bundle->FindAssetsByPath(BundleFixtureAssetPath(index).c_str()).begin->second.asset.GetInstanceID();
+        return m_Bundle->FindAssetsByPath(BundleFixtureAssetPath(index).c_str())
+            .begin->second.asset.GetInstanceID();
     }
     std::string m_Folder;
     AssetBundle* m_Bundle = nullptr;
@@ -154,14 +155,20 @@ TEST_F(AssetBundleLoadAssets, SelectsByPathNameOrAllAndFiltersByType)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"", &m_Bundles, {0, 1, 2}, {"asset0", "asset0", "asset1", "asset2"}}, // the alias names asset 0 again
+        {"",
+         &m_Bundles,
+         {0, 1, 2},
+         {"asset0", "asset0", "asset1", "asset2"}}, // the alias names asset 0 again
         {nullptr, &m_Bundles, {0, 1, 2}, {"asset0", "asset0", "asset1", "asset2"}},
         {"assets/asset1.asset", &m_Bundles, {1}, {"asset1"}},
         {"asset2", &m_Bundles, {2}, {"asset2"}},              // short name
         {"ASSETS/ASSET2.ASSET", &m_Bundles, {2}, {"asset2"}}, // requests are lower-cased
         {"assets/none.asset", &m_Bundles, {}, {}},
         {"", &none, {}, {}},
-        {"", &scripted, {0, 1, 2}, {"asset0", "asset0", "asset2"}}, // loaded, then left out by the final check
+        {"",
+         &scripted,
+         {0, 1, 2},
+         {"asset0", "asset0", "asset2"}}, // loaded, then left out by the final check
     };
     for (const Case& c : cases)
     {
@@ -372,7 +379,8 @@ TEST_F(AssetBundleLoadAssets, TheLoadingThreadFindsTheBundleAgainOrReportsItGone
         EXPECT_EQ(LoadAssetsTest_Names(result), c.expected);
         const std::string gone = "AssetBundle '" + lookupName + "' was already unloaded.";
         EXPECT_EQ(LoadAssetsTest_CountOf(capture, gone.c_str()), c.goneErrors);
-        EXPECT_EQ(LoadAssetsTest_CountOf(capture, "was already unloaded."), c.goneErrors); // under no other name
+        EXPECT_EQ(LoadAssetsTest_CountOf(capture, "was already unloaded."),
+                  c.goneErrors); // under no other name
         request->Release();
         if (m_Bundle != nullptr)
             UnloadAssetBundle(m_Bundle, true);
@@ -392,7 +400,8 @@ TEST_F(AssetBundleLoadAssets, ARequestOnAnUnloadedBundleWarnsAndCompletesEmpty)
     ScopedLogCapture capture;
     AssetBundleLoadAssetOperation* request =
         KOVRA_NEW(AssetBundleLoadAssetOperation, kMemFile)(m_BundleID, "fixture", "", m_Bundles);
-    EXPECT_TRUE(capture.Contains("AssetBundleRequest won't complete. Asset bundle fixture was already unloaded."));
+    EXPECT_TRUE(
+        capture.Contains("AssetBundleRequest won't complete. Asset bundle fixture was already unloaded."));
     EXPECT_TRUE(request->GetAssetList().empty());
     GetPreloadManager().AddToQueue(request);
     dynamic_array<Object*> result(kMemTempAlloc);
@@ -420,7 +429,8 @@ TEST_F(AssetBundleLoadAssets, TheCollectionKeepsWhatPendingRequestsLoad)
         const SInt32 assetID = loaded[0]->GetInstanceID();
         loaded[0]->SetHideFlags(0); // the fixture's assets are bundle objects, which are never collected
         AssetBundleLoadAssetOperation* request =
-            pending ? LoadAssetFromBundleAsync(*m_Bundle, BundleFixtureAssetPath(0).c_str(), m_Bundles) : nullptr;
+            pending ? LoadAssetFromBundleAsync(*m_Bundle, BundleFixtureAssetPath(0).c_str(), m_Bundles)
+                    : nullptr;
         CollectUnusedAssets(false, false);
         EXPECT_EQ(Object::IDToPointer(assetID) != nullptr, pending);
         if (request != nullptr)
@@ -524,7 +534,8 @@ TEST_F(AssetBundleLoadAssets, UnloadingTakesRunTimeComponentsWithTheBundlesGameO
         UnloadAssetBundle(m_Bundle, unloadAll);
         m_Bundle = nullptr;
         EXPECT_EQ(s_loadAssetsTestClosedFiles,
-                  (std::vector<std::string>{"archive:/CAB-fixture/CAB-fixture", "archive:/CAB-fixture/CAB-fixture.resS"}));
+                  (std::vector<std::string>{"archive:/CAB-fixture/CAB-fixture",
+                                            "archive:/CAB-fixture/CAB-fixture.resS"}));
         for (SInt32 id : {gameObjectID, transformID, runtimeID})
             EXPECT_EQ(Object::IDToPointer(id) == nullptr, unloadAll) << id;
         if (!unloadAll)

@@ -41,7 +41,9 @@ public:
         const coretests::ScriptTestRuntimeSetup setup = {
             &AssetBundleScriptTests_InternalCalls,
             &AssetBundleScriptTests_Classes,
-            {{"KovraEngine.dll", 0}, {"KovraEngine.CoreModule.dll", 2}, {kovraengine::kAssetBundleModuleAssembly, 2}},
+            {{"KovraEngine.dll", 0},
+             {"KovraEngine.CoreModule.dll", 2},
+             {kovraengine::kAssetBundleModuleAssembly, 2}},
         };
         ASSERT_TRUE(coretests::StartScriptTestRuntime(setup));
     }

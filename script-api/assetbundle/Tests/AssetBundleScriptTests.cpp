@@ -68,7 +68,10 @@ protected:
         std::filesystem::remove_all(m_Folder);
     }
     std::string Path(const char* name) const { return m_Folder + "/" + name; }
-    ke::AssetBundle* LoadAssets() { return ke::AssetBundle::LoadFromFile(aotrun::Str(Path("assets").c_str())); }
+    ke::AssetBundle* LoadAssets()
+    {
+        return ke::AssetBundle::LoadFromFile(aotrun::Str(Path("assets").c_str()));
+    }
 
     std::string m_Folder;
     UInt32 m_Crc = 0;
@@ -163,7 +166,8 @@ TEST_F(ScriptAssetBundle, LoadsAssetsByNameAndTypeNowAndThroughARequest)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.name != nullptr ? c.name : "(all)") + " as " + aotrun::ClassGetName(c.type));
+        SCOPED_TRACE(std::string(c.name != nullptr ? c.name : "(all)") + " as " +
+                     aotrun::ClassGetName(c.type));
         aotrun::TypeObject* type = BundleScriptTest_TypeOf(c.type);
         ke::AssetBundleRequest* request =
             c.name == nullptr ? bundle->LoadAllAssetsOfTypeAsync(type)
@@ -172,8 +176,9 @@ TEST_F(ScriptAssetBundle, LoadsAssetsByNameAndTypeNowAndThroughARequest)
         EXPECT_EQ(aotrun::ObjectGetClass(request), ke::AssetBundleRequest::StaticClass());
         EXPECT_EQ(BundleScriptTest_Names(request->get_allAssets()), c.expected);
         EXPECT_TRUE(request->get_isDone());
-        aotrun::ArrayBase* now = c.name == nullptr ? bundle->LoadAllAssetsOfType(type)
-                                                   : bundle->LoadAssetWithSubAssets_Internal(aotrun::Str(c.name), type);
+        aotrun::ArrayBase* now = c.name == nullptr
+                                     ? bundle->LoadAllAssetsOfType(type)
+                                     : bundle->LoadAssetWithSubAssets_Internal(aotrun::Str(c.name), type);
         EXPECT_EQ(BundleScriptTest_Names(now), c.expected);
     }
     bundle->Unload(true);
@@ -202,11 +207,13 @@ TEST_F(ScriptAssetBundle, RefusalsOfSceneBundlesNullTypesAndGoneObjects)
         Raises raises;
     };
     const std::vector<Case> cases = {
-        {"assets of a scene bundle", [&] { scenes->LoadAllAssetsOfType(objectType); }, Raises::InvalidOperation},
+        {"assets of a scene bundle", [&] { scenes->LoadAllAssetsOfType(objectType); },
+         Raises::InvalidOperation},
         {"asset request on a scene bundle", [&] { scenes->LoadAllAssetsOfTypeAsync(objectType); },
          Raises::InvalidOperation},
         {"null type", [&] { assets->LoadAllAssetsOfType(nullptr); }, Raises::ScriptNullReference},
-        {"null type in a request", [&] { assets->LoadAllAssetsOfTypeAsync(nullptr); }, Raises::ScriptNullReference},
+        {"null type in a request", [&] { assets->LoadAllAssetsOfTypeAsync(nullptr); },
+         Raises::ScriptNullReference},
         {"request without its operation", [&] { orphan->get_allAssets(); }, Raises::MissingOperation},
         {"unload", [&] { assets->Unload(false); }, Raises::EngineNullReference}, // run after the first unload
         {"assets of an unloaded bundle", [&] { assets->LoadAllAssetsOfType(objectType); },
@@ -222,7 +229,8 @@ TEST_F(ScriptAssetBundle, RefusalsOfSceneBundlesNullTypesAndGoneObjects)
         switch (c.raises)
         {
         case Raises::InvalidOperation:
-            EXPECT_TRUE(coretests::IsA<aotrun::InvalidOperationException>(raised)) << coretests::MessageOf(raised);
+            EXPECT_TRUE(coretests::IsA<aotrun::InvalidOperationException>(raised))
+                << coretests::MessageOf(raised);
             EXPECT_EQ(coretests::MessageOf(raised), kAssetBundleStreamedSceneMessage);
             break;
         case Raises::ScriptNullReference:
@@ -230,12 +238,15 @@ TEST_F(ScriptAssetBundle, RefusalsOfSceneBundlesNullTypesAndGoneObjects)
             EXPECT_EQ(coretests::MessageOf(raised), "The type of the assets to load is null.");
             break;
         case Raises::EngineNullReference:
-            EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(raised)) << coretests::MessageOf(raised);
+            EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(raised))
+                << coretests::MessageOf(raised);
             EXPECT_NE(coretests::MessageOf(raised), "The type of the assets to load is null.");
             break;
         case Raises::MissingOperation:
-            ASSERT_TRUE(coretests::IsA<aotrun::ArgumentNullException>(raised)) << coretests::MessageOf(raised);
-            EXPECT_EQ(coretests::Utf8(static_cast<aotrun::ArgumentException*>(raised)->m_ParamName), "_kovra_self");
+            ASSERT_TRUE(coretests::IsA<aotrun::ArgumentNullException>(raised))
+                << coretests::MessageOf(raised);
+            EXPECT_EQ(coretests::Utf8(static_cast<aotrun::ArgumentException*>(raised)->m_ParamName),
+                      "_kovra_self");
             break;
         }
     }
