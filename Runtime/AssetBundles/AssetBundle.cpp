@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string.h>
 
+#include "Runtime/AssetBundles/AssetBundleManager.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/serialization/TransferPasses.h"
@@ -81,6 +82,12 @@ AssetBundle::AssetBundle(MemLabelId label, ObjectCreationMode mode)
 AssetBundle::~AssetBundle()
 {
     SetArchive(nullptr);
+}
+
+void AssetBundle::CleanupBeforeDestroy()
+{
+    Super::CleanupBeforeDestroy();
+    CloseAssetBundleOfDestroyedObject(*this);
 }
 
 void AssetBundle::SetArchive(ArchiveStorageReader* archive)

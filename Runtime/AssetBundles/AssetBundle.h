@@ -77,6 +77,8 @@ public:
     ~AssetBundle() override;
 
     bool SkipReferenceTracing() const override { return true; }
+    // A loaded bundle destroyed as an object closes its files first (see AssetBundleManager.h).
+    void CleanupBeforeDestroy() override;
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);

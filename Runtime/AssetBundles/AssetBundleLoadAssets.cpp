@@ -20,7 +20,7 @@ void AssetBundleLoadAssets_Load(dynamic_array<SInt32>& ids)
 } // namespace
 
 void KeepAssetsOfType(const dynamic_array<SInt32>& assets, const AssetBundleTypeFilter& filter,
-                      dynamic_array<Object*>& outAssets)
+                      bool firstOnly, dynamic_array<Object*>& outAssets)
 {
     for (SInt32 id : assets)
     {
@@ -32,8 +32,11 @@ void KeepAssetsOfType(const dynamic_array<SInt32>& assets, const AssetBundleType
             keep = filter.matchesLoadedObject(*object, filter.userData);
         else if (filter.matchesNativeType != nullptr && object->GetType() != nullptr)
             keep = filter.matchesNativeType(*object->GetType(), filter.userData);
-        if (keep)
-            outAssets.push_back(object);
+        if (!keep)
+            continue;
+        outAssets.push_back(object);
+        if (firstOnly)
+            return;
     }
 }
 
@@ -69,6 +72,6 @@ bool LoadAssetsFromBundle(AssetBundle& bundle, const char* assetName, const Asse
     manager.CollectDependencies(&bundle, bundle.GetDependencies(), everything, false, false);
     AssetBundleLoadAssets_Load(everything);
 
-    KeepAssetsOfType(assets, filter, outAssets);
+    KeepAssetsOfType(assets, filter, false, outAssets);
     return true;
 }

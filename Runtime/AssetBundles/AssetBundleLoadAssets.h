@@ -17,6 +17,7 @@ extern const char* const kAssetBundleStreamedSceneMessage;
 bool LoadAssetsFromBundle(AssetBundle& bundle, const char* assetName, const AssetBundleTypeFilter& filter,
                           dynamic_array<Object*>& outAssets);
 
-// Keeps the loaded assets of the list that the filter accepts, in order (loading any not loaded).
+// Keeps the loaded assets of the list that the filter accepts, in order (loading any not loaded);
+// firstOnly stops at the first kept.
 void KeepAssetsOfType(const dynamic_array<SInt32>& assets, const AssetBundleTypeFilter& filter,
-                      dynamic_array<Object*>& outAssets);
+                      bool firstOnly, dynamic_array<Object*>& outAssets);

@@ -719,6 +719,9 @@ AssetBundleLoadAsyncOperation* LoadAssetBundleFromFileAsync(const char* path, UI
     AssetBundleLoadAsyncOperation* operation =
         KOVRA_NEW(AssetBundleLoadAsyncOperation, kMemDefault)(path != nullptr ? path : "", expectedCrc, offset);
     operation->Retain(); // the job's reference
+    // The job hands the operation over from a worker thread: the preload manager must exist by
+    // then, made here on the main thread, not lazily by two threads at once.
+    GetPreloadManager();
     GetBackgroundJobQueue().ScheduleJob(AssetBundleLoadAsyncOperation::OpenJob, operation);
     return operation;
 }

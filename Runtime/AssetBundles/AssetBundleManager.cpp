@@ -7,13 +7,16 @@
 #include "Runtime/AssetBundles/AssetBundle.h"
 #include "Runtime/AssetBundles/AssetBundleCache.h"
 #include "Runtime/AssetBundles/AssetBundleFileSystem.h"
+#include "Runtime/AssetBundles/AssetBundleLoadAssetOperation.h"
+#include "Runtime/BaseClasses/Component.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Files/FileSystem.h"
 #include "Runtime/Core/Files/FileUtilities.h"
 #include "Runtime/Core/Files/PathUtilities.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Resources/AsyncUploadHooks.h"
 #include "Runtime/Resources/LoadOperation.h"
-#include "Runtime/Resources/RuntimeSceneManager.h"
 #include "Runtime/VirtualFileSystem/ArchiveStorageReader.h"
 #include "Runtime/serialization/persistent/PersistentManager.h"
 
@@ -145,6 +148,11 @@ void AssetBundleManager::RemoveAssetBundle(AssetBundle* bundle)
     AssetBundleManager_WriteGuard guard(m_Lock);
     EraseName(bundle->GetAssetBundleName(), bundle);
     EraseName(fileName, bundle);
+    // A bundle destroyed as an object has lost its file identity before it gets here, and with it
+    // the file-derived name: no entry may keep pointing at it.
+    for (size_t i = m_Names.size(); i-- > 0;)
+        if (m_Names[i].bundle == bundle)
+            m_Names.erase(m_Names.begin() + i);
     for (const core::string& scene : scenes)
     {
         auto path = m_ScenePaths.find(scene);
@@ -252,6 +260,44 @@ void AssetBundleManager::CollectDependenciesByName(const char* name, dynamic_arr
     CollectDependencies(bundle, bundle->GetDependencies(), instanceIDs, scriptsOnly, true);
 }
 
+core::string AssetBundleManager::GetLookupName(const AssetBundle& bundle)
+{
+    // A bundle built without a name is registered under its file's name only; a request on it must
+    // still find it (and its dependencies) from the loading thread.
+    if (!bundle.GetAssetBundleName().empty())
+        return bundle.GetAssetBundleName();
+    return AssetBundleManager_FileDerivedName(bundle);
+}
+
+void AssetBundleManager::AddLoadAssetOperation(AssetBundleLoadAssetOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    AssetBundleManager_WriteGuard guard(m_Lock);
+    m_LoadAssetOperations.insert(operation);
+}
+
+void AssetBundleManager::RemoveLoadAssetOperation(AssetBundleLoadAssetOperation* operation)
+{
+    if (operation == nullptr)
+        return;
+    AssetBundleManager_WriteGuard guard(m_Lock);
+    m_LoadAssetOperations.erase(operation);
+}
+
+void AssetBundleManager::CollectLoadingAssets(dynamic_array<SInt32>& outInstanceIDs)
+{
+    AssetBundleManager_ReadGuard guard(m_Lock);
+    if (m_LoadAssetOperations.empty())
+        return;
+    dynamic_array<SInt32> loading(kMemTempAlloc);
+    for (AssetBundleLoadAssetOperation* operation : m_LoadAssetOperations)
+        operation->CopyPreloadList(loading);
+    std::sort(loading.begin(), loading.end());
+    loading.erase(std::unique(loading.begin(), loading.end()), loading.end());
+    outInstanceIDs.insert(outInstanceIDs.end(), loading.begin(), loading.end());
+}
+
 namespace
 {
 bool AssetBundleManager_EqualsNoCase(const char* a, const char* b, size_t length)
@@ -293,26 +339,6 @@ core::string AssetBundleManager_CompleteScenePath(const core::string& request)
     return path;
 }
 
-bool AssetBundleManager_FindScene(const char* name, core::string* outScenePath, core::string* outLevelPath,
-                                  core::string* outSharedAssetsPath)
-{
-    return GetAssetBundleManager().ResolveSceneFiles(name, outScenePath, outLevelPath, outSharedAssetsPath);
-}
-
-bool AssetBundleManager_IsRetainedFile(const char* path)
-{
-    const char* prefix = GetAssetBundleArchiveProtocolPrefix();
-    return path != nullptr && strncmp(path, prefix, strlen(prefix)) == 0;
-}
-
-void AssetBundleManager_AppendPreloadAssets(const dynamic_array<core::string>& bundleNames,
-                                            dynamic_array<SInt32>& preload)
-{
-    GetAssetBundleManager().CollectDependencies(nullptr, bundleNames, preload, false, false);
-}
-
-const SceneAssetBundleHooks s_AssetBundleSceneHooks = {AssetBundleManager_FindScene, AssetBundleManager_IsRetainedFile,
-                                                      AssetBundleManager_AppendPreloadAssets};
 } // namespace
 
 bool AssetBundleManager::ResolveSceneFiles(const char* request, core::string* outScenePath,
@@ -385,64 +411,91 @@ bool AssetBundleManager::ResolveSceneFiles(const char* request, core::string* ou
 
 AssetBundleManager& GetAssetBundleManager()
 {
-    static AssetBundleManager* s_Manager = [] {
-        AssetBundleManager* manager = KOVRA_NEW(AssetBundleManager, kMemManager)();
-        if (GetSceneAssetBundleHooks() == nullptr)
-            SetSceneAssetBundleHooks(&s_AssetBundleSceneHooks);
-        return manager;
-    }();
+    static AssetBundleManager* s_Manager = KOVRA_NEW(AssetBundleManager, kMemManager)();
     return *s_Manager;
 }
 
-void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
+namespace
 {
-    if (bundle == nullptr)
-        return;
-    GetAssetBundleManager().RemoveAssetBundle(bundle);
-    ArchiveStorageReader* archive = bundle->GetArchive();
-    if (archive == nullptr)
+// Components added at run time to a game object of the file are not objects of the file: they go
+// first, or they would outlive the game object they are attached to.
+void AssetBundleManager_DestroyRuntimeComponents(GameObject& gameObject)
+{
+    for (int i = gameObject.GetComponentCount() - 1; i >= 0; --i)
     {
-        LOG_ERROR("Resource file has already been unloaded.");
-        return;
+        Kovra::Component* component = gameObject.GetComponentPtrAtIndex(i);
+        if (component == nullptr || component->IsPersistent())
+            continue;
+        if (RemoveComponentAtIndex(gameObject, i))
+            DestroySingleObject(component);
     }
-    const core::string backingPath = bundle->GetBackingPath();
-    const bool backingPathIsCached = bundle->IsBackingPathCached();
+}
+
+void AssetBundleManager_UnloadFileObjects(PersistentManager& persistent, const core::string& path,
+                                          SInt32 bundleID, bool unloadAllLoadedObjects)
+{
+    core::hash_set<SInt32> loaded;
+    persistent.GetInstanceIDsLoadedFromFile(path.c_str(), loaded);
+    loaded.erase(bundleID); // the bundle object itself goes last, with its identity
+    if (unloadAllLoadedObjects)
+    {
+        for (SInt32 instanceID : loaded)
+        {
+            Object* object = Object::IDToPointer(instanceID);
+            if (object != nullptr && object->Is<GameObject>())
+                AssetBundleManager_DestroyRuntimeComponents(static_cast<GameObject&>(*object));
+        }
+        for (SInt32 instanceID : loaded)
+        {
+            if (Object* object = Object::IDToPointer(instanceID))
+                DestroySingleObject(object);
+        }
+    }
+    else
+    {
+        // Objects that stay must stop claiming a file that is about to close: a later load of the
+        // same bundle makes new objects instead of handing these back.
+        for (SInt32 instanceID : loaded)
+            persistent.MakeObjectUnpersistent(instanceID, 0);
+    }
+    persistent.MakeFileUnpersistent(path.c_str());
+}
+} // namespace
+
+namespace
+{
+// Closes everything the bundle's load opened, in the order unloading needs: the objects of its
+// files, the bundle object (when asked), its serialized files, its mount and its converted data.
+void AssetBundleManager_CloseBundle(AssetBundle& bundle, bool unloadAllLoadedObjects, bool destroyBundle)
+{
+    ArchiveStorageReader* archive = bundle.GetArchive();
+    const core::string backingPath = bundle.GetBackingPath();
+    const bool backingPathIsCached = bundle.IsBackingPathCached();
     core::string mountPoint(GetAssetBundleArchiveProtocolPrefix());
     mountPoint += archive->GetMountPrefix();
     PersistentManager* persistent = GetPersistentManagerPtr();
+    const AsyncUploadHooks* uploads = GetAsyncUploadHooks();
     dynamic_array<core::string> serializedPaths(kMemTempAlloc);
     for (const ArchiveNode& node : archive->GetDirectory())
     {
-        if ((node.flags & kNodeSerializedFile) == 0)
-            continue;
         core::string path = mountPoint;
         path += node.path;
-        serializedPaths.push_back(path);
-        if (persistent == nullptr)
-            continue;
-        core::hash_set<SInt32> loaded;
-        persistent->GetInstanceIDsLoadedFromFile(path.c_str(), loaded);
-        for (SInt32 instanceID : loaded)
+        if ((node.flags & kNodeSerializedFile) != 0)
         {
-            if (instanceID == bundle->GetInstanceID())
-                continue;
-            if (unloadAllLoadedObjects)
-            {
-                if (Object* object = Object::IDToPointer(instanceID))
-                    DestroySingleObject(object);
-            }
-            else
-            {
-                // Objects that stay must stop claiming a file that is about to close: a later
-                // load of the same bundle makes new objects instead of handing these back.
-                persistent->MakeObjectUnpersistent(instanceID, 0);
-            }
+            if (persistent != nullptr)
+                AssetBundleManager_UnloadFileObjects(*persistent, path, bundle.GetInstanceID(),
+                                                     unloadAllLoadedObjects);
+            serializedPaths.push_back(path);
         }
-        persistent->MakeFileUnpersistent(path.c_str());
+        if (uploads != nullptr && uploads->closeFile != nullptr)
+            uploads->closeFile(path.c_str());
     }
-    // Keep the reader alive past the bundle object, which holds the only other reference.
+    // The reader outlives the bundle object until it is unmounted; the bundle lets go of it first,
+    // so that its own destruction finds nothing more to close.
     archive->Retain();
-    DestroyObjectByInstanceID(bundle->GetInstanceID(), true);
+    bundle.SetArchive(nullptr);
+    if (destroyBundle)
+        DestroyObjectByInstanceID(bundle.GetInstanceID(), true);
     if (persistent != nullptr)
     {
         for (const core::string& path : serializedPaths)
@@ -461,4 +514,27 @@ void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
     }
     DeleteFileOrDirectory(backingPath.c_str());
     GetGlobalFileSystem().ReleaseMemoryFileSystem();
+}
+} // namespace
+
+void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects)
+{
+    if (bundle == nullptr)
+        return;
+    GetAssetBundleManager().RemoveAssetBundle(bundle);
+    if (bundle->GetArchive() == nullptr)
+    {
+        LOG_ERROR("Resource file has already been unloaded.");
+        return;
+    }
+    AssetBundleManager_CloseBundle(*bundle, unloadAllLoadedObjects, true);
+}
+
+void CloseAssetBundleOfDestroyedObject(AssetBundle& bundle)
+{
+    // Only a loaded bundle holds a reader, and only a loaded bundle is registered.
+    if (bundle.GetArchive() == nullptr)
+        return;
+    GetAssetBundleManager().RemoveAssetBundle(&bundle);
+    AssetBundleManager_CloseBundle(bundle, false, false);
 }

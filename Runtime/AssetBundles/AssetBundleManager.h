@@ -9,6 +9,7 @@
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 
 class AssetBundle;
+class AssetBundleLoadAssetOperation;
 
 class AssetBundleManager
 {
@@ -36,6 +37,15 @@ public:
                            core::string* outSharedAssetsFile) const;
     // The same for the bundle registered under the name; logs when there is none any more.
     void CollectDependenciesByName(const char* name, dynamic_array<SInt32>& instanceIDs, bool scriptsOnly);
+    // The name under which the bundle is found: its build name, or the name of the file that holds
+    // it when it has none.
+    static core::string GetLookupName(const AssetBundle& bundle);
+
+    // The pending asset requests, from construction to destruction; null is ignored.
+    void AddLoadAssetOperation(AssetBundleLoadAssetOperation* operation);
+    void RemoveLoadAssetOperation(AssetBundleLoadAssetOperation* operation);
+    // Appends, ascending and once each, what the pending requests load or keep.
+    void CollectLoadingAssets(dynamic_array<SInt32>& outInstanceIDs);
 
 private:
     struct NamedBundle
@@ -50,13 +60,19 @@ private:
     dynamic_array<NamedBundle> m_Names; // sorted by strcmp of the names
     core::hash_map<core::string, AssetBundle*> m_ScenePaths;
     core::hash_map<core::string, AssetBundle*> m_SceneNames;
+    core::hash_set<AssetBundleLoadAssetOperation*> m_LoadAssetOperations;
     mutable ReadWriteLock m_Lock;
 };
 
-// The manager; on first use it lets the scene manager find scenes in loaded bundles.
+// The manager, created on first use. The rest of the engine reaches it through the module's
+// interface (AssetBundleModule.h).
 AssetBundleManager& GetAssetBundleManager();
 
 // Unregisters the bundle and closes everything its load opened: its serialized files, its mount
 // and its converted data. With unloadAllLoadedObjects the objects loaded from its files are
 // destroyed; otherwise they stay alive, cut loose from their files. The bundle object is destroyed.
 void UnloadAssetBundle(AssetBundle* bundle, bool unloadAllLoadedObjects);
+// For a bundle object destroyed by other means than UnloadAssetBundle (a script destroying it, say):
+// unregisters it and closes what its load opened, keeping the objects loaded from it, as an unload
+// without them does. Its reader and mount must not outlive it. Nothing for a bundle not loaded.
+void CloseAssetBundleOfDestroyedObject(AssetBundle& bundle);

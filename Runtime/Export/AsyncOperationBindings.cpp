@@ -1,6 +1,8 @@
 // Native halves of KovraEngine.AsyncOperation: reads and settings of the native operation behind a
 // handle (a handle without one raises ArgumentNullException for "_kovra_self"), and its release
 // from the script object's finaliser.
+#include <cstring>
+
 #include "Runtime/Export/Internal/CoreModuleBindingsList.h"
 #include "Runtime/Export/ScriptBindingChecks.h"
 #include "Runtime/Resources/AsyncOperation.h"
@@ -41,6 +43,19 @@ void AsyncOperation_CUSTOM_InternalDestroy(intptr_t nativePtr)
     AsyncOperationInternalDestroy(reinterpret_cast<AsyncOperation*>(nativePtr));
 }
 } // namespace
+
+ScriptingObjectPtr NewAsyncOperationHandle(ScriptingClassPtr klass, AsyncOperation* operation)
+{
+    ScriptingObjectPtr handle = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
+    if (handle == nullptr)
+    {
+        operation->Release();
+        return nullptr;
+    }
+    std::memcpy(reinterpret_cast<char*>(handle) + kScriptingNativePtrOffset, &operation, sizeof(operation));
+    operation->SetScriptingWrapper(handle);
+    return handle;
+}
 
 void RegisterAsyncOperationBindings()
 {

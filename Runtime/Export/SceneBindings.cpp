@@ -149,17 +149,7 @@ ScriptingObjectPtr SceneManagerAPIInternal_CUSTOM_LoadSceneAsyncNameIndexInterna
                            mustCompleteNextFrame);
     if (operation == nullptr)
         return nullptr;
-    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreModuleScriptingClasses().asyncOperation);
-    if (wrapper == nullptr)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    // The script object takes over the reference the load answered with; its finaliser releases it.
-    AsyncOperation* base = operation;
-    std::memcpy(reinterpret_cast<char*>(wrapper) + kScriptingObjectHeaderSize, &base, sizeof(base));
-    operation->SetScriptingWrapper(wrapper);
-    return wrapper;
+    return NewAsyncOperationHandle(GetCoreModuleScriptingClasses().asyncOperation, operation);
 }
 } // namespace
 

@@ -20,6 +20,9 @@ struct AsyncUploadHooks
     bool (*isUploadDone)(const AsyncUploadFence& fence);
     // Main thread: one time-sliced pass of pending uploads with the quality settings' slice.
     void (*timeSlicedUpdate)();
+    // Main thread: the uploads let go of a file that is about to close (a file of an unloaded asset
+    // bundle), so that no later upload reads from it.
+    void (*closeFile)(const char* path);
 };
 
 // Null uninstalls; the table must outlive its installation.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "Runtime/BaseClasses/AssetBundleModuleInterface.h"
 #include "Runtime/BaseClasses/DelayedCallManager.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/PlayerLoopSteps.h"
 #include "Runtime/BaseClasses/SceneServices.h"
 #include "Runtime/BaseClasses/Transform.h"
@@ -134,9 +136,9 @@ void LoadSceneOperation::Perform()
             for (const PPtr<Object>& asset : data.m_Assets)
                 if (asset.GetInstanceID() != 0)
                     preload.push_back(asset.GetInstanceID());
-            const SceneAssetBundleHooks* bundles = GetSceneAssetBundleHooks();
-            if (!data.m_Dependencies.empty() && bundles != nullptr && bundles->appendPreloadAssets != nullptr)
-                bundles->appendPreloadAssets(data.m_Dependencies, preload);
+            IAssetBundle* bundles = GetAssetBundleModuleInterface();
+            if (!data.m_Dependencies.empty() && bundles != nullptr)
+                bundles->CollectDependencies(data.m_Dependencies, preload, false);
         }
     }
 

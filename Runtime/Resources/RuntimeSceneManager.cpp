@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "Runtime/BaseClasses/AssetBundleModuleInterface.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/SceneServices.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
@@ -23,7 +25,6 @@ namespace
 {
 RuntimeSceneManager* s_runtimeSceneManager = nullptr;
 const SceneScriptHooks* s_sceneScriptHooks = nullptr;
-const SceneAssetBundleHooks* s_sceneAssetBundleHooks = nullptr;
 
 // The classes of the four level managers, in the order of their manager slots.
 const char* const kLevelManagerClassNames[SceneRecord::kLevelManagerCount] = {
@@ -125,20 +126,13 @@ const SceneScriptHooks* GetSceneScriptHooks()
     return s_sceneScriptHooks;
 }
 
-void SetSceneAssetBundleHooks(const SceneAssetBundleHooks* hooks)
-{
-    s_sceneAssetBundleHooks = hooks;
-}
-
-const SceneAssetBundleHooks* GetSceneAssetBundleHooks()
-{
-    return s_sceneAssetBundleHooks;
-}
-
 bool IsRetainedSceneFile(const char* path)
 {
-    return s_sceneAssetBundleHooks != nullptr && s_sceneAssetBundleHooks->isRetainedFile != nullptr &&
-           path != nullptr && path[0] != '\0' && s_sceneAssetBundleHooks->isRetainedFile(path);
+    const IAssetBundle* bundles = GetAssetBundleModuleInterface();
+    if (bundles == nullptr || path == nullptr || path[0] == '\0')
+        return false;
+    const char* prefix = bundles->GetArchiveProtocolPrefix();
+    return strncmp(path, prefix, strlen(prefix)) == 0;
 }
 
 // --- lifetime ---
@@ -293,9 +287,10 @@ bool RuntimeSceneManager::ResolveScene(const char* name, int buildIndex, Resolve
         if (name == nullptr || name[0] == '\0')
             return false;
         ResolvedScene fromBundle;
-        if (s_sceneAssetBundleHooks != nullptr && s_sceneAssetBundleHooks->findScene != nullptr &&
-            s_sceneAssetBundleHooks->findScene(name, &fromBundle.scenePath, &fromBundle.levelPath,
-                                               &fromBundle.sharedAssetsPath) &&
+        IAssetBundle* bundles = GetAssetBundleModuleInterface();
+        if (bundles != nullptr &&
+            bundles->ResolveSceneFiles(name, &fromBundle.scenePath, &fromBundle.levelPath,
+                                       &fromBundle.sharedAssetsPath) &&
             IsRetainedSceneFile(fromBundle.levelPath.c_str()) &&
             IsRetainedSceneFile(fromBundle.sharedAssetsPath.c_str()))
         {

@@ -62,21 +62,8 @@ struct SceneScriptHooks
 void SetSceneScriptHooks(const SceneScriptHooks* hooks);
 const SceneScriptHooks* GetSceneScriptHooks();
 
-// What the asset-bundle module answers about scenes in loaded streamed-scene bundles; null members
-// mean no bundle module.
-struct SceneAssetBundleHooks
-{
-    // The paths of a scene of that name in a loaded bundle; false when no bundle holds one.
-    bool (*findScene)(const char* name, core::string* outScenePath, core::string* outLevelPath,
-                      core::string* outSharedAssetsPath);
-    // True for files a bundle keeps open (their readers must stay after a scene load).
-    bool (*isRetainedFile)(const char* path);
-    // Loading thread: appends the instance IDs of the assets of the named bundles that a scene
-    // needs before its own objects.
-    void (*appendPreloadAssets)(const dynamic_array<core::string>& bundleNames, dynamic_array<SInt32>& preload);
-};
-void SetSceneAssetBundleHooks(const SceneAssetBundleHooks* hooks);
-const SceneAssetBundleHooks* GetSceneAssetBundleHooks();
+// True for a file inside a loaded asset bundle (its reader stays open after a scene load): the
+// asset-bundle module's interface names their prefix; without the module no file is one.
 bool IsRetainedSceneFile(const char* path);
 
 // A scene resolved for loading; all three paths empty and build index -1 until resolved.

@@ -2,12 +2,14 @@
 // along the script heap through the scripting layer's liveness walk), destroy the rest.
 #include "Runtime/Resources/UnusedAssetCollector.h"
 
+#include "Runtime/BaseClasses/AssetBundleModuleInterface.h"
 #include "Runtime/BaseClasses/Component.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/InstanceIDMap.h"
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Containers/hash_map.h"
@@ -86,6 +88,13 @@ public:
         for (int slot = 0; slot <= kUnusedAssetLastGlobalManager; ++slot)
             if (Object* manager = GetManagerPtr(slot))
                 Mark(manager->GetInstanceID());
+        if (IAssetBundle* bundles = GetAssetBundleModuleInterface())
+        {
+            dynamic_array<SInt32> loading(kMemTempAlloc);
+            bundles->CollectLoadingAssets(loading);
+            for (SInt32 instanceID : loading)
+                Mark(instanceID);
+        }
         GetEngineCallbacks().unusedAssetRoots.Invoke(this);
     }
 
@@ -129,17 +138,17 @@ private:
     core::hash_map<SInt32, UInt32> m_IndexOf;
 };
 
-Mutex& UnusedAssetCollector_Mutex()
-{
-    static Mutex s_mutex;
-    return s_mutex;
-}
-
 double UnusedAssetCollector_Ms(UInt64 from, UInt64 to)
 {
     return TicksToSeconds(to - from) * 1000.0;
 }
 } // namespace
+
+Mutex& GetUnusedAssetCollectionMutex()
+{
+    static Mutex s_mutex;
+    return s_mutex;
+}
 
 void MarkUnusedAssetRoot(SInt32 instanceID, void* markingContext)
 {
@@ -150,7 +159,7 @@ void MarkUnusedAssetRoot(SInt32 instanceID, void* markingContext)
 UnusedAssetCollectionResult CollectUnusedAssets(bool firstFlag, bool treatRuntimeObjectsAsRoots)
 {
     (void)firstFlag; // selects a memory-manager hook that has nothing to do here
-    MutexLockGuard lock(UnusedAssetCollector_Mutex());
+    MutexLockGuard lock(GetUnusedAssetCollectionMutex());
     UnusedAssetMarker marker;
 
     const UInt64 start = GetPlatformTicks();

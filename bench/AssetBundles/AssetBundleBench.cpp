@@ -1,17 +1,20 @@
 // Bundle loading throughput. A 64 MiB bundle of 1,000 assets (64 KiB of name text each) is
 // written by the test fixture builder, LZ4 chunked and LZMA streamed. BM_BundleFromMemoryAllAssets
 // loads the LZ4 bundle from memory (streamed into a memory folder, mounted, opened) and loads
-// every asset; BM_ArchiveReaderAlone reads the same archive's payload with the reader alone.
-// BM_BundleLzmaConversion loads the LZMA bundle from a file, which converts it to LZ4 in memory;
-// BM_BundleLzmaConversionIntoCache does the same with a cache key, so the LZ4 archive is written into
-// the cache on disk (a temporary folder moved into place as an indexed entry) instead of memory.
-// BM_LzmaDecoderAlone decodes the same payload with the reader alone. Bytes are the payload size.
+// every asset; BM_BundleFromMemoryAllAssetsRequest does the same with the assets loaded by a
+// request on the loading thread and read back on the main thread; BM_ArchiveReaderAlone reads the same
+// archive's payload with the reader alone. BM_BundleLzmaConversion loads the LZMA bundle from a file, which
+// converts it to LZ4 in memory; BM_BundleLzmaConversionIntoCache does the same with a cache key, so the LZ4
+// archive is written into the cache on disk (a temporary folder moved into place as an indexed entry)
+// instead of memory. BM_LzmaDecoderAlone decodes the same payload with the reader alone. Bytes are the
+// payload size.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/AssetBundles/AssetBundleLoadAssetOperation.h"
 #include "Runtime/AssetBundles/AssetBundleCache.h"
 #include "Runtime/AssetBundles/AssetBundleLoadAssets.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
@@ -75,7 +78,7 @@ bool BundleBench_AnyType(const TypeDescriptor&, void*)
     return true;
 }
 
-void BundleBench_LoadAllAndUnload(benchmark::State& state, AssetBundle* bundle)
+void BundleBench_LoadAllAndUnload(benchmark::State& state, AssetBundle* bundle, bool throughRequest)
 {
     if (bundle == nullptr)
     {
@@ -85,7 +88,16 @@ void BundleBench_LoadAllAndUnload(benchmark::State& state, AssetBundle* bundle)
     AssetBundleTypeFilter filter;
     filter.matchesNativeType = BundleBench_AnyType;
     dynamic_array<Object*> assets(kMemTempAlloc);
-    LoadAssetsFromBundle(*bundle, "", filter, assets);
+    if (throughRequest)
+    {
+        AssetBundleLoadAssetOperation* request = LoadAssetFromBundleAsync(*bundle, "", filter);
+        request->GetLoadedAssets(assets, false);
+        request->Release();
+    }
+    else
+    {
+        LoadAssetsFromBundle(*bundle, "", filter, assets);
+    }
     if (assets.size() != size_t(kBenchAssets))
         state.SkipWithError("not every asset loaded");
     UnloadAssetBundle(bundle, true);
@@ -111,15 +123,27 @@ void BundleBench_ReadPayload(benchmark::State& state, const ArchiveBytes& bytes)
     benchmark::DoNotOptimize(buffer.data());
 }
 
-void BM_BundleFromMemoryAllAssets(benchmark::State& state)
+void BundleBench_FromMemoryAllAssets(benchmark::State& state, bool throughRequest)
 {
     BundleBenchData& data = BundleBench_Data();
     for (auto _ : state)
         BundleBench_LoadAllAndUnload(
-            state, LoadAssetBundleFromMemory(data.lz4.bytes.data(), data.lz4.bytes.size(), 0).bundle);
+            state, LoadAssetBundleFromMemory(data.lz4.bytes.data(), data.lz4.bytes.size(), 0).bundle,
+            throughRequest);
     state.SetBytesProcessed(SInt64(state.iterations() * data.payload));
 }
+
+void BM_BundleFromMemoryAllAssets(benchmark::State& state)
+{
+    BundleBench_FromMemoryAllAssets(state, false);
+}
 BENCHMARK(BM_BundleFromMemoryAllAssets)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BundleFromMemoryAllAssetsRequest(benchmark::State& state)
+{
+    BundleBench_FromMemoryAllAssets(state, true);
+}
+BENCHMARK(BM_BundleFromMemoryAllAssetsRequest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ArchiveReaderAlone(benchmark::State& state)
 {

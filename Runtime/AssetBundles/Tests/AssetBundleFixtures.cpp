@@ -3,11 +3,28 @@
 #include <filesystem>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Hash/CRC32.h"
 #include "tools/serialized-file-writer/LiveObjectFileWriter.h"
 
 // Assets sit away from local identifiers 1 and 2, where the loader looks for the bundle object.
 const SInt64 kBundleFixtureFirstAssetID = 10;
+
+KOVRA_IMPLEMENT_OBJECT(BundleFixtureRuntimeComponent, 9401);
+
+namespace
+{
+struct BundleFixture_Registrar
+{
+    BundleFixture_Registrar() { RegisterNativeType(BundleFixtureRuntimeComponent::s_Type); }
+};
+BundleFixture_Registrar s_BundleFixtureRegistrar;
+} // namespace
+
+const char* const kBundleFixtureGameObjectPath = "assets/prefab.prefab";
 
 std::string BundleFixtureAssetPath(int index)
 {
@@ -51,6 +68,24 @@ ArchiveBytes BundleFixture_WriteLiveObjects(const BundleFixtureOptions& options)
             const std::string key =
                 size_t(i) < options.containerKeys.size() ? options.containerKeys[size_t(i)] : BundleFixtureAssetPath(i);
             bundle->GetContainer().push_back({core::string(key.c_str()), info});
+        }
+    }
+    if (options.withGameObject)
+    {
+        // Sorts after every asset key, as the build tool writes them.
+        GameObject* gameObject = CreateGameObject("prefab");
+        file.objects.push_back({100, gameObject});
+        file.objects.push_back({101, gameObject->GetTransformPtr()});
+        objects.push_back(gameObject);
+        if (bundle != nullptr)
+        {
+            AssetInfo info;
+            info.preloadIndex = SInt32(bundle->GetPreloadTable().size());
+            info.preloadSize = 2;
+            info.asset.SetInstanceID(gameObject->GetInstanceID());
+            bundle->GetPreloadTable().push_back(PPtr<Object>(gameObject->GetInstanceID()));
+            bundle->GetPreloadTable().push_back(PPtr<Object>(gameObject->GetTransformPtr()->GetInstanceID()));
+            bundle->GetContainer().push_back({core::string(kBundleFixtureGameObjectPath), info});
         }
     }
     if (bundle != nullptr)

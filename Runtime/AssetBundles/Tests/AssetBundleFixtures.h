@@ -6,7 +6,18 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/BaseClasses/Component.h"
 #include "Runtime/VirtualFileSystem/Tests/ArchiveTestUtilities.h"
+
+// A component class the fixtures never store: tests add it at run time to a bundle's game object.
+class BundleFixtureRuntimeComponent : public Kovra::Component
+{
+    KOVRA_DECLARE_OBJECT(BundleFixtureRuntimeComponent, Kovra::Component)
+public:
+    BundleFixtureRuntimeComponent(MemLabelId label, ObjectCreationMode mode) : Kovra::Component(label, mode)
+    {
+    }
+};
 
 enum class BundleFixtureCompression
 {
@@ -27,6 +38,7 @@ struct BundleFixtureOptions
     UInt32 runtimeCompatibility = 1;
     bool aliasFirstAsset = false;   // a second entry "assets/alias.asset" names asset 0 again
     bool sceneBundle = false;       // marked as a streamed-scene bundle
+    bool withGameObject = false;    // one more asset: the game object at BundleFixtureGameObjectPath
     std::vector<std::string> containerKeys; // replaces the asset paths when given (sorted, one per asset)
     std::vector<std::pair<std::string, std::string>> sceneFiles; // scene path -> its file (sorted)
     ArchiveFileSet resourceFiles; // more nodes without the serialized-file flag (stored and LZ4 only)
@@ -44,3 +56,5 @@ struct BundleFixture
 BundleFixture BuildBundleFixture(const BundleFixtureOptions& options);
 // The container key of asset i.
 std::string BundleFixtureAssetPath(int index);
+// The container key of the game object (with its transform in its preload range).
+extern const char* const kBundleFixtureGameObjectPath;

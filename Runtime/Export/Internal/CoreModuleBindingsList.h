@@ -3,6 +3,10 @@
 #pragma once
 #include <cstddef>
 
+#include "Runtime/Scripting/ScriptingTypes.h"
+
+class AsyncOperation;
+
 struct InternalCallEntry
 {
     const char* name;
@@ -14,6 +18,11 @@ void RegisterInternalCallEntries(const InternalCallEntry (&entries)[N])
 {
     RegisterInternalCallEntries(entries, N);
 }
+
+// A new script handle of the class for an engine operation: the handle takes over the caller's
+// reference (its finaliser releases it) and the operation holds the handle until it completes.
+// Null, with the reference released, when the handle cannot be made.
+ScriptingObjectPtr NewAsyncOperationHandle(ScriptingClassPtr klass, AsyncOperation* operation);
 
 void RegisterObjectBindings();
 void RegisterGameObjectBindings();

@@ -18,25 +18,28 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Modules/JSONSerialize/ScriptObjectJSON.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
+#include "Runtime/AssetBundles/AssetBundleModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/Object.h"
 #include "Runtime/BaseClasses/TypeRegistry.h"
-#include "Runtime/Player/InputManager.h"
-#include "Runtime/Player/PlayerSettings.h"
-#include "Runtime/Resources/ResourcesTypes.h"
+#include "Runtime/Core/ModuleRegistry/ModuleRegistry.h"
+#include "Runtime/Core/Platform/Ticks.h"
+#include "Runtime/Export/AssetBundleBindings.h"
 #include "Runtime/Export/CoreModuleBindings.h"
+#include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerInit.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/TimeManager.h"
+#include "Runtime/Resources/ResourcesTypes.h"
 #include "Runtime/Scripting/ScriptAsset.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "Runtime/Scripting/ScriptRuntime.h"
 #include "Runtime/Scripting/ScriptRuntimeManager.h"
 #include "Runtime/serialization/script-fields/ScriptFieldStartup.h"
-#include "Modules/JSONSerialize/ScriptObjectJSON.h"
-#include "Runtime/Core/Platform/Ticks.h"
-#include "Runtime/Player/PlayerInit.h"
-#include "Runtime/Player/PlayerLoop.h"
-#include "Runtime/Player/TimeManager.h"
 #include "kits/uikit/Foundation.h"
 #include "kits/uikit/UIApplication.h"
 #include "platform/ios/PlayerEntryPoints.h"
@@ -44,6 +47,7 @@
 #include "platform/ios/PlayerPrefsStore.h"
 #include "platform/ios/PlayerTouchTable.h"
 #include "platform/ios/ScreenManagerIos.h"
+#include "script-api/assetbundle/AssetBundle.h"
 #include "script-api/core/CoreModule.h"
 
 namespace
@@ -357,6 +361,9 @@ Hash128 PlayerScriptHash(const Hash128& scriptID)
 }
 const AssetBundleBuildHashHooks kPlayerBuildHashes = {&PlayerRuntimeClassHash, &PlayerScriptHash};
 
+// The engine modules linked into this player, registered when the engine initialises its modules.
+const ModuleRegistrationFunction kPlayerModules[] = {&RegisterAssetBundleModule};
+
 const char* ShellBundlePath()
 {
     return s_options.bundlePath.c_str();
@@ -388,6 +395,7 @@ int main(int argc, char** argv)
     // script fields through the converter tables built when the script runtime manager wakes.
     InstallScriptSerializationHooks();
     SetAssetBundleBuildHashHooks(&kPlayerBuildHashes);
+    SetStaticModuleList(kPlayerModules, sizeof(kPlayerModules) / sizeof(kPlayerModules[0]));
     // The passes whose converter tables the script runtime manager builds when it wakes: the
     // engine's binary passes, then the JSON module's reading and writing passes.
     static std::vector<ScriptConverterTableBuilder> s_converterPasses;
@@ -405,6 +413,9 @@ int main(int argc, char** argv)
     RegisterPlayerPrefsBindings();
     InstallPlatformServices();
     kovraengine::RegisterCoreModuleScriptClasses();
+    // The asset-bundle module's, likewise.
+    RegisterAssetBundleModuleInternalCalls();
+    kovraengine::RegisterAssetBundleModuleScriptClasses();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);

@@ -262,7 +262,7 @@ bool ResTestSupport_IsUploadDone(const AsyncUploadFence& fence)
     return uploads.done.count(fence.words[0]) != 0;
 }
 const AsyncUploadHooks s_resTestUploadHooks = {&ResTestSupport_GetPendingUpload, &ResTestSupport_IsUploadDone,
-                                               nullptr};
+                                               nullptr, nullptr};
 } // namespace
 
 ResTestScriptRuntime& ResTestScriptRuntime::Get()

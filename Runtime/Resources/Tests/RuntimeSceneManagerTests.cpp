@@ -1,6 +1,8 @@
 // The scene manager's bookkeeping without loading: root lists as the object model fills them, scene
 // queries and resolution, the active scene and its level managers, DontDestroyOnLoad, unloading,
 // merging and the state changes of a single load's destroy pass.
+#include "Runtime/BaseClasses/AssetBundleModuleInterface.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/SceneServices.h"
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -138,31 +140,50 @@ TEST_F(SceneManagerTest, ResolvingFollowsTheBuildListAndNamesTheFailure)
     }
 }
 
+namespace
+{
+// One bundled scene, "Arena", whose files are under the prefix the module names.
+class SceneManagerTest_Bundles final : public IAssetBundle
+{
+public:
+    const char* GetArchiveProtocolPrefix() const override { return prefix; }
+    bool ResolveSceneFiles(const char* request, core::string* scenePath, core::string* levelPath,
+                           core::string* sharedPath) override
+    {
+        if (CompareCaseInsensitive(request, "arena") != 0)
+            return false;
+        *scenePath = "Assets/Bundled/Arena.kovra";
+        *levelPath = "archive:/CAB-1/CAB-1";
+        *sharedPath = "archive:/CAB-1/CAB-1.sharedAssets";
+        return true;
+    }
+    void CollectDependencies(const dynamic_array<core::string>&, dynamic_array<SInt32>&, bool) override {}
+    void CollectLoadingAssets(dynamic_array<SInt32>&) override {}
+    bool IsAssetBundleType(const TypeDescriptor*) const override { return false; }
+    bool CollectAssetPreloadObjects(Object*, const char*, dynamic_array<SInt32>&) override { return false; }
+    const char* prefix = "archive:/";
+};
+} // namespace
+
 TEST_F(SceneManagerTest, ScenesFromRetainedBundlesResolveFirst)
 {
     Manager().SetBuildScenes(MakeBuildList({"Assets/Arena.kovra"}));
-    static bool s_retained;
-    static const SceneAssetBundleHooks bundles = {
-        [](const char* name, core::string* scenePath, core::string* levelPath, core::string* sharedPath) {
-            if (CompareCaseInsensitive(name, "arena") != 0)
-                return false;
-            *scenePath = "Assets/Bundled/Arena.kovra";
-            *levelPath = "archive:/CAB-1/CAB-1";
-            *sharedPath = "archive:/CAB-1/CAB-1.sharedAssets";
-            return true;
-        },
-        [](const char*) { return s_retained; }, nullptr};
-    SetSceneAssetBundleHooks(&bundles);
-    for (bool retained : {true, false})
+    SceneManagerTest_Bundles bundles;
+    SetAssetBundleModuleInterface(&bundles);
+    for (const char* prefix : {"archive:/", "elsewhere:/"})
     {
-        s_retained = retained;
+        SCOPED_TRACE(prefix);
+        bundles.prefix = prefix;
+        const bool retained = strcmp(prefix, "archive:/") == 0;
+        EXPECT_EQ(IsRetainedSceneFile("archive:/CAB-1/CAB-1"), retained);
         ResolvedScene scene;
         ASSERT_TRUE(Manager().ResolveScene("Arena", -1, &scene));
-        // A bundle whose files are no longer open falls back to the build list.
+        // A bundle whose files are no longer under the bundle prefix falls back to the build list.
         EXPECT_STREQ(scene.levelPath.c_str(), retained ? "archive:/CAB-1/CAB-1" : "level0");
         EXPECT_EQ(scene.buildIndex, retained ? -1 : 0);
     }
-    SetSceneAssetBundleHooks(nullptr);
+    SetAssetBundleModuleInterface(nullptr);
+    EXPECT_FALSE(IsRetainedSceneFile("archive:/CAB-1/CAB-1"));
 }
 
 TEST_F(SceneManagerTest, ActiveSceneChangesInstallLevelManagersAndTellScripts)

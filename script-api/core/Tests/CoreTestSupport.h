@@ -1,5 +1,5 @@
-// Helpers shared by the core module's tests: catching the script exception a call raises, and
-// native game objects with their script wrappers.
+// Helpers shared by the script API's tests: catching the script exception a call raises, native
+// game objects with their script wrappers, and starting the script runtime as the player does.
 #pragma once
 #include <string>
 #include <vector>
@@ -48,4 +48,22 @@ aotrun::Object* NewGameObjectWrapper(const char* name, GameObject** outNative = 
 
 // What the script runtime manager logged while it started and built its class tables.
 std::vector<std::string>& StartupLog();
+
+// The native classes the script tests need; call before the type registry is first read.
+void RegisterScriptTestNativeTypes();
+
+struct ScriptTestAssembly
+{
+    const char* name;
+    int kind; // the script runtime manager's assembly kind word
+};
+struct ScriptTestRuntimeSetup
+{
+    void (*registerInternalCalls)();
+    void (*registerClasses)();
+    std::vector<ScriptTestAssembly> assemblies; // in the script runtime manager's order
+};
+// Starts the script runtime and the script runtime manager once, as the player does; false when
+// the runtime does not start.
+bool StartScriptTestRuntime(const ScriptTestRuntimeSetup& setup);
 } // namespace coretests
