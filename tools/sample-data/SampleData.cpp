@@ -69,7 +69,8 @@ dynamic_array<InputAxis> SampleInputAxes()
 
 // The script assemblies the player opens when the script runtime manager wakes: the engine's
 // umbrella assembly first (the engine looks its classes up there), then the core module, which a
-// class missing from the umbrella is searched in (its kind word has bit 1 set).
+// class missing from the umbrella is searched in (its kind word has bit 1 set), then the asset-bundle
+// module.
 ScriptRuntimeManager* CreateSampleScriptRuntimeManager()
 {
     // Not woken: waking opens the assemblies and builds the class tables, the player's work at start.
@@ -78,8 +79,9 @@ ScriptRuntimeManager* CreateSampleScriptRuntimeManager()
     if (manager == nullptr)
         return nullptr;
     manager->ResetToDefaults();
-    manager->SetAssemblyList(dynamic_array<core::string>{"KovraEngine.dll", "KovraEngine.CoreModule.dll"},
-                             dynamic_array<SInt32>{0, 1 << 1});
+    manager->SetAssemblyList(dynamic_array<core::string>{"KovraEngine.dll", "KovraEngine.CoreModule.dll",
+                                                                 "KovraEngine.AssetBundleModule.dll"},
+                             dynamic_array<SInt32>{0, 1 << 1, 1 << 1});
     return manager;
 }
 } // namespace

@@ -40,10 +40,10 @@ set(expected_core_misses
   "KovraEngine\\.(PreloadData|SetupCoroutine|AssemblyIsEditorAssembly)=not in the script API built so far")
 
 function(check_core_classes_found name log)
-  if(NOT log MATCHES "script assemblies opened: KovraEngine\\.dll, KovraEngine\\.CoreModule\\.dll\n")
-    message(FATAL_ERROR "${name}: the script runtime manager did not open the umbrella and core assemblies\n${log}")
+  if(NOT log MATCHES "script assemblies opened: KovraEngine\\.dll, KovraEngine\\.CoreModule\\.dll, KovraEngine\\.AssetBundleModule\\.dll\n")
+    message(FATAL_ERROR "${name}: the script runtime manager did not open the umbrella, core and asset-bundle assemblies\n${log}")
   endif()
-  string(REGEX MATCHALL "Unable to find (type|method [A-Za-z_0-9]+ in) \\[KovraEngine(\\.CoreModule)?\\.dll\\][^\n]+" misses "${log}")
+  string(REGEX MATCHALL "Unable to find (type|method [A-Za-z_0-9]+ in) \\[KovraEngine(\\.CoreModule|\\.AssetBundleModule)?\\.dll\\][^\n]+" misses "${log}")
   set(unexpected "")
   foreach(miss ${misses})
     string(REGEX REPLACE "^.*\\.dll\\]" "" class "${miss}")
