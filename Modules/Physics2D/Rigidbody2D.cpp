@@ -233,9 +233,13 @@ void Rigidbody2D::AwakeWithMode(int awakeMode)
     Super::AwakeWithMode(awakeMode);
     if (GetGameObjectPtr() == nullptr || !IsActive())
         return;
+    const bool created = m_Body == nullptr;
     CreateBody();
     if (m_Body == nullptr)
         return;
+    // Colliders of this game object that woke before the body existed went to another body.
+    if (created && (awakeMode & kInstantiateOrCreateFromCodeAwakeFromLoad) == 0)
+        MoveCollidersBelow(false);
     if ((awakeMode & 7) == 0)
     {
         m_Body->SetActive(m_Simulated);
@@ -260,7 +264,7 @@ void Rigidbody2D::AwakeWithMode(int awakeMode)
             m_Body->SetAwake(m_SleepingMode != RigidbodySleepMode2D::StartAsleep);
     }
     if ((awakeMode & kInstantiateOrCreateFromCodeAwakeFromLoad) != 0)
-        ApplyRigidbodiesBelow(true);
+        MoveCollidersBelow(true);
     if (awakeMode == 0 ||
         (awakeMode & (kInstantiateOrCreateFromCodeAwakeFromLoad | kAnimationAwakeFromLoad)) != 0)
     {
@@ -270,21 +274,27 @@ void Rigidbody2D::AwakeWithMode(int awakeMode)
     }
 }
 
-// Colliders of the game object and its active descendants move onto the body they now belong to;
-// the nearest rigid bodies below look for their parent body again.
-void Rigidbody2D::ApplyRigidbodiesBelow(bool reattachColliders)
+// Colliders of the game object and its active descendants move onto the body they now belong to:
+// every one rebuilt (`rebuildAll`) or only those attached elsewhere. The nearest rigid bodies below
+// look for their parent body again after a rebuild.
+void Rigidbody2D::MoveCollidersBelow(bool rebuildAll)
 {
     Transform* transform = GetTransformPtr();
     if (transform == nullptr)
         return;
-    if (reattachColliders)
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    Rigidbody2D_CollectColliders(*transform, true, colliders);
+    for (Collider2D* collider : colliders)
     {
-        dynamic_array<Collider2D*> colliders(kMemTempAlloc);
-        Rigidbody2D_CollectColliders(*transform, true, colliders);
-        for (Collider2D* collider : colliders)
-            if (collider->GetEnabled())
-                collider->RecreateShapes(nullptr);
+        if (!collider->GetEnabled())
+            continue;
+        if (rebuildAll)
+            collider->RecreateShapes(nullptr);
+        else if (collider->IsAddedToManager())
+            collider->ReattachToRigidbody();
     }
+    if (!rebuildAll)
+        return;
     dynamic_array<Rigidbody2D*> below(kMemTempAlloc);
     Rigidbody2D_CollectNearestBelow(*transform, below);
     for (Rigidbody2D* rb : below)

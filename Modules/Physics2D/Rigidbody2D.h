@@ -195,7 +195,7 @@ private:
     void WakeBody();
     bool AcceptsForce(float inputSum) const;
     void SleepBody();
-    void ApplyRigidbodiesBelow(bool reattachColliders);
+    void MoveCollidersBelow(bool rebuildAll);
 
     RigidbodyType2D m_BodyType = RigidbodyType2D::Dynamic;
     bool m_Simulated = true;

@@ -269,3 +269,18 @@ TEST_F(Collider2DTest, BoundsAndPointOverlapComeFromTheFixtures)
     EXPECT_EQ(extents, Vector3f(0, 0, 0));
     EXPECT_FALSE(circle.OverlapPoint(Vector2f(3.0f, 3.0f)));
 }
+
+TEST_F(Collider2DTest, ReactivationPutsTheShapesBackOnTheRigidbody)
+{
+    // The collider comes first on the game object, so it wakes before the rigid body has a body again.
+    GameObject& go = MakeObject("reawoken", Vector3f(0, 2, 0));
+    CircleCollider2D& circle = Add<CircleCollider2D>(go);
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    ASSERT_EQ(circle.GetFixtures()[0]->GetBody(), rb.GetBody());
+    go.SetActive(false);
+    go.SetActive(true);
+    ASSERT_NE(rb.GetBody(), nullptr);
+    ASSERT_EQ(circle.GetFixtures().size(), 1u);
+    EXPECT_EQ(circle.GetFixtures()[0]->GetBody(), rb.GetBody());
+    EXPECT_EQ(Physics2DTests_FixtureCount(Scene().GetGroundBody()), 0);
+}
