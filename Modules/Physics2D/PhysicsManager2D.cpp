@@ -477,6 +477,15 @@ bool PhysicsManager2D::Simulate(PhysicsScene2DInstance& scene, float dt, double 
     return true;
 }
 
+bool PhysicsManager2D::FixedUpdate(double fixedTime)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    if (settings != nullptr && !settings->GetAutoSimulation())
+        return true;
+    PhysicsScene2DInstance* scene = GetPhysicsScene(m_DefaultPhysicsScene);
+    return scene == nullptr || Simulate(*scene, m_FixedTimeStep, fixedTime);
+}
+
 void PhysicsManager2D::WriteBackPoses(PhysicsScene2DInstance& scene)
 {
     const bool rebuildInterpolation = scene.m_DepthOrderDirty;

@@ -91,6 +91,9 @@ public:
     // a call made from inside a simulation.
     bool Simulate(PhysicsScene2DInstance& scene, float dt, double fixedTime);
     bool IsSimulating() const { return m_IsSimulating; }
+    // The player loop's fixed step: the default scene advances by the fixed time step unless the
+    // settings switched automatic simulation off (then nothing happens, not even a transform sync).
+    bool FixedUpdate(double fixedTime);
     // The fixed step of the player loop: the time a MovePosition has to reach its target in.
     void SetFixedTimeStep(float dt) { m_FixedTimeStep = dt > 0.0f ? dt : m_FixedTimeStep; }
     float GetFixedTimeStep() const { return m_FixedTimeStep; }

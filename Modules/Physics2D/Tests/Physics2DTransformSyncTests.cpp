@@ -7,6 +7,7 @@
 
 #include "Modules/Physics2D/BoxCollider2D.h"
 #include "Modules/Physics2D/CircleCollider2D.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -187,4 +188,54 @@ TEST_F(Physics2DTransformSyncTest, InterpolationBlendsTheLastTwoSimulatedPoses)
     const float simulated = rb.GetBody()->GetPosition().x;
     m_Manager.InterpolatePoses(m_Time + 0.01);
     EXPECT_NEAR(go.GetTransformPtr()->GetPosition().x, simulated + 0.1f, 1e-4f);
+}
+
+namespace
+{
+// Settings installed in their manager slot for one test; the solver values they write are put back.
+struct Physics2DTransformSyncTests_Settings
+{
+    Physics2DSettings* settings = CreateObjectFromCode<Physics2DSettings>();
+    Physics2DTransformSyncTests_Settings() { settings->AwakeWithMode(kDidLoadFromDisk); }
+    ~Physics2DTransformSyncTests_Settings()
+    {
+        DestroySingleObject(settings);
+        physics2d::b2ApplySolverSettings(physics2d::b2SolverSettings());
+    }
+};
+} // namespace
+
+TEST_F(Physics2DTransformSyncTest, FixedUpdateFollowsTheAutomaticSimulationSwitch)
+{
+    Physics2DTransformSyncTests_Settings installed;
+    m_Manager.SetGravity(Vector2f(0.0f, -10.0f));
+    m_Manager.SetFixedTimeStep(0.05f);
+    GameObject& go = MakeObject("faller", Vector3f(0, 5, 0));
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    Add<CircleCollider2D>(go);
+
+    installed.settings->SetAutoSimulation(false);
+    go.GetTransformPtr()->SetPosition(Vector3f(1, 5, 0));
+    EXPECT_TRUE(m_Manager.FixedUpdate(1.0));
+    EXPECT_EQ(rb.GetBody()->GetPosition().x, 0.0f); // not even synced
+    EXPECT_EQ(Scene().GetLastSimulationStep(), 0.0f);
+
+    installed.settings->SetAutoSimulation(true);
+    EXPECT_TRUE(m_Manager.FixedUpdate(1.05));
+    EXPECT_EQ(rb.GetBody()->GetPosition().x, 1.0f);
+    EXPECT_LT(go.GetTransformPtr()->GetPosition().y, 5.0f);
+    EXPECT_EQ(Scene().GetLastSimulationStep(), 0.05f);
+    EXPECT_EQ(Scene().GetLastSimulationTime(), 1.05);
+}
+
+TEST_F(Physics2DTransformSyncTest, ReadsSyncMovedTransformsOnlyWhenTheSettingsAsk)
+{
+    Physics2DTransformSyncTests_Settings installed;
+    GameObject& go = MakeObject("read");
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    installed.settings->SetAutoSyncTransforms(false);
+    go.GetTransformPtr()->SetPosition(Vector3f(3, 0, 0));
+    EXPECT_EQ(rb.GetPosition().x, 0.0f);
+    installed.settings->SetAutoSyncTransforms(true);
+    EXPECT_EQ(rb.GetPosition().x, 3.0f);
 }
