@@ -300,3 +300,36 @@ TEST_F(ShapedCollider2DTest, PolygonReadsItsFormerFieldName)
     EXPECT_EQ(polygon->GetPoints().size(), 4u);
     DestroySingleObject(polygon);
 }
+
+TEST_F(ShapedCollider2DTest, CollidersTakeTheirGeometryFromAPolygon)
+{
+    Polygon2D outline;
+    const Vector2f path0[] = {Vector2f(1, 1), Vector2f(3, 1), Vector2f(3, 2)};
+    const Vector2f path1[] = {Vector2f(-1, 0), Vector2f(0, 0), Vector2f(0, 4)};
+    outline.SetPathCount(2);
+    outline.SetPath(0, path0, 3);
+    outline.SetPath(1, path1, 3);
+
+    // A box takes the bounds of every point.
+    BoxCollider2D& box = Add<BoxCollider2D>(MakeObject("box"));
+    box.OnSetPolygon2D(outline);
+    EXPECT_EQ(box.GetOffset(), Vector2f(1, 2));
+    EXPECT_EQ(box.GetSize(), Vector2f(4, 4));
+    // An edge and a polygon take the first path.
+    EdgeCollider2D& edge = Add<EdgeCollider2D>(MakeObject("edge"));
+    edge.OnSetPolygon2D(outline);
+    ASSERT_EQ(edge.GetPoints().size(), 3u);
+    EXPECT_EQ(edge.GetPoints()[1], Vector2f(3, 1));
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(MakeObject("polygon"));
+    polygon.OnSetPolygon2D(outline);
+    EXPECT_EQ(polygon.GetPathCount(), 1u);
+    EXPECT_EQ(polygon.GetPoints()[2], Vector2f(3, 2));
+    EXPECT_EQ(polygon.GetFixtures().size(), 1u);
+
+    // An empty polygon changes nothing.
+    Polygon2D empty;
+    box.OnSetPolygon2D(empty);
+    edge.OnSetPolygon2D(empty);
+    EXPECT_EQ(box.GetSize(), Vector2f(4, 4));
+    EXPECT_EQ(edge.GetPoints().size(), 3u);
+}
