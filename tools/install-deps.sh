@@ -20,6 +20,8 @@ packages=(
   zlib1g-dev liblz4-dev lz4 lzma-dev
   # benchmark peers only
   libbox2d-dev
+  # 2D physics: polygon collider tessellation and outline union
+  libglu1-mesa-dev libpolyclipping-dev
 )
 
 missing=()

@@ -1,9 +1,16 @@
 // The 2D physics manager: physics scenes, their worlds and the guarded fixed-step simulation.
 #include "Modules/Physics2D/PhysicsManager2D.h"
 
+#include <cmath>
+
+#include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Internal/Physics2DGeometry.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/solver/b2Body.h"
 #include "Modules/Physics2D/solver/b2Fixture.h"
+#include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 
@@ -16,7 +23,37 @@ Vector2f PhysicsManager2D_SettingsGravity()
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     return settings != nullptr ? settings->GetGravity() : Vector2f(0.0f, 0.0f);
 }
+
+template <class T>
+void PhysicsManager2D_EraseOrdered(dynamic_array<T*>& list, const T* item)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == item)
+        {
+            list.erase(list.begin() + i, list.begin() + i + 1);
+            return;
+        }
+}
+
+UInt64 PhysicsManager2D_Bit(SInt32 handle)
+{
+    return handle >= 0 ? (UInt64(1) << handle) : 0;
+}
+
+Rigidbody2D* PhysicsManager2D_RigidbodyOf(Transform& transform)
+{
+    GameObject* go = transform.GetGameObjectPtr();
+    return go != nullptr ? go->QueryComponent<Rigidbody2D>() : nullptr;
+}
 } // namespace
+
+void AutoSyncPhysics2DTransforms()
+{
+    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    if (manager != nullptr && settings != nullptr && settings->GetAutoSyncTransforms())
+        manager->SyncTransforms();
+}
 
 PhysicsManager2D* GetPhysicsManager2DPtr()
 {
@@ -54,6 +91,17 @@ void PhysicsScene2DInstance::DestroyWorld()
 {
     if (m_World == nullptr)
         return;
+    // Components keep pointers into the world: they let go before it is freed.
+    for (Collider2D* collider : m_Colliders)
+        collider->ForgetWorld();
+    m_Colliders.clear();
+    for (dynamic_array<Rigidbody2D*>& list : m_DepthLists)
+    {
+        for (Rigidbody2D* body : list)
+            body->ForgetWorld();
+        list.clear();
+    }
+    m_InterpolationPoses.clear();
     m_World->~b2World(); // the world frees its bodies, the ground body with them
     FreeMemory(m_World, kMemPhysics2D, __FILE__, __LINE__);
     m_World = nullptr;
@@ -64,12 +112,46 @@ bool PhysicsScene2DInstance::IsEmpty() const
 {
     if (m_World == nullptr)
         return true;
-    return m_World->GetBodyCount() == 1 && m_GroundBody != nullptr && m_GroundBody->GetFixtureList() == nullptr &&
-           m_GroundBody->GetJointList() == nullptr;
+    return m_World->GetBodyCount() == 1 && m_GroundBody != nullptr &&
+           m_GroundBody->GetFixtureList() == nullptr && m_GroundBody->GetJointList() == nullptr;
+}
+
+void PhysicsScene2DInstance::AddToDepthOrder(Rigidbody2D& body)
+{
+    const int depth = body.GetDepth();
+    m_DepthLists[depth < kDepthListCount - 1 ? depth : kDepthListCount - 1].push_back(&body);
+    m_DepthOrderDirty = true;
+}
+
+void PhysicsScene2DInstance::RemoveFromDepthOrder(Rigidbody2D& body)
+{
+    for (dynamic_array<Rigidbody2D*>& list : m_DepthLists)
+        PhysicsManager2D_EraseOrdered(list, &body);
+    Rigidbody2DPoses& poses = body.GetPoses();
+    if (poses.m_InterpolationIndex >= 0 &&
+        static_cast<size_t>(poses.m_InterpolationIndex) < m_InterpolationPoses.size() &&
+        m_InterpolationPoses[poses.m_InterpolationIndex] == &poses)
+        m_InterpolationPoses[poses.m_InterpolationIndex] = nullptr;
+    poses.m_InterpolationIndex = -1;
+    m_DepthOrderDirty = true;
+}
+
+void PhysicsScene2DInstance::AddCollider(Collider2D& collider)
+{
+    for (Collider2D* c : m_Colliders)
+        if (c == &collider)
+            return;
+    m_Colliders.push_back(&collider);
+}
+
+void PhysicsScene2DInstance::RemoveCollider(Collider2D& collider)
+{
+    PhysicsManager2D_EraseOrdered(m_Colliders, &collider);
 }
 
 PhysicsManager2D::~PhysicsManager2D()
 {
+    Cleanup();
     for (SceneEntry& entry : m_PhysicsScenes)
     {
         entry.scene->~PhysicsScene2DInstance();
@@ -81,6 +163,21 @@ PhysicsManager2D::~PhysicsManager2D()
 
 void PhysicsManager2D::Initialize()
 {
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    if (m_RigidbodyTransformChangeSystemHandle_T < 0)
+    {
+        m_RigidbodyTransformChangeSystemHandle_T =
+            dispatch.RegisterSystem("Physics2D.Rigidbody.Position", kTransformChangePosition);
+        m_RigidbodyTransformChangeSystemHandle_R =
+            dispatch.RegisterSystem("Physics2D.Rigidbody.Rotation", kTransformChangeRotation);
+        m_RigidbodyTransformChangeSystemHandle_S =
+            dispatch.RegisterSystem("Physics2D.Rigidbody.Scale", kTransformChangeScale);
+        m_RigidbodyTransformChangeSystemHandle_Anim =
+            dispatch.RegisterSystem("Physics2D.Rigidbody.Animated", kTransformChangeAnimated);
+        m_ColliderTransformChangeSystemHandle_TRS = dispatch.RegisterSystem(
+            "Physics2D.Collider",
+            kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
+    }
     if (m_DefaultPhysicsScene < 0)
         m_DefaultPhysicsScene = CreatePhysicsScene();
 }
@@ -90,6 +187,191 @@ void PhysicsManager2D::Cleanup()
     if (m_DefaultPhysicsScene >= 0)
         DestroyPhysicsScene(m_DefaultPhysicsScene);
     m_DefaultPhysicsScene = -1;
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    for (SInt32* handle :
+         {&m_RigidbodyTransformChangeSystemHandle_T, &m_RigidbodyTransformChangeSystemHandle_R,
+          &m_RigidbodyTransformChangeSystemHandle_S, &m_RigidbodyTransformChangeSystemHandle_Anim,
+          &m_ColliderTransformChangeSystemHandle_TRS})
+        if (*handle >= 0)
+            dispatch.UnregisterSystem(*handle);
+    m_ColliderTransformRefCounts.clear();
+}
+
+int PhysicsManager2D::GetPhysicsSceneOfGameObject(const GameObject* gameObject) const
+{
+    (void)gameObject; // scenes with a 2D physics scene of their own are not loaded yet
+    return m_DefaultPhysicsScene;
+}
+
+void PhysicsManager2D::SetRigidbodyInterest(Rigidbody2D& body, bool interested)
+{
+    Transform* transform = body.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    for (SInt32 handle :
+         {m_RigidbodyTransformChangeSystemHandle_T, m_RigidbodyTransformChangeSystemHandle_R,
+          m_RigidbodyTransformChangeSystemHandle_S, m_RigidbodyTransformChangeSystemHandle_Anim})
+        if (handle >= 0)
+            dispatch.SetSystemInterested(*transform, handle, interested);
+}
+
+void PhysicsManager2D::RegisterRigidbodyTransform(Rigidbody2D& body)
+{
+    SetRigidbodyInterest(body, true);
+}
+
+void PhysicsManager2D::UnregisterRigidbodyTransform(Rigidbody2D& body)
+{
+    SetRigidbodyInterest(body, false);
+}
+
+void PhysicsManager2D::RegisterColliderTransform(Collider2D& collider)
+{
+    if (PhysicsScene2DInstance* scene = collider.GetPhysicsScene())
+        scene->AddCollider(collider);
+    Transform* transform = collider.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    const SInt32 id = collider.GetGameObject().GetInstanceID();
+    for (ColliderTransformCount& entry : m_ColliderTransformRefCounts)
+        if (entry.gameObjectID == id)
+        {
+            ++entry.count;
+            return;
+        }
+    m_ColliderTransformRefCounts.push_back(ColliderTransformCount{id, 1});
+    if (m_ColliderTransformChangeSystemHandle_TRS >= 0)
+        GetTransformChangeDispatch().SetSystemInterested(*transform,
+                                                         m_ColliderTransformChangeSystemHandle_TRS, true);
+}
+
+void PhysicsManager2D::UnregisterColliderTransform(Collider2D& collider)
+{
+    if (PhysicsScene2DInstance* scene = collider.GetPhysicsScene())
+        scene->RemoveCollider(collider);
+    Transform* transform = collider.GetTransformPtr();
+    if (transform == nullptr)
+        return;
+    const SInt32 id = collider.GetGameObject().GetInstanceID();
+    for (size_t i = 0; i < m_ColliderTransformRefCounts.size(); ++i)
+    {
+        if (m_ColliderTransformRefCounts[i].gameObjectID != id)
+            continue;
+        if (--m_ColliderTransformRefCounts[i].count > 0)
+            return;
+        m_ColliderTransformRefCounts[i] = m_ColliderTransformRefCounts.back();
+        m_ColliderTransformRefCounts.pop_back();
+        if (m_ColliderTransformChangeSystemHandle_TRS >= 0)
+            GetTransformChangeDispatch().SetSystemInterested(
+                *transform, m_ColliderTransformChangeSystemHandle_TRS, false);
+        return;
+    }
+}
+
+void PhysicsManager2D::ClearTransformChanges()
+{
+    GetTransformChangeDispatch().ClearChangesForSystems(
+        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_T) |
+        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_R) |
+        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_S) |
+        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_Anim) |
+        PhysicsManager2D_Bit(m_ColliderTransformChangeSystemHandle_TRS));
+}
+
+void PhysicsManager2D::SyncTransforms()
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    const UInt64 positionBit = PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_T);
+    const UInt64 rotationBit = PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_R);
+    const UInt64 animatedBit = PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_Anim);
+    const UInt64 mask = positionBit | rotationBit | animatedBit |
+                        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_S);
+    if (mask == 0)
+        return;
+    dynamic_array<Transform*> changed(kMemTempAlloc);
+    dynamic_array<UInt64> systems(kMemTempAlloc);
+    dispatch.GetChangedTransformsForSystems(mask, changed, systems);
+    for (size_t i = 0; i < changed.size(); ++i)
+    {
+        Rigidbody2D* rb = PhysicsManager2D_RigidbodyOf(*changed[i]);
+        physics2d::b2Body* body = rb != nullptr ? rb->GetBody() : nullptr;
+        if (body == nullptr)
+            continue;
+        Rigidbody2DPoses& poses = rb->GetPoses();
+        const bool positionChanged = (systems[i] & positionBit) != 0;
+        const bool rotationChanged = (systems[i] & rotationBit) != 0;
+        const bool animated = (systems[i] & animatedBit) != 0 && rb->GetBodyType() != RigidbodyType2D::Static;
+        Vector3f position;
+        Quaternionf rotation;
+        changed[i]->GetPositionAndRotation(&position, &rotation);
+        // The interpolation's own write to the Transform is not a move by the user.
+        const bool ownWrite = positionChanged && poses.m_InterpolationActive &&
+                              rb->GetInterpolation() == RigidbodyInterpolation2D::Interpolate &&
+                              std::fabs(position.x - poses.m_TransformPose.position.x) <= 0.0001f &&
+                              std::fabs(position.y - poses.m_TransformPose.position.y) <= 0.0001f;
+        bool teleported = false;
+        if (positionChanged || rotationChanged)
+        {
+            poses.m_TransformPose.position = position;
+            poses.m_TransformPose.rotation = rotation;
+            if (rotationChanged || !ownWrite)
+            {
+                const physics2d::b2Vec2 target =
+                    positionChanged ? physics2d::b2Vec2(position.x, position.y) : body->GetPosition();
+                const float angle = rotationChanged ? Physics2DAngleAboutZ(rotation) : body->GetAngle();
+                body->SetTransform(target, angle);
+                rb->RefreshAttachedColliders();
+                rb->UpdateConstraintJoints(false);
+                teleported = true;
+            }
+        }
+        if (animated)
+            continue;
+        if (teleported)
+            poses.Reset();
+        if (positionChanged)
+            rb->FinishMovePosition();
+        if (rotationChanged)
+            rb->FinishMoveRotation();
+    }
+
+    if (m_ColliderTransformChangeSystemHandle_TRS < 0)
+        return;
+    changed.clear();
+    dispatch.GetChangedTransforms(m_ColliderTransformChangeSystemHandle_TRS, changed);
+    dynamic_array<Collider2D*> colliders(kMemTempAlloc);
+    for (Transform* transform : changed)
+    {
+        GameObject* go = transform->GetGameObjectPtr();
+        if (go == nullptr)
+            continue;
+        colliders.clear();
+        for (int c = 0; c < go->GetComponentCount(); ++c)
+        {
+            Kovra::Component* component = go->GetComponentPtrAtIndex(c);
+            if (component->GetRuntimeType()->IsDerivedFrom(Collider2D::GetTypeStatic()))
+                colliders.push_back(static_cast<Collider2D*>(component));
+        }
+        for (Collider2D* collider : colliders)
+        {
+            if (!collider->GetEnabled())
+                continue;
+            physics2d::b2Body* body = nullptr;
+            Matrix4x4f matrix;
+            collider->GetBodyAndShapeMatrix(nullptr, body, matrix);
+            const Rigidbody2D* owner = GetRigidbody2DOfBody(body);
+            const Vector3f scale = owner != nullptr && owner->GetTransformPtr() != nullptr
+                                       ? owner->GetTransformPtr()->GetLocalScale()
+                                       : Vector3f(1.0f, 1.0f, 1.0f);
+            const Vector3f ds = scale - collider->GetShapeScale();
+            bool rebuild = ds.x * ds.x + ds.y * ds.y + ds.z * ds.z > 1e-10f;
+            for (int e = 0; e < 16 && !rebuild; ++e)
+                rebuild = !(std::fabs(matrix.m_Data[e] - collider->GetShapeMatrix().m_Data[e]) <= 1e-5f);
+            if (rebuild)
+                collider->RecreateShapes(nullptr);
+        }
+    }
 }
 
 int PhysicsManager2D::CreatePhysicsScene()
@@ -159,23 +441,158 @@ bool PhysicsManager2D::Simulate(PhysicsScene2DInstance& scene, float dt, double 
     // A NaN step would pass a "below zero" test and poison every body it moves.
     if (!(dt >= 0.0f) || dt - dt != 0.0f)
     {
-        LOG_WARNING("2D Physics Simulate(...) was called with a negative time.  This is not supported therefore "
-                    "the simulation was not run.");
+        LOG_WARNING(
+            "2D Physics Simulate(...) was called with a negative time.  This is not supported therefore "
+            "the simulation was not run.");
         return false;
     }
     if (m_IsSimulating)
     {
-        LOG_WARNING("2D Physics Simulate(...) was called from a physics callback.  This is not supported as it can "
-                    "cause many side effects therefore the simulation was not run.");
+        LOG_WARNING(
+            "2D Physics Simulate(...) was called from a physics callback.  This is not supported as it can "
+            "cause many side effects therefore the simulation was not run.");
         return false;
     }
     m_IsSimulating = true;
+    SyncTransforms();
     scene.m_LastSimulationTime = fixedTime;
     scene.m_LastSimulationStep = dt;
+    // The pose the interpolation starts from is the one the last step ended at.
+    for (Rigidbody2DPoses* poses : scene.m_InterpolationPoses)
+    {
+        if (poses == nullptr || !poses->m_Owner->GetSimulated())
+            continue;
+        const bool interpolates = poses->m_Owner->GetInterpolation() != RigidbodyInterpolation2D::None;
+        if (interpolates)
+            poses->m_PreviousPose = poses->m_SimulationPose;
+        poses->m_InterpolationActive = interpolates;
+    }
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int velocityIterations = settings != nullptr ? settings->GetVelocityIterations() : 8;
     const int positionIterations = settings != nullptr ? settings->GetPositionIterations() : 3;
     scene.m_World->Step(dt, velocityIterations, positionIterations);
+    WriteBackPoses(scene);
+    ClearTransformChanges();
     m_IsSimulating = false;
     return true;
+}
+
+bool PhysicsManager2D::FixedUpdate(double fixedTime)
+{
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    if (settings != nullptr && !settings->GetAutoSimulation())
+        return true;
+    PhysicsScene2DInstance* scene = GetPhysicsScene(m_DefaultPhysicsScene);
+    return scene == nullptr || Simulate(*scene, m_FixedTimeStep, fixedTime);
+}
+
+void PhysicsManager2D::WriteBackPoses(PhysicsScene2DInstance& scene)
+{
+    const bool rebuildInterpolation = scene.m_DepthOrderDirty;
+    if (rebuildInterpolation)
+    {
+        scene.m_InterpolationPoses.clear();
+        scene.m_InterpolationPoses.reserve(static_cast<size_t>(scene.m_World->GetBodyCount()));
+    }
+    for (int depth = 0; depth < PhysicsScene2DInstance::kDepthListCount; ++depth)
+    {
+        dynamic_array<Rigidbody2D*>& list = scene.m_DepthLists[depth];
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            Rigidbody2D* rb = list[i];
+            physics2d::b2Body* body = rb->GetBody();
+            Transform* transform = rb->GetTransformPtr();
+            Rigidbody2DPoses& poses = rb->GetPoses();
+            const bool isStatic = rb->GetBodyType() == RigidbodyType2D::Static;
+            const bool skip =
+                (rb->GetParentRigidbody() == nullptr && rb->IsSleeping() && !(isStatic && depth > 0)) ||
+                body == nullptr || transform == nullptr;
+            if (rb->GetSimulated() && !skip)
+            {
+                Rigidbody2D* parent = rb->GetParentRigidbody();
+                Vector3f position;
+                Quaternionf rotation;
+                transform->GetPositionAndRotation(&position, &rotation);
+                if (rb->GetBodyType() == RigidbodyType2D::Kinematic && parent != nullptr &&
+                    parent->GetBody() != nullptr && parent->GetBody()->IsAwake())
+                {
+                    // A kinematic body carried by an awake parent body follows its Transform.
+                    body->SetTransform(physics2d::b2Vec2(position.x, position.y),
+                                       Physics2DAngleAboutZ(rotation));
+                    body->SetAwake(true);
+                }
+                else
+                {
+                    if (!std::isfinite(body->GetPosition().x) || !std::isfinite(body->GetPosition().y) ||
+                        !std::isfinite(body->GetAngle()))
+                        rb->ResetBodyPose();
+                    if (rotation.w < 0.0f)
+                        rotation = -rotation;
+                    const float turn = body->GetAngle() - 2.0f * std::atan2(rotation.z, rotation.w);
+                    rotation =
+                        NormalizeSafe(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), turn) * rotation);
+                    position.x = body->GetPosition().x;
+                    position.y = body->GetPosition().y;
+                    transform->SetPositionAndRotation(position, rotation);
+                }
+                poses.m_TransformPose.position = position;
+                poses.m_TransformPose.rotation = rotation;
+                poses.m_SimulationPose = poses.m_TransformPose;
+            }
+            rb->FinishMovePosition();
+            rb->FinishMoveRotation();
+            if (rebuildInterpolation && rb->GetInterpolation() != RigidbodyInterpolation2D::None)
+            {
+                poses.m_InterpolationIndex = static_cast<int>(scene.m_InterpolationPoses.size());
+                scene.m_InterpolationPoses.push_back(&poses);
+            }
+        }
+    }
+    scene.m_DepthOrderDirty = false;
+}
+
+void PhysicsManager2D::InterpolatePoses(double now)
+{
+    PhysicsScene2DInstance* scene = GetPhysicsScene(m_DefaultPhysicsScene);
+    if (scene == nullptr || scene->IsEmpty() || scene->m_InterpolationPoses.empty())
+        return;
+    float factor = 0.0f;
+    if (!ComputePhysics2DInterpolationFactor(now, scene->m_LastSimulationTime, scene->m_LastSimulationStep,
+                                             factor))
+        return;
+    SyncTransforms();
+    const float elapsed = static_cast<float>(now - scene->m_LastSimulationTime);
+    for (Rigidbody2DPoses* poses : scene->m_InterpolationPoses)
+    {
+        if (poses == nullptr)
+            continue;
+        Rigidbody2D* rb = poses->m_Owner;
+        physics2d::b2Body* body = rb->GetBody();
+        const RigidbodyInterpolation2D mode = rb->GetInterpolation();
+        if (body == nullptr || !rb->GetSimulated() || mode == RigidbodyInterpolation2D::None ||
+            !poses->m_InterpolationActive || !body->IsAwake() || rb->GetTransformPtr() == nullptr)
+            continue;
+        Rigidbody2DPose pose;
+        pose.position.z = poses->m_PreviousPose.position.z;
+        if (mode == RigidbodyInterpolation2D::Interpolate)
+        {
+            pose.position.x = factor * poses->m_SimulationPose.position.x +
+                              (1.0f - factor) * poses->m_PreviousPose.position.x;
+            pose.position.y = factor * poses->m_SimulationPose.position.y +
+                              (1.0f - factor) * poses->m_PreviousPose.position.y;
+            pose.rotation =
+                Quaternionf::Slerp(poses->m_PreviousPose.rotation, poses->m_SimulationPose.rotation, factor);
+        }
+        else
+        {
+            // Extrapolation moves along the velocity and keeps the last simulated rotation.
+            const Vector2f v = rb->GetVelocity();
+            pose.position.x = poses->m_SimulationPose.position.x + elapsed * v.x;
+            pose.position.y = poses->m_SimulationPose.position.y + elapsed * v.y;
+            pose.rotation = poses->m_SimulationPose.rotation;
+        }
+        poses->m_TransformPose = pose;
+        rb->GetTransformPtr()->SetPositionAndRotation(pose.position, pose.rotation);
+    }
+    ClearTransformChanges();
 }

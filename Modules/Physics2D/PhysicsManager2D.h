@@ -6,6 +6,11 @@
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Vector2.h"
 
+class Collider2D;
+class GameObject;
+class Rigidbody2D;
+struct Rigidbody2DPoses;
+
 class PhysicsScene2DInstance
 {
 public:
@@ -21,6 +26,17 @@ public:
     // No world, or nothing in it but a ground body without fixtures or joints: never stepped.
     bool IsEmpty() const;
 
+    // Bodies are written back to their Transforms by depth (parents before children); bodies deeper
+    // than the last list share it in insertion order.
+    static constexpr int kDepthListCount = 64;
+    void AddToDepthOrder(Rigidbody2D& body);
+    void RemoveFromDepthOrder(Rigidbody2D& body);
+    void MarkDepthOrderDirty() { m_DepthOrderDirty = true; }
+    // Colliders joined to this scene: they forget their fixtures when the world goes.
+    void AddCollider(Collider2D& collider);
+    void RemoveCollider(Collider2D& collider);
+    const dynamic_array<Rigidbody2DPoses*>& GetInterpolationPoses() const { return m_InterpolationPoses; }
+
     int GetHandle() const { return m_Handle; }
     physics2d::b2World* GetWorld() const { return m_World; }
     physics2d::b2Body* GetGroundBody() const { return m_GroundBody; }
@@ -34,6 +50,10 @@ private:
     physics2d::b2Body* m_GroundBody = nullptr;
     double m_LastSimulationTime = 0.0;
     float m_LastSimulationStep = 0.0f;
+    dynamic_array<Rigidbody2D*> m_DepthLists[kDepthListCount];
+    dynamic_array<Rigidbody2DPoses*> m_InterpolationPoses;
+    dynamic_array<Collider2D*> m_Colliders;
+    bool m_DepthOrderDirty = true;
 };
 
 // The interpolation factor of the current frame between the last two simulated poses: the time
@@ -50,9 +70,9 @@ public:
     PhysicsManager2D(const PhysicsManager2D&) = delete;
     PhysicsManager2D& operator=(const PhysicsManager2D&) = delete;
 
-    // Creates the default scene; nothing when it exists.
+    // Registers the transform-change systems and creates the default scene; nothing when it exists.
     void Initialize();
-    // Destroys the default scene.
+    // Unregisters the systems and destroys the default scene.
     void Cleanup();
 
     int CreatePhysicsScene();
@@ -71,6 +91,28 @@ public:
     // a call made from inside a simulation.
     bool Simulate(PhysicsScene2DInstance& scene, float dt, double fixedTime);
     bool IsSimulating() const { return m_IsSimulating; }
+    // The player loop's fixed step: the default scene advances by the fixed time step unless the
+    // settings switched automatic simulation off (then nothing happens, not even a transform sync).
+    bool FixedUpdate(double fixedTime);
+    // The fixed step of the player loop: the time a MovePosition has to reach its target in.
+    void SetFixedTimeStep(float dt) { m_FixedTimeStep = dt > 0.0f ? dt : m_FixedTimeStep; }
+    float GetFixedTimeStep() const { return m_FixedTimeStep; }
+    // Moves the poses of interpolating bodies of the default scene between their last two
+    // simulated poses (or ahead of the last one) for the frame time `now`.
+    void InterpolatePoses(double now);
+
+    // The physics scene a game object's components live in.
+    int GetPhysicsSceneOfGameObject(const GameObject* gameObject) const;
+
+    // Transforms moved by anything but the simulation reach their bodies and colliders here.
+    void SyncTransforms();
+    // Forgets pending transform changes (after the manager's own writes).
+    void ClearTransformChanges();
+    void RegisterRigidbodyTransform(Rigidbody2D& body);
+    void UnregisterRigidbodyTransform(Rigidbody2D& body);
+    // Counted per game object: its Transform is watched while it carries a registered collider.
+    void RegisterColliderTransform(Collider2D& collider);
+    void UnregisterColliderTransform(Collider2D& collider);
 
 private:
     struct SceneEntry
@@ -78,11 +120,29 @@ private:
         int handle;
         PhysicsScene2DInstance* scene;
     };
+    struct ColliderTransformCount
+    {
+        SInt32 gameObjectID;
+        int count;
+    };
+    void SetRigidbodyInterest(Rigidbody2D& body, bool interested);
+    void WriteBackPoses(PhysicsScene2DInstance& scene);
+
     dynamic_array<SceneEntry> m_PhysicsScenes;
+    dynamic_array<ColliderTransformCount> m_ColliderTransformRefCounts;
+    SInt32 m_RigidbodyTransformChangeSystemHandle_T = -1;
+    SInt32 m_RigidbodyTransformChangeSystemHandle_R = -1;
+    SInt32 m_RigidbodyTransformChangeSystemHandle_S = -1;
+    SInt32 m_RigidbodyTransformChangeSystemHandle_Anim = -1;
+    SInt32 m_ColliderTransformChangeSystemHandle_TRS = -1;
+    float m_FixedTimeStep = 0.02f;
     int m_DefaultPhysicsScene = -1;
     int m_NextPhysicsSceneHandle = 0;
     bool m_IsSimulating = false;
 };
+
+// Synchronises changed Transforms into the bodies when the settings ask for it before every read.
+void AutoSyncPhysics2DTransforms();
 
 // The one manager of the process, or null before it is created.
 PhysicsManager2D* GetPhysicsManager2DPtr();

@@ -122,6 +122,7 @@ struct Rectf;
 class AABB;
 class Matrix4x4f;
 class Gradient;
+class Polygon2D;
 template <class T>
 struct KeyframeTpl;
 template <class T>
@@ -141,7 +142,17 @@ constexpr const char* SerializedArrayTypeName()
 template <class T>
 struct SerializeTypeName
 {
-    static const char* Get() { return T::GetTypeString(); }
+    static const char* Get()
+    {
+        // An array nested in an array (a list of paths) is named as an array.
+        if constexpr (requires(T & data) {
+                          data.resize_uninitialized(size_t(0));
+                          data.data();
+                      })
+            return SerializedArrayTypeName<T>();
+        else
+            return T::GetTypeString();
+    }
 };
 template <>
 struct SerializeTypeName<Vector2f>
@@ -177,6 +188,11 @@ template <>
 struct SerializeTypeName<Rectf>
 {
     static const char* Get() { return "Rectf"; }
+};
+template <>
+struct SerializeTypeName<Polygon2D>
+{
+    static const char* Get() { return "Polygon2D"; }
 };
 template <>
 struct SerializeTypeName<AABB>

@@ -1,0 +1,241 @@
+// Transforms and bodies in step both ways: simulation results written back by depth, user moves
+// teleporting bodies, collider rebuilds on real transform changes only, and pose interpolation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "Modules/Physics2D/BoxCollider2D.h"
+#include "Modules/Physics2D/CircleCollider2D.h"
+#include "Modules/Physics2D/Physics2DSettings.h"
+#include "Modules/Physics2D/Rigidbody2D.h"
+#include "Modules/Physics2D/Tests/Physics2DTestScene.h"
+#include "Runtime/Core/Logging/LogCapture.h"
+
+typedef Physics2DSceneTest Physics2DTransformSyncTest;
+
+TEST_F(Physics2DTransformSyncTest, AFallingBodyMovesItsTransformAndLandsOnTheGround)
+{
+    GameObject& floor = MakeObject("floor", Vector3f(0, -1, 0));
+    BoxCollider2D& floorBox = Add<BoxCollider2D>(floor);
+    floorBox.SetSize(Vector2f(20, 1));
+    GameObject& ball = MakeObject("ball", Vector3f(0, 5, 3));
+    Rigidbody2D& rb = Add<Rigidbody2D>(ball);
+    Add<CircleCollider2D>(ball);
+
+    float lastY = 5.0f;
+    for (int i = 0; i < 10; ++i)
+    {
+        ASSERT_TRUE(Step());
+        const Vector3f p = ball.GetTransformPtr()->GetPosition();
+        EXPECT_LT(p.y, lastY);
+        EXPECT_FLOAT_EQ(p.y, rb.GetBody()->GetPosition().y);
+        EXPECT_FLOAT_EQ(p.z, 3.0f); // depth in the scene is kept
+        lastY = p.y;
+    }
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(Step());
+    // Resting on the floor's top (y = -0.5) with its radius of 0.5.
+    EXPECT_NEAR(ball.GetTransformPtr()->GetPosition().y, 0.0f, 0.05f);
+}
+
+TEST_F(Physics2DTransformSyncTest, MovingTheTransformTeleportsTheBody)
+{
+    GameObject& go = MakeObject("moved");
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    Add<CircleCollider2D>(go);
+    rb.SetGravityScale(0.0f);
+    rb.SetSleeping(true);
+    go.GetTransformPtr()->SetPosition(Vector3f(7, 8, 0));
+    go.GetTransformPtr()->SetRotation(AxisAngleToQuaternion(Vector3f(0, 0, 1), 1.0f));
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetPosition().x, 0.0f); // not before a sync
+    m_Manager.SyncTransforms();
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetPosition().x, 7.0f);
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetPosition().y, 8.0f);
+    EXPECT_NEAR(rb.GetBody()->GetAngle(), 1.0f, 1e-5f);
+    EXPECT_FALSE(rb.IsSleeping()); // a teleport wakes it
+
+    // A simulation syncs first; the manager's own write-back is not read back as a move.
+    go.GetTransformPtr()->SetPosition(Vector3f(-1, 0, 0));
+    ASSERT_TRUE(Step());
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetPosition().x, -1.0f);
+    rb.SetVelocity(Vector2f(10, 0));
+    ASSERT_TRUE(Step());
+    const float x = rb.GetBody()->GetPosition().x;
+    m_Manager.SyncTransforms();
+    EXPECT_EQ(rb.GetBody()->GetPosition().x, x);
+}
+
+TEST_F(Physics2DTransformSyncTest, ParentsAreWrittenBeforeChildrenAndKinematicChildrenFollowAwakeParents)
+{
+    GameObject& parent = MakeObject("cart", Vector3f(0, 10, 0));
+    Rigidbody2D& parentBody = Add<Rigidbody2D>(parent);
+    Add<BoxCollider2D>(parent);
+    GameObject& child = MakeObject("passenger", Vector3f(0, 11, 0), &parent);
+    Rigidbody2D& childBody = Add<Rigidbody2D>(child);
+    childBody.SetBodyType(RigidbodyType2D::Kinematic);
+    Add<CircleCollider2D>(child);
+    EXPECT_EQ(childBody.GetParentRigidbody(), &parentBody);
+    EXPECT_EQ(childBody.GetDepth(), 1);
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Step());
+    // The parent fell; the kinematic child, carried by its awake parent, followed its Transform.
+    const float parentY = parent.GetTransformPtr()->GetPosition().y;
+    EXPECT_LT(parentY, 10.0f);
+    EXPECT_NEAR(child.GetTransformPtr()->GetPosition().y, parentY + 1.0f, 1e-4f);
+    EXPECT_NEAR(childBody.GetBody()->GetPosition().y, parentY + 1.0f, 0.02f);
+
+    // Under a sleeping parent the child's Transform follows its own body instead.
+    parentBody.SetSleeping(true);
+    parentBody.SetSleepMode(RigidbodySleepMode2D::StartAwake);
+    childBody.SetVelocity(Vector2f(1, 0));
+    ASSERT_TRUE(Step());
+    EXPECT_NEAR(child.GetTransformPtr()->GetPosition().x, childBody.GetBody()->GetPosition().x, 1e-5f);
+    EXPECT_GT(child.GetTransformPtr()->GetPosition().x, 0.0f);
+}
+
+TEST_F(Physics2DTransformSyncTest, ASleepingBodyLeavesItsTransformAlone)
+{
+    GameObject& go = MakeObject("asleep", Vector3f(0, 3, 0));
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    Add<CircleCollider2D>(go);
+    rb.SetSleeping(true);
+    rb.GetBody()->SetTransform(physics2d::b2Vec2(9, 9), 0.0f); // moved behind the Transform's back
+    ASSERT_TRUE(Step());
+    EXPECT_FLOAT_EQ(go.GetTransformPtr()->GetPosition().x, 0.0f);
+    rb.SetSleeping(false);
+    ASSERT_TRUE(Step());
+    EXPECT_NEAR(go.GetTransformPtr()->GetPosition().x, 9.0f, 1e-4f);
+}
+
+TEST_F(Physics2DTransformSyncTest, NonFiniteBodyPoseNeverReachesTheTransform)
+{
+    GameObject& go = MakeObject("broken", Vector3f(1, 1, 0));
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    Add<CircleCollider2D>(go);
+    // Setters refuse non-finite poses, so break the body's state directly, as a runaway solve would.
+    physics2d::b2Body* body = rb.GetBody();
+    body->m_sweep.a = body->m_sweep.a0 = std::nanf("");
+    body->m_sweep.c.x = body->m_sweep.c0.x = std::numeric_limits<float>::infinity();
+    body->SynchronizeTransform();
+    {
+        ScopedLogCapture log;
+        ASSERT_TRUE(Step());
+    }
+    const Vector3f p = go.GetTransformPtr()->GetPosition();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_TRUE(IsFinite(go.GetTransformPtr()->GetRotation()));
+    EXPECT_TRUE(std::isfinite(body->GetAngle()));
+}
+
+TEST_F(Physics2DTransformSyncTest, ColliderTransformChangesRebuildOnlyWhenTheShapeMoves)
+{
+    GameObject& holder = MakeObject("holder");
+    Rigidbody2D& rb = Add<Rigidbody2D>(holder);
+    rb.SetBodyType(RigidbodyType2D::Kinematic);
+    GameObject& part = MakeObject("part", Vector3f(1, 0, 0), &holder);
+    CircleCollider2D& circle = Add<CircleCollider2D>(part);
+    ASSERT_EQ(circle.GetFixtures().size(), 1u);
+
+    // A change below 1e-5 in every matrix element keeps the shapes (a rebuild would wake the body).
+    rb.SetSleeping(true);
+    part.GetTransformPtr()->SetLocalPosition(Vector3f(1.000001f, 0, 0));
+    m_Manager.SyncTransforms();
+    EXPECT_TRUE(rb.IsSleeping());
+    // A real move of the part relative to its body rebuilds the shape there.
+    part.GetTransformPtr()->SetLocalPosition(Vector3f(2, 0, 0));
+    m_Manager.SyncTransforms();
+    EXPECT_FALSE(rb.IsSleeping());
+    const auto* shape = static_cast<const physics2d::b2CircleShape*>(circle.GetFixtures()[0]->GetShape());
+    EXPECT_NEAR(shape->m_p.x, 2.0f, 1e-5f);
+    // Moving the whole body moves no shape relative to it: no rebuild.
+    rb.SetSleeping(true);
+    holder.GetTransformPtr()->SetPosition(Vector3f(0, 5, 0));
+    m_Manager.SyncTransforms();
+    EXPECT_NEAR(static_cast<const physics2d::b2CircleShape*>(circle.GetFixtures()[0]->GetShape())->m_p.x,
+                2.0f, 1e-5f);
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetPosition().y, 5.0f);
+}
+
+TEST_F(Physics2DTransformSyncTest, InterpolationBlendsTheLastTwoSimulatedPoses)
+{
+    GameObject& go = MakeObject("smooth");
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    Add<CircleCollider2D>(go);
+    rb.SetGravityScale(0.0f);
+    rb.SetInterpolation(RigidbodyInterpolation2D::Interpolate);
+    rb.SetVelocity(Vector2f(10, 0));
+    ASSERT_TRUE(Step()); // builds the interpolation list
+    ASSERT_TRUE(Step());
+    ASSERT_EQ(Scene().GetInterpolationPoses().size(), 1u);
+    const float previous = rb.GetPoses().m_PreviousPose.position.x;
+    const float current = rb.GetPoses().m_SimulationPose.position.x;
+    EXPECT_NEAR(current - previous, 0.2f, 1e-4f);
+
+    m_Manager.InterpolatePoses(m_Time + 0.01); // half a step after the last simulation
+    EXPECT_NEAR(go.GetTransformPtr()->GetPosition().x, 0.5f * (previous + current), 1e-4f);
+    // The interpolation's own write is not taken for a user move, nor is a write within 0.0001 of it.
+    m_Manager.SyncTransforms();
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetPosition().x, current);
+    go.GetTransformPtr()->SetPosition(go.GetTransformPtr()->GetPosition() + Vector3f(0.00005f, 0, 0));
+    m_Manager.SyncTransforms();
+    EXPECT_FLOAT_EQ(rb.GetBody()->GetPosition().x, current);
+
+    // Extrapolation runs ahead along the velocity.
+    rb.SetInterpolation(RigidbodyInterpolation2D::Extrapolate);
+    ASSERT_TRUE(Step());
+    const float simulated = rb.GetBody()->GetPosition().x;
+    m_Manager.InterpolatePoses(m_Time + 0.01);
+    EXPECT_NEAR(go.GetTransformPtr()->GetPosition().x, simulated + 0.1f, 1e-4f);
+}
+
+namespace
+{
+// Settings installed in their manager slot for one test; the solver values they write are put back.
+struct Physics2DTransformSyncTests_Settings
+{
+    Physics2DSettings* settings = CreateObjectFromCode<Physics2DSettings>();
+    Physics2DTransformSyncTests_Settings() { settings->AwakeWithMode(kDidLoadFromDisk); }
+    ~Physics2DTransformSyncTests_Settings()
+    {
+        DestroySingleObject(settings);
+        physics2d::b2ApplySolverSettings(physics2d::b2SolverSettings());
+    }
+};
+} // namespace
+
+TEST_F(Physics2DTransformSyncTest, FixedUpdateFollowsTheAutomaticSimulationSwitch)
+{
+    Physics2DTransformSyncTests_Settings installed;
+    m_Manager.SetGravity(Vector2f(0.0f, -10.0f));
+    m_Manager.SetFixedTimeStep(0.05f);
+    GameObject& go = MakeObject("faller", Vector3f(0, 5, 0));
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    Add<CircleCollider2D>(go);
+
+    installed.settings->SetAutoSimulation(false);
+    go.GetTransformPtr()->SetPosition(Vector3f(1, 5, 0));
+    EXPECT_TRUE(m_Manager.FixedUpdate(1.0));
+    EXPECT_EQ(rb.GetBody()->GetPosition().x, 0.0f); // not even synced
+    EXPECT_EQ(Scene().GetLastSimulationStep(), 0.0f);
+
+    installed.settings->SetAutoSimulation(true);
+    EXPECT_TRUE(m_Manager.FixedUpdate(1.05));
+    EXPECT_EQ(rb.GetBody()->GetPosition().x, 1.0f);
+    EXPECT_LT(go.GetTransformPtr()->GetPosition().y, 5.0f);
+    EXPECT_EQ(Scene().GetLastSimulationStep(), 0.05f);
+    EXPECT_EQ(Scene().GetLastSimulationTime(), 1.05);
+}
+
+TEST_F(Physics2DTransformSyncTest, ReadsSyncMovedTransformsOnlyWhenTheSettingsAsk)
+{
+    Physics2DTransformSyncTests_Settings installed;
+    GameObject& go = MakeObject("read");
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    installed.settings->SetAutoSyncTransforms(false);
+    go.GetTransformPtr()->SetPosition(Vector3f(3, 0, 0));
+    EXPECT_EQ(rb.GetPosition().x, 0.0f);
+    installed.settings->SetAutoSyncTransforms(true);
+    EXPECT_EQ(rb.GetPosition().x, 3.0f);
+}
