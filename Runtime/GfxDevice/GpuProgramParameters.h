@@ -105,8 +105,9 @@ inline constexpr int kGpuBuiltinMatrixSlotCount = 6;
 // Names collected while adding parameters: sorted, one entry per name.
 typedef dynamic_array<FastPropertyName> PropertyNameSet;
 
-struct GpuProgramParameters
+class GpuProgramParameters
 {
+public:
     UInt32 scalarCount = 0, vectorCount = 0, matrixCount = 0; // loose values, valid after MakeReady
     UInt32 bufferSize = 0; // bytes a writer may append, valid after MakeReady
     bool isReady = false;
