@@ -8,6 +8,7 @@
 
 class GfxDevice;
 class GpuProgramParameters;
+struct JobFence;
 struct GraphicsCaps;
 
 enum InstancingSupportBits : UInt32
@@ -52,6 +53,9 @@ class InstancingOwner
 public:
     virtual ~InstancingOwner() = default;
     virtual const ShaderPropertySheet& GetFallbackSheet() const = 0;
+    // A fill job that reads the owner's data was scheduled: the owner keeps that data until the
+    // fence completes.
+    virtual void AddJobFence(const JobFence&) {}
     void AddRef() const { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     // Deletes the owner (with delete) when the last reference goes.
     void Release() const;
