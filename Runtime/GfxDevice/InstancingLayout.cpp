@@ -188,15 +188,15 @@ void SetupInstancingLayout(InstancingLayout& layout, const GpuProgramParameters*
         MarkMergedBuiltinGroups(layout.properties);
 
     const dynamic_array<InstancedPropertyRecord>& records = layout.properties.records;
-    layout.lastPropertyOfBuffer.resize(layout.buffers.size(), 0);
+    // A buffer can be listed without any record (its only array was not an array, or no member
+    // could be recorded): it keeps kNoInstancedRecord, needs no upload and limits nothing.
+    layout.lastPropertyOfBuffer.resize(layout.buffers.size(), kNoInstancedRecord);
     dynamic_array<UInt32> lastEnd(layout.buffers.size(), 0u, kMemTempAlloc);
-    dynamic_array<UInt8> seen(layout.buffers.size(), UInt8(0), kMemTempAlloc);
     for (size_t i = 0; i < records.size(); ++i)
     {
         const UInt32 b = records[i].buffer;
-        if (!seen[b] || RecordEnd(records[i]) > lastEnd[b])
+        if (layout.lastPropertyOfBuffer[b] == kNoInstancedRecord || RecordEnd(records[i]) > lastEnd[b])
         {
-            seen[b] = 1;
             lastEnd[b] = RecordEnd(records[i]);
             layout.lastPropertyOfBuffer[b] = static_cast<UInt32>(i);
         }
@@ -207,11 +207,8 @@ void SetupInstancingLayout(InstancingLayout& layout, const GpuProgramParameters*
         UInt32 dynamicMax = s_instancingMaxDynamicInstances;
         for (size_t b = 0; b < layout.buffers.size(); ++b)
         {
-            if (!seen[b])
-            {
-                dynamicMax = 0; // a buffer with no member cannot hold an instance
+            if (layout.lastPropertyOfBuffer[b] == kNoInstancedRecord)
                 continue;
-            }
             const InstancedPropertyRecord& last = records[layout.lastPropertyOfBuffer[b]];
             // A last member beyond the buffer limit leaves room for no instance (not a wrapped count).
             const UInt32 fits = last.stride == 0 || last.offset > s_instancingMaxConstantBufferSize
@@ -259,15 +256,28 @@ bool PrepareInstancingBuffers(const InstancingLayout& layout, GfxDevice& device,
     UInt32 c = count;
     if (dynamic && (s_instancingFlags & kInstancingRoundedCount) != 0)
         c = std::min(static_cast<UInt32>(layout.maxInstances), (count + 31u) & ~31u);
+    // Each buffer covers the furthest element any of its records writes for count (and c)
+    // instances. For a well-formed layout that is the last record's; records from data may have
+    // strides that reach further.
+    const dynamic_array<InstancedPropertyRecord>& records = layout.properties.records;
     for (size_t i = 0; i < bufferCount; ++i)
     {
-        const InstancedPropertyRecord& last = layout.properties.records[layout.lastPropertyOfBuffer[i]];
-        out.sizes[i] = static_cast<size_t>(count - 1) * last.stride + RecordEnd(last);
+        UInt64 size = 0, rounded = 0;
+        if (layout.lastPropertyOfBuffer[i] != kNoInstancedRecord)
+        {
+            for (const InstancedPropertyRecord& record : records)
+            {
+                if (record.buffer != i)
+                    continue;
+                size = std::max<UInt64>(size, static_cast<UInt64>(count - 1) * record.stride + RecordEnd(record));
+                rounded = std::max<UInt64>(rounded, static_cast<UInt64>(c - 1) * record.stride + RecordEnd(record));
+            }
+        }
+        out.sizes[i] = static_cast<size_t>(size);
         if (dynamic)
         {
-            UInt64 declared = out.sizes[i];
-            if ((s_instancingFlags & kInstancingExactSize) == 0)
-                declared = (static_cast<UInt64>(c - 1) * last.stride + RecordEnd(last) + 2047u) & ~UInt64(2047u);
+            const UInt64 declared =
+                (s_instancingFlags & kInstancingExactSize) != 0 ? size : (rounded + 2047u) & ~UInt64(2047u);
             out.keys[i] = (out.keys[i] & 0xFFFFFFFFull) | (declared << 32);
         }
     }

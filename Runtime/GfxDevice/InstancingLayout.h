@@ -73,6 +73,9 @@ enum InstancingPropertyKind : UInt32
     kInstancingPropertyShared = 3, // used by the pass, not per instance
 };
 
+// lastPropertyOfBuffer of a buffer without records.
+inline constexpr UInt32 kNoInstancedRecord = 0xFFFFFFFFu;
+
 struct InstancingProperty
 {
     FastPropertyName name;
@@ -87,7 +90,7 @@ struct InstancingLayout
     InstancingOwner* owner = nullptr; // set by the caller before drawing; not owned by the layout
     dynamic_array<InstancingProperty> propertyKinds; // sorted by name, one per name
     dynamic_array<UInt64> buffers;                   // name | declared size << 32, per instanced buffer
-    dynamic_array<UInt32> lastPropertyOfBuffer;      // per buffer the record whose element ends last
+    dynamic_array<UInt32> lastPropertyOfBuffer;      // per buffer the record whose element ends last, or kNoInstancedRecord
     InstancedPropertyLayout properties;
 };
 

@@ -235,3 +235,33 @@ TEST(InstancingKeywords, ModesSetOneKeywordAndKeepTheOthers)
     EXPECT_EQ(0xF0ull, word);
     EXPECT_STREQ("kovra_BaseInstanceID", GetBaseInstanceIDName().GetName());
 }
+
+TEST_F(InstancingLayoutTest, BufferSizesCoverEveryRecordAndBuffersWithoutRecordsNeedNone)
+{
+    ComputeInstancingSupport(IlCaps(true, 65536, 500), 8);
+    GpuProgramParameters program;
+    // Two arrays from data whose strides disagree: the first array's elements reach furthest.
+    const int cb = AddConstantBuffer(program, "_IlOdd", 0, 2048, kInstancedConstantBufferMode);
+    const int wide = AddStructParam(program, cb, "_IlWide", 0, 10, 100);
+    const int narrow = AddStructParam(program, cb, "_IlNarrow", 50, 10, 60);
+    AddValueParam(program, "_IlScalar", 0, 1, 0, 1, cb, wide);
+    AddValueParam(program, "_IlVector", 0, 1, 0, 4, cb, narrow);
+    // A buffer whose only struct is not an array is listed but holds no record.
+    const int empty = AddConstantBuffer(program, "_IlEmpty", 1, 64, kInstancedConstantBufferMode);
+    AddStructParam(program, empty, "_IlNotArray", 0, 0, 16);
+    const GpuProgramParameters* stages[1] = {&program};
+    InstancingLayout layout;
+    ScopedLogCapture capture;
+    SetupInstancingLayout(layout, stages, 1);
+    ASSERT_EQ(10, layout.maxInstances);
+    ASSERT_EQ(2u, layout.buffers.size());
+    EXPECT_EQ(kNoInstancedRecord, layout.lastPropertyOfBuffer[1]);
+
+    IlDevice device;
+    InstancingBuffers buffers;
+    ASSERT_TRUE(PrepareInstancingBuffers(layout, device, 10, buffers));
+    EXPECT_EQ(9u * 100 + 4, buffers.sizes[0]) << "not 9 * 60 + 66 from the record that ends last";
+    EXPECT_EQ(0u, buffers.sizes[1]);
+    JobFence none;
+    device.UpdateConstantBuffers(none, buffers.data.data(), buffers.keys.data(), buffers.sizes.data(), 2);
+}
