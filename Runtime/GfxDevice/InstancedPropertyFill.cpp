@@ -309,12 +309,13 @@ struct RendererFill
 
     // One lookup per run of instances whose property blocks carry the same hash. The renderer's
     // hash promises the same layout, but it is only 32 bits: the run also requires equal layout
-    // hashes and, when values come from the blocks, the same name and descriptor at the found
-    // index, so a colliding hash costs a new lookup instead of a read at another sheet's offset.
+    // hashes, so a colliding hash costs a new lookup instead of a read at another sheet's offset,
+    // and every read is bounded by the block's value buffer whatever the hashes say.
     void WriteOrdinary(const InstancedFillUnit& unit)
     {
         const UInt32 kind = unit.record->GetKind();
         const UInt32 elementFloats = ElementFloatsOfKind(kind);
+        const size_t readBytes = (unit.components < elementFloats ? unit.components : elementFloats) * sizeof(float);
         PaddedValue padded;
         UInt32 j = 0;
         while (j < count)
@@ -325,12 +326,8 @@ struct RendererFill
             const InstancedValueSource source =
                 FindInstancedPropertyValue(unit.record->name, kind, reference.sheet, fallback, &index, &offset);
             const float* value = kInstancedZeros;
-            UInt32 descriptor = 0;
             if (source == kInstancedValueOwn)
-            {
-                descriptor = reference.sheet->GetDescriptor(index);
                 value = reference.sheet->GetValueAt(offset);
-            }
             else if (source == kInstancedValueFallback)
                 value = fallback.GetValueAt(offset);
             const float* shared = padded.Make(value, elementFloats, unit.components);
@@ -344,8 +341,7 @@ struct RendererFill
                 if (source == kInstancedValueOwn)
                 {
                     const ShaderPropertySheet* sheet = next.sheet;
-                    if (index >= sheet->GetPropertyCount() || sheet->GetName(index) != unit.record->name ||
-                        sheet->GetDescriptor(index) != descriptor)
+                    if (offset + readBytes > sheet->GetValueBufferSize())
                         break;
                     shared = padded.Make(sheet->GetValueAt(offset), elementFloats, unit.components);
                 }

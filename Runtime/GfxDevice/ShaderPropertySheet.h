@@ -67,6 +67,7 @@ public:
     FastPropertyName GetName(int index) const { return m_Names[index]; }
     UInt32 GetDescriptor(int index) const { return m_Descriptors[index]; }
     const UInt8* GetValueBuffer() const { return m_Values.data(); }
+    size_t GetValueBufferSize() const { return m_Values.size(); }
     const float* GetValueAt(UInt32 byteOffset) const
     {
         return reinterpret_cast<const float*>(m_Values.data() + byteOffset);
