@@ -116,6 +116,8 @@ struct FoundValue
 {
     const float* value = nullptr;
     UInt32 available = 0;
+    PropertySourceKind source = kPropertySourceMissing;
+    UInt32 sourceOffset = 0; // byte offset of the value in the sheet that holds it
 };
 
 FoundValue FindSheetValue(const ShaderPropertySheet* sheet, FastPropertyName name, ShaderPropertyKind kind)
@@ -127,24 +129,63 @@ FoundValue FindSheetValue(const ShaderPropertySheet* sheet, FastPropertyName nam
     if (index < 0)
         return found;
     const UInt32 descriptor = sheet->GetDescriptor(index);
-    found.value = sheet->GetValueAt(ShaderPropertyValueOffset(descriptor));
+    found.sourceOffset = ShaderPropertyValueOffset(descriptor);
+    found.value = sheet->GetValueAt(found.sourceOffset);
     found.available = static_cast<UInt32>(ShaderPropertyArraySize(descriptor));
+    found.source = kPropertySourceOwn;
     return found;
 }
 
 FoundValue FindSourceValue(const ShaderPropertySource& source, FastPropertyName name, ShaderPropertyKind kind)
 {
     FoundValue found = FindSheetValue(source.own, name, kind);
-    if (found.value == nullptr)
-        found = FindSheetValue(source.fallback, name, kind);
+    if (found.value != nullptr)
+        return found;
+    found = FindSheetValue(source.fallback, name, kind);
+    if (found.value != nullptr)
+        found.source = kPropertySourceFallback;
+    else if (!name.IsValid())
+        found.source = kPropertySourceUnnamed;
+    else if (name.IsBuiltin())
+        found.source = kPropertySourceBuiltin;
     return found;
 }
+
+// Records where the full writer put a value that does not come from the draw's own sheet, so a
+// recorded buffer can be refreshed later.
+struct PatchSink
+{
+    GpuParamPatchCollector* collector;
+
+    void Add(int group, const FoundValue& found, FastPropertyName name, size_t position, UInt32 index,
+             UInt32 samplerIndex, UInt16 available, UInt16 count) const
+    {
+        if (collector == nullptr || (found.source != kPropertySourceFallback && found.source != kPropertySourceBuiltin &&
+                                     found.source != kPropertySourceMissing))
+            return;
+        GpuParamPatch patch;
+        patch.offset = collector->baseOffset + position;
+        patch.name = static_cast<UInt32>(name.index);
+        if (found.source == kPropertySourceFallback)
+            patch.source = found.sourceOffset;
+        else if (found.source == kPropertySourceBuiltin)
+            patch.source = static_cast<UInt32>(name.index) & ~kPropertyNameTagMask;
+        else
+            patch.source = 0xFFFFFFFFu;
+        patch.index = index;
+        patch.samplerIndex = samplerIndex;
+        patch.available = available;
+        patch.count = count;
+        collector->patches[group].push_back(patch);
+        collector->totals[group] += count;
+    }
+};
 
 // One value section. Sheet lookups go through find, which returns no value for what is not held;
 // writeMissing chooses between zero-filled elements (full writer) and leaving the value out.
 template <class Find>
 void WriteValueSection(const dynamic_array<GpuValueParameter>& values, UInt32 scalars, UInt32 vectors, Find&& find,
-                       bool writeMissing, dynamic_array<UInt8>& out)
+                       bool writeMissing, dynamic_array<UInt8>& out, const PatchSink& sink)
 {
     for (size_t i = 0; i < values.size(); ++i)
     {
@@ -159,6 +200,8 @@ void WriteValueSection(const dynamic_array<GpuValueParameter>& values, UInt32 sc
         const UInt32 count = ElementCount(values[i]);
         const UInt32 copied = found.available < count ? found.available : count;
         AppendWord(out, (count << 16) | (static_cast<UInt32>(i) & 0xFFFFu));
+        sink.Add(kind, found, values[i].name, out.size(), 0, 0, static_cast<UInt16>(copied),
+                 static_cast<UInt16>(count));
         if (copied != 0)
             AppendBytes(out, found.value, static_cast<size_t>(copied) * elementBytes);
         AppendZeros(out, static_cast<size_t>(count - copied) * elementBytes);
@@ -353,20 +396,21 @@ void MakeReady(GpuProgramParameters& params)
 }
 
 bool WriteAllParameters(const GpuProgramParameters& params, const ShaderPropertySource& source,
-                        dynamic_array<UInt8>& out)
+                        dynamic_array<UInt8>& out, GpuParamPatchCollector* patches, bool* outTextureUnresolved)
 {
     if (!ReserveParameterWrite(params, out))
         return false;
+    const PatchSink sink{patches};
     auto find = [&source](FastPropertyName name, ShaderPropertyKind kind) {
         return FindSourceValue(source, name, kind);
     };
-    WriteValueSection(params.values, params.scalarCount, params.vectorCount, find, true, out);
+    WriteValueSection(params.values, params.scalarCount, params.vectorCount, find, true, out, sink);
     for (const GpuConstantBuffer& buffer : params.constantBuffers)
     {
         if (buffer.cbMode != 0)
             AppendWord(out, kValueSectionEnd);
         else
-            WriteValueSection(buffer.values, buffer.scalarCount, buffer.vectorCount, find, true, out);
+            WriteValueSection(buffer.values, buffer.scalarCount, buffer.vectorCount, find, true, out, sink);
     }
     AppendWord(out, static_cast<UInt32>(params.textures.size()));
     for (const GpuTextureParameter& texture : params.textures)
@@ -376,6 +420,15 @@ bool WriteAllParameters(const GpuProgramParameters& params, const ShaderProperty
         const ParamTextureBinding binding = MakeTextureBinding(value, static_cast<UInt32>(texture.index),
                                                                static_cast<UInt32>(texture.samplerIndex),
                                                                texture.multisampled != 0);
+        // A texture nobody holds is not patched: the caller learns that the buffer needs one.
+        if (found.source == kPropertySourceMissing)
+        {
+            if (outTextureUnresolved != nullptr)
+                *outTextureUnresolved = true;
+        }
+        else
+            sink.Add(kShaderPropertyTexture, found, texture.name, out.size(), static_cast<UInt32>(texture.index),
+                     static_cast<UInt32>(texture.samplerIndex), 1, 1);
         AppendBytes(out, &binding, sizeof(binding));
     }
     for (size_t i = 0; i < params.buffers.size(); ++i)
@@ -385,6 +438,7 @@ bool WriteAllParameters(const GpuProgramParameters& params, const ShaderProperty
         if (found.value != nullptr)
             std::memcpy(&handle, found.value, 4);
         AppendWord(out, static_cast<UInt32>(i));
+        sink.Add(kShaderPropertyBuffer, found, params.buffers[i].name, out.size(), static_cast<UInt32>(i), 0, 1, 1);
         AppendWord(out, handle);
     }
     AppendWord(out, kBufferSectionEnd);
@@ -400,13 +454,14 @@ bool WritePropertyParameters(const GpuProgramParameters& params, const ShaderPro
     if (!ReserveParameterWrite(params, out))
         return false;
     auto find = [&sheet](FastPropertyName name, ShaderPropertyKind kind) { return FindSheetValue(&sheet, name, kind); };
-    WriteValueSection(params.values, params.scalarCount, params.vectorCount, find, false, out);
+    const PatchSink noPatches{nullptr};
+    WriteValueSection(params.values, params.scalarCount, params.vectorCount, find, false, out, noPatches);
     for (const GpuConstantBuffer& buffer : params.constantBuffers)
     {
         if (buffer.cbMode == 2)
             AppendWord(out, kValueSectionEnd);
         else
-            WriteValueSection(buffer.values, buffer.scalarCount, buffer.vectorCount, find, false, out);
+            WriteValueSection(buffer.values, buffer.scalarCount, buffer.vectorCount, find, false, out, noPatches);
     }
     const size_t countAt = out.size();
     AppendWord(out, 0);

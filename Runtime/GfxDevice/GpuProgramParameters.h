@@ -166,10 +166,35 @@ struct ShaderPropertySource
     const ShaderPropertySheet* fallback = nullptr;
 };
 
-// The full writer: every parameter, defaults for what no sheet holds. False (nothing appended) when
-// the parameters were not made ready.
+// Where the full writer put a value that came from the fallback sheet, a built-in or nowhere, so a
+// recorded parameter buffer can be refreshed with later values (32 bytes).
+struct GpuParamPatch
+{
+    UInt64 offset = 0;   // collector base + position of the value (texture: of its binding)
+    UInt32 name = 0;     // property name ID (built-ins keep their tag bits)
+    UInt32 source = 0;   // fallback: byte offset in its value buffer; built-in: table index; else 0xFFFFFFFF
+    UInt32 index = 0;    // texture unit or buffer position; 0 for values
+    UInt16 available = 0; // elements present at the source
+    UInt16 count = 0;     // elements the value holds
+    UInt32 samplerIndex = 0;
+    UInt32 pad = 0;
+};
+static_assert(sizeof(GpuParamPatch) == 32);
+
+// Patches per group (scalars, vectors, matrices, textures, buffers) and elements per group.
+struct GpuParamPatchCollector
+{
+    UInt64 baseOffset = 0;
+    dynamic_array<GpuParamPatch> patches[5];
+    UInt64 totals[5] = {};
+};
+
+// The full writer: every parameter, defaults (zeros) for what no sheet holds. With a collector it
+// records a patch per value not taken from the own sheet; a texture nobody holds sets
+// *outTextureUnresolved instead. False (nothing appended) when the parameters were not made ready.
 bool WriteAllParameters(const GpuProgramParameters& params, const ShaderPropertySource& source,
-                        dynamic_array<UInt8>& out);
+                        dynamic_array<UInt8>& out, GpuParamPatchCollector* patches = nullptr,
+                        bool* outTextureUnresolved = nullptr);
 // The property writer: only what the sheet holds.
 bool WritePropertyParameters(const GpuProgramParameters& params, const ShaderPropertySheet& sheet,
                              dynamic_array<UInt8>& out);

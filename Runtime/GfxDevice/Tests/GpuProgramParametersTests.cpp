@@ -299,3 +299,58 @@ TEST(GpuProgramParameters, ReadersHandTheWholeSectionToTheDevice)
                                   device, kShaderFragment));
     EXPECT_TRUE(device.Records().empty()) << "count 0 calls nothing";
 }
+
+TEST(GpuProgramParameters, FullWriterRecordsWhereValuesNotFromTheOwnSheetWent)
+{
+    GpuProgramParameters params;
+    AddValueParam(params, "_GpOwnValue", 0, 1, 0, 4, -1, -1);
+    AddValueParam(params, "_GpGlobalValue", 16, 2, 0, 4, -1, -1);
+    AddValueParam(params, "kovra_SHAr", 48, 1, 0, 4, -1, -1);
+    AddValueParam(params, "_GpNowhere", 64, 1, 0, 1, -1, -1);
+    AddTextureParam(params, "_GpGlobalTex", 2, 6, 2, false);
+    AddTextureParam(params, "_GpMissingTex", 3, 7, 2, false);
+    AddBufferParam(params, "_GpOwnBuf", 0, 0, 0);
+    MakeReady(params);
+    ShaderPropertySheet own, global;
+    const float v[4] = {1, 2, 3, 4};
+    own.SetVector(FastPropertyName("_GpOwnValue"), v);
+    own.SetBuffer(FastPropertyName("_GpOwnBuf"), 5);
+    global.SetFloat(FastPropertyName("_GpPadding"), 0); // the value below starts at byte 4
+    global.SetVector(FastPropertyName("_GpGlobalValue"), v);
+    global.SetTexture(FastPropertyName("_GpGlobalTex"), 9, 2);
+
+    GpuParamPatchCollector patches;
+    patches.baseOffset = 1000;
+    bool unresolved = false;
+    dynamic_array<UInt8> out;
+    ASSERT_TRUE(WriteAllParameters(params, {&own, &global}, out, &patches, &unresolved));
+    EXPECT_TRUE(unresolved) << "a texture nobody holds";
+
+    // Sorted: _GpNowhere (scalar, position 0), then the vectors in declaration order.
+    ASSERT_EQ(1u, patches.patches[0].size());
+    const GpuParamPatch& nowhere = patches.patches[0][0];
+    EXPECT_EQ(1000u + 4, nowhere.offset) << "behind the first header word";
+    EXPECT_EQ(0xFFFFFFFFu, nowhere.source);
+    EXPECT_EQ(static_cast<UInt32>(FastPropertyName("_GpNowhere").index), nowhere.name);
+    EXPECT_EQ(0, nowhere.available);
+    EXPECT_EQ(1, nowhere.count);
+
+    ASSERT_EQ(2u, patches.patches[1].size()) << "the own vector is not patched";
+    const GpuParamPatch& fallback = patches.patches[1][0];
+    EXPECT_EQ(1000u + 8 + 4 + 16 + 4, fallback.offset);
+    EXPECT_EQ(4u, fallback.source) << "byte offset in the global sheet";
+    EXPECT_EQ(1, fallback.available);
+    EXPECT_EQ(2, fallback.count);
+    const GpuParamPatch& builtin = patches.patches[1][1];
+    EXPECT_EQ(kPropertyNameBuiltinVector, builtin.name & kPropertyNameTagMask);
+    EXPECT_EQ(builtin.name & ~kPropertyNameTagMask, builtin.source);
+    EXPECT_EQ(3u, patches.totals[1]);
+
+    ASSERT_EQ(1u, patches.patches[3].size());
+    EXPECT_EQ(2u, patches.patches[3][0].index);
+    EXPECT_EQ(6u, patches.patches[3][0].samplerIndex);
+    EXPECT_TRUE(patches.patches[4].empty());
+    UInt32 textureId;
+    std::memcpy(&textureId, out.data() + (patches.patches[3][0].offset - 1000) + 12, 4);
+    EXPECT_EQ(9u, textureId) << "the patch points at the binding";
+}
