@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -261,4 +262,37 @@ TEST(InstancedDraws, DefaultBuffersOnlyInDynamicMode)
     EXPECT_EQ(1.0f, occlusion[0]) << "instance 0 gets the default probe occlusion";
     EXPECT_EQ(1u, device.RecordsNamed("SetConstantBuffers").size());
     ComputeInstancingSupport(GraphicsCaps(), 4);
+}
+
+// The fills run on worker threads: every window's upload still holds its own instances, and the
+// owner outlives the jobs that read through it.
+TEST(InstancedDraws, FillJobsOnWorkerThreadsKeepTheOwnerAlive)
+{
+    struct IdOwner : InstancingOwner
+    {
+        ShaderPropertySheet sheet;
+        int* fences;
+        explicit IdOwner(int* counter) : fences(counter) {}
+        const ShaderPropertySheet& GetFallbackSheet() const override { return sheet; }
+        void AddJobFence(const JobFence&) override { ++*fences; }
+    };
+    CreateJobQueue(2);
+    {
+        IdLayout fixture(16);
+        int fences = 0;
+        IdOwner* owner = new IdOwner(&fences);
+        fixture.layout.owner = owner;
+        IdBatch batch(100, [](UInt32) { return 0u; });
+        IdDevice device;
+        std::vector<UInt32> setups;
+        DrawInstancedBatch(fixture.layout, device, batch.nodes.data(), 100, batch.slots.data(), 100, &setups,
+                           &IdSetupMesh);
+        ASSERT_EQ(7u, device.uploads.size());
+        for (UInt32 w = 0; w < 7; ++w)
+            EXPECT_EQ(100u + 16 * w, IdLayerAt(device.uploads[w], 0)) << w;
+        EXPECT_EQ(7, fences);
+        EXPECT_EQ(1, owner->GetRefCount()) << "every job dropped its reference";
+        owner->Release();
+    }
+    DestroyJobQueue();
 }
