@@ -159,6 +159,9 @@ public:
     const Matrix4x4f* GetBuiltinMatrixValue(int index) const;
     bool GetBuiltinValuesChanged() const { return m_BuiltinValuesChanged; }
     void ClearBuiltinValuesChanged() { m_BuiltinValuesChanged = false; }
+    // The renderer number (GfxRendererKind) the device was created for; 4 (none) until set.
+    SInt32 GetRenderer() const { return m_Renderer; }
+    void SetRenderer(SInt32 renderer) { m_Renderer = renderer; }
 
     // The largest index count of one static-batch run.
     static constexpr UInt32 GetMaxStaticBatchIndexCount() { return 0x60000; }
@@ -191,6 +194,7 @@ private:
     int m_DeviceHint = 0;
     bool m_IsThreadable = false;
     int m_GfxJobsSyncPoint = 0;
+    SInt32 m_Renderer = 4;
 
     GfxBuffer* CreateFilledBuffer(const void* pattern, UInt32 patternSize, UInt32 count, UInt32 target,
                                   UInt32 stride, UInt32 internalUse);

@@ -26,6 +26,15 @@ struct GraphicsCaps
     bool clearAlwaysWithQuad = false;
     // Index of the per-tier graphics settings record in use.
     int activeTier = 0;
+    // The device draws instances (instanced constant buffers and instance counts).
+    bool hasInstancing = false;
+    // Largest constant buffer in bytes.
+    UInt32 maxConstantBufferSize = 65536;
+    // Largest instance count of one dynamically sized instance array.
+    UInt32 maxInstancesDynamic = 0;
+    // GPU program type codes the device can create (supportedProgramTypeCount entries).
+    int supportedProgramTypes[10] = {};
+    int supportedProgramTypeCount = 0;
 };
 
 GraphicsCaps& GetGraphicsCaps();

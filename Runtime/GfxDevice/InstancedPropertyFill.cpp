@@ -1,0 +1,678 @@
+#include "Runtime/GfxDevice/InstancedPropertyFill.h"
+
+#include <climits>
+#include <cstring>
+
+#include "Runtime/Core/Math/Half.h"
+#include "Runtime/GfxDevice/RenderNodeTypes.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+
+namespace
+{
+constexpr const char* kInstancingIgnoreWarning =
+    "Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.";
+constexpr const char* kInstancingUnhandledWarning = "Instancing: Unhandled property '%s'. Values are undefined.";
+constexpr const char* kInstancingSpriteWarning =
+    "Instancing: Use SpriteColor or SpriteFlip for renderers that are not sprite renderers. Values are undefined.";
+
+constexpr int kMaxUnitComponents = 32;
+constexpr float kInstancedZeros[kMaxUnitComponents] = {};
+constexpr float kInstancedOnes[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+
+RenderNodeDrawCallback* s_spriteDrawCallback = nullptr;
+
+// Truncation toward zero that saturates out-of-range values and maps NaN to 0 (a plain cast of
+// those is undefined).
+inline SInt32 InstancedFloatToInt(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= 2147483648.0f)
+        return INT_MAX;
+    if (value <= -2147483648.0f)
+        return INT_MIN;
+    return static_cast<SInt32>(value);
+}
+
+template <int N>
+struct StoreFloat32
+{
+    static void One(UInt8* dst, const float* src) { std::memcpy(dst, src, N * sizeof(float)); }
+};
+template <int N>
+struct StoreFloat16
+{
+    static void One(UInt8* dst, const float* src)
+    {
+        UInt16 halves[N];
+        for (int k = 0; k < N; ++k)
+            halves[k] = FloatToHalf(src[k]);
+        std::memcpy(dst, halves, sizeof(halves));
+    }
+};
+template <int N>
+struct StoreInt32
+{
+    static void One(UInt8* dst, const float* src)
+    {
+        SInt32 values[N];
+        for (int k = 0; k < N; ++k)
+            values[k] = InstancedFloatToInt(src[k]);
+        std::memcpy(dst, values, sizeof(values));
+    }
+};
+
+typedef void StoreOneFn(UInt8* dst, const float* src);
+// count elements, dstStride bytes apart, from source elements srcStride floats apart (0: one value
+// for all of them).
+typedef void StoreRunFn(UInt8* dst, UInt32 dstStride, const float* src, UInt32 srcStride, UInt32 count);
+
+template <class Store>
+void StoreRun(UInt8* dst, UInt32 dstStride, const float* src, UInt32 srcStride, UInt32 count)
+{
+    for (UInt32 j = 0; j < count; ++j)
+        Store::One(dst + static_cast<size_t>(j) * dstStride, src + static_cast<size_t>(j) * srcStride);
+}
+
+struct StoreFns
+{
+    StoreOneFn* one = nullptr;
+    StoreRunFn* run = nullptr;
+};
+
+template <template <int> class Store, int N>
+StoreFns MakeStore()
+{
+    return {&Store<N>::One, &StoreRun<Store<N>>};
+}
+
+// The copy routine of each shape the engine writes; empty for the others.
+StoreFns ResolveStore(InstancedStorage storage, UInt32 components)
+{
+    if (storage == kInstancedStorageInt32)
+    {
+        switch (components)
+        {
+            case 1: return MakeStore<StoreInt32, 1>();
+            case 2: return MakeStore<StoreInt32, 2>();
+            case 3: return MakeStore<StoreInt32, 3>();
+            case 4: return MakeStore<StoreInt32, 4>();
+            default: return {};
+        }
+    }
+    if (storage == kInstancedStorageFloat16)
+    {
+        switch (components)
+        {
+            case 1: return MakeStore<StoreFloat16, 1>();
+            case 2: return MakeStore<StoreFloat16, 2>();
+            case 3: return MakeStore<StoreFloat16, 3>();
+            case 4: return MakeStore<StoreFloat16, 4>();
+            case 6: return MakeStore<StoreFloat16, 6>();
+            case 8: return MakeStore<StoreFloat16, 8>();
+            case 12: return MakeStore<StoreFloat16, 12>();
+            case 16: return MakeStore<StoreFloat16, 16>();
+            default: return {};
+        }
+    }
+    switch (components)
+    {
+        case 1: return MakeStore<StoreFloat32, 1>();
+        case 2: return MakeStore<StoreFloat32, 2>();
+        case 3: return MakeStore<StoreFloat32, 3>();
+        case 4: return MakeStore<StoreFloat32, 4>();
+        case 6: return MakeStore<StoreFloat32, 6>();
+        case 8: return MakeStore<StoreFloat32, 8>();
+        case 12: return MakeStore<StoreFloat32, 12>();
+        case 16: return MakeStore<StoreFloat32, 16>();
+        case 32: return MakeStore<StoreFloat32, 32>();
+        default: return {};
+    }
+}
+
+// One write unit: a record, or a merged built-in group written as one block at its first record.
+struct InstancedFillUnit
+{
+    const InstancedPropertyRecord* record = nullptr;
+    UInt32 components = 0;
+    bool merged = false;
+    UInt8* dst = nullptr;
+    UInt32 stride = 0;
+    StoreFns store;
+
+    InstancedStorage Storage() const { return record->GetStorage(); }
+    int Builtin() const { return record->builtin == kNotBuiltinInstanced ? -1 : record->builtin; }
+};
+
+void LogInstancingWarning(const char* format, FastPropertyName name)
+{
+    LogMessageFormat(kLogModeScriptingWarning, __FILE__, __LINE__, 0, format, name.GetName());
+}
+
+// Walks the records, forms the write units and rejects the shapes nobody writes. Variant decides
+// which merged groups it writes as one block (AcceptsMergedGroup) and writes a unit (Write).
+template <class Variant>
+void WalkInstancedRecords(const InstancedPropertyLayout& layout, UInt8* const* buffers, UInt32 mergeSuppress,
+                          Variant& variant)
+{
+    const dynamic_array<InstancedPropertyRecord>& records = layout.records;
+    const BuiltinInstancedProperty* builtins = GetBuiltinInstancedProperties();
+    size_t i = 0;
+    while (i < records.size())
+    {
+        const InstancedPropertyRecord& record = records[i];
+        InstancedFillUnit unit;
+        unit.record = &record;
+        unit.components = record.components;
+        size_t consumed = 1;
+        if (record.builtin != kNotBuiltinInstanced)
+        {
+            const UInt32 bit = 1u << record.builtin;
+            const UInt32 groupSize = builtins[record.builtin].groupSize;
+            if ((layout.mergedGroups & bit) != 0 && (mergeSuppress & bit) == 0 && groupSize >= 2 &&
+                i + groupSize <= records.size() && variant.AcceptsMergedGroup(record.builtin))
+            {
+                for (UInt32 g = 1; g < groupSize; ++g)
+                    unit.components += records[i + g].components;
+                unit.merged = true;
+                consumed = groupSize;
+            }
+        }
+        i += consumed;
+        unit.dst = buffers[record.buffer] + record.offset;
+        unit.stride = record.stride;
+        const bool isMergedMatrices = unit.merged && record.builtin == 14;
+        if (unit.components == kMaxUnitComponents && !(isMergedMatrices && record.GetStorage() == kInstancedStorageFloat32))
+        {
+            // 32 components is only ever the object-to-world and world-to-object pair.
+            if (record.GetStorage() == kInstancedStorageInt32)
+                LogInstancingWarning(kInstancingIgnoreWarning, record.name);
+            else
+                LogInstancingWarning(kInstancingUnhandledWarning, record.name);
+            continue;
+        }
+        unit.store = ResolveStore(record.GetStorage(), unit.components);
+        if (unit.store.one == nullptr)
+        {
+            LogInstancingWarning(kInstancingIgnoreWarning, record.name);
+            continue;
+        }
+        variant.Write(unit);
+    }
+}
+
+inline UInt32 ElementFloatsOfKind(UInt32 kind)
+{
+    return kind == kInstancedMatrix ? 16u : (kind == kInstancedVector ? 4u : 1u);
+}
+
+// A sheet element holds elementFloats floats; a unit may ask for more (a vector declared with more
+// than four columns). The extra components are written as zeros instead of reading past the value.
+struct PaddedValue
+{
+    float values[kMaxUnitComponents];
+    const float* Make(const float* src, UInt32 elementFloats, UInt32 components)
+    {
+        if (components <= elementFloats)
+            return src;
+        std::memcpy(values, src, elementFloats * sizeof(float));
+        std::memset(values + elementFloats, 0, (components - elementFloats) * sizeof(float));
+        return values;
+    }
+};
+
+void StoreConstant(const InstancedFillUnit& unit, UInt32 firstElement, UInt32 count, const float* value)
+{
+    if (count != 0)
+        unit.store.run(unit.dst + static_cast<size_t>(firstElement) * unit.stride, unit.stride, value, 0, count);
+}
+
+void WriteMatrixPair(const Matrix4x4f& matrix, float* out)
+{
+    std::memcpy(out, matrix.GetPtr(), 64);
+    Matrix4x4f inverse;
+    InvertAffineMatrix(matrix, &inverse);
+    std::memcpy(out + 16, inverse.GetPtr(), 64);
+}
+
+// ---- Renderer batches ------------------------------------------------------------------------
+
+bool RendererHandlesBuiltin(InstancedStorage storage, UInt32 components, int row, bool merged)
+{
+    if (storage == kInstancedStorageInt32)
+        return false;
+    const bool isHalf = storage == kInstancedStorageFloat16;
+    if (merged)
+        return (row == 2 && components == 6) || (row == 4 && components == 12) || (row == 7 && components == 16) ||
+               (!isHalf && row == 12 && components == 8) || (!isHalf && row == 14 && components == 32);
+    switch (components)
+    {
+        case 1: return row == 0 && !isHalf;
+        case 2: return (row == 1 && !isHalf) || row == 2;
+        case 4: return (row >= 3 && row <= 11) || (!isHalf && (row == 12 || row == 13));
+        case 16: return !isHalf && (row == 14 || row == 15);
+        default: return false;
+    }
+}
+
+struct RendererFill
+{
+    const InstancedRendererBatch& batch;
+    const ShaderPropertySheet& fallback;
+    UInt32 start;
+    UInt32 count;
+
+    bool AcceptsMergedGroup(int) const { return true; }
+
+    const Vector4f* Slots(UInt32 element) const
+    {
+        return batch.slots + static_cast<size_t>(start + element) * batch.slotsPerInstance;
+    }
+    const RenderNode* Node(UInt32 element) const
+    {
+        UInt32 nodeIndex;
+        std::memcpy(&nodeIndex, &Slots(element)->x, sizeof(nodeIndex));
+        return nodeIndex < batch.nodeCount ? &batch.nodes[nodeIndex] : nullptr;
+    }
+    CustomPropertyReference Reference(UInt32 element) const
+    {
+        const RenderNode* node = Node(element);
+        if (node == nullptr)
+            return {};
+        if ((node->customProperties.flags & kCustomPropertiesPerMaterial) == 0)
+            return node->customProperties;
+        UInt32 material;
+        std::memcpy(&material, &Slots(element)->y, sizeof(material));
+        const UInt32 entry = material - node->firstMaterialIndex;
+        if (material < node->firstMaterialIndex || entry >= node->perMaterialPropertyCount ||
+            node->perMaterialProperties == nullptr)
+            return {};
+        return node->perMaterialProperties[entry];
+    }
+
+    void Write(const InstancedFillUnit& unit)
+    {
+        if (unit.Builtin() < 0)
+            WriteOrdinary(unit);
+        else if (!RendererHandlesBuiltin(unit.Storage(), unit.components, unit.Builtin(), unit.merged))
+            LogInstancingWarning(kInstancingUnhandledWarning, unit.record->name);
+        else
+            WriteBuiltin(unit);
+    }
+
+    static bool SameLayout(const ShaderPropertySheet* a, const ShaderPropertySheet* b)
+    {
+        if (a == b)
+            return true;
+        return a != nullptr && b != nullptr && a->GetLayoutHash() == b->GetLayoutHash();
+    }
+
+    // One lookup per run of instances whose property blocks carry the same hash. The renderer's
+    // hash promises the same layout, but it is only 32 bits: the run also requires equal layout
+    // hashes, so a colliding hash costs a new lookup instead of a read at another sheet's offset,
+    // and every read is bounded by the block's value buffer whatever the hashes say.
+    void WriteOrdinary(const InstancedFillUnit& unit)
+    {
+        const UInt32 kind = unit.record->GetKind();
+        const UInt32 elementFloats = ElementFloatsOfKind(kind);
+        const size_t readBytes = (unit.components < elementFloats ? unit.components : elementFloats) * sizeof(float);
+        PaddedValue padded;
+        UInt32 j = 0;
+        while (j < count)
+        {
+            const CustomPropertyReference reference = Reference(j);
+            SInt32 index = -1;
+            UInt32 offset = 0;
+            const InstancedValueSource source =
+                FindInstancedPropertyValue(unit.record->name, kind, reference.sheet, fallback, &index, &offset);
+            const float* value = kInstancedZeros;
+            if (source == kInstancedValueOwn)
+                value = reference.sheet->GetValueAt(offset);
+            else if (source == kInstancedValueFallback)
+                value = fallback.GetValueAt(offset);
+            const float* shared = padded.Make(value, elementFloats, unit.components);
+            unit.store.one(unit.dst + static_cast<size_t>(j) * unit.stride, shared);
+            ++j;
+            while (j < count)
+            {
+                const CustomPropertyReference next = Reference(j);
+                if (next.hash != reference.hash || !SameLayout(next.sheet, reference.sheet))
+                    break;
+                if (source == kInstancedValueOwn)
+                {
+                    const ShaderPropertySheet* sheet = next.sheet;
+                    if (offset + readBytes > sheet->GetValueBufferSize())
+                        break;
+                    shared = padded.Make(sheet->GetValueAt(offset), elementFloats, unit.components);
+                }
+                unit.store.one(unit.dst + static_cast<size_t>(j) * unit.stride, shared);
+                ++j;
+            }
+        }
+    }
+
+    bool SlotsCover(UInt32 firstSlot, UInt32 slotCount, const InstancedFillUnit& unit) const
+    {
+        if (firstSlot + slotCount <= batch.slotsPerInstance)
+            return true;
+        LOG_ERROR("Instancing: per-instance data of property '%s' lies outside the instance's slots.",
+                  unit.record->name.GetName());
+        return false;
+    }
+
+    void WriteBuiltin(const InstancedFillUnit& unit)
+    {
+        const int row = unit.Builtin();
+        const bool isSprite = row == 2 || row == 3;
+        if (isSprite && (Node(0) == nullptr || !CheckSpriteRendererInstance(*Slots(0), batch.nodes)))
+            return;
+        UInt32 firstSlot = 0;
+        if (row >= 4 && row <= 10)
+            firstSlot = batch.shSlot + static_cast<UInt32>(row - 4);
+        else if (row == 11)
+            firstSlot = batch.occlusionSlot;
+        else if (row == 12 || row == 13)
+            firstSlot = batch.lightmapSlot + static_cast<UInt32>(row - 12);
+        if (row >= 4 && row <= 13 && !SlotsCover(firstSlot, unit.components / 4, unit))
+            return;
+
+        float values[kMaxUnitComponents];
+        for (UInt32 j = 0; j < count; ++j)
+        {
+            const RenderNode* node = Node(j);
+            if (node == nullptr)
+                continue;
+            const float* src = values;
+            switch (row)
+            {
+                case 0: std::memcpy(values, &node->renderingLayerMask, 4); break;
+                case 1:
+                {
+                    const float fade = node->lodFade < 0.0f ? -node->lodFade : node->lodFade;
+                    const float steps = static_cast<float>(static_cast<int>(16.0f * fade));
+                    values[0] = fade;
+                    values[1] = (steps < 15.0f ? steps : 15.0f) * 0.0625f;
+                    break;
+                }
+                case 2:
+                case 3:
+                {
+                    // Every node is checked, not just the first: data of another renderer is not
+                    // sprite data and is never read as such.
+                    if (node->drawCallback != s_spriteDrawCallback || node->customData == nullptr)
+                        continue;
+                    const SpriteRenderData& sprite = *static_cast<const SpriteRenderData*>(node->customData);
+                    float* out = values;
+                    if (row == 2)
+                    {
+                        out[0] = 1.0f - 2.0f * sprite.flipX;
+                        out[1] = 1.0f - 2.0f * sprite.flipY;
+                        out += 2;
+                    }
+                    if (row == 3 || unit.merged)
+                        std::memcpy(out, sprite.color, 16);
+                    break;
+                }
+                case 14:
+                    if (unit.merged)
+                        WriteMatrixPair(node->localToWorld, values);
+                    else
+                        src = node->localToWorld.GetPtr();
+                    break;
+                case 15:
+                {
+                    Matrix4x4f inverse;
+                    InvertAffineMatrix(node->localToWorld, &inverse);
+                    std::memcpy(values, inverse.GetPtr(), 64);
+                    break;
+                }
+                default: src = &Slots(j)[firstSlot].x; break;
+            }
+            unit.store.one(unit.dst + static_cast<size_t>(j) * unit.stride, src);
+        }
+    }
+};
+
+// ---- Explicit per-instance arrays --------------------------------------------------------------
+
+bool IsFloatStorage(InstancedStorage storage)
+{
+    return storage == kInstancedStorageFloat32 || storage == kInstancedStorageFloat16;
+}
+
+struct ArrayFill
+{
+    const InstancedDrawArgs& args;
+    const ShaderPropertySheet& fallback;
+    UInt32 start;
+    UInt32 count;
+    FastPropertyName objectToWorldName;
+    FastPropertyName probesOcclusionName;
+
+    // Sheet values feed one member at a time: a group is one block only where the draw arguments
+    // supply the whole group, or for the matrix pair.
+    bool AcceptsMergedGroup(int row) const
+    {
+        return (row == 4 && (args.supplied & kInstancedSuppliedFirstOrderSH) != 0) ||
+               (row == 7 && (args.supplied & kInstancedSuppliedSecondOrderSH) != 0) || row == 14;
+    }
+
+    void Write(const InstancedFillUnit& unit)
+    {
+        const int row = unit.Builtin();
+        const InstancedStorage storage = unit.Storage();
+        const bool floatStorage = IsFloatStorage(storage);
+        const bool firstOrder = (args.supplied & kInstancedSuppliedFirstOrderSH) != 0;
+        const bool secondOrder = (args.supplied & kInstancedSuppliedSecondOrderSH) != 0;
+        if (unit.merged)
+        {
+            if (row == 4)
+                StoreConstant(unit, 0, count, &args.sh[0].x);
+            else if (row == 7)
+                StoreConstant(unit, 0, count, &args.sh[3].x);
+            else if (row == 14)
+                WriteMatrices(unit, true, false);
+            return;
+        }
+        if (unit.components == 4 && floatStorage)
+        {
+            if ((row >= 4 && row <= 6 && firstOrder) || (row >= 7 && row <= 10 && secondOrder))
+            {
+                StoreConstant(unit, 0, count, &args.sh[row - 4].x);
+                return;
+            }
+            if (row == 11 && (args.supplied & kInstancedSuppliedProbeOcclusion) != 0)
+            {
+                StoreConstant(unit, 0, count, &args.probeOcclusion.x);
+                return;
+            }
+        }
+        if ((row == 14 || row == 15) && unit.components == 16 && storage == kInstancedStorageFloat32)
+        {
+            WriteMatrices(unit, false, row == 15);
+            return;
+        }
+        const UInt32 covered = WriteOrdinary(unit);
+        if (row == 10 && args.occlusionChannel >= 0 && args.occlusionChannel <= 3 && unit.components >= 4)
+            PatchOcclusionChannel(unit, covered);
+    }
+
+    // Element of instance start + j of the draw sheet's matrix array, its inverse, or both; zeros
+    // for instances beyond the array.
+    void WriteMatrices(const InstancedFillUnit& unit, bool both, bool inverse)
+    {
+        UInt32 available = 0;
+        const float* matrices = nullptr;
+        if (args.sheet != nullptr)
+        {
+            const int index = args.sheet->Find(objectToWorldName, kShaderPropertyMatrix);
+            if (index >= 0)
+            {
+                const UInt32 descriptor = args.sheet->GetDescriptor(index);
+                const UInt32 length = static_cast<UInt32>(ShaderPropertyArraySize(descriptor));
+                available = length > start ? length - start : 0;
+                matrices = args.sheet->GetValueAt(ShaderPropertyValueOffset(descriptor));
+            }
+        }
+        if (available > count)
+            available = count;
+        if (!both && !inverse && available != 0)
+            unit.store.run(unit.dst, unit.stride, matrices + static_cast<size_t>(start) * 16, 16, available);
+        else
+        {
+            float values[kMaxUnitComponents];
+            for (UInt32 j = 0; j < available; ++j)
+            {
+                Matrix4x4f matrix;
+                std::memcpy(matrix.GetPtr(), matrices + static_cast<size_t>(start + j) * 16, 64);
+                if (both)
+                    WriteMatrixPair(matrix, values);
+                else
+                {
+                    Matrix4x4f inverted;
+                    InvertAffineMatrix(matrix, &inverted);
+                    std::memcpy(values, inverted.GetPtr(), 64);
+                }
+                unit.store.one(unit.dst + static_cast<size_t>(j) * unit.stride, values);
+            }
+        }
+        StoreConstant(unit, available, count - available, kInstancedZeros);
+    }
+
+    // Returns how many leading instances got their own array element.
+    UInt32 WriteOrdinary(const InstancedFillUnit& unit)
+    {
+        const UInt32 kind = unit.record->GetKind();
+        const UInt32 elementFloats = ElementFloatsOfKind(kind);
+        SInt32 index = -1;
+        UInt32 offset = 0;
+        const InstancedValueSource source =
+            FindInstancedPropertyValue(unit.record->name, kind, args.sheet, fallback, &index, &offset);
+        UInt32 covered = 0;
+        if (source == kInstancedValueOwn)
+        {
+            const UInt32 length = static_cast<UInt32>(ShaderPropertyArraySize(args.sheet->GetDescriptor(index)));
+            covered = length > start ? length - start : 0;
+            if (covered > count)
+                covered = count;
+            const float* elements = args.sheet->GetValueAt(offset) + static_cast<size_t>(start) * elementFloats;
+            if (unit.components <= elementFloats)
+                unit.store.run(unit.dst, unit.stride, elements, elementFloats, covered);
+            else
+            {
+                PaddedValue padded;
+                for (UInt32 j = 0; j < covered; ++j)
+                    unit.store.one(unit.dst + static_cast<size_t>(j) * unit.stride,
+                                   padded.Make(elements + static_cast<size_t>(j) * elementFloats, elementFloats,
+                                               unit.components));
+            }
+        }
+        if (covered == count)
+            return covered;
+        const float* rest = unit.Builtin() == 11 ? kInstancedOnes : kInstancedZeros;
+        SInt32 fallbackIndex = -1;
+        UInt32 fallbackOffset = 0;
+        UInt32 restFloats = unit.Builtin() == 11 ? 4u : static_cast<UInt32>(kMaxUnitComponents);
+        if (FindInstancedPropertyValue(unit.record->name, kind, nullptr, fallback, &fallbackIndex, &fallbackOffset) ==
+            kInstancedValueFallback)
+        {
+            rest = fallback.GetValueAt(fallbackOffset);
+            restFloats = elementFloats;
+        }
+        PaddedValue padded;
+        StoreConstant(unit, covered, count - covered, padded.Make(rest, restFloats, unit.components));
+        return covered;
+    }
+
+    void PatchOcclusionChannel(const InstancedFillUnit& unit, UInt32 covered)
+    {
+        if (args.sheet == nullptr || covered == 0)
+            return;
+        const int index = args.sheet->Find(probesOcclusionName, kShaderPropertyVector);
+        if (index < 0)
+            return;
+        const UInt32 descriptor = args.sheet->GetDescriptor(index);
+        const UInt32 length = static_cast<UInt32>(ShaderPropertyArraySize(descriptor));
+        UInt32 patched = length > start ? length - start : 0;
+        if (patched > covered)
+            patched = covered;
+        const float* occlusion = args.sheet->GetValueAt(ShaderPropertyValueOffset(descriptor));
+        const StoreFns single = ResolveStore(unit.Storage(), 1);
+        const UInt32 componentOffset = 3u * kInstancedStorageBytes[unit.Storage()];
+        for (UInt32 j = 0; j < patched; ++j)
+            single.one(unit.dst + static_cast<size_t>(j) * unit.stride + componentOffset,
+                       occlusion + static_cast<size_t>(start + j) * 4 + args.occlusionChannel);
+    }
+};
+} // namespace
+
+void SetSpriteRendererDrawCallback(RenderNodeDrawCallback* callback)
+{
+    s_spriteDrawCallback = callback;
+}
+
+RenderNodeDrawCallback* GetSpriteRendererDrawCallback()
+{
+    return s_spriteDrawCallback;
+}
+
+InstancedValueSource FindInstancedPropertyValue(FastPropertyName name, UInt32 kind, const ShaderPropertySheet* own,
+                                                const ShaderPropertySheet& fallback, SInt32* outIndex,
+                                                UInt32* outOffset)
+{
+    const ShaderPropertyKind sheetKind = static_cast<ShaderPropertyKind>(kind);
+    if (own != nullptr)
+    {
+        const int index = own->Find(name, sheetKind);
+        if (index >= 0)
+        {
+            *outIndex = index;
+            *outOffset = ShaderPropertyValueOffset(own->GetDescriptor(index));
+            return kInstancedValueOwn;
+        }
+    }
+    const int index = fallback.Find(name, sheetKind);
+    *outIndex = index;
+    *outOffset = index >= 0 ? ShaderPropertyValueOffset(fallback.GetDescriptor(index)) : 0;
+    return index >= 0 ? kInstancedValueFallback : kInstancedValueNone;
+}
+
+bool CheckSpriteRendererInstance(const Vector4f& firstSlot, const RenderNode* nodes)
+{
+    UInt32 nodeIndex;
+    std::memcpy(&nodeIndex, &firstSlot.x, sizeof(nodeIndex));
+    const RenderNode& node = nodes[nodeIndex];
+    if (s_spriteDrawCallback != nullptr && node.drawCallback == s_spriteDrawCallback)
+        return true;
+    LogMessageFormat(kLogModeScriptingWarning, __FILE__, __LINE__, node.rendererInstanceID, "%s",
+                     kInstancingSpriteWarning);
+    return false;
+}
+
+void FillInstancedPropertiesFromRenderers(const InstancedPropertyLayout& layout, UInt8* const* buffers, UInt32 start,
+                                          UInt32 count, const ShaderPropertySheet& fallback,
+                                          const InstancedRendererBatch& batch)
+{
+    if (layout.records.empty() || count == 0)
+        return;
+    const UInt64 slotsNeeded = (static_cast<UInt64>(start) + count) * batch.slotsPerInstance;
+    if (batch.slotsPerInstance == 0 || batch.slots == nullptr || slotsNeeded > batch.slotCount)
+    {
+        LOG_ERROR("Instancing: the batch holds %u slots, fewer than instances %u to %u need.", batch.slotCount, start,
+                  start + count - 1);
+        return;
+    }
+    RendererFill fill{batch, fallback, start, count};
+    WalkInstancedRecords(layout, buffers, batch.mergeSuppress, fill);
+}
+
+void FillInstancedPropertiesFromArrays(const InstancedPropertyLayout& layout, UInt8* const* buffers, UInt32 start,
+                                       UInt32 count, const ShaderPropertySheet& fallback,
+                                       const InstancedDrawArgs& args)
+{
+    if (layout.records.empty() || count == 0)
+        return;
+    const BuiltinInstancedProperty* builtins = GetBuiltinInstancedProperties();
+    ArrayFill fill{args, fallback, start, count, builtins[14].name, builtins[11].name};
+    WalkInstancedRecords(layout, buffers, args.mergeSuppress, fill);
+}

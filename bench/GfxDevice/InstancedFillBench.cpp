@@ -1,0 +1,104 @@
+// Filling the instanced constant buffer of 10,000 instances (an object-to-world matrix and a colour
+// per instance, 80-byte structs) from a draw's arrays and from renderer nodes with one shared
+// property-block layout, next to a plain memcpy of the same bytes. Divide the times for the ratio;
+// the goal is within 2x of the copy.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Runtime/GfxDevice/InstancedPropertyFill.h"
+#include "Runtime/GfxDevice/RenderNodeTypes.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
+
+namespace
+{
+constexpr UInt32 kBenchInstances = 10000;
+constexpr UInt32 kBenchStructSize = 80;
+
+struct InstancedBenchSetup
+{
+    InstancedPropertyLayout layout;
+    std::vector<UInt8> buffer = std::vector<UInt8>(kBenchInstances * kBenchStructSize);
+    UInt8* buffers[1] = {};
+    InstancedBenchSetup()
+    {
+        AddInstancedProperty(layout, FastPropertyName("kovra_ObjectToWorldArray"), 0, 0, 4, 4, kBenchStructSize, 0);
+        AddInstancedProperty(layout, FastPropertyName("_BenchColor"), 0, 0, 1, 4, kBenchStructSize, 64);
+        MarkMergedBuiltinGroups(layout);
+        buffers[0] = buffer.data();
+    }
+};
+
+void BM_InstancedFillFromArrays(benchmark::State& state)
+{
+    InstancedBenchSetup setup;
+    ShaderPropertySheet* sheet = ShaderPropertySheet::CreateShared();
+    std::vector<float> matrices(kBenchInstances * 16, 1.0f);
+    std::vector<float> colours(kBenchInstances * 4, 0.5f);
+    // Arrays hold at most 1023 elements, so a draw of 10,000 instances runs as chunks of 1000.
+    constexpr UInt32 kChunk = 1000;
+    sheet->SetArray(FastPropertyName("kovra_ObjectToWorldArray"), kShaderPropertyMatrix, matrices.data(), kChunk);
+    sheet->SetArray(FastPropertyName("_BenchColor"), kShaderPropertyVector, colours.data(), kChunk);
+    InstancedDrawArgs args;
+    args.Init(sheet, nullptr, nullptr, nullptr, -1);
+    sheet->Release();
+    ShaderPropertySheet fallback;
+    for (auto _ : state)
+    {
+        for (UInt32 chunk = 0; chunk < kBenchInstances; chunk += kChunk)
+        {
+            UInt8* chunkBuffers[1] = {setup.buffer.data() + chunk * kBenchStructSize};
+            FillInstancedPropertiesFromArrays(setup.layout, chunkBuffers, 0, kChunk, fallback, args);
+        }
+        benchmark::DoNotOptimize(setup.buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBenchInstances * kBenchStructSize);
+}
+BENCHMARK(BM_InstancedFillFromArrays);
+
+void BM_InstancedFillFromRenderers(benchmark::State& state)
+{
+    InstancedBenchSetup setup;
+    std::vector<RenderNode> nodes(kBenchInstances);
+    std::vector<Vector4f> slots(kBenchInstances);
+    std::vector<ShaderPropertySheet> blocks(kBenchInstances);
+    const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    for (UInt32 i = 0; i < kBenchInstances; ++i)
+    {
+        std::memcpy(&slots[i].x, &i, 4);
+        blocks[i].SetVector(FastPropertyName("_BenchColor"), colour);
+        nodes[i].customProperties = {&blocks[i], 0, 0x1234u};
+    }
+    InstancedRendererBatch batch;
+    batch.slots = slots.data();
+    batch.slotCount = kBenchInstances;
+    batch.nodes = nodes.data();
+    batch.nodeCount = kBenchInstances;
+    ShaderPropertySheet fallback;
+    for (auto _ : state)
+    {
+        FillInstancedPropertiesFromRenderers(setup.layout, setup.buffers, 0, kBenchInstances, fallback, batch);
+        benchmark::DoNotOptimize(setup.buffer.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBenchInstances * kBenchStructSize);
+}
+BENCHMARK(BM_InstancedFillFromRenderers);
+
+void BM_InstancedFillMemcpyPeer(benchmark::State& state)
+{
+    std::vector<UInt8> source(kBenchInstances * kBenchStructSize, 0x3F);
+    std::vector<UInt8> destination(source.size());
+    for (auto _ : state)
+    {
+        std::memcpy(destination.data(), source.data(), source.size());
+        benchmark::DoNotOptimize(destination.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBenchInstances * kBenchStructSize);
+}
+BENCHMARK(BM_InstancedFillMemcpyPeer);
+} // namespace
+
