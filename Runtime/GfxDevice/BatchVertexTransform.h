@@ -41,6 +41,14 @@ enum BatchTransformFlags : UInt32
 };
 inline constexpr UInt64 kBatchConstantColor = 0xFFFFFFFFull << 32;
 
+// The source description DynamicBatchMesh takes beside the flags word: the vertex stride in bits
+// 0-15, the byte offset of the further block inside the vertex in bits 16-31 and the block's size
+// in bits 32-47 (0: no block).
+constexpr UInt64 PackBatchSourceLayout(UInt32 stride, UInt32 furtherOffset, UInt32 furtherSize)
+{
+    return (UInt64(stride) & 0xFFFF) | (UInt64(furtherOffset & 0xFFFF) << 16) | (UInt64(furtherSize & 0xFFFF) << 32);
+}
+
 // Output bytes per vertex for a flags word and a further block of furtherSize bytes.
 UInt32 GetBatchVertexStride(UInt64 flags, UInt32 furtherSize);
 
