@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/BatchVertexTransform.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 
 namespace
@@ -254,4 +255,9 @@ void GfxDevice::EndDynamicBatch(UInt32 transformType)
     batch.active = false;
     batch.vertexWrite = nullptr;
     batch.indexWrite = nullptr;
+}
+
+void GfxDevice::ReleaseSharedMeshData(GfxSharedMeshData* data)
+{
+    ReleaseGfxSharedMeshData(data);
 }

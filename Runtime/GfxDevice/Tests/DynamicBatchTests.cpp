@@ -16,60 +16,11 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/DrawCapturingDevice.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 
 namespace
 {
-struct DbDraw
-{
-    GfxBuffer* indexBuffer;
-    UInt32 indexStride;
-    std::vector<VertexStream> streams;
-    const DrawBuffersRange* rangesPointer;
-    std::vector<DrawBuffersRange> ranges;
-};
-
-class DbTestDevice : public RecordingGfxDevice
-{
-public:
-    void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
-                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
-    {
-        RecordingGfxDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount,
-                                        declaration);
-        draws.push_back({indexBuffer, indexStride, std::vector<VertexStream>(streams, streams + streamCount), ranges,
-                         std::vector<DrawBuffersRange>(ranges, ranges + rangeCount)});
-    }
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
-    {
-        void* window = RecordingGfxDevice::BeginBufferWrite(buffer, offset, size);
-        return buffer != nullptr && buffer->desc.target == refuseTarget ? nullptr : window;
-    }
-    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override
-    {
-        RecordingGfxDevice::GetVertexDeclaration(channels);
-        declarations.push_back(std::make_unique<VertexDeclaration>(channels));
-        return declarations.back().get();
-    }
-    std::vector<UInt8> Bytes(GfxBuffer* buffer, size_t first, size_t count)
-    {
-        std::vector<UInt8>& memory = BufferMemory(buffer);
-        return std::vector<UInt8>(memory.begin() + first, memory.begin() + first + count);
-    }
-    std::vector<UInt16> Indices(const DbDraw& draw)
-    {
-        const DrawBuffersRange& range = draw.ranges[0];
-        std::vector<UInt16> out(range.indexCount);
-        std::memcpy(out.data(), BufferMemory(draw.indexBuffer).data() + range.firstIndexByte, out.size() * 2);
-        return out;
-    }
-
-    std::vector<DbDraw> draws;
-    std::vector<std::unique_ptr<VertexDeclaration>> declarations;
-    UInt32 refuseTarget = 0;
-};
-
 class DynamicBatchTest : public ::testing::Test
 {
 protected:
@@ -80,7 +31,7 @@ protected:
         GetGraphicsCaps() = m_SavedCaps;
     }
 
-    DbTestDevice device;
+    DrawCapturingDevice device;
 
 private:
     GraphicsCaps m_SavedCaps;
@@ -129,15 +80,13 @@ TEST_F(DynamicBatchTest, QuadsBecomeTrianglesAndVerticesMoveToWorldSpace)
     device.DynamicBatchMesh(Matrix4x4f(), positions.data(), 0, 8, quads, 8, 0, kDbPositionsOnly);
     device.EndDynamicBatch(0);
     ASSERT_EQ(device.draws.size(), 1u);
-    const DbDraw& draw = device.draws[0];
+    const CapturedDraw& draw = device.draws[0];
     EXPECT_EQ(draw.ranges[0].topology, UInt32(kPrimitiveTriangles));
     const std::vector<UInt16> expected = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11};
     EXPECT_EQ(device.Indices(draw), expected);
     // First mesh: source vertices 4..7 moved up by 5; second: vertices 0..7 unchanged.
     std::vector<float> vertices(36);
-    const std::vector<UInt8> bytes =
-        device.Bytes(draw.streams[0].buffer, size_t(draw.ranges[0].baseVertex) * 12, vertices.size() * 4);
-    std::memcpy(vertices.data(), bytes.data(), bytes.size());
+    vertices = device.Read<float>(draw.streams[0].buffer, size_t(draw.ranges[0].baseVertex) * 12, vertices.size());
     EXPECT_EQ(std::vector<float>(vertices.begin(), vertices.begin() + 6), (std::vector<float>{4, 5, 0, 5, 5, 0}));
     EXPECT_EQ(std::vector<float>(vertices.begin() + 12, vertices.begin() + 15), (std::vector<float>{0, 0, 0}));
     EXPECT_EQ(vertices[33], 7.0f);
