@@ -20,6 +20,8 @@ class VertexDeclaration;
 class ImmediateModeState;
 struct DynamicVBOChunkRef;
 struct GfxSharedMeshData;
+struct SkinSourceBuffers;
+struct SkinPoseData;
 
 // The dynamic batch the base device fills one mesh at a time (BeginDynamicBatch to EndDynamicBatch):
 // an acquired chunk of the dynamic vertex buffer and how much of it has been written.
