@@ -284,6 +284,8 @@ TEST_F(DynamicBatchTest, DrawBuffersWithFenceRebasesRangesOnlyForChunksAfterTheS
     device.DrawBuffersWithFence(&shared, 16, nullptr, 2, kNoGeometryJobFence, &range, 1, nullptr);
     EXPECT_EQ(device.draws[2].ranges[0].firstVertex, 4u);
     EXPECT_EQ(device.draws[2].ranges[0].baseVertex, 1u);
+    device.DeleteBuffer(plainVertices);
+    device.DeleteBuffer(plainIndices);
 }
 
 TEST_F(DynamicBatchTest, DeclarationsReadingStreamOneGetTheDefaultStream)
@@ -309,6 +311,7 @@ TEST_F(DynamicBatchTest, DeclarationsReadingStreamOneGetTheDefaultStream)
     ASSERT_EQ(device.draws[0].streams.size(), 2u);
     EXPECT_EQ(device.draws[0].streams[1].stride, 16u);
     EXPECT_EQ(device.draws[0].streams[1].buffer->desc.size, 16u * 16);
+    device.DeleteBuffer(vertices.buffer);
 }
 
 TEST_F(DynamicBatchTest, IndexBufferStrideComesFromItsDescription)
