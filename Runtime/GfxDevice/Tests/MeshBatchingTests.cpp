@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/GfxDevice/BatchVertexTransform.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
@@ -419,4 +420,46 @@ TEST(MeshBatchingLimits, CanDynamicBatchMeshTable)
     }
     mesh->mesh.batchableLayout = false;
     EXPECT_FALSE(CanDynamicBatchMesh(mesh->mesh, 0x1, 10, 0));
+}
+
+TEST_F(MeshBatchingTest, ManyMeshesAreSplitIntoTasksFilledOnWorkerThreads)
+{
+    CreateJobQueue(3);
+    std::vector<std::unique_ptr<MbMesh>> meshes;
+    for (int i = 0; i < 200; ++i)
+    {
+        meshes.push_back(MbMakeMesh(24, 36));
+        AddNode(meshes.back()->mesh);
+    }
+    Draw();
+    DestroyJobQueue();
+    ASSERT_EQ(device.draws.size(), 1u);
+    const CapturedDraw& draw = device.draws[0];
+    ASSERT_EQ(draw.ranges[0].vertexCount, 4800u);
+    ASSERT_EQ(draw.ranges[0].indexCount, 7200u);
+    // Tasks of 64 meshes each write their own part: every mesh's indices and vertices land where a
+    // single sequential fill would put them.
+    const std::vector<UInt16> indices = device.Indices(draw);
+    const std::vector<float> vertices = device.Read<float>(draw.streams[0].buffer, 0, 4800 * 5);
+    for (int m = 0; m < 200; ++m)
+    {
+        SCOPED_TRACE(m);
+        ASSERT_EQ(indices[36 * m + 35], 24 * m + 35 % 24);
+        ASSERT_EQ(vertices[5 * (24 * m + 23)], 100.0f * float(m) + 23.0f);
+    }
+}
+
+TEST_F(MeshBatchingTest, ADrawClosesBeforeItsIndicesReach32000)
+{
+    std::vector<std::unique_ptr<MbMesh>> meshes;
+    for (int i = 0; i < 2; ++i)
+    {
+        meshes.push_back(MbMakeMesh(24, 16000));
+        AddNode(meshes.back()->mesh);
+    }
+    Draw();
+    ASSERT_EQ(device.draws.size(), 2u) << "one run of 32000 indices, drawn as two calls";
+    EXPECT_EQ(device.draws[0].ranges[0].indexCount, 16000u);
+    EXPECT_EQ(device.draws[1].ranges[0].indexCount, 16000u);
+    EXPECT_EQ(device.Indices(device.draws[1])[15999], 15999 % 24) << "the second draw starts its own chunk";
 }
