@@ -29,6 +29,10 @@ struct DynamicVBOChunkRef
     UInt64 words[2] = {0, 0};
 };
 
+// The buffer behind a chunk reference and the chunk's start in it: a shared-geometry chunk without
+// a buffer of its own is the calling thread's current chunk of its kind; other references start at 0.
+GfxBuffer* ResolveDynamicVBOChunk(GfxDevice& device, const DynamicVBOChunkRef* chunk, size_t* outOffset);
+
 class DynamicVBO
 {
 public:

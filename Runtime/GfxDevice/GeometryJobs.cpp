@@ -5,6 +5,7 @@
 
 #include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Core/Threads/Thread.h"
@@ -248,4 +249,101 @@ void CompleteAllGeometryJobsOnTable(GfxDevice& device)
             WaitForFence(record.fence);
         GeometryCompleteRecord(device, record);
     }
+}
+
+namespace
+{
+// What the parallel job needs besides the items; freed by the combine step.
+struct DynamicVBOGeometryJobData
+{
+    DynamicVBOJobItem* items;
+    DynamicVBOItemFunc* itemFn;
+    DynamicVBOCombineFunc* combineFn;
+};
+
+void DynamicVBOGeometryJobItem(void* data, unsigned index)
+{
+    DynamicVBOGeometryJobData* job = static_cast<DynamicVBOGeometryJobData*>(data);
+    job->itemFn(job->items, static_cast<int>(index), nullptr);
+}
+
+void DynamicVBOGeometryJobCombine(void* data)
+{
+    DynamicVBOGeometryJobData* job = static_cast<DynamicVBOGeometryJobData*>(data);
+    if (job->combineFn != nullptr)
+        job->combineFn(job->items, nullptr);
+    FreeMemory(job, kMemTempJobAlloc);
+}
+
+// Bytes of the items laid out back to back, each item's start rounded up to its stride.
+UInt64 DynamicVBOLayoutItems(DynamicVBOJobItem* items, int count, bool vertices, UInt8* window)
+{
+    UInt64 offset = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        DynamicVBOJobItem& item = items[i];
+        const UInt64 stride = vertices ? item.vertexStride : item.indexStride;
+        const UInt64 n = vertices ? item.vertexCount : item.indexCount;
+        void*& pointer = vertices ? item.vertexData : item.indexData;
+        if (stride == 0)
+        {
+            pointer = nullptr;
+            continue;
+        }
+        offset = (offset + stride - 1) / stride * stride;
+        pointer = window != nullptr && n != 0 ? window + offset : nullptr;
+        offset += n * stride;
+    }
+    return offset;
+}
+} // namespace
+
+void ScheduleDynamicVBOGeometryJobOnTable(GfxDevice& device, GeometryJobFence fence, DynamicVBOItemFunc* itemFn,
+                                          DynamicVBOCombineFunc* combineFn, DynamicVBOBeforeFunc* beforeFn,
+                                          DynamicVBOJobItem* items, int count, GfxBuffer* vertexBuffer,
+                                          size_t vertexOffset, GfxBuffer* indexBuffer, size_t indexOffset)
+{
+    if (itemFn == nullptr || items == nullptr || count <= 0 || IsGeometryJobFenceNone(fence))
+    {
+        LOG_ERROR("ScheduleDynamicVBOGeometryJob: no items, no item function or no fence");
+        if (combineFn != nullptr && items != nullptr)
+            combineFn(items, nullptr); // the caller's clean-up still runs
+        return;
+    }
+    const UInt64 vertexBytes = DynamicVBOLayoutItems(items, count, true, nullptr);
+    const UInt64 indexBytes = DynamicVBOLayoutItems(items, count, false, nullptr);
+    UInt8* vertexWindow = nullptr;
+    UInt8* indexWindow = nullptr;
+    if (vertexBuffer != nullptr && vertexBytes != 0)
+        vertexWindow = static_cast<UInt8*>(device.BeginBufferWrite(vertexBuffer, vertexOffset, vertexBytes));
+    if (indexBuffer != nullptr && indexBytes != 0)
+        indexWindow = static_cast<UInt8*>(device.BeginBufferWrite(indexBuffer, indexOffset, indexBytes));
+    DynamicVBOLayoutItems(items, count, true, vertexWindow);
+    DynamicVBOLayoutItems(items, count, false, indexWindow);
+
+    GeometryJobTable& table = GetGeometryJobTable();
+    GeometryJobRequest request;
+    request.fence = fence;
+    std::vector<SInt32> real;
+    GeometryResolveBatch(table, &request, 1, real);
+
+    DynamicVBOGeometryJobData* job =
+        static_cast<DynamicVBOGeometryJobData*>(AllocateMemory(sizeof(DynamicVBOGeometryJobData), 16, kMemTempJobAlloc));
+    *job = {items, itemFn, combineFn};
+    JobFence scheduled;
+    {
+        ReadWriteLock::ReadLockGuard lock(table.tableLock);
+        GeometryJobRecord& record = table.records[real[0]];
+        record.kind = 0;
+        record.bufferA = vertexWindow != nullptr ? vertexBuffer : nullptr;
+        record.sizeA = vertexWindow != nullptr ? static_cast<UInt32>(vertexBytes) : 0;
+        record.bufferB = indexWindow != nullptr ? indexBuffer : nullptr;
+        record.sizeB = indexWindow != nullptr ? static_cast<UInt32>(indexBytes) : 0;
+        record.pending = 1;
+        ScheduleParallelJobWithCombine(record.fence, DynamicVBOGeometryJobItem, job, static_cast<UInt32>(count),
+                                       DynamicVBOGeometryJobCombine);
+        scheduled = record.fence;
+    }
+    if (beforeFn != nullptr)
+        beforeFn(scheduled, nullptr);
 }

@@ -38,6 +38,26 @@ static_assert(sizeof(GeometryJobRequest) == 48);
 // The job receives its GeometryJobOutput* as data.
 typedef JobFunc GeometryJobFunc;
 
+// One item of a job that writes several pieces of geometry into one vertex and one index chunk
+// (32 bytes). The caller fills the counts and strides; scheduling fills the two write pointers
+// (null for an item without vertices or indices, or when its chunk could not be mapped).
+struct DynamicVBOJobItem
+{
+    void* vertexData = nullptr;
+    void* indexData = nullptr;
+    UInt32 vertexCount = 0;
+    UInt32 indexCount = 0;
+    UInt32 vertexStride = 0;
+    UInt32 indexStride = 0;
+};
+static_assert(sizeof(DynamicVBOJobItem) == 32);
+
+// Called once per item index on job threads, then the combine function once after all of them; the
+// before function runs on the scheduling thread with the job's fence. The state is the caller's.
+typedef void* DynamicVBOItemFunc(DynamicVBOJobItem* items, int index, void* state);
+typedef void DynamicVBOCombineFunc(DynamicVBOJobItem* items, void* state);
+typedef void* DynamicVBOBeforeFunc(const JobFence& fence, void* state);
+
 // Provisional numbers only for the main thread (others always get real ones).
 GeometryJobFence AllocateGeometryFence(bool allowProvisional);
 // End of a graphics-jobs frame: provisional numbers start again at 0.
@@ -49,3 +69,10 @@ void ScheduleGeometryJobsOnTable(GfxDevice& device, GeometryJobFunc* function, c
                                  int count);
 void WaitOnGeometryJobFenceOnTable(GfxDevice& device, GeometryJobFence& fence);
 void CompleteAllGeometryJobsOnTable(GfxDevice& device);
+// Lays the items out back to back in the two windows (each item's start rounded up to its stride),
+// maps the windows over the chunks and schedules one parallel job over the items into the fence's
+// record. The windows are ended when the fence is waited for.
+void ScheduleDynamicVBOGeometryJobOnTable(GfxDevice& device, GeometryJobFence fence, DynamicVBOItemFunc* itemFn,
+                                          DynamicVBOCombineFunc* combineFn, DynamicVBOBeforeFunc* beforeFn,
+                                          DynamicVBOJobItem* items, int count, GfxBuffer* vertexBuffer,
+                                          size_t vertexOffset, GfxBuffer* indexBuffer, size_t indexOffset);

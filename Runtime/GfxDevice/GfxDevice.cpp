@@ -59,6 +59,8 @@ GfxDevice::GfxDevice()
     InitStatsLimits(m_FrameStats);
     InitStatsLimits(m_SavedFrameStats);
     m_Immediate = new ImmediateModeState(*this);
+    for (VertexDeclarationMRU& cache : m_VertexDeclarationCaches)
+        ResetVertexDeclarationMRU(cache);
 }
 
 GfxDevice::~GfxDevice()

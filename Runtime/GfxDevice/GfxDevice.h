@@ -19,6 +19,31 @@ class GfxDevice;
 class DynamicVBO;
 class VertexDeclaration;
 class ImmediateModeState;
+struct DynamicVBOChunkRef;
+struct GfxSharedMeshData;
+struct SkinSourceBuffers;
+struct SkinPoseData;
+
+// The dynamic batch the base device fills one mesh at a time (BeginDynamicBatch to EndDynamicBatch):
+// an acquired chunk of the dynamic vertex buffer and how much of it has been written.
+struct GfxDynamicBatchState
+{
+    bool active = false;
+    UInt64 startTicks = 0;
+    UInt32 channels = 0;
+    UInt32 secondValue = 0; // kept for the platform devices; the base does not read it
+    UInt64 vertexCapacity = 0;
+    UInt32 indexCapacity = 0;
+    UInt64 verticesWritten = 0;
+    UInt64 indicesWritten = 0;
+    UInt32 meshCount = 0;
+    UInt32 topology = 0;
+    UInt32 stride = 0;
+    UInt8* vertexWrite = nullptr;
+    UInt16* indexWrite = nullptr;
+    VertexDeclaration* declaration = nullptr;
+    bool overflowLogged = false;
+};
 
 // A device buffer: an element of its device's buffer list.
 struct GfxBuffer
@@ -162,6 +187,13 @@ public:
     // The renderer number (GfxRendererKind) the device was created for; 4 (none) until set.
     SInt32 GetRenderer() const { return m_Renderer; }
     void SetRenderer(SInt32 renderer) { m_Renderer = renderer; }
+    // DrawBuffers with the index buffer's stride (2 without an index buffer).
+    void DrawBuffersWithIndexBuffer(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount,
+                                    const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration);
+    // The declaration of a layout through the most-recently-used cache of a caller kind (0 to 3).
+    VertexDeclaration* GetCachedVertexDeclaration(const VertexChannelsInfo& layout, int kind);
+    static constexpr int kVertexDeclarationCacheKinds = 4;
+    const GfxDynamicBatchState& GetDynamicBatchState() const { return m_Batch; }
 
     // The largest index count of one static-batch run.
     static constexpr UInt32 GetMaxStaticBatchIndexCount() { return 0x60000; }
@@ -216,6 +248,8 @@ private:
     float m_BuiltinVectors[kBuiltinVectorParamCount][4] = {};
     Matrix4x4f m_BuiltinMatrixValues[kBuiltinMatrixParamCount];
     bool m_BuiltinValuesChanged = false;
+    GfxDynamicBatchState m_Batch;
+    VertexDeclarationMRU m_VertexDeclarationCaches[kVertexDeclarationCacheKinds] = {};
 };
 
 // A device that can execute on a render thread. It refuses main-thread shader binding.

@@ -13,6 +13,11 @@ struct GfxDeviceDrawCounters
     UInt64 triangles = 0;
     UInt64 vertices = 0;
     UInt64 uploadedBytes = 0;
+    // Dynamic batches drawn, the meshes merged into them and the ticks spent building them.
+    UInt32 dynamicBatches = 0;
+    UInt32 dynamicBatchedMeshes = 0;
+    UInt64 dynamicBatchTicks = 0;
+    UInt64 primitives = 0; // triangles, lines or points, as each draw's topology counts them
 };
 
 struct GfxDeviceStats

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
 
 class RecordingGfxDeviceSlots : public GfxThreadableDevice
 {
