@@ -24,6 +24,7 @@
 #include "platform/ios/PlayerNewInput.h"
 #include "platform/ios/PlayerTouchTable.h"
 #include "platform/ios/ScreenManagerIos.h"
+#include "platform/ios/ScriptPlayerLoopSteps.h"
 
 namespace
 {
@@ -153,6 +154,7 @@ void KovraStartEngineWithoutGraphics(const char* /*bundlePath*/)
     SetPlayerPlatformHooks(&kEntryPlatformHooks);
     if (PlayerInitEngineNoGraphics(dataFolder.c_str()) != PlayerInitResult::kSuccess)
         EntryFatal("engine intialization failed");
+    InstallScriptPlayerLoopSteps();
     // No graphics device to wait for: the input back ends start with the engine.
     KovraStartInputBackends();
 }

@@ -99,6 +99,12 @@ void CallIsLightmapBakeTypeSupportedByRef(SInt32 bakeType, bool* outResult, Scri
                                    ScriptingTableIntPtrArgument{outResult});
 }
 
+void CallDoSendMouseEvents(SInt32 skipRenderTextureCameras, ScriptingExceptionPtr* outException)
+{
+    CallScriptingTableStatic<void>(CoreModuleTable().sendMouseEvents_DoSendMouseEvents, outException,
+                                   skipRenderTextureCameras);
+}
+
 void CallSetMouseMoved(ScriptingExceptionPtr* outException)
 {
     CallScriptingTableStatic<void>(CoreModuleTable().sendMouseEvents_SetMouseMoved, outException);

@@ -40,6 +40,7 @@ ScriptingObjectPtr CallGetScriptableRuntimeReflectionSystemSettings(ScriptingExc
 void CallTickRealtimeProbes(ScriptingObjectPtr wrapper, bool* outResult, ScriptingExceptionPtr* outException = nullptr);
 void CallIsLightmapBakeTypeSupportedByRef(SInt32 bakeType, bool* outResult,
                                           ScriptingExceptionPtr* outException = nullptr);
+void CallDoSendMouseEvents(SInt32 skipRenderTextureCameras, ScriptingExceptionPtr* outException = nullptr);
 void CallSetMouseMoved(ScriptingExceptionPtr* outException = nullptr);
 void CallExecuteTasks(ScriptingExceptionPtr* outException = nullptr);
 void CallInitializeSynchronizationContext(ScriptingExceptionPtr* outException = nullptr);

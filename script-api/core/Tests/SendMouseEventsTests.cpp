@@ -11,12 +11,15 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Player/InputManager.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
 #include "script-api/core/CameraSeam.h"
 #include "script-api/core/GameObject.h"
 #include "script-api/core/ScriptBehaviour.h"
 #include "script-api/core/SendMouseEvents.h"
 #include "script-api/core/Tests/CoreTestHelpers.h"
+#include "platform/ios/ScriptPlayerLoopSteps.h"
 
 namespace mouseeventtests
 {
@@ -466,5 +469,33 @@ TEST_F(SendMouseEventsTest, GetAllCamerasChecksTheArray)
     auto* exact = aotrun::Array<Camera*>::New(2);
     EXPECT_EQ(Camera::GetAllCameras(exact), 2);
     EXPECT_EQ((*exact)[1], s_mouseTestCameras[1].camera);
+}
+
+// The player-loop step sends mouse events only when the build says scripts use them.
+TEST_F(SendMouseEventsTest, ThePlayerLoopStepFollowsTheBuildFlag)
+{
+    InstallScriptPlayerLoopSteps();
+    PlayerLoopStepCallback step = GetPlayerLoopStep("PreUpdate/SendMouseEvents");
+    ASSERT_NE(step, nullptr);
+    auto frame = [&](bool held) {
+        mouseeventtests::Calls().clear();
+        m_Input->SetMousePosition(10.0f, 10.0f);
+        m_Input->SetKeyState(323, held);
+        step();
+        m_Input->EndFrame();
+        return mouseeventtests::Calls();
+    };
+    EXPECT_EQ(frame(true), Strings{}); // no build settings at all
+
+    BuildSettings* build = CreateObjectFromCode<BuildSettings>();
+    SetManager(kBuildSettings, build);
+    EXPECT_EQ(frame(false), Strings{}); // the flag is off
+    build->usesOnMouseEvents = true;
+    EXPECT_EQ(frame(true), (Strings{"Left:Down", "Left:Enter", "Left:Over"}));
+    EXPECT_EQ(frame(false), (Strings{"Left:Click", "Left:Up", "Left:Over"}));
+
+    SetManager(kBuildSettings, nullptr);
+    DestroySingleObject(build);
+    ClearPlayerLoopSteps();
 }
 } // namespace

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "kits/aotrun/ClassLibrary/Exceptions.h"
 #include "script-api/core/SynchronizationContext.h"
 #include "script-api/core/Tests/CoreTestHelpers.h"
+#include "platform/ios/ScriptPlayerLoopSteps.h"
 
 namespace
 {
@@ -72,6 +74,19 @@ TEST(KovraSynchronizationContext, InstalledAtStartAndPostedWorkRunsInOrderAtTheN
     KovraSynchronizationContext::ExecuteTasks();
     EXPECT_EQ(s_syncTestsRuns, (std::vector<std::string>{"A", "B", "C"}));
     EXPECT_FALSE(context->HasPendingTasks());
+}
+
+TEST(KovraSynchronizationContext, ThePlayerLoopStepRunsPostedWork)
+{
+    KovraSynchronizationContext* context = SyncTests_Current();
+    ASSERT_NE(context, nullptr);
+    InstallScriptPlayerLoopSteps();
+    PlayerLoopStepCallback step = GetPlayerLoopStep("Update/ScriptRunDelayedTasks");
+    ASSERT_NE(step, nullptr);
+    context->Post(SyncTests_Callback(), aotrun::Str("B"));
+    step();
+    EXPECT_EQ(s_syncTestsRuns, (std::vector<std::string>{"B"}));
+    ClearPlayerLoopSteps();
 }
 
 TEST(KovraSynchronizationContext, FailingWorkIsLoggedAndTheRestStillRuns)
