@@ -157,6 +157,8 @@ protected:
     // Threadable devices set this in their constructor.
     void SetThreadable() { m_IsThreadable = true; }
     void MarkStateDirty() { m_State.stateDirty = true; }
+    // Frame bracketing that every device's BeginFrame and EndFrame share.
+    void SetInsideFrame(bool inside) { m_State.insideFrame = inside; }
 
 private:
     RenderSurfaceHandle CreateRenderSurfaceRecord(bool colour, TextureID texture, UInt16 width, UInt16 height,

@@ -85,6 +85,9 @@ public:
     UInt32 ReadStreamingData(void* destination, UInt32 size, bool forceWake = false, UInt32 alignment = 4,
                              UInt32 pieceSize = 0);
     void WakeProducer();
+    // Drops everything published so far unread and hands the space back: for a consumer that can
+    // no longer tell where the next item starts and must keep the producer from waiting forever.
+    void ReadSkipPublishedData();
 
     // ---- growable streams ----
     // Empties the stream for a new recording (both sides start again at 0).
@@ -95,6 +98,10 @@ public:
     Mode GetMode() const { return m_Mode; }
 
     void SetConsumerWaitHook(WaitHook hook) { m_ConsumerWaitHook = hook; }
+    // For consumers that copy every item out before asking for the next one: before the consumer
+    // blocks for data it hands back everything read so far. Without it a consumer that releases
+    // only now and then can sit on ring space that a waiting producer needs, and both wait.
+    void SetConsumerReleasesBeforeWait(bool enable) { m_ReleaseBeforeWait = enable; }
     void SetProducerWaitHook(WaitHook hook) { m_ProducerWaitHook = hook; }
 
 private:
@@ -122,6 +129,7 @@ private:
     std::atomic<UInt32> m_ProducerWaiting{0};
     WaitHook m_ConsumerWaitHook = nullptr;
     bool m_LoggedReadPastEnd = false;
+    bool m_ReleaseBeforeWait = false;
 
     alignas(64) char* m_Buffer = nullptr;
     UInt32 m_BufferSize = 0;

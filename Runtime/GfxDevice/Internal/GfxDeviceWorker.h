@@ -1,0 +1,82 @@
+// The render-thread side of the device client: reads the command stream, calls the real device,
+// and hands results and completion back through result pointers, a completion semaphore, the
+// completed CPU-fence counter and the present semaphore.
+#pragma once
+#include <atomic>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Semaphore.h"
+
+class GfxDevice;
+class Thread;
+struct DeviceBlendState;
+struct DeviceDepthState;
+struct DeviceStencilState;
+struct DeviceRasterState;
+
+// The real state object inside a client state record (the worker fills it on the create commands).
+DeviceBlendState*& GfxClientInternalStateSlot(DeviceBlendState* record);
+DeviceDepthState*& GfxClientInternalStateSlot(DeviceDepthState* record);
+DeviceStencilState*& GfxClientInternalStateSlot(DeviceStencilState* record);
+DeviceRasterState*& GfxClientInternalStateSlot(DeviceRasterState* record);
+class ThreadedStreamBuffer;
+
+class GfxDeviceWorker
+{
+public:
+    // The render thread's name, as profilers and crash reports show it.
+    static constexpr const char* kThreadName = "KovraGfxDeviceWorker";
+    static const int kCommandsPerRelease = 64;
+
+    explicit GfxDeviceWorker(ThreadedStreamBuffer* mainStream);
+    // Stops the render thread, then destroys the real device.
+    ~GfxDeviceWorker();
+    GfxDeviceWorker(const GfxDeviceWorker&) = delete;
+    GfxDeviceWorker& operator=(const GfxDeviceWorker&) = delete;
+
+    void SetRealDevice(GfxDevice* device) { m_RealDevice = device; }
+    GfxDevice* GetRealDevice() const { return m_RealDevice; }
+
+    // Starts the render thread; the calling thread gives up the real device first.
+    bool Startup();
+    // Joins the render thread (which must have left its loop) and makes the calling thread the
+    // device thread.
+    void StopThread();
+    bool IsRunning() const { return m_Thread != nullptr; }
+
+    // Runs commands from stream until one ends the loop; hands read space back every 64 commands.
+    void RunCommandLoop(ThreadedStreamBuffer& stream);
+    // Reads and executes one command; true for the commands that end a loop.
+    bool RunCommand(ThreadedStreamBuffer& stream);
+
+    // Client side of the hand-shakes. Once the stream has lost its place no wait blocks.
+    void WaitForSignal() { WaitUnlessLost(m_CompletionSemaphore); }
+    void WaitForPresent() { WaitUnlessLost(m_PresentSemaphore); }
+    void WaitOnCPUFence(UInt32 fence);
+    bool HasCPUFencePassed(UInt32 fence) const;
+    UInt32 GetCompletedCPUFence() const { return m_CompletedCpuFence.load(std::memory_order_acquire); }
+    bool OwnsDevice() const { return m_OwnsDevice; }
+    // True once an unknown command id was read from the main stream: item boundaries are lost,
+    // so nothing after it is executed.
+    bool HasLostStream() const { return m_Lost.load(std::memory_order_acquire); }
+    UInt32 GetLastCommand() const { return m_LastCommand; }
+
+private:
+    static void* ThreadBody(void* self);
+    void WaitUnlessLost(PlatformSemaphore& semaphore);
+    void DrainLostStream(ThreadedStreamBuffer& stream);
+    void OnCommandNotHandled(UInt32 command);
+    bool RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& stream);
+
+    dynamic_array<UInt8> m_Scratch;
+    PlatformSemaphore m_PresentSemaphore;
+    PlatformSemaphore m_CpuFenceSemaphore;
+    PlatformSemaphore m_CompletionSemaphore;
+    UInt32 m_LastCommand = 0;
+    GfxDevice* m_RealDevice = nullptr;
+    Thread* m_Thread = nullptr;
+    ThreadedStreamBuffer* m_MainStream = nullptr;
+    std::atomic<UInt32> m_CompletedCpuFence{0};
+    std::atomic<bool> m_Lost{false};
+    bool m_OwnsDevice = true;
+};
