@@ -95,6 +95,7 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded, UInt32 ri
 {
     ENGINE_ASSERT(realDevice != nullptr);
     m_Threaded = m_Serialize = threaded;
+    m_WriterThread = Thread::CurrentThreadHandle();
     if (threaded)
     {
         m_MainStream = std::make_unique<ThreadedStreamBuffer>(ThreadedStreamBuffer::kModeRing, ringSize, kMemGfxDevice);
@@ -677,6 +678,26 @@ void GfxDeviceClient::SetTextureSamplerBindings(ShaderType stage, int count, con
     WriteBytes(*m_CurrentStream, bindings, n * UInt32(sizeof(GfxSamplerBinding)));
 }
 
+GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* source, void* output)
+{
+    if (!m_Threaded || IsRealGfxDeviceThread())
+        return m_RealDevice->CreateGpuProgram(programType, source, output);
+    GpuProgramCreateRequest request;
+    request.programType = programType;
+    request.source = source;
+    request.output = output;
+    const bool writer = Thread::CurrentThreadHandle() == m_WriterThread;
+    m_Worker->QueueGpuProgramRequest(request, !writer);
+    if (writer)
+    {
+        // Everything written before is executed first, as for any other command.
+        WriteCommand(*m_CurrentStream, kGfxCmdCreateGpuProgram);
+        SubmitAndWait();
+    }
+    request.done.Wait();
+    return request.result;
+}
+
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
     if (!m_Serialize)
@@ -1083,4 +1104,57 @@ void GfxDeviceClient::StopRenderThread()
     m_Threaded = m_Serialize = false;
     m_ThreadOwnershipCount = 0;
     m_CurrentStream = nullptr;
+}
+
+// ---------------------------------------------------------------- render passes
+
+// The caller's BeginRenderPass has validated the setup and keeps the pass state on the client;
+// the real device gets the same setup through its own BeginRenderPass, so its state and its
+// load and store actions are its own.
+void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
+{
+    if (!m_Serialize)
+        return BeginRenderPass(*m_RealDevice, setup);
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    size_t largest = setup.attachments.size() * sizeof(RenderPassAttachment);
+    for (const RenderPassSubPass& sub : setup.subPasses)
+    {
+        largest = largest > sub.inputs.size() * 4 ? largest : sub.inputs.size() * 4;
+        largest = largest > sub.colorOutputs.size() * 4 ? largest : sub.colorOutputs.size() * 4;
+    }
+    if (!ClientListFits(stream, largest, "BeginRenderPass"))
+        return;
+    WriteCommand(stream, kGfxCmdBeginRenderPass);
+    Write<UInt64>(stream, setup.subPasses.size(), 8);
+    for (const RenderPassSubPass& sub : setup.subPasses)
+    {
+        Write<UInt64>(stream, sub.inputs.size(), 8);
+        if (!sub.inputs.empty())
+            WriteBytes(stream, sub.inputs.data(), UInt32(sub.inputs.size() * 4));
+        Write<UInt64>(stream, sub.colorOutputs.size(), 8);
+        if (!sub.colorOutputs.empty())
+            WriteBytes(stream, sub.colorOutputs.data(), UInt32(sub.colorOutputs.size() * 4));
+        WriteBool(stream, sub.readOnlyDepth);
+    }
+    Write<UInt64>(stream, setup.attachments.size(), 8);
+    if (!setup.attachments.empty())
+        WriteBytes(stream, setup.attachments.data(), UInt32(setup.attachments.size() * sizeof(RenderPassAttachment)), 8);
+    Write<SInt32>(stream, setup.depthAttachmentIndex);
+    stream.WriteSubmitData();
+}
+
+void GfxDeviceClient::NextSubPassImpl()
+{
+    if (!m_Serialize)
+        return NextSubPass(*m_RealDevice);
+    WriteCommand(*m_CurrentStream, kGfxCmdNextSubPass);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::EndRenderPassImpl()
+{
+    if (!m_Serialize)
+        return EndRenderPass(*m_RealDevice);
+    WriteCommand(*m_CurrentStream, kGfxCmdEndRenderPass);
+    m_CurrentStream->WriteSubmitData();
 }

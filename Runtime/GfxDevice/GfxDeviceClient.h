@@ -108,6 +108,9 @@ public:
     RectInt GetScissorRect() override;
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSamplerBindings(ShaderType stage, int count, const GfxSamplerBinding* bindings) override;
+    // Any thread may create programs; they are made on the thread that holds the real device. Only
+    // the client's own thread writes into the stream: other threads queue their request and wait.
+    GpuProgram* CreateGpuProgram(int programType, const char* source, void* output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void UpdateConstantBuffer(UInt64 bufferKey, const void* data, size_t size) override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
@@ -156,6 +159,9 @@ public:
     void StatsHook() override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;
     void GetGlobalDepthBias(float& bias, float& slopeBias) override;
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
     UInt32 CreateComputeBufferID() override;
     void FreeComputeBufferID(UInt32 id) override;
 
@@ -174,6 +180,7 @@ private:
     std::unique_ptr<ThreadedStreamBuffer> m_MainStream;
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
     std::unique_ptr<GfxDeviceClientCaches> m_Caches;
+    uintptr_t m_WriterThread = 0; // the thread that writes the stream (the creating thread)
     bool m_Threaded = false;
     bool m_Serialize = false;
     RectInt m_Viewport;

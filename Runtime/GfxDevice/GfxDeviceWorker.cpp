@@ -8,9 +8,23 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxRenderPass.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 
 using namespace GfxStream;
+
+namespace
+{
+// The worker whose render thread this is; the stream's wait hook reaches it through this.
+thread_local GfxDeviceWorker* t_CurrentWorker = nullptr;
+
+void WorkerStreamWaitHook(bool)
+{
+    // Program requests from other threads are served while the render thread has nothing to do.
+    if (t_CurrentWorker != nullptr)
+        t_CurrentWorker->DrainGpuProgramRequests();
+}
+} // namespace
 
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* mainStream)
     : m_Scratch(kMemTempAlloc), m_MainStream(mainStream)
@@ -65,6 +79,8 @@ void* GfxDeviceWorker::ThreadBody(void* self)
     SetGfxRenderThread(Thread::CurrentThreadHandle());
     // The loop copies every item out, so it can hand space back whenever it has to wait.
     worker.m_MainStream->SetConsumerReleasesBeforeWait(true);
+    t_CurrentWorker = &worker;
+    worker.m_MainStream->SetConsumerWaitHook(&WorkerStreamWaitHook);
     worker.RunCommandLoop(*worker.m_MainStream);
     return nullptr;
 }
@@ -80,6 +96,7 @@ void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
         if (++count == kCommandsPerRelease || stop)
         {
             stream.ReadReleaseData();
+            DrainGpuProgramRequests();
             count = 0;
         }
         if (stop)
@@ -96,6 +113,27 @@ void GfxDeviceWorker::WaitOnCPUFence(UInt32 fence)
 {
     while (!HasCPUFencePassed(fence) && !HasLostStream())
         WaitUnlessLost(m_CpuFenceSemaphore);
+}
+
+void GfxDeviceWorker::QueueGpuProgramRequest(GpuProgramCreateRequest& request, bool wake)
+{
+    request.node.payload = &request;
+    m_Requests.Enqueue(&request.node);
+    if (wake && m_MainStream != nullptr)
+        m_MainStream->WakeConsumer();
+}
+
+void GfxDeviceWorker::DrainGpuProgramRequests()
+{
+    // While another thread holds the device the requests wait for it to come back.
+    if (!m_OwnsDevice)
+        return;
+    while (LockFreeQueueNode* node = m_Requests.Dequeue())
+    {
+        GpuProgramCreateRequest& request = *static_cast<GpuProgramCreateRequest*>(node->payload);
+        request.result = m_RealDevice->CreateGpuProgram(request.programType, request.source, request.output);
+        request.done.Signal();
+    }
 }
 
 void GfxDeviceWorker::WaitUnlessLost(PlatformSemaphore& semaphore)
@@ -130,6 +168,7 @@ void GfxDeviceWorker::DrainLostStream(ThreadedStreamBuffer& stream)
     while (!m_Thread->IsQuitRequested())
     {
         stream.ReadSkipPublishedData();
+        DrainGpuProgramRequests();
         Thread::Sleep(0.001);
     }
 }
@@ -169,6 +208,40 @@ const Device* WorkerReadState(ThreadedStreamBuffer& stream)
     return record != nullptr ? GfxClientInternalStateSlot(record) : nullptr;
 }
 } // namespace
+
+void GfxDeviceWorker::RunBeginRenderPass(ThreadedStreamBuffer& stream)
+{
+    // Each list is copied out as it is read; counts the client never writes (more than fits an
+    // item) are cut to what the stream can hold, so a corrupt count cannot run past the data.
+    const UInt32 limit = InlineLimit(stream);
+    auto readIndices = [&stream, limit](std::vector<SInt32>& out)
+    {
+        const UInt64 count = Read<UInt64>(stream, 8);
+        const UInt32 n = count * 4 <= limit ? UInt32(count) : 0u;
+        out.resize(n);
+        const void* items = n != 0 ? ReadBytes(stream, n * 4) : nullptr;
+        if (items != nullptr)
+            std::memcpy(out.data(), items, n * 4);
+    };
+    RenderPassSetup setup;
+    const UInt64 subPassCount = Read<UInt64>(stream, 8);
+    setup.subPasses.resize(subPassCount <= 64 ? size_t(subPassCount) : 0);
+    for (RenderPassSubPass& sub : setup.subPasses)
+    {
+        readIndices(sub.inputs);
+        readIndices(sub.colorOutputs);
+        sub.readOnlyDepth = ReadBool(stream);
+    }
+    const UInt64 attachmentCount = Read<UInt64>(stream, 8);
+    const UInt32 n = attachmentCount * sizeof(RenderPassAttachment) <= limit ? UInt32(attachmentCount) : 0u;
+    setup.attachments.resize(n);
+    const void* attachments = n != 0 ? ReadBytes(stream, n * UInt32(sizeof(RenderPassAttachment)), 8) : nullptr;
+    if (attachments != nullptr)
+        std::memcpy(static_cast<void*>(setup.attachments.data()), attachments, n * sizeof(RenderPassAttachment));
+    setup.depthAttachmentIndex = Read<SInt32>(stream);
+    stream.ReadReleaseData();
+    BeginRenderPass(*m_RealDevice, setup);
+}
 
 bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& stream)
 {
@@ -479,9 +552,26 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         device.AcquireThreadOwnership();
         SetGfxRenderThread(Thread::CurrentThreadHandle());
         m_OwnsDevice = true;
+        DrainGpuProgramRequests();
+        m_CompletionSemaphore.Signal();
+        return false;
+    case kGfxCmdBeginRenderPass:
+        RunBeginRenderPass(stream);
+        return false;
+    case kGfxCmdNextSubPass:
+        NextSubPass(device);
+        stream.ReadReleaseData();
+        return false;
+    case kGfxCmdEndRenderPass:
+        EndRenderPass(device);
+        stream.ReadReleaseData();
+        return false;
+    case kGfxCmdCreateGpuProgram:
+        DrainGpuProgramRequests();
         m_CompletionSemaphore.Signal();
         return false;
     case kGfxCmdQuit:
+        DrainGpuProgramRequests();
         m_CompletionSemaphore.Signal();
         return true;
     case kGfxCmdEndDisplayList:

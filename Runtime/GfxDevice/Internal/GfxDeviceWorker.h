@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/LockFreeQueue.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 
 class GfxDevice;
@@ -20,6 +21,20 @@ DeviceDepthState*& GfxClientInternalStateSlot(DeviceDepthState* record);
 DeviceStencilState*& GfxClientInternalStateSlot(DeviceStencilState* record);
 DeviceRasterState*& GfxClientInternalStateSlot(DeviceRasterState* record);
 class ThreadedStreamBuffer;
+
+class GpuProgram;
+
+// A CreateGpuProgram call waiting for the render thread: made by the requesting thread, which
+// waits on done and then reads result.
+struct GpuProgramCreateRequest
+{
+    int programType = 0;
+    const char* source = nullptr; // the caller's text; the caller waits, so it stays valid
+    void* output = nullptr;
+    GpuProgram* result = nullptr;
+    PlatformSemaphore done;
+    LockFreeQueueNode node;
+};
 
 class GfxDeviceWorker
 {
@@ -56,6 +71,12 @@ public:
     bool HasCPUFencePassed(UInt32 fence) const;
     UInt32 GetCompletedCPUFence() const { return m_CompletedCpuFence.load(std::memory_order_acquire); }
     bool OwnsDevice() const { return m_OwnsDevice; }
+
+    // Program creation for any thread: the request is queued and the render thread runs it at its
+    // next command boundary or wait. wake rouses a render thread that waits for commands; the
+    // stream's own writer instead sends the command that drains the queue.
+    void QueueGpuProgramRequest(GpuProgramCreateRequest& request, bool wake);
+    void DrainGpuProgramRequests();
     // True once an unknown command id was read from the main stream: item boundaries are lost,
     // so nothing after it is executed.
     bool HasLostStream() const { return m_Lost.load(std::memory_order_acquire); }
@@ -67,6 +88,7 @@ private:
     void DrainLostStream(ThreadedStreamBuffer& stream);
     void OnCommandNotHandled(UInt32 command);
     bool RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& stream);
+    void RunBeginRenderPass(ThreadedStreamBuffer& stream);
 
     dynamic_array<UInt8> m_Scratch;
     PlatformSemaphore m_PresentSemaphore;
@@ -78,5 +100,6 @@ private:
     ThreadedStreamBuffer* m_MainStream = nullptr;
     std::atomic<UInt32> m_CompletedCpuFence{0};
     std::atomic<bool> m_Lost{false};
+    LockFreeQueue m_Requests{kMemThread};
     bool m_OwnsDevice = true;
 };

@@ -329,3 +329,20 @@ std::vector<UInt8> ClientOracleDevice::BufferContents(const GfxBuffer* buffer)
     auto found = m_Buffers.find(buffer);
     return found != m_Buffers.end() ? found->second : std::vector<UInt8>();
 }
+
+GpuProgram* ClientOracleDevice::CreateGpuProgram(int programType, const char* source, void* output)
+{
+    ClientOracleSlots::CreateGpuProgram(programType, source, output);
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    m_Programs.emplace_back(new char(0));
+    GpuProgram* program = reinterpret_cast<GpuProgram*>(m_Programs.back().get());
+    m_ProgramThreads[program] = std::this_thread::get_id();
+    return program;
+}
+
+std::thread::id ClientOracleDevice::ProgramThread(const GpuProgram* program)
+{
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    auto found = m_ProgramThreads.find(program);
+    return found != m_ProgramThreads.end() ? found->second : std::thread::id();
+}

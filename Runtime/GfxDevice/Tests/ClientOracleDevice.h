@@ -4,7 +4,10 @@
 // operations on the real device from its own thread), and data handed in by pointer is logged by
 // content, because through the stream it arrives at a different address.
 #pragma once
+#include <cstddef>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -87,6 +90,16 @@ private:
         text += Hex(&record, sizeof(T)) + ",";
     }
     void AppendOne(std::string& text, const JobFence&) { text += "fence,"; }
+    // Surfaces by ordinal, the rest of the record by content.
+    void AppendOne(std::string& text, const RenderTargetSetup& setup)
+    {
+        for (RenderSurfaceHandle surface : setup.colour)
+            text += "#" + std::to_string(Ordinal(surface)) + " ";
+        text += "#" + std::to_string(Ordinal(setup.depth)) + " ";
+        text += Hex(&setup.colourCount, offsetof(RenderTargetSetup, depthStoreAction) + 1 -
+                                            offsetof(RenderTargetSetup, colourCount)) +
+                ",";
+    }
     void AppendOne(std::string& text, const RenderPassSetup&) { text += "pass,"; }
     int Ordinal(const void* pointer);
 
@@ -126,6 +139,9 @@ public:
     bool GetSRGBWrite() override;
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;
+    // A distinct program object per call; the thread each was made on is kept.
+    GpuProgram* CreateGpuProgram(int programType, const char* source, void* output) override;
+    std::thread::id ProgramThread(const GpuProgram* program);
     void BeginFrame() override;
     void EndFrame() override;
 
@@ -145,5 +161,7 @@ private:
     bool m_Wireframe = false;
     bool m_SRGBWrite = false;
     std::mutex m_BufferLock;
+    std::vector<std::unique_ptr<char>> m_Programs;
+    std::unordered_map<const GpuProgram*, std::thread::id> m_ProgramThreads;
     std::unordered_map<const GfxBuffer*, std::vector<UInt8>> m_Buffers;
 };

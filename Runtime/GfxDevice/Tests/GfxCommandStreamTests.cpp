@@ -211,6 +211,38 @@ TEST(GfxCommandStream, ClientWritesThePackedPayloads)
     EXPECT_EQ(StreamTests_Word(s, 100), 10102u);
 }
 
+TEST(GfxCommandStream, RenderPassListsAreCountsThenItems)
+{
+    ClientOracleDevice* device = new ClientOracleDevice();
+    GfxDeviceClient client(device, true, 4096);
+    RenderPassSetup setup;
+    setup.attachments.resize(1);
+    RenderSurfaceBase surface;
+    surface.width = surface.height = 8;
+    setup.attachments[0].surface = &surface;
+    setup.attachments[0].clearValue[2] = 2.0f;
+    setup.subPasses.resize(1);
+    setup.subPasses[0].colorOutputs = {0};
+    client.GetRenderPassState().setup = setup; // the stream only, no device work is checked here
+    client.BeginRenderPassImpl(setup);
+    client.AcquireThreadOwnership(); // the worker has read everything: the bytes are settled
+    const ThreadedStreamBuffer& s = *client.GetCurrentStream();
+    EXPECT_EQ(StreamTests_Word(s, 8), 10199u);
+    EXPECT_EQ(StreamTests_Word(s, 16), 1u);  // u64 subpass count, 8-aligned
+    EXPECT_EQ(StreamTests_Word(s, 24), 0u);  // u64 input count; no input item follows
+    EXPECT_EQ(StreamTests_Word(s, 32), 1u);  // u64 colour-output count
+    EXPECT_EQ(StreamTests_Word(s, 40), 0u);  // the output index
+    EXPECT_EQ(StreamTests_Word(s, 44), 0u);  // readOnlyDepth
+    EXPECT_EQ(StreamTests_Word(s, 48), 1u);  // u64 attachment count
+    const void* address; // the 40-byte attachment, 8-aligned, starting with the surface
+    std::memcpy(&address, static_cast<const char*>(s.GetBuffer()) + 56, 8);
+    EXPECT_EQ(address, &surface);
+    EXPECT_EQ(StreamTests_Float(s, 56 + 24), 2.0f);
+    EXPECT_EQ(SInt32(StreamTests_Word(s, 96)), -1); // depthAttachmentIndex
+    EXPECT_EQ(StreamTests_Word(s, 100), 10151u);    // the hand-over that followed
+    client.ReleaseThreadOwnership();
+}
+
 TEST(GfxCommandStream, WorkerEndsOnStopSignallingOnceAndReleasesEvery64Commands)
 {
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 1024, kMemGfxThread);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -312,6 +313,33 @@ const ClientTestFamily kClientTestFamilies[] = {
          api.DeallocRenderSurface(depth);
          api.SetViewport(RectInt{1, 1, 10, 10});
      }},
+    {"render passes",
+     [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
+     {
+         RenderSurfaceBase* colour = api.AllocRenderSurface(true);
+         RenderSurfaceBase* depth = api.AllocRenderSurface(false);
+         colour->width = depth->width = 32;
+         colour->height = depth->height = 16;
+         RenderPassSetup setup;
+         setup.attachments.resize(3);
+         setup.attachments[0].surface = colour;
+         setup.attachments[0].loadAction = kGfxLoadActionClear;
+         setup.attachments[0].clearValue[0] = 0.5f;
+         setup.attachments[1].surface = depth;
+         setup.attachments[2].surface = colour;
+         setup.depthAttachmentIndex = 1;
+         setup.subPasses.resize(2);
+         setup.subPasses[0].colorOutputs = {0, 2};
+         setup.subPasses[1].inputs = {0};
+         setup.subPasses[1].colorOutputs = {2};
+         setup.subPasses[1].readOnlyDepth = true;
+         BeginRenderPass(api, setup);
+         NextSubPass(api);
+         EndRenderPass(api);
+         answers.push_back(std::to_string(api.GetRenderPassState().currentSubPass));
+         api.DeallocRenderSurface(colour);
+         api.DeallocRenderSurface(depth);
+     }},
 };
 
 TEST(GfxDeviceClient, EachCommandFamilyGivesTheSameDeviceLogInAllThreeModes)
@@ -593,6 +621,54 @@ TEST(GfxDeviceClient, AfterStopRenderThreadCallsGoStraightToTheDevice)
     client.AcquireThreadOwnership();
     client.ReleaseThreadOwnership();
     EXPECT_FALSE(client.IsSerializing());
+}
+
+// ---------------------------------------------------------------- programs from any thread
+
+// Only the client's own thread writes the stream; a second writer would interleave its bytes with
+// the main thread's. Other threads queue their request and the render thread serves it.
+TEST(GfxDeviceClient, ProgramsAreMadeOnTheRenderThreadWhoeverAsks)
+{
+    ClientTestRig rig(kClientTestThreaded);
+    GfxDeviceClient& client = *rig.client;
+    ScopedLogCapture capture;
+    GpuProgram* fromMain = client.CreateGpuProgram(3, "main", nullptr);
+    ASSERT_NE(fromMain, nullptr);
+    EXPECT_NE(rig.device->ProgramThread(fromMain), std::this_thread::get_id());
+
+    std::vector<GpuProgram*> made(4 * 25, nullptr);
+    std::vector<std::thread> askers;
+    for (int t = 0; t < 4; ++t)
+        askers.emplace_back(
+            [&client, &made, t]
+            {
+                for (int i = 0; i < 25; ++i)
+                    made[size_t(t * 25 + i)] = client.CreateGpuProgram(t, "other", nullptr);
+            });
+    // Meanwhile the main thread keeps writing, so requests meet a busy and an idle render thread.
+    std::thread::id mainThread = std::this_thread::get_id();
+    int written = 0;
+    for (; written < 3000; ++written)
+        client.SetWorldMatrix(ClientTests_Matrix(float(written)));
+    for (std::thread& asker : askers)
+        asker.join();
+    client.SyncWithGPU();
+    for (GpuProgram* program : made)
+    {
+        ASSERT_NE(program, nullptr);
+        const std::thread::id maker = rig.device->ProgramThread(program);
+        EXPECT_NE(maker, mainThread);
+        EXPECT_EQ(maker, rig.device->ProgramThread(fromMain)); // the render thread
+    }
+    EXPECT_EQ(rig.device->CountNamed("SetWorldMatrix"), size_t(written));
+    EXPECT_EQ(rig.device->CountNamed("CreateGpuProgram"), 101u);
+    EXPECT_EQ(capture.Count(), 0u); // nothing reported: the stream stayed in step
+
+    // While this thread holds the device it makes programs itself.
+    client.AcquireThreadOwnership();
+    GpuProgram* owned = client.CreateGpuProgram(1, "owned", nullptr);
+    EXPECT_EQ(rig.device->ProgramThread(owned), mainThread);
+    client.ReleaseThreadOwnership();
 }
 
 // ---------------------------------------------------------------- bad input
