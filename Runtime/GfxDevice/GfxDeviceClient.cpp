@@ -1158,3 +1158,88 @@ void GfxDeviceClient::EndRenderPassImpl()
     WriteCommand(*m_CurrentStream, kGfxCmdEndRenderPass);
     m_CurrentStream->WriteSubmitData();
 }
+
+// ---------------------------------------------------------------- asynchronous read-back
+
+GfxAsyncReadbackData* GfxDeviceClient::CreateAsyncReadbackData()
+{
+    ThreadedAsyncReadbackData* proxy = new ThreadedAsyncReadbackData();
+    if (!m_Serialize)
+    {
+        proxy->realData = m_RealDevice->CreateAsyncReadbackData();
+        return proxy;
+    }
+    WriteCommand(*m_CurrentStream, kGfxCmdCreateAsyncReadbackData);
+    WritePointer(*m_CurrentStream, proxy);
+    m_CurrentStream->WriteSubmitData();
+    return proxy;
+}
+
+void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
+{
+    ThreadedAsyncReadbackData* proxy = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (proxy == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->DeleteAsyncReadbackData(proxy->realData);
+        delete proxy;
+        return;
+    }
+    WriteCommand(*m_CurrentStream, kGfxCmdDeleteAsyncReadbackData);
+    WritePointer(*m_CurrentStream, proxy);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest* request)
+{
+    ThreadedAsyncReadbackData* proxy = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (proxy == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->RequestAsyncReadback(proxy->realData, request);
+        proxy->status = proxy->realData != nullptr ? proxy->realData->status : kGfxAsyncReadbackError;
+        return;
+    }
+    UInt8 record[kGfxAsyncReadbackRequestSize] = {};
+    if (request != nullptr)
+        std::memcpy(record, request, sizeof(record));
+    ++proxy->requestNumber;
+    WriteCommand(*m_CurrentStream, kGfxCmdRequestAsyncReadback);
+    WritePointer(*m_CurrentStream, proxy);
+    WriteBytes(*m_CurrentStream, record, sizeof(record), 8);
+    Write<UInt32>(*m_CurrentStream, proxy->requestNumber);
+    m_CurrentStream->WriteSubmitData();
+    proxy->status = 1; // pending until the worker reports this request
+}
+
+void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
+{
+    ThreadedAsyncReadbackData* proxy = static_cast<ThreadedAsyncReadbackData*>(data);
+    if (proxy == nullptr)
+        return;
+    if (!m_Serialize)
+    {
+        m_RealDevice->UpdateAsyncReadbackData(proxy->realData, wait);
+        proxy->status = proxy->realData != nullptr ? proxy->realData->status : kGfxAsyncReadbackError;
+        return;
+    }
+    auto takeCompleted = [proxy]
+    {
+        if (proxy->completedRequest.load(std::memory_order_acquire) == SInt32(proxy->requestNumber))
+            proxy->status = proxy->completedStatus.load(std::memory_order_relaxed);
+    };
+    takeCompleted();
+    if (proxy->status != 1)
+        return;
+    WriteCommand(*m_CurrentStream, kGfxCmdUpdateAsyncReadbackData);
+    WritePointer(*m_CurrentStream, proxy);
+    WriteBool(*m_CurrentStream, wait);
+    Write<UInt32>(*m_CurrentStream, proxy->requestNumber);
+    m_CurrentStream->WriteSubmitData();
+    if (!wait)
+        return;
+    m_Worker->WaitForSignal();
+    takeCompleted();
+}

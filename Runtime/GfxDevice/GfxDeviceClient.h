@@ -15,6 +15,16 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 class ThreadedStreamBuffer;
+
+// The client's read-back record: the worker fills realData and reports each request's outcome.
+class ThreadedAsyncReadbackData : public GfxAsyncReadbackData
+{
+public:
+    GfxAsyncReadbackData* realData = nullptr;
+    UInt32 requestNumber = 0;
+    std::atomic<SInt32> completedRequest{-1};
+    std::atomic<SInt32> completedStatus{kGfxAsyncReadbackError};
+};
 class GfxDeviceWorker;
 struct GfxDeviceClientCaches;
 
@@ -159,6 +169,12 @@ public:
     void StatsHook() override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;
     void GetGlobalDepthBias(float& bias, float& slopeBias) override;
+    // Read-back records are client proxies: the status is answered from what the worker last
+    // completed, without waiting, unless a wait is asked for.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     void BeginRenderPassImpl(const RenderPassSetup& setup) override;
     void NextSubPassImpl() override;
     void EndRenderPassImpl() override;

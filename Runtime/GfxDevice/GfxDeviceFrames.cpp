@@ -1,4 +1,4 @@
-// Default bodies of the frame, fence and thread-ownership operations. A device without a render
+// Default bodies of the frame, fence, thread-ownership and read-back polling operations. A device without a render
 // thread has nothing to wait for: fences are always passed and ownership needs no hand-over.
 #include "Runtime/GfxDevice/GfxDevice.h"
 
@@ -31,3 +31,5 @@ void GfxDevice::WaitOnCPUFence(UInt32) {}
 void GfxDevice::AcquireThreadOwnership() {}
 
 void GfxDevice::ReleaseThreadOwnership() {}
+
+void GfxDevice::UpdateAsyncReadbackData(GfxAsyncReadbackData*, bool) {}

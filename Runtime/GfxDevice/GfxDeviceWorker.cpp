@@ -209,6 +209,16 @@ const Device* WorkerReadState(ThreadedStreamBuffer& stream)
 }
 } // namespace
 
+void GfxDeviceWorker::ReportReadback(ThreadedAsyncReadbackData* proxy, UInt32 number)
+{
+    if (proxy == nullptr)
+        return;
+    const SInt32 status = proxy->realData != nullptr ? proxy->realData->status : kGfxAsyncReadbackError;
+    // The status first, then the number it belongs to: a reader that sees the number sees it.
+    proxy->completedStatus.store(status, std::memory_order_relaxed);
+    proxy->completedRequest.store(SInt32(number), std::memory_order_release);
+}
+
 void GfxDeviceWorker::RunBeginRenderPass(ThreadedStreamBuffer& stream)
 {
     // Each list is copied out as it is read; counts the client never writes (more than fits an
@@ -566,6 +576,56 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         EndRenderPass(device);
         stream.ReadReleaseData();
         return false;
+    case kGfxCmdCreateAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* proxy = ReadPointer<ThreadedAsyncReadbackData>(stream);
+        if (proxy != nullptr)
+            proxy->realData = device.CreateAsyncReadbackData();
+        stream.ReadReleaseData();
+        return false;
+    }
+    case kGfxCmdDeleteAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* proxy = ReadPointer<ThreadedAsyncReadbackData>(stream);
+        if (proxy != nullptr)
+        {
+            device.DeleteAsyncReadbackData(proxy->realData);
+            delete proxy;
+        }
+        stream.ReadReleaseData();
+        return false;
+    }
+    case kGfxCmdRequestAsyncReadback:
+    case kGfxCmdUpdateAsyncReadbackData:
+    {
+        ThreadedAsyncReadbackData* proxy = ReadPointer<ThreadedAsyncReadbackData>(stream);
+        bool wait = false;
+        if (command == kGfxCmdRequestAsyncReadback)
+        {
+            struct Record
+            {
+                alignas(8) UInt8 bytes[kGfxAsyncReadbackRequestSize];
+            };
+            const Record record = Read<Record>(stream, 8);
+            const UInt32 number = Read<UInt32>(stream);
+            if (proxy != nullptr)
+                device.RequestAsyncReadback(proxy->realData,
+                                            reinterpret_cast<const GfxAsyncReadbackRequest*>(record.bytes));
+            ReportReadback(proxy, number);
+        }
+        else
+        {
+            wait = ReadBool(stream);
+            const UInt32 number = Read<UInt32>(stream);
+            if (proxy != nullptr)
+                device.UpdateAsyncReadbackData(proxy->realData, wait);
+            ReportReadback(proxy, number);
+        }
+        stream.ReadReleaseData();
+        if (wait)
+            m_CompletionSemaphore.Signal();
+        return false;
+    }
     case kGfxCmdCreateGpuProgram:
         DrainGpuProgramRequests();
         m_CompletionSemaphore.Signal();

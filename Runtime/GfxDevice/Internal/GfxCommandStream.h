@@ -78,6 +78,10 @@ enum GfxCommand : UInt32
     kGfxCmdDrawBuffers = 10131,
     kGfxCmdEndDisplayList = 10137,
     kGfxCmdReleaseThreadOwnership = 10150,
+    kGfxCmdCreateAsyncReadbackData = 10172,
+    kGfxCmdDeleteAsyncReadbackData = 10173,
+    kGfxCmdRequestAsyncReadback = 10174,
+    kGfxCmdUpdateAsyncReadbackData = 10175,
     kGfxCmdAcquireThreadOwnership = 10151,
     kGfxCmdBeginRenderPass = 10199,
     kGfxCmdNextSubPass = 10200,
@@ -149,6 +153,9 @@ struct GfxStereoScissorPayload // 10029
 {
     RectInt rects[2];
 };
+
+// A read-back request record travels copied as is; its contents belong to the platform devices.
+static const UInt32 kGfxAsyncReadbackRequestSize = 56;
 
 namespace GfxStream
 {

@@ -23,6 +23,7 @@ DeviceRasterState*& GfxClientInternalStateSlot(DeviceRasterState* record);
 class ThreadedStreamBuffer;
 
 class GpuProgram;
+class ThreadedAsyncReadbackData;
 
 // A CreateGpuProgram call waiting for the render thread: made by the requesting thread, which
 // waits on done and then reads result.
@@ -89,6 +90,7 @@ private:
     void OnCommandNotHandled(UInt32 command);
     bool RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     void RunBeginRenderPass(ThreadedStreamBuffer& stream);
+    void ReportReadback(ThreadedAsyncReadbackData* proxy, UInt32 number);
 
     dynamic_array<UInt8> m_Scratch;
     PlatformSemaphore m_PresentSemaphore;

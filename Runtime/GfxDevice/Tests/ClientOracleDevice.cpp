@@ -346,3 +346,21 @@ std::thread::id ClientOracleDevice::ProgramThread(const GpuProgram* program)
     auto found = m_ProgramThreads.find(program);
     return found != m_ProgramThreads.end() ? found->second : std::thread::id();
 }
+
+void ClientOracleDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest* request)
+{
+    Log("RequestAsyncReadback", std::to_string(Ordinal(data)) + "," + Hex(request, request != nullptr ? 56 : 0));
+    if (data == nullptr)
+        return;
+    data->status = 1;
+    m_ReadbackPolls[data] = 0;
+}
+
+void ClientOracleDevice::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
+{
+    ClientOracleSlots::UpdateAsyncReadbackData(data, wait);
+    if (data == nullptr || data->status != 1)
+        return;
+    if (wait || ++m_ReadbackPolls[data] >= 3)
+        data->status = 0;
+}

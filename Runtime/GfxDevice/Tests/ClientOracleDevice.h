@@ -56,6 +56,7 @@ protected:
         return text;
     }
     std::string Hex(const void* data, size_t size) const;
+    int Ordinal(const void* pointer);
 
 private:
     void AppendOne(std::string& text, bool value) { text += value ? "true," : "false,"; }
@@ -101,7 +102,6 @@ private:
                 ",";
     }
     void AppendOne(std::string& text, const RenderPassSetup&) { text += "pass,"; }
-    int Ordinal(const void* pointer);
 
     mutable std::mutex m_Lock;
     std::vector<std::string> m_Log;
@@ -139,6 +139,10 @@ public:
     bool GetSRGBWrite() override;
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;
+    // Read-backs are pending (status 1) after a request and done (0) after a waiting update or
+    // the third poll.
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
     // A distinct program object per call; the thread each was made on is kept.
     GpuProgram* CreateGpuProgram(int programType, const char* source, void* output) override;
     std::thread::id ProgramThread(const GpuProgram* program);
@@ -162,6 +166,7 @@ private:
     bool m_SRGBWrite = false;
     std::mutex m_BufferLock;
     std::vector<std::unique_ptr<char>> m_Programs;
+    std::unordered_map<const GfxAsyncReadbackData*, int> m_ReadbackPolls;
     std::unordered_map<const GpuProgram*, std::thread::id> m_ProgramThreads;
     std::unordered_map<const GfxBuffer*, std::vector<UInt8>> m_Buffers;
 };

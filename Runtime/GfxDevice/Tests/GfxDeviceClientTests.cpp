@@ -313,6 +313,21 @@ const ClientTestFamily kClientTestFamilies[] = {
          api.DeallocRenderSurface(depth);
          api.SetViewport(RectInt{1, 1, 10, 10});
      }},
+    {"asynchronous read-back",
+     [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
+     {
+         GfxAsyncReadbackData* data = api.CreateAsyncReadbackData();
+         UInt8 request[56];
+         for (int i = 0; i < 56; ++i)
+             request[i] = UInt8(i * 3);
+         api.RequestAsyncReadback(data, reinterpret_cast<const GfxAsyncReadbackRequest*>(request));
+         api.UpdateAsyncReadbackData(data, true);
+         answers.push_back(std::to_string(data->status));
+         api.RequestAsyncReadback(data, reinterpret_cast<const GfxAsyncReadbackRequest*>(request));
+         api.UpdateAsyncReadbackData(data, true);
+         answers.push_back(std::to_string(data->status));
+         api.DeleteAsyncReadbackData(data);
+     }},
     {"render passes",
      [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
      {
@@ -621,6 +636,29 @@ TEST(GfxDeviceClient, AfterStopRenderThreadCallsGoStraightToTheDevice)
     client.AcquireThreadOwnership();
     client.ReleaseThreadOwnership();
     EXPECT_FALSE(client.IsSerializing());
+}
+
+TEST(GfxDeviceClient, ReadbackStatusIsPendingAtOnceAndPollingNeverWaits)
+{
+    ClientTestRig rig(kClientTestThreaded);
+    GfxDeviceClient& client = *rig.client;
+    GfxAsyncReadbackData* data = client.CreateAsyncReadbackData();
+    UInt8 request[56] = {};
+    client.RequestAsyncReadback(data, reinterpret_cast<const GfxAsyncReadbackRequest*>(request));
+    EXPECT_EQ(data->status, 1); // pending, answered without asking the render thread
+    int polls = 0;
+    while (data->status == 1 && polls < 1000000)
+    {
+        client.UpdateAsyncReadbackData(data, false); // returns whatever the worker reported so far
+        ++polls;
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(data->status, 0);
+    // The device needed three polls; the client asked at least that often and never waited.
+    EXPECT_GE(rig.device->CountNamed("UpdateAsyncReadbackData"), 3u);
+    EXPECT_GE(polls, 3);
+    client.DeleteAsyncReadbackData(data);
+    client.SyncWithGPU();
 }
 
 // ---------------------------------------------------------------- programs from any thread
