@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
@@ -17,6 +18,18 @@ using namespace GfxStream;
 namespace
 {
 std::atomic<uintptr_t> s_GfxRenderThread{0};
+// Time the stream's writer spent waiting for room since its statistics timer started, and when
+// the current wait began; only the writer thread touches them.
+double s_MainThreadWaitSeconds = 0.0;
+double s_MainThreadWaitStart = 0.0;
+
+void ClientStreamWaitHook(bool blocking)
+{
+    if (blocking)
+        s_MainThreadWaitStart = GetTimeSinceStartup();
+    else
+        s_MainThreadWaitSeconds += GetTimeSinceStartup() - s_MainThreadWaitStart;
+}
 
 // Descriptions compared as raw bytes: two descriptions share a record only when every byte agrees.
 template <class Description>
@@ -100,6 +113,7 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded, UInt32 ri
     {
         m_MainStream = std::make_unique<ThreadedStreamBuffer>(ThreadedStreamBuffer::kModeRing, ringSize, kMemGfxDevice);
         m_CurrentStream = m_MainStream.get();
+        m_MainStream->SetProducerWaitHook(&ClientStreamWaitHook);
     }
     m_Worker = std::make_unique<GfxDeviceWorker>(m_MainStream.get());
     m_Worker->SetRealDevice(realDevice);
@@ -916,14 +930,18 @@ void GfxDeviceClient::StartStatsTimer()
     GfxDevice::StartStatsTimer();
     if (!m_Serialize)
         return m_RealDevice->StartStatsTimer();
+    s_MainThreadWaitSeconds = 0.0;
     WriteCommand(*m_CurrentStream, kGfxCmdStartStatsTimer);
 }
 
 GfxStatsTimerResult GfxDeviceClient::StopStatsTimer()
 {
-    const GfxStatsTimerResult result = GfxDevice::StopStatsTimer();
+    GfxStatsTimerResult result = GfxDevice::StopStatsTimer();
     if (!m_Serialize)
         return m_RealDevice->StopStatsTimer();
+    // The main thread's time counts its work, not its waiting for room in the stream.
+    GetFrameStats().timedTotal -= float(s_MainThreadWaitSeconds);
+    result.total = GetFrameStats().timedTotal;
     WriteCommand(*m_CurrentStream, kGfxCmdStopStatsTimer);
     return result;
 }
@@ -947,7 +965,15 @@ void GfxDeviceClient::RestoreFrameStats()
 void GfxDeviceClient::StatsHook()
 {
     if (!m_Serialize)
-        return m_RealDevice->StatsHook();
+    {
+        m_RealDevice->StatsHook();
+        CopyDrawStats(GetFrameStats(), m_RealDevice->GetFrameStats());
+        return;
+    }
+    // The counters of the frame the render thread last finished: the main thread never waits.
+    GfxDeviceStats rendered;
+    m_Worker->GetFrameStats(rendered);
+    CopyDrawStats(GetFrameStats(), rendered);
     WriteCommand(*m_CurrentStream, kGfxCmdStatsHook);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
@@ -17,14 +18,28 @@ namespace
 {
 // The worker whose render thread this is; the stream's wait hook reaches it through this.
 thread_local GfxDeviceWorker* t_CurrentWorker = nullptr;
+// Time the render thread spent waiting for commands since its statistics timer started, and
+// when the current wait began. Only the render thread touches them.
+thread_local double t_RenderThreadWaitSeconds = 0.0;
+thread_local double t_RenderThreadWaitStart = 0.0;
 
-void WorkerStreamWaitHook(bool)
+void WorkerStreamWaitHook(bool blocking)
 {
+    if (blocking)
+        t_RenderThreadWaitStart = GetTimeSinceStartup();
+    else
+        t_RenderThreadWaitSeconds += GetTimeSinceStartup() - t_RenderThreadWaitStart;
     // Program requests from other threads are served while the render thread has nothing to do.
     if (t_CurrentWorker != nullptr)
         t_CurrentWorker->DrainGpuProgramRequests();
 }
 } // namespace
+
+void GfxDeviceWorker::GetFrameStats(GfxDeviceStats& out)
+{
+    MutexLockGuard lock(m_StatsLock);
+    out = m_FrameStats;
+}
 
 GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* mainStream)
     : m_Scratch(kMemTempAlloc), m_MainStream(mainStream)
@@ -499,9 +514,12 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         return false;
     case kGfxCmdStartStatsTimer:
         device.StartStatsTimer();
+        t_RenderThreadWaitSeconds = 0.0;
         return false;
     case kGfxCmdStopStatsTimer:
+        // The render thread's time counts its work, not its waiting for commands.
         device.StopStatsTimer();
+        device.GetFrameStats().timedTotal -= float(t_RenderThreadWaitSeconds);
         return false;
     case kGfxCmdSaveFrameStats:
         device.SaveFrameStats();
@@ -510,8 +528,12 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         device.RestoreFrameStats();
         return false;
     case kGfxCmdStatsHook:
+    {
         device.StatsHook();
+        MutexLockGuard lock(m_StatsLock);
+        m_FrameStats = device.GetFrameStats();
         return false;
+    }
     case kGfxCmdSetGlobalDepthBias:
     {
         const float bias = Read<float>(stream);

@@ -5,6 +5,8 @@
 #include <atomic>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/Mutex.h"
+#include "Runtime/GfxDevice/GfxDeviceStats.h"
 #include "Runtime/Core/Threads/LockFreeQueue.h"
 #include "Runtime/Core/Threads/Semaphore.h"
 
@@ -76,6 +78,9 @@ public:
     // Program creation for any thread: the request is queued and the render thread runs it at its
     // next command boundary or wait. wake rouses a render thread that waits for commands; the
     // stream's own writer instead sends the command that drains the queue.
+    // The device's statistics as the render thread last copied them (on each StatsHook command).
+    void GetFrameStats(GfxDeviceStats& out);
+
     void QueueGpuProgramRequest(GpuProgramCreateRequest& request, bool wake);
     void DrainGpuProgramRequests();
     // True once an unknown command id was read from the main stream: item boundaries are lost,
@@ -103,5 +108,7 @@ private:
     std::atomic<UInt32> m_CompletedCpuFence{0};
     std::atomic<bool> m_Lost{false};
     LockFreeQueue m_Requests{kMemThread};
+    Mutex m_StatsLock;
+    GfxDeviceStats m_FrameStats;
     bool m_OwnsDevice = true;
 };

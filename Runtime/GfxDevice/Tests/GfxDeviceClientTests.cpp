@@ -661,6 +661,29 @@ TEST(GfxDeviceClient, ReadbackStatusIsPendingAtOnceAndPollingNeverWaits)
     client.SyncWithGPU();
 }
 
+// The main thread reads the counters of a frame the render thread has finished: each StatsHook
+// hands back what the previous one had the worker copy.
+TEST(GfxDeviceClient, StatsHookReportsTheRenderThreadsCountersOneHookLater)
+{
+    ClientTestRig rig(kClientTestThreaded);
+    GfxDeviceClient& client = *rig.client;
+    client.AcquireThreadOwnership(); // the device's counters are touched only by its holder
+    rig.device->GetFrameStats().draw.drawCalls = 7;
+    rig.device->GetFrameStats().draw.triangles = 900;
+    client.ReleaseThreadOwnership();
+    client.StatsHook();
+    EXPECT_EQ(client.GetFrameStats().draw.drawCalls, 0u); // nothing copied by the worker yet
+    client.SyncWithGPU();
+    client.StatsHook();
+    EXPECT_EQ(client.GetFrameStats().draw.drawCalls, 7u);
+    EXPECT_EQ(client.GetFrameStats().draw.triangles, 900u);
+
+    ClientTestRig direct(kClientTestPassThrough);
+    direct.device->GetFrameStats().draw.batches = 4;
+    direct.client->StatsHook();
+    EXPECT_EQ(direct.client->GetFrameStats().draw.batches, 4u);
+}
+
 // ---------------------------------------------------------------- programs from any thread
 
 // Only the client's own thread writes the stream; a second writer would interleave its bytes with
