@@ -64,7 +64,7 @@ ThreadedStreamBuffer::~ThreadedStreamBuffer()
 
 // ---------------------------------------------------------------- producer
 
-void* ThreadedStreamBuffer::GetWriteDataPointer(UInt32 size, UInt32 alignment)
+void* ThreadedStreamBuffer::GetWriteDataPointerChecked(UInt32 size, UInt32 alignment)
 {
     ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
     ENGINE_ASSERT(m_Mode != kModeReadOnly);

@@ -43,7 +43,20 @@ public:
     // Room for one item at the alignment (power of two, at most 64). In ring mode an item may be
     // at most half the ring (the in-place limit; larger data goes through WriteStreamingData):
     // a larger request asserts and answers null.
-    void* GetWriteDataPointer(UInt32 size, UInt32 alignment);
+    // The common case (the item fits below the write limit) is inline: command writers reserve
+    // several items per call.
+    void* GetWriteDataPointer(UInt32 size, UInt32 alignment)
+    {
+        const UInt32 start = (m_Write.pos + alignment - 1) & ~(alignment - 1);
+        const UInt32 end = start + size;
+        if (end <= m_Write.end && end >= start && m_Mode != kModeReadOnly && (alignment & (alignment - 1)) == 0 &&
+            alignment - 1 < kMaxAlignment && (m_Mode != kModeRing || size <= m_BufferSize / 2))
+        {
+            m_Write.pos = end;
+            return m_Buffer + start;
+        }
+        return GetWriteDataPointerChecked(size, alignment);
+    }
     template <class T>
     void WriteValueType(const T& value, UInt32 alignment = alignof(T) < 4 ? 4 : alignof(T))
     {
@@ -105,6 +118,7 @@ public:
     void SetProducerWaitHook(WaitHook hook) { m_ProducerWaitHook = hook; }
 
 private:
+    void* GetWriteDataPointerChecked(UInt32 size, UInt32 alignment);
     UInt32 StreamingPieceSize(UInt32 pieceSize, UInt32 alignment) const;
     UInt32 WriteLimitNow() const;
     void Grow(UInt32 requiredEnd);
