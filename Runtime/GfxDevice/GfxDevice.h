@@ -31,6 +31,8 @@ struct GfxBuffer
 
 // Called at the end of every frame with phase 0, then phase 1.
 typedef void (*GfxEndOfFrameCallback)(GfxDevice& device, int phase);
+// Called on the calling thread and on the device's thread (onDeviceThread 1 there).
+typedef void (*GfxBothThreadsCallback)(GfxDevice& device, int onDeviceThread);
 
 // Bits of GfxDevice::GetBuiltinMatricesChanged.
 enum GfxBuiltinMatrixBits : UInt32

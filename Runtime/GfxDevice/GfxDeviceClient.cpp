@@ -1008,6 +1008,18 @@ void GfxDeviceClient::EndFrame()
     WriteCommand(*m_CurrentStream, kGfxCmdEndFrame);
 }
 
+void GfxDeviceClient::InvokeOnBothThreads(GfxBothThreadsCallback callback)
+{
+    if (callback == nullptr)
+        return;
+    if (!m_Serialize)
+        return callback(*this, 1);
+    callback(*this, 0);
+    WriteCommand(*m_CurrentStream, kGfxCmdInvokeOnBothThreads);
+    Write(*m_CurrentStream, callback, 8);
+    m_CurrentStream->WriteSubmitData();
+}
+
 void GfxDeviceClient::PresentFrame()
 {
     PresentFrameEx(-1);

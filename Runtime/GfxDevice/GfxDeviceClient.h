@@ -144,6 +144,7 @@ public:
     void SubmitFrame() override;
     void BeginFrame() override;
     void EndFrame() override;
+    void InvokeOnBothThreads(GfxBothThreadsCallback callback) override;
     void PresentFrame() override;
     void PresentFrameEx(int index) override;
     bool IsValidState() override;

@@ -4,6 +4,12 @@
 
 void GfxDevice::SubmitFrame() {}
 
+void GfxDevice::InvokeOnBothThreads(GfxBothThreadsCallback callback)
+{
+    if (callback != nullptr)
+        callback(*this, 1);
+}
+
 void GfxDevice::PresentFrameEx(int)
 {
     PresentFrame();

@@ -560,6 +560,14 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
             m_PresentSemaphore.Signal();
         return false;
     }
+    case kGfxCmdInvokeOnBothThreads:
+    {
+        const GfxBothThreadsCallback callback = Read<GfxBothThreadsCallback>(stream, 8);
+        stream.ReadReleaseData();
+        if (callback != nullptr)
+            callback(device, 1);
+        return false;
+    }
     case kGfxCmdFinishRendering:
         device.FinishRendering();
         return false;

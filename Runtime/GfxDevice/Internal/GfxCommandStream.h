@@ -51,6 +51,7 @@ enum GfxCommand : UInt32
     kGfxCmdReserveSharedGeometry = 10046,
     kGfxCmdSubmitFrame = 10094,
     kGfxCmdBeginFrame = 10095,
+    kGfxCmdInvokeOnBothThreads = 10097,
     kGfxCmdEndFrame = 10096,
     kGfxCmdPresentFrameEx = 10098,
     kGfxCmdFinishRendering = 10101,

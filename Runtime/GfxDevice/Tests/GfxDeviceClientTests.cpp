@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -682,6 +683,45 @@ TEST(GfxDeviceClient, StatsHookReportsTheRenderThreadsCountersOneHookLater)
     direct.device->GetFrameStats().draw.batches = 4;
     direct.client->StatsHook();
     EXPECT_EQ(direct.client->GetFrameStats().draw.batches, 4u);
+}
+
+struct ClientTestsBothThreadsCall
+{
+    const GfxDevice* device;
+    int onDeviceThread;
+    std::thread::id thread;
+};
+std::vector<ClientTestsBothThreadsCall> s_ClientTestsBothThreadsCalls;
+std::mutex s_ClientTestsBothThreadsLock;
+
+void ClientTests_BothThreadsCallback(GfxDevice& device, int onDeviceThread)
+{
+    std::lock_guard<std::mutex> lock(s_ClientTestsBothThreadsLock);
+    s_ClientTestsBothThreadsCalls.push_back({&device, onDeviceThread, std::this_thread::get_id()});
+}
+
+TEST(GfxDeviceClient, InvokeOnBothThreadsRunsHereWithTheClientAndThereWithTheDevice)
+{
+    {
+        ClientTestRig rig(kClientTestThreaded);
+        s_ClientTestsBothThreadsCalls.clear();
+        rig.client->InvokeOnBothThreads(&ClientTests_BothThreadsCallback);
+        rig.client->SyncWithGPU();
+        std::lock_guard<std::mutex> lock(s_ClientTestsBothThreadsLock);
+        ASSERT_EQ(s_ClientTestsBothThreadsCalls.size(), 2u);
+        EXPECT_EQ(s_ClientTestsBothThreadsCalls[0].device, rig.client.get());
+        EXPECT_EQ(s_ClientTestsBothThreadsCalls[0].onDeviceThread, 0);
+        EXPECT_EQ(s_ClientTestsBothThreadsCalls[0].thread, std::this_thread::get_id());
+        EXPECT_EQ(s_ClientTestsBothThreadsCalls[1].device, rig.device);
+        EXPECT_EQ(s_ClientTestsBothThreadsCalls[1].onDeviceThread, 1);
+        EXPECT_NE(s_ClientTestsBothThreadsCalls[1].thread, std::this_thread::get_id());
+    }
+    ClientTestRig rig(kClientTestPassThrough);
+    s_ClientTestsBothThreadsCalls.clear();
+    rig.client->InvokeOnBothThreads(&ClientTests_BothThreadsCallback);
+    ASSERT_EQ(s_ClientTestsBothThreadsCalls.size(), 1u);
+    EXPECT_EQ(s_ClientTestsBothThreadsCalls[0].device, rig.client.get());
+    EXPECT_EQ(s_ClientTestsBothThreadsCalls[0].onDeviceThread, 1);
 }
 
 // ---------------------------------------------------------------- programs from any thread
