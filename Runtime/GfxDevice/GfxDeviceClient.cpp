@@ -721,6 +721,50 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
     m_CurrentStream->WriteSubmitData();
 }
 
+void GfxDeviceClient::DestroyGpuProgramObject(GfxDeletable* object)
+{
+    if (!m_Serialize || IsRealGfxDeviceThread())
+        return m_RealDevice->DestroyGpuProgramObject(object);
+    WriteCommand(*m_CurrentStream, kGfxCmdDestroyGpuProgramObject);
+    WritePointer(*m_CurrentStream, object);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetConstantBuffers(keys, bindPoints, count, stage);
+    const UInt32 n = count > 0 && keys != nullptr && bindPoints != nullptr ? UInt32(count) : 0u;
+    if (!ClientListFits(*m_CurrentStream, size_t(n) * 8, "SetConstantBuffers"))
+        return;
+    WriteCommand(*m_CurrentStream, kGfxCmdSetConstantBuffers);
+    Write<UInt64>(*m_CurrentStream, n, 8);
+    WriteBytes(*m_CurrentStream, keys, n * 8, 8);
+    // Bind points travel as 8-byte items.
+    UInt64* points = static_cast<UInt64*>(m_CurrentStream->GetWriteDataPointer(n * 8, 8));
+    for (UInt32 i = 0; i < n && points != nullptr; ++i)
+        points[i] = UInt64(SInt64(bindPoints[i]));
+    Write<UInt32>(*m_CurrentStream, UInt32(stage));
+}
+
+void GfxDeviceClient::ReserveSharedGeometry(int kind, UInt64 count, UInt64 stride)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ReserveSharedGeometry(kind, count, stride);
+    const GfxReserveGeometryPayload payload = {kind, 0, count, stride};
+    WriteCommand(*m_CurrentStream, kGfxCmdReserveSharedGeometry);
+    Write(*m_CurrentStream, payload, 8);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::CompleteAllGeometryJobs()
+{
+    if (!m_Serialize)
+        return m_RealDevice->CompleteAllGeometryJobs();
+    WriteCommand(*m_CurrentStream, kGfxCmdCompleteAllGeometryJobs);
+    m_CurrentStream->WriteSubmitData();
+}
+
 void GfxDeviceClient::UpdateConstantBuffer(UInt64 bufferKey, const void* data, size_t size)
 {
     if (!m_Serialize)

@@ -122,7 +122,11 @@ public:
     // the client's own thread writes into the stream: other threads queue their request and wait.
     GpuProgram* CreateGpuProgram(int programType, const char* source, void* output) override;
     void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroyGpuProgramObject(GfxDeletable* object) override;
     void UpdateConstantBuffer(UInt64 bufferKey, const void* data, size_t size) override;
+    void SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage) override;
+    void ReserveSharedGeometry(int kind, UInt64 count, UInt64 stride) override;
+    void CompleteAllGeometryJobs() override;
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;

@@ -418,6 +418,38 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         ReleaseBulkData(stream, m_Scratch);
         return false;
     }
+    case kGfxCmdDestroyGpuProgramObject:
+        device.DestroyGpuProgramObject(ReadPointer<GfxDeletable>(stream));
+        stream.ReadReleaseData();
+        return false;
+    case kGfxCmdSetConstantBuffers:
+    {
+        const UInt64 count = Read<UInt64>(stream, 8);
+        const UInt32 n = count * 8 <= InlineLimit(stream) ? UInt32(count) : 0u;
+        dynamic_array<UInt64> keys(n, kMemTempAlloc);
+        dynamic_array<int> points(n, kMemTempAlloc);
+        const void* keyBytes = ReadBytes(stream, n * 8, 8);
+        if (keyBytes != nullptr && n != 0)
+            std::memcpy(keys.data(), keyBytes, n * 8);
+        const UInt64* pointItems = static_cast<const UInt64*>(ReadBytes(stream, n * 8, 8));
+        for (UInt32 i = 0; i < n && pointItems != nullptr; ++i)
+            points[i] = int(SInt64(pointItems[i]));
+        const UInt32 stage = Read<UInt32>(stream);
+        device.SetConstantBuffers(n != 0 ? keys.data() : nullptr, n != 0 ? points.data() : nullptr, SInt32(n),
+                                  ShaderType(stage));
+        return false;
+    }
+    case kGfxCmdReserveSharedGeometry:
+    {
+        const GfxReserveGeometryPayload p = Read<GfxReserveGeometryPayload>(stream, 8);
+        device.ReserveSharedGeometry(p.kind, p.count, p.stride);
+        stream.ReadReleaseData();
+        return false;
+    }
+    case kGfxCmdCompleteAllGeometryJobs:
+        device.CompleteAllGeometryJobs();
+        stream.ReadReleaseData();
+        return false;
     case kGfxCmdInitializeBuffer:
     {
         GfxBuffer* buffer = ReadPointer<GfxBuffer>(stream);

@@ -46,6 +46,7 @@ enum GfxCommand : UInt32
     kGfxCmdSetTextureSamplerBindings = 10033,
     kGfxCmdDestroyGpuProgram = 10038,
     kGfxCmdUpdateConstantBuffer = 10039,
+    kGfxCmdSetConstantBuffers = 10040,
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
@@ -87,6 +88,7 @@ enum GfxCommand : UInt32
     kGfxCmdBeginRenderPass = 10199,
     kGfxCmdNextSubPass = 10200,
     kGfxCmdEndRenderPass = 10201,
+    kGfxCmdDestroyGpuProgramObject = 10194,
     kGfxCmdEndNestedStream = 10204,
     kGfxCmdCreateGpuProgram = 10205,
     kGfxCmdLast = 10215,
@@ -131,6 +133,14 @@ struct GfxBufferWriteHeader // 10127, 8-aligned
     GfxBuffer* buffer;
     UInt64 offset;
     UInt64 length;
+};
+
+struct GfxReserveGeometryPayload // 10046, 8-aligned
+{
+    SInt32 kind;
+    UInt32 pad;
+    UInt64 count;
+    UInt64 stride;
 };
 
 struct GfxListHeader // 10032 and 10033: stage and count

@@ -121,6 +121,13 @@ void ClientOracleDevice::UpdateConstantBuffer(UInt64 bufferKey, const void* data
                                     Hex(data, data != nullptr ? size : 0));
 }
 
+void ClientOracleDevice::SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage)
+{
+    ClientOracleSlots::SetConstantBuffers(keys, bindPoints, count, stage);
+    const size_t n = count > 0 && keys != nullptr && bindPoints != nullptr ? size_t(count) : 0;
+    AppendToLast(" " + Hex(keys, n * 8) + " " + Hex(bindPoints, n * sizeof(int)));
+}
+
 void ClientOracleDevice::DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams,
                                      int streamCount, const DrawBuffersRange* ranges, int rangeCount,
                                      VertexDeclaration* declaration)

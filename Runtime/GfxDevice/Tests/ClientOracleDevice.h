@@ -119,6 +119,7 @@ public:
     void SetTextureSamplerBindings(ShaderType stage, int count, const GfxSamplerBinding* bindings) override;
     void SetStereoScissorRects(const RectInt* rects) override;
     void UpdateConstantBuffer(UInt64 bufferKey, const void* data, size_t size) override;
+    void SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
 

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/Tests/ClientOracleDevice.h"
 
 namespace
@@ -328,6 +329,19 @@ const ClientTestFamily kClientTestFamilies[] = {
          api.UpdateAsyncReadbackData(data, true);
          answers.push_back(std::to_string(data->status));
          api.DeleteAsyncReadbackData(data);
+     }},
+    {"constant buffers, geometry and program objects",
+     [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>&)
+     {
+         const UInt64 keys[3] = {(16ull << 32) | 1, (32ull << 32) | 2, (64ull << 32) | 3};
+         const int points[3] = {0, 4, -1};
+         api.SetConstantBuffers(keys, points, 3, kShaderVertex);
+         api.SetConstantBuffers(nullptr, nullptr, 0, kShaderFragment);
+         api.ReserveSharedGeometry(kGeometryChunkVertex, 100, 32);
+         api.ReserveSharedGeometry(kGeometryChunkIndex, 300, 2);
+         api.CompleteAllGeometryJobs();
+         api.DestroyGpuProgramObject(new GfxDeletable());
+         api.DestroyGpuProgramObject(nullptr);
      }},
     {"render passes",
      [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
