@@ -57,6 +57,8 @@ struct GfxBuffer
 
 // Called at the end of every frame with phase 0, then phase 1.
 typedef void (*GfxEndOfFrameCallback)(GfxDevice& device, int phase);
+// Called on the calling thread and on the device's thread (onDeviceThread 1 there).
+typedef void (*GfxBothThreadsCallback)(GfxDevice& device, int onDeviceThread);
 
 // Bits of GfxDevice::GetBuiltinMatricesChanged.
 enum GfxBuiltinMatrixBits : UInt32
@@ -208,6 +210,8 @@ protected:
         m_BackBufferColor = colour;
         m_BackBufferDepth = depth;
     }
+    // Frame bracketing that every device's BeginFrame and EndFrame share.
+    void SetInsideFrame(bool inside) { m_State.insideFrame = inside; }
 
 private:
     RenderSurfaceHandle CreateRenderSurfaceRecord(bool colour, TextureID texture, UInt16 width, UInt16 height,

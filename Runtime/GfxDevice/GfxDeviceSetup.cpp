@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/StringUtils.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -134,10 +136,14 @@ GfxDevice* CreateGfxDeviceForMode(GfxRendererKind renderer, UInt32)
     }
     else
     {
-        LOG_INFO("GfxDevice: creating device client; threaded=%i", IsThreadedGfxThreadMode(s_GfxThreadMode) ? 1 : 0);
-        // The device client is not part of this program yet: a mode that needs it cannot start.
-        LOG_ERROR("GfxDevice: the device client is not available; cannot run in thread mode %d",
-                  static_cast<int>(s_GfxThreadMode));
+        const bool threaded = IsThreadedGfxThreadMode(s_GfxThreadMode);
+        LOG_INFO("GfxDevice: creating device client; threaded=%i", threaded ? 1 : 0);
+        GfxDevice* real = CreateRealGfxDevice(renderer);
+        if (real != nullptr)
+        {
+            device = new GfxDeviceClient(real, threaded, GfxDeviceClient::kDefaultRingSize);
+            SetRealGfxDevice(real);
+        }
     }
     if (device == nullptr)
         s_GfxThreadMode = previous;

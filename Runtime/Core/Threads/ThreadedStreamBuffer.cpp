@@ -64,7 +64,7 @@ ThreadedStreamBuffer::~ThreadedStreamBuffer()
 
 // ---------------------------------------------------------------- producer
 
-void* ThreadedStreamBuffer::GetWriteDataPointer(UInt32 size, UInt32 alignment)
+void* ThreadedStreamBuffer::GetWriteDataPointerChecked(UInt32 size, UInt32 alignment)
 {
     ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
     ENGINE_ASSERT(m_Mode != kModeReadOnly);
@@ -259,6 +259,8 @@ bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
         return false;
     }
 
+    // Everything before the requested item has been read; captured before a wrap moves the base.
+    const UInt32 consumedBefore = m_ReadBase + m_ReadPos;
     const UInt32 size = end - position;
     if (end > m_BufferSize)
     {
@@ -280,6 +282,11 @@ bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
             continue;
         spins = 0;
 
+        if (m_ReleaseBeforeWait)
+        {
+            m_PublishedReadPos.store(consumedBefore, std::memory_order_seq_cst);
+            WakeProducer();
+        }
         m_ConsumerWaiting.store(1, std::memory_order_seq_cst);
         available = SInt32(m_PublishedWritePos.load(std::memory_order_seq_cst) - m_ReadBase);
         if (available >= SInt32(end))
@@ -347,6 +354,26 @@ UInt32 ThreadedStreamBuffer::ReadStreamingData(void* destination, UInt32 size, b
         m_ProducerSemaphore.Signal();
     }
     return recorded;
+}
+
+void ThreadedStreamBuffer::ReadSkipPublishedData()
+{
+    const UInt32 published = m_PublishedWritePos.load(std::memory_order_seq_cst);
+    if (m_Mode != kModeRing)
+    {
+        m_ReadPos = m_ReadEnd = published;
+        return;
+    }
+    // The producer is at most one lap ahead of the consumer's base; an offset of exactly one ring
+    // means the end of this lap, which the next read wraps from.
+    UInt32 ahead = published - m_ReadBase;
+    if (ahead > m_BufferSize)
+    {
+        m_ReadBase += m_BufferSize;
+        ahead -= m_BufferSize;
+    }
+    m_ReadPos = m_ReadEnd = ahead;
+    ReadReleaseData();
 }
 
 // ---------------------------------------------------------------- growable

@@ -43,7 +43,20 @@ public:
     // Room for one item at the alignment (power of two, at most 64). In ring mode an item may be
     // at most half the ring (the in-place limit; larger data goes through WriteStreamingData):
     // a larger request asserts and answers null.
-    void* GetWriteDataPointer(UInt32 size, UInt32 alignment);
+    // The common case (the item fits below the write limit) is inline: command writers reserve
+    // several items per call.
+    void* GetWriteDataPointer(UInt32 size, UInt32 alignment)
+    {
+        const UInt32 start = (m_Write.pos + alignment - 1) & ~(alignment - 1);
+        const UInt32 end = start + size;
+        if (end <= m_Write.end && end >= start && m_Mode != kModeReadOnly && (alignment & (alignment - 1)) == 0 &&
+            alignment - 1 < kMaxAlignment && (m_Mode != kModeRing || size <= m_BufferSize / 2))
+        {
+            m_Write.pos = end;
+            return m_Buffer + start;
+        }
+        return GetWriteDataPointerChecked(size, alignment);
+    }
     template <class T>
     void WriteValueType(const T& value, UInt32 alignment = alignof(T) < 4 ? 4 : alignof(T))
     {
@@ -85,6 +98,9 @@ public:
     UInt32 ReadStreamingData(void* destination, UInt32 size, bool forceWake = false, UInt32 alignment = 4,
                              UInt32 pieceSize = 0);
     void WakeProducer();
+    // Drops everything published so far unread and hands the space back: for a consumer that can
+    // no longer tell where the next item starts and must keep the producer from waiting forever.
+    void ReadSkipPublishedData();
 
     // ---- growable streams ----
     // Empties the stream for a new recording (both sides start again at 0).
@@ -95,9 +111,14 @@ public:
     Mode GetMode() const { return m_Mode; }
 
     void SetConsumerWaitHook(WaitHook hook) { m_ConsumerWaitHook = hook; }
+    // For consumers that copy every item out before asking for the next one: before the consumer
+    // blocks for data it hands back everything read so far. Without it a consumer that releases
+    // only now and then can sit on ring space that a waiting producer needs, and both wait.
+    void SetConsumerReleasesBeforeWait(bool enable) { m_ReleaseBeforeWait = enable; }
     void SetProducerWaitHook(WaitHook hook) { m_ProducerWaitHook = hook; }
 
 private:
+    void* GetWriteDataPointerChecked(UInt32 size, UInt32 alignment);
     UInt32 StreamingPieceSize(UInt32 pieceSize, UInt32 alignment) const;
     UInt32 WriteLimitNow() const;
     void Grow(UInt32 requiredEnd);
@@ -122,6 +143,7 @@ private:
     std::atomic<UInt32> m_ProducerWaiting{0};
     WaitHook m_ConsumerWaitHook = nullptr;
     bool m_LoggedReadPastEnd = false;
+    bool m_ReleaseBeforeWait = false;
 
     alignas(64) char* m_Buffer = nullptr;
     UInt32 m_BufferSize = 0;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 
@@ -105,11 +106,31 @@ TEST(GfxDeviceSetup, ABackEndThatIsNotBuiltFailsAndRestoresTheMode)
         EXPECT_FALSE(IsRealGfxDevice());
         // The mode chosen from the options stays; the renderer's narrowing is undone.
         EXPECT_EQ(GetGfxThreadMode(), kGfxThreadModeThreaded) << api;
-        // Renderer numbers 4 (no renderer) and 16 keep the threaded mode and so need the client.
-        const std::string expected = api == 3 ? "is not built into this program"
-                                              : "the device client is not available";
-        EXPECT_TRUE(capture.Contains(expected.c_str())) << api;
+        // Renderer numbers 4 (no renderer) and 16 keep the threaded mode and so go through the
+        // client, which is given up when its real device cannot be made.
+        EXPECT_TRUE(capture.Contains("is not built into this program")) << api;
+        EXPECT_EQ(capture.Contains("GfxDevice: creating device client; threaded=1"), api != 3) << api;
     }
+}
+
+TEST(GfxDeviceSetup, AThreadedRendererGetsTheClientWithItsRenderThread)
+{
+    SetupTestGlobalsScope scope;
+    RegisterGfxBackEnd(kGfxRendererMetal, SetupTestCreateRecordingDevice);
+    GfxDeviceStartOptions options;
+    options.threading.processorCount = 4;
+    options.shellAPI = 4;
+    GfxDevice* device = InitializeGfxDevice(options);
+    RegisterGfxBackEnd(kGfxRendererMetal, nullptr);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetGfxThreadMode(), kGfxThreadModeThreaded);
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(client, nullptr);
+    EXPECT_TRUE(client->IsThreaded());
+    EXPECT_NE(&GetRealGfxDevice(), device);
+    EXPECT_FALSE(IsRealGfxDeviceThread()); // the render thread holds the device
+    DestroyGfxDevice();                    // stops the thread and destroys the real device
+    EXPECT_FALSE(IsRealGfxDevice());
 }
 
 TEST(GfxDeviceSetup, ARegisteredBackEndIsCreatedDirectAndInstalled)

@@ -247,6 +247,31 @@ TEST(ThreadedStreamBuffer, BlockedSidesWakeAndCallHooksInPairs)
     EXPECT_FALSE(s_hookPairBroken.load());
 }
 
+// A consumer that copies items out and never releases by itself still lets a producer that has
+// filled the ring go on: it hands its reads back before it blocks.
+TEST(ThreadedStreamBuffer, ConsumerReleasingBeforeWaitNeverStallsTheProducer)
+{
+    ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 256, kMemThread);
+    stream.SetConsumerReleasesBeforeWait(true);
+    const UInt32 kCount = 5000; // many laps of the ring
+    std::thread producer(
+        [&]
+        {
+            for (UInt32 i = 0; i < kCount; ++i)
+            {
+                stream.WriteValueType<UInt64>(UInt64(i) * 3u, 8);
+                if (i % 7 == 0)
+                    stream.WriteSubmitData();
+            }
+            stream.WriteSubmitData();
+        });
+    UInt32 bad = 0;
+    for (UInt32 i = 0; i < kCount; ++i)
+        bad += *stream.ReadValueType<UInt64>(8) != UInt64(i) * 3u ? 1u : 0u;
+    producer.join();
+    EXPECT_EQ(bad, 0u);
+}
+
 TEST(ThreadedStreamBuffer, OversizeInPlaceItemIsRefused)
 {
     ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeRing, 256, kMemThread);

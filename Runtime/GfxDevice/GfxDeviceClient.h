@@ -1,0 +1,232 @@
+// GfxDeviceClient: the device the main thread talks to when rendering goes through a client. Each
+// operation is forwarded to the real device at once, written as a command into the command stream
+// for the render-thread worker, or answered from state the client mirrors, so getters never wait
+// for the render thread.
+//
+// The client has four states, from two flags: direct pass-through (neither), threaded (both),
+// main-thread ownership (threaded, not serialising: the main thread holds the real device), and
+// render thread stopped (neither, for good).
+//
+// Operations whose command has no encoding here go to the real device under thread ownership:
+// correct in every state, but each such call waits for the render thread twice.
+#pragma once
+#include <memory>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+class ThreadedStreamBuffer;
+
+// The client's read-back record: the worker fills realData and reports each request's outcome.
+class ThreadedAsyncReadbackData : public GfxAsyncReadbackData
+{
+public:
+    GfxAsyncReadbackData* realData = nullptr;
+    UInt32 requestNumber = 0;
+    std::atomic<SInt32> completedRequest{-1};
+    std::atomic<SInt32> completedStatus{kGfxAsyncReadbackError};
+};
+class GfxDeviceWorker;
+struct GfxDeviceClientCaches;
+
+// Every operation as a call on the real device made under thread ownership. The client overrides
+// the operations it streams or answers itself; any operation added to the interface later is
+// correct through the client from the start.
+class GfxDeviceClientSlots : public GfxDevice
+{
+public:
+#define KOVRA_GFX_SLOT(slot, kind, returnType, name, parameters, arguments) returnType name parameters override;
+#include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#undef KOVRA_GFX_SLOT
+
+    // Brackets a call made straight on the real device: takes ownership when the render thread
+    // holds it (answers whether it did) and gives it back afterwards.
+    virtual bool BeginDirectCall() = 0;
+    virtual void EndDirectCall(bool acquired) = 0;
+    virtual GfxDevice& RealDevice() = 0;
+};
+
+class GfxDeviceClient : public GfxDeviceClientSlots
+{
+public:
+    static constexpr UInt32 kDefaultRingSize = 0x800000;
+
+    // Wraps realDevice (owned from here on; destroyed with the worker). threaded starts the render
+    // thread "KovraGfxDeviceWorker" with a main stream of ringSize bytes; otherwise every call goes
+    // straight to the real device.
+    GfxDeviceClient(GfxDevice* realDevice, bool threaded, UInt32 ringSize = kDefaultRingSize);
+    ~GfxDeviceClient() override;
+
+    bool IsThreaded() const { return m_Threaded; }
+    bool IsSerializing() const { return m_Serialize; }
+    // Ends the render thread for good: the calling thread takes the real device and the client
+    // forwards every later call to it.
+    void StopRenderThread();
+    // The stream commands are written into now (null when the client has no render thread).
+    ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
+
+    // ---- operations the client streams, answers or keeps from its own state
+    void InvalidateState() override;
+    int GetGpuType() override;
+    void SetActiveTier(int tier) override;
+    void SetDeviceHint(int value) override;
+    void Clear(UInt32 clearFlags, const float* colour, float depth, int stencil) override;
+    void SetFlipProjectionY(bool flip) override;
+    void BlendBarrier() override;
+    int GetParallelJobCount(int itemCount) override;
+    int GetMinItemsPerJob() override;
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int stencilRef) override;
+    void SetDefaultStencilRef(int stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetReverseCulling(bool enable) override;
+    void SetForceCullMode(int cullMode) override;
+    void SetWireframe(bool enable) override;
+    bool GetWireframe() override;
+    void SetWorldMatrixAndType(const Matrix4x4f& matrix, UInt32 transformType) override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+    void SetViewMatrix(const Matrix4x4f& matrix) override;
+    void SetProjectionMatrix(const Matrix4x4f& matrix) override;
+    void UpdateViewProjectionMatrix() override;
+    void UpdateStereoViewProjection(int eye) override;
+    void SetStereoMatrix(int eye, int matrixType, const Matrix4x4f& matrix) override;
+    void GetStereoMatrix(int eye, int matrixType, Matrix4x4f& out) override;
+    void SetStereoViewport(int eye, const RectInt& rect) override;
+    void SetStereoScissorRects(const RectInt* rects) override;
+    void SetStereoActiveEyeMask(UInt32 mask) override;
+    void SaveStereoState() override;
+    void RestoreStereoState() override;
+    const Matrix4x4f& GetWorldViewMatrix() override;
+    const Matrix4x4f& GetWorldMatrix() override;
+    const Matrix4x4f& GetViewMatrix() override;
+    const Matrix4x4f& GetProjectionMatrix() override;
+    const Matrix4x4f& GetDeviceProjectionMatrix() override;
+    void AdjustProjectionMatrixForDevice(Matrix4x4f& matrix, bool keepDepthRange, bool flipY) override;
+    void SetNegativeScaleWinding(bool negative) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override;
+    RectInt GetStereoEyeViewport() override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override;
+    RectInt GetScissorRect() override;
+    void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
+    void SetTextureSamplerBindings(ShaderType stage, int count, const GfxSamplerBinding* bindings) override;
+    // Any thread may create programs; they are made on the thread that holds the real device. Only
+    // the client's own thread writes into the stream: other threads queue their request and wait.
+    GpuProgram* CreateGpuProgram(int programType, const char* source, void* output) override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void DestroyGpuProgramObject(GfxDeletable* object) override;
+    void UpdateConstantBuffer(UInt64 bufferKey, const void* data, size_t size) override;
+    void SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage) override;
+    void ReserveSharedGeometry(int kind, UInt64 count, UInt64 stride) override;
+    void CompleteAllGeometryJobs() override;
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, UInt16 width, UInt16 height, int samples,
+                                                 int depth, TextureDimension dimension, int format,
+                                                 UInt32 flags) override;
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID texture, UInt16 width, UInt16 height, int samples,
+                                                 int depth, TextureDimension dimension, int format,
+                                                 UInt32 flags) override;
+    void DestroyRenderSurface(RenderSurfaceHandle& surface) override;
+    TextureID CreateTextureID() override;
+    void ReleaseTextureID(TextureID texture) override;
+    bool PresentsAfterDraw() override;
+    void SubmitFrame() override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void InvokeOnBothThreads(GfxBothThreadsCallback callback) override;
+    void PresentFrame() override;
+    void PresentFrameEx(int index) override;
+    bool IsValidState() override;
+    void FinishRendering() override;
+    void SyncWithGPU() override;
+    UInt32 InsertCPUFence() override;
+    bool HasCPUFencePassed(UInt32 fence) override;
+    void WaitOnCPUFence(UInt32 fence) override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void ImmediateVertex(float x, float y, float z) override;
+    void ImmediateNormal(float x, float y, float z) override;
+    void ImmediateColor(float r, float g, float b, float a) override;
+    void ImmediateTexCoordAll(float x, float y, float z) override;
+    void ImmediateTexCoord(int unit, float x, float y, float z) override;
+    void ImmediateBegin(GfxPrimitiveType primitive, UInt32 channelMask) override;
+    void ImmediateEnd() override;
+    void ResetFrameStats() override;
+    void StartStatsTimer() override;
+    GfxStatsTimerResult StopStatsTimer() override;
+    void SaveFrameStats() override;
+    void RestoreFrameStats() override;
+    void StatsHook() override;
+    void SetGlobalDepthBias(float bias, float slopeBias) override;
+    void GetGlobalDepthBias(float& bias, float& slopeBias) override;
+    // Read-back records are client proxies: the status is answered from what the worker last
+    // completed, without waiting, unless a wait is asked for.
+    GfxAsyncReadbackData* CreateAsyncReadbackData() override;
+    void DeleteAsyncReadbackData(GfxAsyncReadbackData* data) override;
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
+    void BeginRenderPassImpl(const RenderPassSetup& setup) override;
+    void NextSubPassImpl() override;
+    void EndRenderPassImpl() override;
+    UInt32 CreateComputeBufferID() override;
+    void FreeComputeBufferID(UInt32 id) override;
+
+protected:
+    bool BeginDirectCall() override;
+    void EndDirectCall(bool acquired) override;
+    GfxDevice& RealDevice() override { return *m_RealDevice; }
+
+private:
+    // Publishes what was written and waits until the worker has executed it.
+    void SubmitAndWait();
+    void WaitForPresent();
+
+    GfxDevice* m_RealDevice = nullptr;
+    std::unique_ptr<GfxDeviceWorker> m_Worker;
+    std::unique_ptr<ThreadedStreamBuffer> m_MainStream;
+    ThreadedStreamBuffer* m_CurrentStream = nullptr;
+    std::unique_ptr<GfxDeviceClientCaches> m_Caches;
+    uintptr_t m_WriterThread = 0; // the thread that writes the stream (the creating thread)
+    bool m_Threaded = false;
+    bool m_Serialize = false;
+    RectInt m_Viewport;
+    RectInt m_ScissorRect;
+    int m_ScissorEnabled = -1; // -1 until the first scissor call
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+    int m_ThreadOwnershipCount = 0;
+    UInt32 m_LastCpuFence = 0;
+    int m_PresentCount = 0;
+    bool m_PresentPending = false;
+};
+
+// CPU fences are u32 sequence numbers that skip 0; a fence has passed once the completed counter
+// has reached it, compared by signed difference so the test holds across wrap-around.
+inline UInt32 NextCPUFence(UInt32 fence)
+{
+    return fence + 1 != 0 ? fence + 1 : 1;
+}
+inline bool HasCPUFencePassedCounter(UInt32 fence, UInt32 completed)
+{
+    return SInt32(fence - completed) < 1;
+}
+
+// The thread that issues real device commands (the render thread, or the thread that took the
+// device); the client calls the real device directly when asked on that thread.
+void SetGfxRenderThread(uintptr_t thread);
+bool IsRealGfxDeviceThread();

@@ -1,0 +1,262 @@
+// The device command stream: command identifiers and the item rules both sides share. The client
+// writes and the worker reads with these same routines, so item boundaries, alignment and the
+// choice of bulk-data form can never differ between the two sides.
+#pragma once
+#include <cstring>
+
+#include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+enum GfxCommand : UInt32
+{
+    kGfxCmdFirst = 10001,
+    kGfxCmdInvalidateState = 10001,
+    kGfxCmdSetDeviceHint = 10002,
+    kGfxCmdClear = 10003,
+    kGfxCmdSetReverseCulling = 10004,
+    kGfxCmdSetForceCullMode = 10005,
+    kGfxCmdSetFlipProjectionY = 10006,
+    kGfxCmdBlendBarrier = 10007,
+    kGfxCmdCreateBlendState = 10008,
+    kGfxCmdCreateDepthState = 10009,
+    kGfxCmdCreateStencilState = 10010,
+    kGfxCmdCreateRasterState = 10011,
+    kGfxCmdSetBlendState = 10012,
+    kGfxCmdSetDepthState = 10013,
+    kGfxCmdSetStencilState = 10014,
+    kGfxCmdSetRasterState = 10015,
+    kGfxCmdSetSRGBWrite = 10016,
+    kGfxCmdSetWorldMatrix = 10017,
+    kGfxCmdSetViewMatrix = 10018,
+    kGfxCmdSetProjectionMatrix = 10019,
+    kGfxCmdUpdateViewProjectionMatrix = 10020,
+    kGfxCmdSetStereoMatrix = 10021,
+    kGfxCmdUpdateStereoViewProjection = 10022,
+    kGfxCmdSetStereoActiveEyeMask = 10023,
+    kGfxCmdSaveStereoState = 10024,
+    kGfxCmdRestoreStereoState = 10025,
+    kGfxCmdSetNegativeScaleWinding = 10026,
+    kGfxCmdSetViewport = 10027,
+    kGfxCmdSetStereoViewport = 10028,
+    kGfxCmdSetStereoScissorRects = 10029,
+    kGfxCmdSetScissorRect = 10030,
+    kGfxCmdDisableScissor = 10031,
+    kGfxCmdSetTextures = 10032,
+    kGfxCmdSetTextureSamplerBindings = 10033,
+    kGfxCmdDestroyGpuProgram = 10038,
+    kGfxCmdUpdateConstantBuffer = 10039,
+    kGfxCmdSetConstantBuffers = 10040,
+    kGfxCmdCompleteAllGeometryJobs = 10043,
+    kGfxCmdWaitOnGeometryJobFence = 10045,
+    kGfxCmdReserveSharedGeometry = 10046,
+    kGfxCmdSubmitFrame = 10094,
+    kGfxCmdBeginFrame = 10095,
+    kGfxCmdInvokeOnBothThreads = 10097,
+    kGfxCmdEndFrame = 10096,
+    kGfxCmdPresentFrameEx = 10098,
+    kGfxCmdFinishRendering = 10101,
+    kGfxCmdSyncWithGPU = 10102,
+    kGfxCmdInsertCPUFence = 10103,
+    kGfxCmdImmediateVertex = 10104,
+    kGfxCmdImmediateNormal = 10105,
+    kGfxCmdImmediateColor = 10106,
+    kGfxCmdImmediateTexCoordAll = 10107,
+    kGfxCmdImmediateTexCoord = 10108,
+    kGfxCmdImmediateBegin = 10109,
+    kGfxCmdImmediateEnd = 10110,
+    kGfxCmdResetFrameStats = 10115,
+    kGfxCmdStartStatsTimer = 10116,
+    kGfxCmdStopStatsTimer = 10117,
+    kGfxCmdSaveFrameStats = 10118,
+    kGfxCmdRestoreFrameStats = 10119,
+    kGfxCmdStatsHook = 10120,
+    kGfxCmdSetGlobalDepthBias = 10121,
+    kGfxCmdSetWireframe = 10122,
+    kGfxCmdQuit = 10123,
+    kGfxCmdInitializeBuffer = 10124,
+    kGfxCmdDeleteBuffer = 10125,
+    kGfxCmdEndBufferWrite = 10127,
+    kGfxCmdDrawBuffers = 10131,
+    kGfxCmdEndDisplayList = 10137,
+    kGfxCmdReleaseThreadOwnership = 10150,
+    kGfxCmdCreateAsyncReadbackData = 10172,
+    kGfxCmdDeleteAsyncReadbackData = 10173,
+    kGfxCmdRequestAsyncReadback = 10174,
+    kGfxCmdUpdateAsyncReadbackData = 10175,
+    kGfxCmdAcquireThreadOwnership = 10151,
+    kGfxCmdBeginRenderPass = 10199,
+    kGfxCmdNextSubPass = 10200,
+    kGfxCmdEndRenderPass = 10201,
+    kGfxCmdDestroyGpuProgramObject = 10194,
+    kGfxCmdEndNestedStream = 10204,
+    kGfxCmdCreateGpuProgram = 10205,
+    kGfxCmdLast = 10215,
+};
+
+struct GfxBuffer;
+class VertexDeclaration;
+
+// Payload items written as one bracketed item; both sides use these records, so the layout
+// exists once.
+struct GfxClearPayload // 10003, 28 bytes
+{
+    UInt32 flags;
+    float colour[4];
+    float depth;
+    SInt32 stencil;
+};
+static_assert(sizeof(GfxClearPayload) == 28);
+
+struct GfxPresentPayload // 10098, 12 bytes
+{
+    UInt8 signal; // 1 when no present was pending: the worker signals the present semaphore
+    UInt8 zero[3];
+    SInt32 index;
+    SInt32 presentNumber;
+};
+static_assert(sizeof(GfxPresentPayload) == 12);
+
+struct GfxDrawBuffersHeader // 10131, 8-aligned, 32 bytes
+{
+    GfxBuffer* indexBuffer;
+    UInt32 indexStride;
+    SInt32 streamCount;
+    SInt32 rangeCount;
+    UInt32 pad;
+    VertexDeclaration* declaration;
+};
+static_assert(sizeof(GfxDrawBuffersHeader) == 32 || sizeof(void*) != 8);
+
+struct GfxBufferWriteHeader // 10127, 8-aligned
+{
+    GfxBuffer* buffer;
+    UInt64 offset;
+    UInt64 length;
+};
+
+struct GfxReserveGeometryPayload // 10046, 8-aligned
+{
+    SInt32 kind;
+    UInt32 pad;
+    UInt64 count;
+    UInt64 stride;
+};
+
+struct GfxListHeader // 10032 and 10033: stage and count
+{
+    SInt32 stage;
+    SInt32 count;
+};
+
+struct GfxVector3Payload // 10104, 10105, 10107
+{
+    float v[3];
+};
+
+struct GfxTexCoordPayload // 10108
+{
+    UInt32 unit;
+    float v[3];
+};
+
+struct GfxStereoScissorPayload // 10029
+{
+    RectInt rects[2];
+};
+
+// A read-back request record travels copied as is; its contents belong to the platform devices.
+static const UInt32 kGfxAsyncReadbackRequestSize = 56;
+
+namespace GfxStream
+{
+// Bulk data is pipelined in pieces of this size when it is larger than the in-place limit.
+static const UInt32 kStreamedChunkSize = 4096;
+
+inline UInt32 AlignUp4(UInt32 size)
+{
+    return (size + 3u) & ~3u;
+}
+
+// The largest block that travels inline: half of a ring, unlimited in a growable stream.
+inline UInt32 InlineLimit(const ThreadedStreamBuffer& stream)
+{
+    return stream.GetMode() == ThreadedStreamBuffer::kModeRing ? stream.GetBufferSize() / 2 : 0xFFFFFFFFu;
+}
+
+// One item: size rounded up to 4, started at the alignment; the pad bytes are zeroed so that
+// recorded streams are reproducible byte for byte.
+inline void WriteBytes(ThreadedStreamBuffer& stream, const void* data, UInt32 size, UInt32 alignment = 4)
+{
+    const UInt32 padded = AlignUp4(size);
+    char* p = static_cast<char*>(stream.GetWriteDataPointer(padded, alignment));
+    if (p == nullptr)
+        return;
+    if (size != 0)
+        std::memcpy(p, data, size);
+    if (padded != size)
+        std::memset(p + size, 0, padded - size);
+}
+
+template <class T>
+inline void Write(ThreadedStreamBuffer& stream, const T& value, UInt32 alignment = 4)
+{
+    WriteBytes(stream, &value, sizeof(T), alignment);
+}
+
+inline void WriteCommand(ThreadedStreamBuffer& stream, GfxCommand command)
+{
+    Write<UInt32>(stream, command);
+}
+
+inline void WriteBool(ThreadedStreamBuffer& stream, bool value)
+{
+    const UInt32 word = value ? 1u : 0u;
+    Write(stream, word);
+}
+
+inline void WritePointer(ThreadedStreamBuffer& stream, const void* pointer)
+{
+    Write(stream, pointer, 8);
+}
+
+// Bulk data in one of three forms, chosen from the by-reference flag and the in-place limit
+// exactly as ReadBulkData chooses.
+void WriteBulkData(ThreadedStreamBuffer& stream, const void* data, UInt32 length, bool byReference);
+
+// ---- reader side: every fixed item is copied out at once, so a reader never holds a pointer
+// into ring space that it has already handed back.
+
+inline const void* ReadBytes(ThreadedStreamBuffer& stream, UInt32 size, UInt32 alignment = 4)
+{
+    return stream.GetReadDataPointer(AlignUp4(size), alignment);
+}
+
+template <class T>
+inline T Read(ThreadedStreamBuffer& stream, UInt32 alignment = 4)
+{
+    T value{};
+    const void* p = ReadBytes(stream, sizeof(T), alignment);
+    if (p != nullptr)
+        std::memcpy(static_cast<void*>(&value), p, sizeof(T));
+    return value;
+}
+
+inline bool ReadBool(ThreadedStreamBuffer& stream)
+{
+    const UInt8* p = static_cast<const UInt8*>(ReadBytes(stream, 4));
+    return p != nullptr && p[0] != 0; // the other three bytes carry no meaning
+}
+
+template <class T>
+inline T* ReadPointer(ThreadedStreamBuffer& stream)
+{
+    return static_cast<T*>(Read<void*>(stream, 8));
+}
+
+// The mirror of WriteBulkData: the address of `length` readable bytes (in the stream, in the
+// caller's memory, or in scratch). Hands the consumed space back first, so the writer may go on.
+const void* ReadBulkData(ThreadedStreamBuffer& stream, UInt32 length, bool byReference, dynamic_array<UInt8>& scratch);
+// After the device call that used ReadBulkData: hands the space back and frees scratch storage.
+void ReleaseBulkData(ThreadedStreamBuffer& stream, dynamic_array<UInt8>& scratch);
+} // namespace GfxStream

@@ -1,0 +1,373 @@
+#include "Runtime/GfxDevice/Tests/ClientOracleDevice.h"
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "Runtime/Core/Jobs/JobTypes.h"
+
+void ClientOracleSlots::Log(const char* name, const std::string& arguments)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    m_Log.push_back(std::string(name) + "(" + arguments + ")");
+}
+
+void ClientOracleSlots::AppendToLast(const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    if (!m_Log.empty())
+        m_Log.back() += text;
+}
+
+std::vector<std::string> ClientOracleSlots::FullLog() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    return m_Log;
+}
+
+std::vector<std::string> ClientOracleSlots::WorkLog() const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    std::vector<std::string> out;
+    for (const std::string& record : m_Log)
+    {
+        // Hand-overs and fences are the client's synchronisation, not work; buffers are created on
+        // the caller's thread at once, so their place among streamed records varies; questions are
+        // answered by the client itself (the answers are compared on their own).
+        bool work = true;
+        for (const char* prefix : {"AcquireThreadOwnership(", "ReleaseThreadOwnership(", "CreateBuffer(",
+                                   "InsertCPUFence(", "WaitOnCPUFence(", "Get", "Is", "Has"})
+            work = work && record.rfind(prefix, 0) != 0;
+        if (work)
+            out.push_back(record);
+    }
+    return out;
+}
+
+size_t ClientOracleSlots::CountNamed(const char* name) const
+{
+    std::lock_guard<std::mutex> lock(m_Lock);
+    const std::string prefix = std::string(name) + "(";
+    size_t count = 0;
+    for (const std::string& record : m_Log)
+        count += record.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
+}
+
+std::string ClientOracleSlots::Hex(const void* data, size_t size) const
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    const UInt8* bytes = static_cast<const UInt8*>(data);
+    for (size_t i = 0; i < size; ++i)
+    {
+        text += kDigits[bytes[i] >> 4];
+        text += kDigits[bytes[i] & 15];
+    }
+    return text;
+}
+
+void ClientOracleSlots::AppendOne(std::string& text, float value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof(buffer), "%.9g,", static_cast<double>(value));
+    text += buffer;
+}
+
+int ClientOracleSlots::Ordinal(const void* pointer)
+{
+    if (pointer == nullptr)
+        return 0;
+    // Called inside an argument list built before Log takes the lock.
+    std::lock_guard<std::mutex> lock(m_Lock);
+    auto found = m_Ordinals.find(pointer);
+    if (found != m_Ordinals.end())
+        return found->second;
+    const int ordinal = static_cast<int>(m_Ordinals.size()) + 1;
+    m_Ordinals.emplace(pointer, ordinal);
+    return ordinal;
+}
+
+// ---------------------------------------------------------------- content of pointed-to data
+
+void ClientOracleDevice::Clear(UInt32 clearFlags, const float* colour, float depth, int stencil)
+{
+    ClientOracleSlots::Clear(clearFlags, colour, depth, stencil);
+    AppendToLast(colour != nullptr ? " colour " + Hex(colour, 16) : " no colour");
+}
+
+void ClientOracleDevice::SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings)
+{
+    ClientOracleSlots::SetTextures(stage, count, bindings);
+    AppendToLast(" " + Hex(bindings, count > 0 && bindings != nullptr ? size_t(count) * sizeof(*bindings) : 0));
+}
+
+void ClientOracleDevice::SetTextureSamplerBindings(ShaderType stage, int count, const GfxSamplerBinding* bindings)
+{
+    ClientOracleSlots::SetTextureSamplerBindings(stage, count, bindings);
+    AppendToLast(" " + Hex(bindings, count > 0 && bindings != nullptr ? size_t(count) * sizeof(*bindings) : 0));
+}
+
+void ClientOracleDevice::SetStereoScissorRects(const RectInt* rects)
+{
+    ClientOracleSlots::SetStereoScissorRects(rects);
+    AppendToLast(" " + Hex(rects, rects != nullptr ? 2 * sizeof(RectInt) : 0));
+}
+
+void ClientOracleDevice::UpdateConstantBuffer(UInt64 bufferKey, const void* data, size_t size)
+{
+    Log("UpdateConstantBuffer", std::to_string(bufferKey) + "," + std::to_string(size) + "," +
+                                    Hex(data, data != nullptr ? size : 0));
+}
+
+void ClientOracleDevice::SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage)
+{
+    ClientOracleSlots::SetConstantBuffers(keys, bindPoints, count, stage);
+    const size_t n = count > 0 && keys != nullptr && bindPoints != nullptr ? size_t(count) : 0;
+    AppendToLast(" " + Hex(keys, n * 8) + " " + Hex(bindPoints, n * sizeof(int)));
+}
+
+void ClientOracleDevice::DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams,
+                                     int streamCount, const DrawBuffersRange* ranges, int rangeCount,
+                                     VertexDeclaration* declaration)
+{
+    ClientOracleSlots::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount, declaration);
+    std::string text = " streams";
+    for (int i = 0; i < streamCount && streams != nullptr; ++i)
+        text += " #" + std::to_string(streams[i].buffer != nullptr ? 1 : 0) + "/" + std::to_string(streams[i].stride);
+    text += " ranges " + Hex(ranges, rangeCount > 0 && ranges != nullptr ? size_t(rangeCount) * sizeof(*ranges) : 0);
+    AppendToLast(text);
+}
+
+// ---------------------------------------------------------------- behaviour
+
+namespace
+{
+template <class Description, class Object>
+struct OracleStateTable
+{
+    struct Less
+    {
+        bool operator()(const Description& a, const Description& b) const
+        {
+            return std::memcmp(&a, &b, sizeof(Description)) < 0;
+        }
+    };
+    std::map<Description, std::unique_ptr<Object>, Less> objects;
+    Object* Get(const Description& description)
+    {
+        std::unique_ptr<Object>& slot = objects[description];
+        if (!slot)
+        {
+            slot = std::make_unique<Object>();
+            slot->sourceState = description;
+        }
+        return slot.get();
+    }
+};
+} // namespace
+
+struct ClientOracleDevice::States
+{
+    OracleStateTable<GfxBlendState, DeviceBlendState> blend;
+    OracleStateTable<GfxDepthState, DeviceDepthState> depth;
+    OracleStateTable<GfxStencilState, DeviceStencilState> stencil;
+    OracleStateTable<GfxRasterState, DeviceRasterState> raster;
+};
+
+ClientOracleDevice::ClientOracleDevice() : m_States(new States()) {}
+
+ClientOracleDevice::~ClientOracleDevice()
+{
+    ReleaseDeviceResources();
+    for (auto& entry : m_Buffers)
+        delete entry.first;
+    delete m_States;
+}
+
+DeviceBlendState* ClientOracleDevice::CreateBlendState(const GfxBlendState& state)
+{
+    ClientOracleSlots::CreateBlendState(state);
+    return m_States->blend.Get(state);
+}
+
+DeviceDepthState* ClientOracleDevice::CreateDepthState(const GfxDepthState& state)
+{
+    ClientOracleSlots::CreateDepthState(state);
+    return m_States->depth.Get(state);
+}
+
+DeviceStencilState* ClientOracleDevice::CreateStencilState(const GfxStencilState& state)
+{
+    ClientOracleSlots::CreateStencilState(state);
+    return m_States->stencil.Get(state);
+}
+
+DeviceRasterState* ClientOracleDevice::CreateRasterState(const GfxRasterState& state)
+{
+    ClientOracleSlots::CreateRasterState(state);
+    return m_States->raster.Get(state);
+}
+
+void ClientOracleDevice::SetViewport(const RectInt& rect)
+{
+    ClientOracleSlots::SetViewport(rect);
+    m_Viewport = rect;
+}
+
+RectInt ClientOracleDevice::GetViewport()
+{
+    return m_Viewport;
+}
+
+void ClientOracleDevice::SetScissorRect(const RectInt& rect)
+{
+    ClientOracleSlots::SetScissorRect(rect);
+    m_Scissor = rect;
+    m_ScissorEnabled = true;
+}
+
+void ClientOracleDevice::DisableScissor()
+{
+    ClientOracleSlots::DisableScissor();
+    m_ScissorEnabled = false;
+}
+
+bool ClientOracleDevice::IsScissorEnabled()
+{
+    return m_ScissorEnabled;
+}
+
+RectInt ClientOracleDevice::GetScissorRect()
+{
+    return m_Scissor;
+}
+
+void ClientOracleDevice::SetWireframe(bool enable)
+{
+    ClientOracleSlots::SetWireframe(enable);
+    m_Wireframe = enable;
+}
+
+bool ClientOracleDevice::GetWireframe()
+{
+    return m_Wireframe;
+}
+
+void ClientOracleDevice::SetSRGBWrite(bool enable)
+{
+    ClientOracleSlots::SetSRGBWrite(enable);
+    m_SRGBWrite = enable;
+}
+
+bool ClientOracleDevice::GetSRGBWrite()
+{
+    return m_SRGBWrite;
+}
+
+size_t ClientOracleDevice::GetRenderSurfaceRecordSize(bool colour)
+{
+    ClientOracleSlots::GetRenderSurfaceRecordSize(colour);
+    return sizeof(RenderSurfaceBase) + (colour ? 16 : 8);
+}
+
+bool ClientOracleDevice::PresentsAfterDraw()
+{
+    return true;
+}
+
+void ClientOracleDevice::BeginFrame()
+{
+    ClientOracleSlots::BeginFrame();
+    SetInsideFrame(true);
+    MarkStateDirty();
+}
+
+void ClientOracleDevice::EndFrame()
+{
+    ClientOracleSlots::EndFrame();
+    SetInsideFrame(false);
+}
+
+GfxBuffer* ClientOracleDevice::CreateBuffer(const GfxBufferDesc& desc)
+{
+    ClientOracleSlots::CreateBuffer(desc);
+    GfxBuffer* buffer = new GfxBuffer();
+    buffer->desc = desc;
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    m_Buffers[buffer].assign(size_t(desc.size), 0);
+    return buffer;
+}
+
+void ClientOracleDevice::InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags)
+{
+    ClientOracleSlots::InitializeBuffer(buffer, initialData, flags);
+    if (buffer == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    std::vector<UInt8>& memory = m_Buffers[buffer];
+    if (initialData != nullptr && !memory.empty())
+        std::memcpy(memory.data(), initialData, memory.size());
+    AppendToLast(" " + Hex(memory.data(), initialData != nullptr ? memory.size() : 0));
+}
+
+void* ClientOracleDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
+{
+    ClientOracleSlots::BeginBufferWrite(buffer, offset, size);
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    auto found = m_Buffers.find(buffer);
+    if (found == m_Buffers.end() || offset > found->second.size() || size > found->second.size() - offset)
+        return nullptr;
+    return found->second.data() + offset;
+}
+
+void ClientOracleDevice::DeleteBuffer(GfxBuffer* buffer)
+{
+    ClientOracleSlots::DeleteBuffer(buffer);
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    if (m_Buffers.erase(buffer) != 0)
+        delete buffer;
+}
+
+std::vector<UInt8> ClientOracleDevice::BufferContents(const GfxBuffer* buffer)
+{
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    auto found = m_Buffers.find(buffer);
+    return found != m_Buffers.end() ? found->second : std::vector<UInt8>();
+}
+
+GpuProgram* ClientOracleDevice::CreateGpuProgram(int programType, const char* source, void* output)
+{
+    ClientOracleSlots::CreateGpuProgram(programType, source, output);
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    m_Programs.emplace_back(new char(0));
+    GpuProgram* program = reinterpret_cast<GpuProgram*>(m_Programs.back().get());
+    m_ProgramThreads[program] = std::this_thread::get_id();
+    return program;
+}
+
+std::thread::id ClientOracleDevice::ProgramThread(const GpuProgram* program)
+{
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    auto found = m_ProgramThreads.find(program);
+    return found != m_ProgramThreads.end() ? found->second : std::thread::id();
+}
+
+void ClientOracleDevice::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest* request)
+{
+    Log("RequestAsyncReadback", std::to_string(Ordinal(data)) + "," + Hex(request, request != nullptr ? 56 : 0));
+    if (data == nullptr)
+        return;
+    data->status = 1;
+    m_ReadbackPolls[data] = 0;
+}
+
+void ClientOracleDevice::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait)
+{
+    ClientOracleSlots::UpdateAsyncReadbackData(data, wait);
+    if (data == nullptr || data->status != 1)
+        return;
+    if (wait || ++m_ReadbackPolls[data] >= 3)
+        data->status = 0;
+}

@@ -1,0 +1,174 @@
+// Test support for the device client: a device whose log can be compared between a direct run,
+// a run through the client without a thread and a run through the client with its render thread.
+// Unlike the plain recording device it is safe to call from two threads (the client calls a few
+// operations on the real device from its own thread), and data handed in by pointer is logged by
+// content, because through the stream it arrives at a different address.
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuSkinning.h"
+
+class ClientOracleSlots : public GfxThreadableDevice
+{
+public:
+#define KOVRA_ORACLE_RETURN_BASE(returnType, name, arguments) return GfxDevice::name arguments;
+#define KOVRA_ORACLE_RETURN_PURE(returnType, name, arguments) return OracleNeutral<returnType>();
+#define KOVRA_GFX_SLOT(slot, kind, returnType, name, parameters, arguments)                                  \
+    returnType name parameters override                                                                      \
+    {                                                                                                         \
+        Log(#name, OracleArguments arguments);                                                                \
+        KOVRA_ORACLE_RETURN_##kind(returnType, name, arguments)                                              \
+    }
+#include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#undef KOVRA_GFX_SLOT
+#undef KOVRA_ORACLE_RETURN_PURE
+#undef KOVRA_ORACLE_RETURN_BASE
+
+    // The log without the thread hand-over records, which only a threaded client produces.
+    std::vector<std::string> WorkLog() const;
+    // Every record, hand-over records included.
+    std::vector<std::string> FullLog() const;
+    size_t CountNamed(const char* name) const;
+
+protected:
+    template <class T>
+    static T OracleNeutral()
+    {
+        if constexpr (!std::is_void_v<T>)
+            return T{};
+    }
+    void Log(const char* name, const std::string& arguments);
+    // Appends text to the newest record of the calling operation.
+    void AppendToLast(const std::string& text);
+    std::string OracleArguments() { return std::string(); }
+    template <class... Rest>
+    std::string OracleArguments(const Rest&... rest)
+    {
+        std::string text;
+        (AppendOne(text, rest), ...);
+        return text;
+    }
+    std::string Hex(const void* data, size_t size) const;
+    int Ordinal(const void* pointer);
+
+private:
+    void AppendOne(std::string& text, bool value) { text += value ? "true," : "false,"; }
+    void AppendOne(std::string& text, int value) { text += std::to_string(value) + ","; }
+    void AppendOne(std::string& text, UInt32 value) { text += std::to_string(value) + ","; }
+    void AppendOne(std::string& text, UInt64 value) { text += std::to_string(value) + ","; }
+    void AppendOne(std::string& text, UInt16 value) { text += std::to_string(value) + ","; }
+    void AppendOne(std::string& text, float value);
+    void AppendOne(std::string& text, ShaderType value) { AppendOne(text, static_cast<int>(value)); }
+    void AppendOne(std::string& text, GfxPrimitiveType value) { AppendOne(text, static_cast<int>(value)); }
+    void AppendOne(std::string& text, TextureDimension value) { AppendOne(text, static_cast<int>(value)); }
+    void AppendOne(std::string& text, const Matrix4x4f& matrix) { text += Hex(&matrix, sizeof(matrix)) + ","; }
+    void AppendOne(std::string& text, const RectInt& rect) { text += Hex(&rect, sizeof(rect)) + ","; }
+    void AppendOne(std::string& text, const char* value) { text += value != nullptr ? value : "null"; }
+    template <class T>
+    void AppendOne(std::string& text, T* pointer)
+    {
+        // Device objects by ordinal; data by content, logged by the operations that know the size.
+        using Pointee = std::remove_cv_t<T>;
+        if constexpr (std::is_function_v<T> || std::is_arithmetic_v<Pointee> || std::is_void_v<Pointee> ||
+                      std::is_same_v<Pointee, RectInt> || std::is_same_v<Pointee, GfxTextureBinding> ||
+                      std::is_same_v<Pointee, GfxSamplerBinding> || std::is_same_v<Pointee, VertexStream> ||
+                      std::is_same_v<Pointee, DrawBuffersRange> || std::is_pointer_v<Pointee>)
+            text += pointer != nullptr ? "data," : "null,";
+        else
+            text += "#" + std::to_string(Ordinal(pointer)) + ",";
+    }
+    template <class T>
+    void AppendOne(std::string& text, const T& record)
+        requires std::is_trivially_copyable_v<T> && std::is_class_v<T>
+    {
+        text += Hex(&record, sizeof(T)) + ",";
+    }
+    void AppendOne(std::string& text, const JobFence&) { text += "fence,"; }
+    // Surfaces by ordinal, the rest of the record by content.
+    void AppendOne(std::string& text, const RenderTargetSetup& setup)
+    {
+        for (RenderSurfaceHandle surface : setup.colour)
+            text += "#" + std::to_string(Ordinal(surface)) + " ";
+        text += "#" + std::to_string(Ordinal(setup.depth)) + " ";
+        text += Hex(&setup.colourCount, offsetof(RenderTargetSetup, depthStoreAction) + 1 -
+                                            offsetof(RenderTargetSetup, colourCount)) +
+                ",";
+    }
+    void AppendOne(std::string& text, const RenderPassSetup&) { text += "pass,"; }
+
+    mutable std::mutex m_Lock;
+    std::vector<std::string> m_Log;
+    std::unordered_map<const void*, int> m_Ordinals;
+};
+
+class ClientOracleDevice : public ClientOracleSlots
+{
+public:
+    ClientOracleDevice();
+    ~ClientOracleDevice() override;
+
+    void Clear(UInt32 clearFlags, const float* colour, float depth, int stencil) override;
+    void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
+    void SetTextureSamplerBindings(ShaderType stage, int count, const GfxSamplerBinding* bindings) override;
+    void SetStereoScissorRects(const RectInt* rects) override;
+    void UpdateConstantBuffer(UInt64 bufferKey, const void* data, size_t size) override;
+    void SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage) override;
+    void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
+                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+
+    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
+    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
+    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
+    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
+
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() override;
+    RectInt GetScissorRect() override;
+    void SetWireframe(bool enable) override;
+    bool GetWireframe() override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    bool PresentsAfterDraw() override;
+    size_t GetRenderSurfaceRecordSize(bool colour) override;
+    // Read-backs are pending (status 1) after a request and done (0) after a waiting update or
+    // the third poll.
+    void RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest* request) override;
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool wait) override;
+    // A distinct program object per call; the thread each was made on is kept.
+    GpuProgram* CreateGpuProgram(int programType, const char* source, void* output) override;
+    std::thread::id ProgramThread(const GpuProgram* program);
+    void BeginFrame() override;
+    void EndFrame() override;
+
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    void InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    // The buffer's contents as the device holds them.
+    std::vector<UInt8> BufferContents(const GfxBuffer* buffer);
+
+private:
+    struct States;
+    States* m_States;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    bool m_ScissorEnabled = false;
+    bool m_Wireframe = false;
+    bool m_SRGBWrite = false;
+    std::mutex m_BufferLock;
+    std::vector<std::unique_ptr<char>> m_Programs;
+    std::unordered_map<const GfxAsyncReadbackData*, int> m_ReadbackPolls;
+    std::unordered_map<const GpuProgram*, std::thread::id> m_ProgramThreads;
+    std::unordered_map<const GfxBuffer*, std::vector<UInt8>> m_Buffers;
+};

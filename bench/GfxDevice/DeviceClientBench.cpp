@@ -1,0 +1,115 @@
+// Device calls through the client with its render thread next to the same calls made directly on
+// the same device: small state changes, draws, and bulk data through the command stream (inline
+// and streamed) next to a plain memcpy of the same bytes. The device executes nothing, so the
+// client's figures are its own cost on the calling thread.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+
+namespace
+{
+// Every operation answers neutrally; the base's bodies run where it has them.
+class BenchSinkDevice : public GfxThreadableDevice
+{
+public:
+#define KOVRA_BENCH_RETURN_BASE(returnType, name, arguments) return GfxDevice::name arguments;
+#define KOVRA_BENCH_RETURN_PURE(returnType, name, arguments)                                                 \
+    BenchIgnore arguments;                                                                                    \
+    return BenchNeutral<returnType>();
+#define KOVRA_GFX_SLOT(slot, kind, returnType, name, parameters, arguments)                                  \
+    returnType name parameters override { KOVRA_BENCH_RETURN_##kind(returnType, name, arguments) }
+#include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#undef KOVRA_GFX_SLOT
+#undef KOVRA_BENCH_RETURN_PURE
+#undef KOVRA_BENCH_RETURN_BASE
+
+private:
+    template <class... T>
+    static void BenchIgnore(const T&...)
+    {
+    }
+    template <class T>
+    static T BenchNeutral()
+    {
+        if constexpr (!std::is_void_v<T>)
+            return T{};
+    }
+};
+
+// Arg 0: the device itself; 1: the client with its render thread.
+std::unique_ptr<GfxDevice> BenchMakeDevice(int through)
+{
+    if (through == 0)
+        return std::make_unique<BenchSinkDevice>();
+    return std::make_unique<GfxDeviceClient>(new BenchSinkDevice(), true);
+}
+
+const char* BenchLabel(int through)
+{
+    return through == 0 ? "direct" : "client+worker";
+}
+
+void BM_SmallStateChanges(benchmark::State& state)
+{
+    std::unique_ptr<GfxDevice> device = BenchMakeDevice(int(state.range(0)));
+    int i = 0;
+    for (auto _ : state)
+    {
+        device->SetViewport(RectInt{i & 15, 0, 640, 480});
+        device->SetWireframe((i & 1) != 0);
+        device->SetStencilState(nullptr, i & 7);
+        device->SetGlobalDepthBias(float(i & 3), 0.5f);
+        ++i;
+    }
+    device->SyncWithGPU();
+    state.SetItemsProcessed(state.iterations() * 4);
+    state.SetLabel(BenchLabel(int(state.range(0))));
+}
+BENCHMARK(BM_SmallStateChanges)->Arg(0)->Arg(1);
+
+void BM_MatrixAndDraw(benchmark::State& state)
+{
+    std::unique_ptr<GfxDevice> device = BenchMakeDevice(int(state.range(0)));
+    Matrix4x4f world;
+    const VertexStream stream{nullptr, 32, 0};
+    DrawBuffersRange range{0, 0, 36, 0, 0, 24, 1, 0};
+    for (auto _ : state)
+    {
+        world.m_Data[12] += 1.0f;
+        device->SetWorldMatrix(world);
+        device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, nullptr);
+    }
+    device->SyncWithGPU();
+    state.SetItemsProcessed(state.iterations() * 2);
+    state.SetLabel(BenchLabel(int(state.range(0))));
+}
+BENCHMARK(BM_MatrixAndDraw)->Arg(0)->Arg(1);
+
+// Arg 0 bytes; arg 1: 0 memcpy, 1 through the stream (inline up to 4 MiB, streamed above).
+void BM_BulkData(benchmark::State& state)
+{
+    const size_t size = size_t(state.range(0));
+    std::vector<UInt8> source(size, 7);
+    std::vector<UInt8> target(size);
+    std::unique_ptr<GfxDevice> device = state.range(1) == 0 ? nullptr : BenchMakeDevice(1);
+    for (auto _ : state)
+    {
+        if (device)
+            device->UpdateConstantBuffer(1, source.data(), size);
+        else
+            std::memcpy(target.data(), source.data(), size);
+        benchmark::ClobberMemory();
+    }
+    if (device)
+        device->SyncWithGPU();
+    state.SetBytesProcessed(state.iterations() * int64_t(size));
+    state.SetLabel(state.range(1) == 0 ? "memcpy" : size > 0x400000 ? "stream, streamed" : "stream, inline");
+}
+BENCHMARK(BM_BulkData)->Args({64 << 10, 0})->Args({64 << 10, 1})->Args({6 << 20, 0})->Args({6 << 20, 1});
+} // namespace
