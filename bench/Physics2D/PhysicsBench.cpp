@@ -1,6 +1,7 @@
 // Step timing of the project's 2D solver against the peer library on the same scenes. Each run
 // builds the scene, warms up untimed, then times every Step; the counters report the median and
-// 95th percentile per step and the work done (contacts, awake bodies) as a sanity check that both
+// 95th percentile per step, the stepping thread's CPU time per step (the figure to compare on a
+// loaded machine for the serial step, where it is the whole step's work) and the work done (contacts, awake bodies) as a sanity check that both
 // simulate comparable things. CrossCheck reports how far the two trajectories drift apart on a
 // falling box and a small stack before any timing is trusted.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <vector>
+
+#include <time.h>
 
 #include "bench/Physics2D/BenchSim.h"
 
@@ -48,6 +51,13 @@ SceneDesc PhysicsBench_MakeScene(int id)
     }
 }
 
+double PhysicsBench_ThreadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
+}
+
 // Steps timed per run: enough for a stable median, small enough to keep the program quick.
 const int kTimedSteps = 200;
 
@@ -62,21 +72,26 @@ void PhysicsBench_Run(benchmark::State& state, bool peer, int workers)
         DisturbIfDue(scene, *sim, stepIndex++);
         sim->Step();
     }
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve(kTimedSteps);
+    cpuTimes.reserve(kTimedSteps);
     for (auto _ : state)
     {
         DisturbIfDue(scene, *sim, stepIndex++);
+        double cpuStart = PhysicsBench_ThreadCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         sim->Step();
         auto end = std::chrono::steady_clock::now();
+        cpuTimes.push_back(PhysicsBench_ThreadCpuSeconds() - cpuStart);
         double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         times.push_back(seconds);
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
     SimStats stats = sim->Stats();
     state.counters["median_us"] = times[times.size() / 2] * 1e6;
+    state.counters["median_cpu_us"] = cpuTimes[cpuTimes.size() / 2] * 1e6;
     state.counters["p95_us"] = times[(times.size() * 95) / 100] * 1e6;
     state.counters["contacts"] = stats.contacts;
     state.counters["awake"] = stats.awakeBodies;
