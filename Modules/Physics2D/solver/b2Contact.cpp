@@ -197,6 +197,8 @@ b2Contact::b2Contact(b2Fixture* fA, int indexA, b2Fixture* fB, int indexB)
     m_flags = e_enabledFlag;
     m_fixtureA = fA;
     m_fixtureB = fB;
+    m_bodyA = fA->m_body;
+    m_bodyB = fB->m_body;
     m_indexA = indexA;
     m_indexB = indexB;
     m_manifold.pointCount = 0;
@@ -241,8 +243,8 @@ void b2Contact::Destroy(b2Contact* contact, b2BlockAllocator* allocator)
     b2Fixture* fixtureB = contact->m_fixtureB;
     if (contact->m_manifold.pointCount > 0 && !fixtureA->IsSensor() && !fixtureB->IsSensor())
     {
-        fixtureA->GetBody()->SetAwake(true);
-        fixtureB->GetBody()->SetAwake(true);
+        contact->m_bodyA->SetAwake(true);
+        contact->m_bodyB->SetAwake(true);
     }
     int typeA = fixtureA->GetType();
     int typeB = fixtureB->GetType();
@@ -251,8 +253,8 @@ void b2Contact::Destroy(b2Contact* contact, b2BlockAllocator* allocator)
 
 void b2Contact::GetWorldManifold(b2WorldManifold* worldManifold) const
 {
-    worldManifold->Initialize(&m_manifold, m_fixtureA->m_body->GetTransform(), m_radiusA,
-                              m_fixtureB->m_body->GetTransform(), m_radiusB);
+    worldManifold->Initialize(&m_manifold, m_bodyA->GetTransform(), m_radiusA,
+                              m_bodyB->GetTransform(), m_radiusB);
 }
 
 unsigned int b2Contact::UpdateDeferred(bool hasListener)
@@ -266,8 +268,8 @@ unsigned int b2Contact::UpdateDeferred(bool hasListener)
     bool touching;
     bool wasTouching = (m_flags & e_touchingFlag) != 0;
     bool sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
-    b2Body* bodyA = m_fixtureA->GetBody();
-    b2Body* bodyB = m_fixtureB->GetBody();
+    b2Body* bodyA = m_bodyA;
+    b2Body* bodyB = m_bodyB;
     const b2Transform& xfA = bodyA->GetTransform();
     const b2Transform& xfB = bodyB->GetTransform();
     unsigned int deferred = 0;
@@ -326,8 +328,8 @@ void b2Contact::Update(b2ContactListener* listener)
     unsigned int deferred = UpdateDeferred(listener != nullptr);
     if (deferred & e_wakeBodiesFlag)
     {
-        m_fixtureA->GetBody()->SetAwake(true);
-        m_fixtureB->GetBody()->SetAwake(true);
+        m_bodyA->SetAwake(true);
+        m_bodyB->SetAwake(true);
     }
     if (listener == nullptr)
         return;

@@ -77,6 +77,10 @@ public:
     b2ContactEdge m_nodeB;
     b2Fixture* m_fixtureA;
     b2Fixture* m_fixtureB;
+    // The fixtures' bodies, copied at creation (a fixture never changes body): the step's hot
+    // walks reach a body from its contact without loading the fixture first.
+    b2Body* m_bodyA;
+    b2Body* m_bodyB;
     int m_indexA;
     int m_indexB;
     int m_islandIndexA;

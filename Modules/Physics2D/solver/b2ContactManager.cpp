@@ -81,8 +81,8 @@ void b2ContactManager::AddContact(b2Contact* c)
 {
     b2Fixture* fixtureA = c->m_fixtureA;
     b2Fixture* fixtureB = c->m_fixtureB;
-    b2Body* bodyA = fixtureA->m_body;
-    b2Body* bodyB = fixtureB->m_body;
+    b2Body* bodyA = c->m_bodyA;
+    b2Body* bodyB = c->m_bodyB;
     bool sensorA = fixtureA->m_isSensor;
     bool sensorB = fixtureB->m_isSensor;
 
@@ -139,8 +139,8 @@ void b2ContactManager::Destroy(b2Contact* c)
 {
     b2Fixture* fixtureA = c->m_fixtureA;
     b2Fixture* fixtureB = c->m_fixtureB;
-    b2Body* bodyA = fixtureA->m_body;
-    b2Body* bodyB = fixtureB->m_body;
+    b2Body* bodyA = c->m_bodyA;
+    b2Body* bodyB = c->m_bodyB;
 
     if (m_contactListener && c->IsTouching())
         m_contactListener->EndContact(c);
@@ -187,8 +187,8 @@ void b2ContactManager::Collide(dynamic_array<b2Contact*>& contacts)
         b2Contact* c = contacts[i];
         b2Fixture* fixtureA = c->m_fixtureA;
         b2Fixture* fixtureB = c->m_fixtureB;
-        b2Body* bodyA = fixtureA->m_body;
-        b2Body* bodyB = fixtureB->m_body;
+        b2Body* bodyA = c->m_bodyA;
+        b2Body* bodyB = c->m_bodyB;
 
         if (c->m_flags & b2Contact::e_filterFlag)
         {

@@ -156,8 +156,8 @@ public:
                 }
                 if (flags & b2Contact::e_wakeBodiesFlag)
                 {
-                    c->m_fixtureA->m_body->SetAwake(true);
-                    c->m_fixtureB->m_body->SetAwake(true);
+                    c->m_bodyA->SetAwake(true);
+                    c->m_bodyB->SetAwake(true);
                 }
                 if (listener)
                 {
@@ -186,8 +186,8 @@ private:
             b2Contact* c = task->m_contacts[i];
             b2Fixture* fixtureA = c->m_fixtureA;
             b2Fixture* fixtureB = c->m_fixtureB;
-            b2Body* bodyA = fixtureA->m_body;
-            b2Body* bodyB = fixtureB->m_body;
+            b2Body* bodyA = c->m_bodyA;
+            b2Body* bodyB = c->m_bodyB;
             if (c->m_flags & b2Contact::e_filterFlag)
             {
                 if (!bodyB->ShouldCollide(bodyA) ||
