@@ -303,7 +303,7 @@ private:
             previous = &candidate;
             // Two moved proxies in different jobs find their pair twice; the second is dropped
             // here, where the contact made from the first already exists.
-            if (b2ContactManager::HasContact(candidate.proxyA->fixture, candidate.proxyA->childIndex,
+            if (m_contactManager->HasContact(candidate.proxyA->fixture, candidate.proxyA->childIndex,
                                              candidate.proxyB->fixture, candidate.proxyB->childIndex))
                 continue;
             b2Contact* c = b2Contact::Create(candidate.proxyA->fixture, candidate.proxyA->childIndex,
