@@ -27,7 +27,8 @@ enum SceneId
     kMixed8000,
     kSleeping10000,
     kChain100,
-    kBullets200
+    kBullets200,
+    kManyPyramids
 };
 
 SceneDesc PhysicsBench_MakeScene(int id)
@@ -46,8 +47,10 @@ SceneDesc PhysicsBench_MakeScene(int id)
         return MakeManySleeping(10000);
     case kChain100:
         return MakeRevoluteChain(100);
-    default:
+    case kBullets200:
         return MakeBulletsAgainstWall(200);
+    default:
+        return MakeManyPyramids(100, 10); // 5,500 boxes in 100 islands, never asleep
     }
 }
 
@@ -61,11 +64,11 @@ double PhysicsBench_ThreadCpuSeconds()
 // Steps timed per run: enough for a stable median, small enough to keep the program quick.
 const int kTimedSteps = 200;
 
-void PhysicsBench_Run(benchmark::State& state, bool peer, int workers)
+void PhysicsBench_Run(benchmark::State& state, bool peer, int threads)
 {
     const int id = (int)state.range(0);
     SceneDesc scene = PhysicsBench_MakeScene(id);
-    std::unique_ptr<Sim> sim = peer ? MakePeerSim(scene) : MakeProjectSim(scene, workers);
+    std::unique_ptr<Sim> sim = peer ? MakePeerSim(scene) : MakeProjectSim(scene, threads);
     int stepIndex = 0;
     for (int i = 0; i < 60; ++i) // warm-up: contacts made, pools grown
     {
@@ -100,11 +103,11 @@ void PhysicsBench_Run(benchmark::State& state, bool peer, int workers)
 
 void BM_PeerStep(benchmark::State& state)
 {
-    PhysicsBench_Run(state, true, -1);
+    PhysicsBench_Run(state, true, 0);
 }
 void BM_ProjectStep(benchmark::State& state)
 {
-    PhysicsBench_Run(state, false, -1);
+    PhysicsBench_Run(state, false, 0);
 }
 void BM_ProjectParallelStep(benchmark::State& state)
 {
@@ -113,16 +116,16 @@ void BM_ProjectParallelStep(benchmark::State& state)
 
 void PhysicsBench_Scenes(benchmark::internal::Benchmark* b)
 {
-    for (int id = kPyramid20; id <= kBullets200; ++id)
+    for (int id = kPyramid20; id <= kManyPyramids; ++id)
         b->Args({id});
     b->Iterations(kTimedSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 void PhysicsBench_ParallelScenes(benchmark::internal::Benchmark* b)
 {
-    for (int id = kPyramid20; id <= kBullets200; ++id)
-        for (int workers : {1, 2, 4, 8})
-            b->Args({id, workers});
+    for (int id = kPyramid20; id <= kManyPyramids; ++id)
+        for (int threads : {1, 2, 4, 8})
+            b->Args({id, threads});
     b->Iterations(kTimedSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
@@ -138,7 +141,7 @@ void BM_CrossCheck(benchmark::State& state)
     for (auto _ : state)
     {
         std::unique_ptr<Sim> a = MakePeerSim(scene);
-        std::unique_ptr<Sim> b = MakeProjectSim(scene, -1);
+        std::unique_ptr<Sim> b = MakeProjectSim(scene, 0);
         for (int step = 0; step < 60; ++step)
         {
             a->Step();
