@@ -210,9 +210,6 @@ b2Contact::b2Contact(b2Fixture* fA, int indexA, b2Fixture* fB, int indexB)
     m_islandIndexB = -1;
     m_radiusA = fA->m_shape->m_radius;
     m_radiusB = fB->m_shape->m_radius;
-    m_oldManifold.manifold.pointCount = 0;
-    m_oldManifold.radiusA = m_radiusA;
-    m_oldManifold.radiusB = m_radiusB;
     m_toiCount = 0;
     m_toi = 1.0f;
     m_friction = b2MixFriction(fA->m_friction, fB->m_friction);
@@ -257,11 +254,9 @@ void b2Contact::GetWorldManifold(b2WorldManifold* worldManifold) const
                               m_bodyB->GetTransform(), m_radiusB);
 }
 
-unsigned int b2Contact::UpdateDeferred(bool hasListener)
+unsigned int b2Contact::UpdateDeferred(bool hasListener, b2Manifold* oldManifold)
 {
-    m_oldManifold.manifold = m_manifold;
-    m_oldManifold.radiusA = m_radiusA;
-    m_oldManifold.radiusB = m_radiusB;
+    *oldManifold = m_manifold;
     if ((m_flags & e_persistentDisableFlag) == 0)
         m_flags |= e_enabledFlag;
 
@@ -286,18 +281,17 @@ unsigned int b2Contact::UpdateDeferred(bool hasListener)
         Evaluate(&m_manifold, xfA, xfB);
         touching = m_manifold.pointCount > 0;
         // Warm starting: a point keeps the impulses of the old point with the same feature key.
-        const b2Manifold& oldManifold = m_oldManifold.manifold;
         for (int i = 0; i < m_manifold.pointCount; ++i)
         {
             b2ManifoldPoint* mp2 = m_manifold.points + i;
             mp2->normalImpulse = 0.0f;
             mp2->tangentImpulse = 0.0f;
-            for (int j = 0; j < oldManifold.pointCount; ++j)
+            for (int j = 0; j < oldManifold->pointCount; ++j)
             {
-                if (oldManifold.points[j].id.key == mp2->id.key)
+                if (oldManifold->points[j].id.key == mp2->id.key)
                 {
-                    mp2->normalImpulse = oldManifold.points[j].normalImpulse;
-                    mp2->tangentImpulse = oldManifold.points[j].tangentImpulse;
+                    mp2->normalImpulse = oldManifold->points[j].normalImpulse;
+                    mp2->tangentImpulse = oldManifold->points[j].tangentImpulse;
                     break;
                 }
             }
@@ -325,7 +319,8 @@ unsigned int b2Contact::UpdateDeferred(bool hasListener)
 
 void b2Contact::Update(b2ContactListener* listener)
 {
-    unsigned int deferred = UpdateDeferred(listener != nullptr);
+    b2Manifold oldManifold;
+    unsigned int deferred = UpdateDeferred(listener != nullptr, &oldManifold);
     if (deferred & e_wakeBodiesFlag)
     {
         m_bodyA->SetAwake(true);
@@ -338,6 +333,6 @@ void b2Contact::Update(b2ContactListener* listener)
     if (deferred & e_endContactFlag)
         listener->EndContact(this);
     if (deferred & e_preSolveFlag)
-        listener->PreSolve(this, &m_oldManifold.manifold);
+        listener->PreSolve(this, &oldManifold);
 }
 } // namespace physics2d

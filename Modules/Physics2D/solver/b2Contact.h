@@ -10,14 +10,6 @@ namespace physics2d
 class b2ContactListener;
 class b2BlockAllocator;
 
-// The manifold and radii the parallel collide saves before re-evaluating, for the deferred PreSolve.
-struct b2OldManifold
-{
-    b2Manifold manifold;
-    float radiusA;
-    float radiusB;
-};
-
 class b2Contact
 {
 public:
@@ -46,8 +38,10 @@ public:
     static void Destroy(b2Contact* contact, b2BlockAllocator* allocator);
 
     void Update(b2ContactListener* listener);
-    // Narrow phase without listener calls: returns the flags the parallel collide defers.
-    unsigned int UpdateDeferred(bool hasListener);
+    // Narrow phase without listener calls: returns the flags the parallel collide defers and
+    // writes the manifold as it was before this update to *oldManifold (the pre-solve report
+    // passes it on; the caller keeps it until then, so the contact does not carry a second copy).
+    unsigned int UpdateDeferred(bool hasListener, b2Manifold* oldManifold);
 
     b2Manifold* GetManifold() { return &m_manifold; }
     const b2Manifold* GetManifold() const { return &m_manifold; }
@@ -88,7 +82,6 @@ public:
     b2Manifold m_manifold;
     float m_radiusA;
     float m_radiusB;
-    b2OldManifold m_oldManifold;
     int m_toiCount;
     float m_toi;
     float m_friction;

@@ -126,6 +126,14 @@ private:
 
 // ---- collide ----
 
+// A contact whose collide left something for the stepping thread, with its manifold from before
+// the update for the deferred pre-solve report.
+struct b2CollideResult
+{
+    b2Contact* contact;
+    b2Manifold oldManifold;
+};
+
 class b2ContactsCollideTask final : public b2RangedTask
 {
 public:
@@ -143,10 +151,10 @@ public:
         b2ContactListener* listener = m_contactManager->m_contactListener;
         for (int job = 0; job < m_jobCount; ++job)
         {
-            dynamic_array<b2Contact*>& list = m_output.lists[job];
+            dynamic_array<b2CollideResult>& list = m_output.lists[job];
             for (size_t i = 0; i < list.size(); ++i)
             {
-                b2Contact* c = list[i];
+                b2Contact* c = list[i].contact;
                 unsigned int flags = c->m_flags;
                 c->m_flags &= ~(unsigned int)b2Contact::e_deferredFlags;
                 if (flags & b2Contact::e_destroyRequestFlag)
@@ -164,7 +172,7 @@ public:
                     if (flags & b2Contact::e_beginContactFlag)
                         listener->BeginContact(c);
                     if (flags & b2Contact::e_preSolveFlag)
-                        listener->PreSolve(c, &c->m_oldManifold.manifold);
+                        listener->PreSolve(c, &list[i].oldManifold);
                     if (flags & b2Contact::e_endContactFlag)
                         listener->EndContact(c);
                 }
@@ -177,7 +185,7 @@ private:
     {
         b2ContactsCollideTask* task = static_cast<b2ContactsCollideTask*>(data);
         const BlockRange& r = task->GetRange(job);
-        dynamic_array<b2Contact*>& out = task->m_output.Begin(job, (size_t)r.count);
+        dynamic_array<b2CollideResult>& out = task->m_output.Begin(job, (size_t)r.count);
         b2ContactManager* manager = task->m_contactManager;
         const b2BroadPhase& broadPhase = manager->m_broadPhase;
         bool hasListener = manager->m_contactListener != nullptr;
@@ -195,7 +203,7 @@ private:
                      !manager->m_contactFilter->ShouldCollide(fixtureA, fixtureB)))
                 {
                     c->m_flags |= b2Contact::e_destroyRequestFlag;
-                    out.push_back(c);
+                    out.push_back(b2CollideResult{c, {}});
                     continue;
                 }
                 c->m_flags &= ~b2Contact::e_filterFlag;
@@ -207,14 +215,16 @@ private:
             if (!broadPhase.TestOverlap(proxyIdA, proxyIdB))
             {
                 c->m_flags |= b2Contact::e_destroyRequestFlag;
-                out.push_back(c);
+                out.push_back(b2CollideResult{c, {}});
                 continue;
             }
-            unsigned int deferred = c->UpdateDeferred(hasListener);
+            b2CollideResult result;
+            result.contact = c;
+            unsigned int deferred = c->UpdateDeferred(hasListener, &result.oldManifold);
             if (deferred != 0)
             {
                 c->m_flags |= deferred;
-                out.push_back(c);
+                out.push_back(result);
             }
         }
     }
@@ -222,7 +232,7 @@ private:
     b2ContactManager* m_contactManager;
     b2Contact** m_contacts;
     int m_count;
-    b2JobOutput<b2Contact*> m_output;
+    b2JobOutput<b2CollideResult> m_output;
 };
 
 // ---- new contacts ----
