@@ -199,6 +199,8 @@ b2Contact::b2Contact(b2Fixture* fA, int indexA, b2Fixture* fB, int indexB)
     m_fixtureB = fB;
     m_bodyA = fA->m_body;
     m_bodyB = fB->m_body;
+    m_proxyIdA = fA->m_proxies[indexA].proxyId;
+    m_proxyIdB = fB->m_proxies[indexB].proxyId;
     m_indexA = indexA;
     m_indexB = indexB;
     m_manifold.pointCount = 0;

@@ -65,6 +65,9 @@ public:
     void FlagForFiltering() { m_flags |= e_filterFlag; }
 
     unsigned int m_flags;
+    // Placed beside the flags, where it fills the gap before the first pointer: with the proxy ids
+    // below the contact still fits a 256-byte block.
+    int m_reportIndex; // owned by the engine's contact reporting; -1 at creation
     b2Contact* m_prev;
     b2Contact* m_next;
     b2ContactEdge m_nodeA;
@@ -75,6 +78,12 @@ public:
     // walks reach a body from its contact without loading the fixture first.
     b2Body* m_bodyA;
     b2Body* m_bodyB;
+    // The two children's broad-phase proxies, copied at creation: a fixture's proxies are
+    // created and destroyed only together with its contacts (fixture creation and destruction,
+    // activation), so they stay valid for the contact's life; collide tests the proxies' boxes
+    // without going through the fixtures.
+    int m_proxyIdA;
+    int m_proxyIdB;
     int m_indexA;
     int m_indexB;
     int m_islandIndexA;
@@ -88,7 +97,6 @@ public:
     float m_restitution;
     float m_tangentSpeed;
     int m_arrayIndex;
-    int m_reportIndex;  // owned by the engine's contact reporting; -1 at creation
     void* m_reportData; // owned by the engine's contact reporting; null at creation
 
 protected:

@@ -211,9 +211,7 @@ void b2ContactManager::Collide(dynamic_array<b2Contact*>& contacts)
         if (!activeA && !activeB)
             continue;
 
-        int proxyIdA = fixtureA->m_proxies[c->m_indexA].proxyId;
-        int proxyIdB = fixtureB->m_proxies[c->m_indexB].proxyId;
-        if (!m_broadPhase.TestOverlap(proxyIdA, proxyIdB))
+        if (!m_broadPhase.TestOverlap(c->m_proxyIdA, c->m_proxyIdB))
         {
             Destroy(c);
             --i;

@@ -210,9 +210,7 @@ private:
             }
             if (!WorldParallel_IsActive(bodyA) && !WorldParallel_IsActive(bodyB))
                 continue;
-            int proxyIdA = fixtureA->m_proxies[c->m_indexA].proxyId;
-            int proxyIdB = fixtureB->m_proxies[c->m_indexB].proxyId;
-            if (!broadPhase.TestOverlap(proxyIdA, proxyIdB))
+            if (!broadPhase.TestOverlap(c->m_proxyIdA, c->m_proxyIdB))
             {
                 c->m_flags |= b2Contact::e_destroyRequestFlag;
                 out.push_back(b2CollideResult{c, {}});

@@ -297,6 +297,10 @@ TEST(Contacts, EachOverlappingFixtureChildPairHasExactlyOneContact)
     box->SetActive(true);
     EXPECT_EQ(stepAndCount(1), 3);
     EXPECT_FALSE(duplicate);
+
+    // The proxies made on reactivation are the ones the new contacts test: moved apart, they end.
+    box->SetTransform(b2Vec2(0.5f, 10.0f), 0.0f);
+    EXPECT_EQ(stepAndCount(1), 0);
 }
 } // namespace
 } // namespace physics2d
