@@ -30,6 +30,14 @@ void b2RangedTask::RunRanged(JobForEachFunc* fn, bool wait)
     if (n <= 0)
         return;
     m_jobCount = SplitRangeIntoJobs(m_ranges, (UInt64)n, (UInt64)m_minItemsPerJob);
+    // Items that fit one range run here: a job round trip (schedule, wake a worker, wait) costs
+    // more than such a range, and a step over many small islands prepares many of them. The fence
+    // stays empty, so a later Wait returns at once.
+    if (m_jobCount == 1)
+    {
+        fn(this, 0);
+        return;
+    }
     ScheduleParallelJob(m_fence, fn, this, (UInt32)m_jobCount, nullptr, kJobFlagSubmitImmediately);
     if (wait)
         WaitForFence(m_fence);
