@@ -1,9 +1,9 @@
 // Step timing of the project's 2D solver against the peer library on the same scenes. Each run
 // builds the scene, warms up untimed, then times every Step; the counters report the median and
 // 95th percentile per step, the stepping thread's CPU time per step (the figure to compare on a
-// loaded machine for the serial step, where it is the whole step's work) and the work done (contacts, awake bodies) as a sanity check that both
-// simulate comparable things. CrossCheck reports how far the two trajectories drift apart on a
-// falling box and a small stack before any timing is trusted.
+// loaded machine for the serial step, where it is the whole step's work) and the work done (contacts, awake
+// bodies) as a sanity check that both simulate comparable things. CrossCheck reports how far the two
+// trajectories drift apart on a falling box and a small stack before any timing is trusted.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

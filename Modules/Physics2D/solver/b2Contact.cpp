@@ -252,8 +252,8 @@ void b2Contact::Destroy(b2Contact* contact, b2BlockAllocator* allocator)
 
 void b2Contact::GetWorldManifold(b2WorldManifold* worldManifold) const
 {
-    worldManifold->Initialize(&m_manifold, m_bodyA->GetTransform(), m_radiusA,
-                              m_bodyB->GetTransform(), m_radiusB);
+    worldManifold->Initialize(&m_manifold, m_bodyA->GetTransform(), m_radiusA, m_bodyB->GetTransform(),
+                              m_radiusB);
 }
 
 unsigned int b2Contact::UpdateDeferred(bool hasListener, b2Manifold* oldManifold)

@@ -18,7 +18,8 @@ bool b2ContactFilter::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     return (filterA.maskBits & filterB.categoryBits) != 0 && (filterA.categoryBits & filterB.maskBits) != 0;
 }
 
-b2ContactPairKey::b2ContactPairKey(const b2Fixture* fixtureA, int indexA, const b2Fixture* fixtureB, int indexB)
+b2ContactPairKey::b2ContactPairKey(const b2Fixture* fixtureA, int indexA, const b2Fixture* fixtureB,
+                                   int indexB)
 {
     uintptr_t a = (uintptr_t)fixtureA;
     uintptr_t b = (uintptr_t)fixtureB;
@@ -38,7 +39,8 @@ UInt32 b2ContactPairKeyHash::operator()(const b2ContactPairKey& key) const
 
 b2ContactManager::b2ContactManager()
     : m_contactList(nullptr), m_contactFilter(&b2_defaultFilter), m_contactListener(&b2_defaultListener),
-      m_allocator(nullptr), m_contacts(kMemPhysics2D), m_continuousContacts(kMemPhysics2D), m_pairs(kMemPhysics2D)
+      m_allocator(nullptr), m_contacts(kMemPhysics2D), m_continuousContacts(kMemPhysics2D),
+      m_pairs(kMemPhysics2D)
 {
     m_contacts.reserve(1024);
     m_continuousContacts.reserve(1024);

@@ -39,12 +39,7 @@ TEST(Contacts, TriggerReportsUseTheMovedPositions)
     world.SetContactListener(&listener);
     b2BodyDef sd;
     b2Body* trigger = world.CreateBody(&sd);
-    b2PolygonShape zone;
-    zone.SetAsBox(1.0f, 1.0f);
-    b2FixtureDef sfd;
-    sfd.shape = &zone;
-    sfd.isSensor = true;
-    trigger->CreateFixture(&sfd);
+    TestAddSensorBox(trigger, 1.0f, 1.0f);
     b2Body* mover = TestMakeCircle(world, b2Vec2(-3.0f, 0.0f), 0.25f);
     mover->SetLinearVelocity(b2Vec2(6.0f, 0.0f)); // 0.1 per step: crosses the zone in ~25 steps
     for (int i = 0; i < 90; ++i)
@@ -242,9 +237,11 @@ int ContactTests_CountContactsCheckingPairs(b2World& world, bool* duplicate)
         for (b2Contact* d = c->GetNext(); d; d = d->GetNext())
         {
             bool same = c->GetFixtureA() == d->GetFixtureA() && c->GetFixtureB() == d->GetFixtureB() &&
-                        c->GetChildIndexA() == d->GetChildIndexA() && c->GetChildIndexB() == d->GetChildIndexB();
+                        c->GetChildIndexA() == d->GetChildIndexA() &&
+                        c->GetChildIndexB() == d->GetChildIndexB();
             bool swapped = c->GetFixtureA() == d->GetFixtureB() && c->GetFixtureB() == d->GetFixtureA() &&
-                           c->GetChildIndexA() == d->GetChildIndexB() && c->GetChildIndexB() == d->GetChildIndexA();
+                           c->GetChildIndexA() == d->GetChildIndexB() &&
+                           c->GetChildIndexB() == d->GetChildIndexA();
             *duplicate = *duplicate || same || swapped;
         }
     }
@@ -259,7 +256,8 @@ TEST(Contacts, EachOverlappingFixtureChildPairHasExactlyOneContact)
     b2World world(b2Vec2(0.0f, 0.0f));
     b2BodyDef cd;
     b2Body* ground = world.CreateBody(&cd);
-    const b2Vec2 vertices[4] = {b2Vec2(-1.0f, 0.0f), b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f), b2Vec2(2.0f, 0.0f)};
+    const b2Vec2 vertices[4] = {b2Vec2(-1.0f, 0.0f), b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f),
+                                b2Vec2(2.0f, 0.0f)};
     b2ChainShape chain;
     chain.CreateChain(vertices, 4);
     b2FixtureDef chainDef;
@@ -269,7 +267,8 @@ TEST(Contacts, EachOverlappingFixtureChildPairHasExactlyOneContact)
     b2Body* box = TestMakeBox(world, b2Vec2(0.5f, 0.3f), 0.4f);
 
     bool duplicate = true;
-    auto stepAndCount = [&](int steps) {
+    auto stepAndCount = [&](int steps)
+    {
         for (int i = 0; i < steps; ++i)
             world.Step(kDt, 8, 3);
         return ContactTests_CountContactsCheckingPairs(world, &duplicate);

@@ -54,12 +54,7 @@ void ParallelTests_BuildPile(b2World& world)
     b2BodyDef sd;
     sd.position.Set(0.0f, 2.0f);
     b2Body* sensorBody = world.CreateBody(&sd);
-    b2PolygonShape band;
-    band.SetAsBox(20.0f, 0.5f);
-    b2FixtureDef sfd;
-    sfd.shape = &band;
-    sfd.isSensor = true;
-    sensorBody->CreateFixture(&sfd);
+    TestAddSensorBox(sensorBody, 20.0f, 0.5f);
     for (int i = 0; i < 120; ++i)
     {
         b2Vec2 p(-10.0f + (float)(i % 20) * 1.05f, 1.0f + (float)(i / 20) * 1.1f);
