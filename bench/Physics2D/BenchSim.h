@@ -25,8 +25,9 @@ public:
     virtual void Position(int bodyIndex, float* x, float* y, float* angle) = 0;
 };
 
-// workers < 0: the serial step; otherwise the job-parallel step on that many worker threads.
-std::unique_ptr<Sim> MakeProjectSim(const SceneDesc& scene, int workers);
+// threads <= 0: the serial step; otherwise the job-parallel step on that many threads in all: the
+// stepping thread (which runs jobs while it waits) and threads - 1 workers.
+std::unique_ptr<Sim> MakeProjectSim(const SceneDesc& scene, int threads);
 std::unique_ptr<Sim> MakePeerSim(const SceneDesc& scene);
 // Applies the scene's disturbance for step number `step` (0-based).
 void DisturbIfDue(const SceneDesc& scene, Sim& sim, int step);

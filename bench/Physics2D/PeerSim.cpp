@@ -17,6 +17,7 @@ public:
     {
         // Discrete scenes: no continuous collision (the project runs it for bullets only).
         m_world.SetContinuousPhysics(scene.continuous);
+        m_world.SetAllowSleeping(scene.allowSleep);
         for (const BodyDesc& d : scene.bodies)
         {
             b2BodyDef bd;

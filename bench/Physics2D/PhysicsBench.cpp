@@ -1,14 +1,17 @@
 // Step timing of the project's 2D solver against the peer library on the same scenes. Each run
 // builds the scene, warms up untimed, then times every Step; the counters report the median and
-// 95th percentile per step and the work done (contacts, awake bodies) as a sanity check that both
-// simulate comparable things. CrossCheck reports how far the two trajectories drift apart on a
-// falling box and a small stack before any timing is trusted.
+// 95th percentile per step, the stepping thread's CPU time per step (the figure to compare on a
+// loaded machine for the serial step, where it is the whole step's work) and the work done (contacts, awake
+// bodies) as a sanity check that both simulate comparable things. CrossCheck reports how far the two
+// trajectories drift apart on a falling box and a small stack before any timing is trusted.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <vector>
+
+#include <time.h>
 
 #include "bench/Physics2D/BenchSim.h"
 
@@ -24,7 +27,8 @@ enum SceneId
     kMixed8000,
     kSleeping10000,
     kChain100,
-    kBullets200
+    kBullets200,
+    kManyPyramids
 };
 
 SceneDesc PhysicsBench_MakeScene(int id)
@@ -43,40 +47,54 @@ SceneDesc PhysicsBench_MakeScene(int id)
         return MakeManySleeping(10000);
     case kChain100:
         return MakeRevoluteChain(100);
-    default:
+    case kBullets200:
         return MakeBulletsAgainstWall(200);
+    default:
+        return MakeManyPyramids(100, 10); // 5,500 boxes in 100 islands, never asleep
     }
+}
+
+double PhysicsBench_ThreadCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec + (double)ts.tv_nsec * 1e-9;
 }
 
 // Steps timed per run: enough for a stable median, small enough to keep the program quick.
 const int kTimedSteps = 200;
 
-void PhysicsBench_Run(benchmark::State& state, bool peer, int workers)
+void PhysicsBench_Run(benchmark::State& state, bool peer, int threads)
 {
     const int id = (int)state.range(0);
     SceneDesc scene = PhysicsBench_MakeScene(id);
-    std::unique_ptr<Sim> sim = peer ? MakePeerSim(scene) : MakeProjectSim(scene, workers);
+    std::unique_ptr<Sim> sim = peer ? MakePeerSim(scene) : MakeProjectSim(scene, threads);
     int stepIndex = 0;
     for (int i = 0; i < 60; ++i) // warm-up: contacts made, pools grown
     {
         DisturbIfDue(scene, *sim, stepIndex++);
         sim->Step();
     }
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     times.reserve(kTimedSteps);
+    cpuTimes.reserve(kTimedSteps);
     for (auto _ : state)
     {
         DisturbIfDue(scene, *sim, stepIndex++);
+        double cpuStart = PhysicsBench_ThreadCpuSeconds();
         auto start = std::chrono::steady_clock::now();
         sim->Step();
         auto end = std::chrono::steady_clock::now();
+        cpuTimes.push_back(PhysicsBench_ThreadCpuSeconds() - cpuStart);
         double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         times.push_back(seconds);
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpuTimes.begin(), cpuTimes.end());
     SimStats stats = sim->Stats();
     state.counters["median_us"] = times[times.size() / 2] * 1e6;
+    state.counters["median_cpu_us"] = cpuTimes[cpuTimes.size() / 2] * 1e6;
     state.counters["p95_us"] = times[(times.size() * 95) / 100] * 1e6;
     state.counters["contacts"] = stats.contacts;
     state.counters["awake"] = stats.awakeBodies;
@@ -85,11 +103,11 @@ void PhysicsBench_Run(benchmark::State& state, bool peer, int workers)
 
 void BM_PeerStep(benchmark::State& state)
 {
-    PhysicsBench_Run(state, true, -1);
+    PhysicsBench_Run(state, true, 0);
 }
 void BM_ProjectStep(benchmark::State& state)
 {
-    PhysicsBench_Run(state, false, -1);
+    PhysicsBench_Run(state, false, 0);
 }
 void BM_ProjectParallelStep(benchmark::State& state)
 {
@@ -98,16 +116,16 @@ void BM_ProjectParallelStep(benchmark::State& state)
 
 void PhysicsBench_Scenes(benchmark::internal::Benchmark* b)
 {
-    for (int id = kPyramid20; id <= kBullets200; ++id)
+    for (int id = kPyramid20; id <= kManyPyramids; ++id)
         b->Args({id});
     b->Iterations(kTimedSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 void PhysicsBench_ParallelScenes(benchmark::internal::Benchmark* b)
 {
-    for (int id = kPyramid20; id <= kBullets200; ++id)
-        for (int workers : {1, 2, 4, 8})
-            b->Args({id, workers});
+    for (int id = kPyramid20; id <= kManyPyramids; ++id)
+        for (int threads : {1, 2, 4, 8})
+            b->Args({id, threads});
     b->Iterations(kTimedSteps)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
@@ -123,7 +141,7 @@ void BM_CrossCheck(benchmark::State& state)
     for (auto _ : state)
     {
         std::unique_ptr<Sim> a = MakePeerSim(scene);
-        std::unique_ptr<Sim> b = MakeProjectSim(scene, -1);
+        std::unique_ptr<Sim> b = MakeProjectSim(scene, 0);
         for (int step = 0; step < 60; ++step)
         {
             a->Step();

@@ -16,29 +16,30 @@ using physics2dbench::Sim;
 using physics2dbench::SimStats;
 using physics2dscenes::SceneDesc;
 
-void ProjectSim_AlignSettings(int workers)
+void ProjectSim_AlignSettings(bool parallel)
 {
     b2SolverSettings settings;
     settings.maxTranslationSpeed = 2.0f;      // per step, as the peer's constant
     settings.maxRotationSpeedDegrees = 90.0f; // 0.5 pi per step
-    settings.jobOptions.useMultithreading = workers >= 0;
+    settings.jobOptions.useMultithreading = parallel;
     b2ApplySolverSettings(settings);
 }
 
 class ProjectSim final : public Sim
 {
 public:
-    ProjectSim(const SceneDesc& scene, int workers) : m_scene(scene), m_world(b2Vec2(0.0f, scene.gravityY))
+    ProjectSim(const SceneDesc& scene, int threads) : m_scene(scene), m_world(b2Vec2(0.0f, scene.gravityY))
     {
-        if (workers >= 0)
-            CreateJobQueue(workers);
-        m_workers = workers;
-        ProjectSim_AlignSettings(workers);
+        m_parallel = threads > 0;
+        if (m_parallel)
+            CreateJobQueue(threads - 1); // the stepping thread is one of them
+        ProjectSim_AlignSettings(m_parallel);
+        m_world.SetAllowSleeping(scene.allowSleep);
         physics2dscenes::BuildScene(scene, m_world, &m_bodies);
     }
     ~ProjectSim() override
     {
-        if (m_workers >= 0)
+        if (m_parallel)
             DestroyJobQueue();
         b2ApplySolverSettings(b2SolverSettings());
     }
@@ -67,20 +68,20 @@ private:
     SceneDesc m_scene;
     b2World m_world;
     std::vector<b2Body*> m_bodies;
-    int m_workers = -1;
+    bool m_parallel = false;
 };
 } // namespace
 
-std::unique_ptr<Sim> MakeProjectSimImpl(const SceneDesc& scene, int workers)
+std::unique_ptr<Sim> MakeProjectSimImpl(const SceneDesc& scene, int threads)
 {
-    return std::make_unique<ProjectSim>(scene, workers);
+    return std::make_unique<ProjectSim>(scene, threads);
 }
 } // namespace physics2d
 
 namespace physics2dbench
 {
-std::unique_ptr<Sim> MakeProjectSim(const SceneDesc& scene, int workers)
+std::unique_ptr<Sim> MakeProjectSim(const SceneDesc& scene, int threads)
 {
-    return physics2d::MakeProjectSimImpl(scene, workers);
+    return physics2d::MakeProjectSimImpl(scene, threads);
 }
 } // namespace physics2dbench

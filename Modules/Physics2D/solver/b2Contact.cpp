@@ -197,6 +197,10 @@ b2Contact::b2Contact(b2Fixture* fA, int indexA, b2Fixture* fB, int indexB)
     m_flags = e_enabledFlag;
     m_fixtureA = fA;
     m_fixtureB = fB;
+    m_bodyA = fA->m_body;
+    m_bodyB = fB->m_body;
+    m_proxyIdA = fA->m_proxies[indexA].proxyId;
+    m_proxyIdB = fB->m_proxies[indexB].proxyId;
     m_indexA = indexA;
     m_indexB = indexB;
     m_manifold.pointCount = 0;
@@ -208,9 +212,6 @@ b2Contact::b2Contact(b2Fixture* fA, int indexA, b2Fixture* fB, int indexB)
     m_islandIndexB = -1;
     m_radiusA = fA->m_shape->m_radius;
     m_radiusB = fB->m_shape->m_radius;
-    m_oldManifold.manifold.pointCount = 0;
-    m_oldManifold.radiusA = m_radiusA;
-    m_oldManifold.radiusB = m_radiusB;
     m_toiCount = 0;
     m_toi = 1.0f;
     m_friction = b2MixFriction(fA->m_friction, fB->m_friction);
@@ -241,8 +242,8 @@ void b2Contact::Destroy(b2Contact* contact, b2BlockAllocator* allocator)
     b2Fixture* fixtureB = contact->m_fixtureB;
     if (contact->m_manifold.pointCount > 0 && !fixtureA->IsSensor() && !fixtureB->IsSensor())
     {
-        fixtureA->GetBody()->SetAwake(true);
-        fixtureB->GetBody()->SetAwake(true);
+        contact->m_bodyA->SetAwake(true);
+        contact->m_bodyB->SetAwake(true);
     }
     int typeA = fixtureA->GetType();
     int typeB = fixtureB->GetType();
@@ -251,23 +252,21 @@ void b2Contact::Destroy(b2Contact* contact, b2BlockAllocator* allocator)
 
 void b2Contact::GetWorldManifold(b2WorldManifold* worldManifold) const
 {
-    worldManifold->Initialize(&m_manifold, m_fixtureA->m_body->GetTransform(), m_radiusA,
-                              m_fixtureB->m_body->GetTransform(), m_radiusB);
+    worldManifold->Initialize(&m_manifold, m_bodyA->GetTransform(), m_radiusA, m_bodyB->GetTransform(),
+                              m_radiusB);
 }
 
-unsigned int b2Contact::UpdateDeferred(bool hasListener)
+unsigned int b2Contact::UpdateDeferred(bool hasListener, b2Manifold* oldManifold)
 {
-    m_oldManifold.manifold = m_manifold;
-    m_oldManifold.radiusA = m_radiusA;
-    m_oldManifold.radiusB = m_radiusB;
+    *oldManifold = m_manifold;
     if ((m_flags & e_persistentDisableFlag) == 0)
         m_flags |= e_enabledFlag;
 
     bool touching;
     bool wasTouching = (m_flags & e_touchingFlag) != 0;
     bool sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
-    b2Body* bodyA = m_fixtureA->GetBody();
-    b2Body* bodyB = m_fixtureB->GetBody();
+    b2Body* bodyA = m_bodyA;
+    b2Body* bodyB = m_bodyB;
     const b2Transform& xfA = bodyA->GetTransform();
     const b2Transform& xfB = bodyB->GetTransform();
     unsigned int deferred = 0;
@@ -284,18 +283,17 @@ unsigned int b2Contact::UpdateDeferred(bool hasListener)
         Evaluate(&m_manifold, xfA, xfB);
         touching = m_manifold.pointCount > 0;
         // Warm starting: a point keeps the impulses of the old point with the same feature key.
-        const b2Manifold& oldManifold = m_oldManifold.manifold;
         for (int i = 0; i < m_manifold.pointCount; ++i)
         {
             b2ManifoldPoint* mp2 = m_manifold.points + i;
             mp2->normalImpulse = 0.0f;
             mp2->tangentImpulse = 0.0f;
-            for (int j = 0; j < oldManifold.pointCount; ++j)
+            for (int j = 0; j < oldManifold->pointCount; ++j)
             {
-                if (oldManifold.points[j].id.key == mp2->id.key)
+                if (oldManifold->points[j].id.key == mp2->id.key)
                 {
-                    mp2->normalImpulse = oldManifold.points[j].normalImpulse;
-                    mp2->tangentImpulse = oldManifold.points[j].tangentImpulse;
+                    mp2->normalImpulse = oldManifold->points[j].normalImpulse;
+                    mp2->tangentImpulse = oldManifold->points[j].tangentImpulse;
                     break;
                 }
             }
@@ -323,11 +321,12 @@ unsigned int b2Contact::UpdateDeferred(bool hasListener)
 
 void b2Contact::Update(b2ContactListener* listener)
 {
-    unsigned int deferred = UpdateDeferred(listener != nullptr);
+    b2Manifold oldManifold;
+    unsigned int deferred = UpdateDeferred(listener != nullptr, &oldManifold);
     if (deferred & e_wakeBodiesFlag)
     {
-        m_fixtureA->GetBody()->SetAwake(true);
-        m_fixtureB->GetBody()->SetAwake(true);
+        m_bodyA->SetAwake(true);
+        m_bodyB->SetAwake(true);
     }
     if (listener == nullptr)
         return;
@@ -336,6 +335,6 @@ void b2Contact::Update(b2ContactListener* listener)
     if (deferred & e_endContactFlag)
         listener->EndContact(this);
     if (deferred & e_preSolveFlag)
-        listener->PreSolve(this, &m_oldManifold.manifold);
+        listener->PreSolve(this, &oldManifold);
 }
 } // namespace physics2d

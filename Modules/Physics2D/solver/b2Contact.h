@@ -10,14 +10,6 @@ namespace physics2d
 class b2ContactListener;
 class b2BlockAllocator;
 
-// The manifold and radii the parallel collide saves before re-evaluating, for the deferred PreSolve.
-struct b2OldManifold
-{
-    b2Manifold manifold;
-    float radiusA;
-    float radiusB;
-};
-
 class b2Contact
 {
 public:
@@ -46,8 +38,10 @@ public:
     static void Destroy(b2Contact* contact, b2BlockAllocator* allocator);
 
     void Update(b2ContactListener* listener);
-    // Narrow phase without listener calls: returns the flags the parallel collide defers.
-    unsigned int UpdateDeferred(bool hasListener);
+    // Narrow phase without listener calls: returns the flags the parallel collide defers and
+    // writes the manifold as it was before this update to *oldManifold (the pre-solve report
+    // passes it on; the caller keeps it until then, so the contact does not carry a second copy).
+    unsigned int UpdateDeferred(bool hasListener, b2Manifold* oldManifold);
 
     b2Manifold* GetManifold() { return &m_manifold; }
     const b2Manifold* GetManifold() const { return &m_manifold; }
@@ -71,12 +65,25 @@ public:
     void FlagForFiltering() { m_flags |= e_filterFlag; }
 
     unsigned int m_flags;
+    // Placed beside the flags, where it fills the gap before the first pointer: with the proxy ids
+    // below the contact still fits a 256-byte block.
+    int m_reportIndex; // owned by the engine's contact reporting; -1 at creation
     b2Contact* m_prev;
     b2Contact* m_next;
     b2ContactEdge m_nodeA;
     b2ContactEdge m_nodeB;
     b2Fixture* m_fixtureA;
     b2Fixture* m_fixtureB;
+    // The fixtures' bodies, copied at creation (a fixture never changes body): the step's hot
+    // walks reach a body from its contact without loading the fixture first.
+    b2Body* m_bodyA;
+    b2Body* m_bodyB;
+    // The two children's broad-phase proxies, copied at creation: a fixture's proxies are
+    // created and destroyed only together with its contacts (fixture creation and destruction,
+    // activation), so they stay valid for the contact's life; collide tests the proxies' boxes
+    // without going through the fixtures.
+    int m_proxyIdA;
+    int m_proxyIdB;
     int m_indexA;
     int m_indexB;
     int m_islandIndexA;
@@ -84,14 +91,12 @@ public:
     b2Manifold m_manifold;
     float m_radiusA;
     float m_radiusB;
-    b2OldManifold m_oldManifold;
     int m_toiCount;
     float m_toi;
     float m_friction;
     float m_restitution;
     float m_tangentSpeed;
     int m_arrayIndex;
-    int m_reportIndex;  // owned by the engine's contact reporting; -1 at creation
     void* m_reportData; // owned by the engine's contact reporting; null at creation
 
 protected:

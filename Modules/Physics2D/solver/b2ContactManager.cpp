@@ -18,34 +18,38 @@ bool b2ContactFilter::ShouldCollide(b2Fixture* fixtureA, b2Fixture* fixtureB)
     return (filterA.maskBits & filterB.categoryBits) != 0 && (filterA.categoryBits & filterB.maskBits) != 0;
 }
 
+b2ContactPairKey::b2ContactPairKey(const b2Fixture* fixtureA, int indexA, const b2Fixture* fixtureB,
+                                   int indexB)
+{
+    uintptr_t a = (uintptr_t)fixtureA;
+    uintptr_t b = (uintptr_t)fixtureB;
+    bool aFirst = a < b || (a == b && indexA <= indexB);
+    first = aFirst ? fixtureA : fixtureB;
+    second = aFirst ? fixtureB : fixtureA;
+    firstIndex = aFirst ? indexA : indexB;
+    secondIndex = aFirst ? indexB : indexA;
+}
+
+UInt32 b2ContactPairKeyHash::operator()(const b2ContactPairKey& key) const
+{
+    UInt64 a = (UInt64)(uintptr_t)key.first ^ ((UInt64)(UInt32)key.firstIndex << 48);
+    UInt64 b = (UInt64)(uintptr_t)key.second ^ ((UInt64)(UInt32)key.secondIndex << 48);
+    return HashInteger64(a * 0x9E3779B97F4A7C15ull ^ b);
+}
+
 b2ContactManager::b2ContactManager()
     : m_contactList(nullptr), m_contactFilter(&b2_defaultFilter), m_contactListener(&b2_defaultListener),
-      m_allocator(nullptr), m_contacts(kMemPhysics2D), m_continuousContacts(kMemPhysics2D)
+      m_allocator(nullptr), m_contacts(kMemPhysics2D), m_continuousContacts(kMemPhysics2D),
+      m_pairs(kMemPhysics2D)
 {
     m_contacts.reserve(1024);
     m_continuousContacts.reserve(1024);
 }
 
 bool b2ContactManager::HasContact(const b2Fixture* fixtureA, int indexA, const b2Fixture* fixtureB,
-                                  int indexB)
+                                  int indexB) const
 {
-    const b2Body* bodyA = fixtureA->m_body;
-    const b2Body* bodyB = fixtureB->m_body;
-    for (const b2ContactEdge* edge = bodyB->m_contactList; edge; edge = edge->next)
-    {
-        if (edge->other != bodyA)
-            continue;
-        const b2Contact* c = edge->contact;
-        const b2Fixture* fA = c->m_fixtureA;
-        const b2Fixture* fB = c->m_fixtureB;
-        int iA = c->m_indexA;
-        int iB = c->m_indexB;
-        if (fA == fixtureA && fB == fixtureB && iA == indexA && iB == indexB)
-            return true;
-        if (fA == fixtureB && fB == fixtureA && iA == indexB && iB == indexA)
-            return true;
-    }
-    return false;
+    return m_pairs.contains(b2ContactPairKey(fixtureA, indexA, fixtureB, indexB));
 }
 
 bool b2ContactManager::ShouldCreate(b2FixtureProxy* proxyA, b2FixtureProxy* proxyB) const
@@ -81,8 +85,8 @@ void b2ContactManager::AddContact(b2Contact* c)
 {
     b2Fixture* fixtureA = c->m_fixtureA;
     b2Fixture* fixtureB = c->m_fixtureB;
-    b2Body* bodyA = fixtureA->m_body;
-    b2Body* bodyB = fixtureB->m_body;
+    b2Body* bodyA = c->m_bodyA;
+    b2Body* bodyB = c->m_bodyB;
     bool sensorA = fixtureA->m_isSensor;
     bool sensorB = fixtureB->m_isSensor;
 
@@ -92,6 +96,7 @@ void b2ContactManager::AddContact(b2Contact* c)
         (c->m_flags & b2Contact::e_continuousFlag) ? m_continuousContacts : m_contacts;
     c->m_arrayIndex = (int)array.size();
     array.push_back(c);
+    m_pairs.insert(b2ContactPairKey(fixtureA, c->m_indexA, fixtureB, c->m_indexB));
     if (sensorA || sensorB)
         ++m_sensorContactCount;
 
@@ -139,8 +144,8 @@ void b2ContactManager::Destroy(b2Contact* c)
 {
     b2Fixture* fixtureA = c->m_fixtureA;
     b2Fixture* fixtureB = c->m_fixtureB;
-    b2Body* bodyA = fixtureA->m_body;
-    b2Body* bodyB = fixtureB->m_body;
+    b2Body* bodyA = c->m_bodyA;
+    b2Body* bodyB = c->m_bodyB;
 
     if (m_contactListener && c->IsTouching())
         m_contactListener->EndContact(c);
@@ -162,6 +167,7 @@ void b2ContactManager::Destroy(b2Contact* c)
     last->m_arrayIndex = index;
     array.pop_back();
     c->m_arrayIndex = -1;
+    m_pairs.erase(b2ContactPairKey(fixtureA, c->m_indexA, fixtureB, c->m_indexB));
 
     if (c->m_nodeA.prev)
         c->m_nodeA.prev->next = c->m_nodeA.next;
@@ -187,8 +193,8 @@ void b2ContactManager::Collide(dynamic_array<b2Contact*>& contacts)
         b2Contact* c = contacts[i];
         b2Fixture* fixtureA = c->m_fixtureA;
         b2Fixture* fixtureB = c->m_fixtureB;
-        b2Body* bodyA = fixtureA->m_body;
-        b2Body* bodyB = fixtureB->m_body;
+        b2Body* bodyA = c->m_bodyA;
+        b2Body* bodyB = c->m_bodyB;
 
         if (c->m_flags & b2Contact::e_filterFlag)
         {
@@ -207,9 +213,7 @@ void b2ContactManager::Collide(dynamic_array<b2Contact*>& contacts)
         if (!activeA && !activeB)
             continue;
 
-        int proxyIdA = fixtureA->m_proxies[c->m_indexA].proxyId;
-        int proxyIdB = fixtureB->m_proxies[c->m_indexB].proxyId;
-        if (!m_broadPhase.TestOverlap(proxyIdA, proxyIdB))
+        if (!m_broadPhase.TestOverlap(c->m_proxyIdA, c->m_proxyIdB))
         {
             Destroy(c);
             --i;

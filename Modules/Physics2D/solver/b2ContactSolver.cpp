@@ -123,10 +123,8 @@ bool ContactSolver_SolvePositions(const b2ContactPositionConstraint* pcs, int co
 void b2InitializeContactConstraint(const b2TimeStep& step, b2Contact* contact, int index,
                                    b2ContactPositionConstraint* pc, b2ContactVelocityConstraint* vc)
 {
-    const b2Fixture* fixtureA = contact->m_fixtureA;
-    const b2Fixture* fixtureB = contact->m_fixtureB;
-    const b2Body* bodyA = fixtureA->m_body;
-    const b2Body* bodyB = fixtureB->m_body;
+    const b2Body* bodyA = contact->m_bodyA;
+    const b2Body* bodyB = contact->m_bodyB;
     const b2Manifold* manifold = contact->GetManifold();
     int pointCount = manifold->pointCount;
 

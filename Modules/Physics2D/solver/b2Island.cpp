@@ -134,8 +134,8 @@ bool b2TriggerContactNeedsUpdate(const b2Contact* c)
 {
     if (!c->IsEnabled())
         return false;
-    const b2Body* bodyA = c->m_fixtureA->m_body;
-    const b2Body* bodyB = c->m_fixtureB->m_body;
+    const b2Body* bodyA = c->m_bodyA;
+    const b2Body* bodyB = c->m_bodyB;
     bool activeA = bodyA->IsAwake() && bodyA->m_type != b2_staticBody;
     bool activeB = bodyB->IsAwake() && bodyB->m_type != b2_staticBody;
     if (!activeA && !activeB)
@@ -182,8 +182,8 @@ void b2Island::PrepareIndices()
     for (int i = 0; i < m_contactCount; ++i)
     {
         b2Contact* c = m_contacts[i];
-        c->m_islandIndexA = c->m_fixtureA->m_body->m_islandIndex;
-        c->m_islandIndexB = c->m_fixtureB->m_body->m_islandIndex;
+        c->m_islandIndexA = c->m_bodyA->m_islandIndex;
+        c->m_islandIndexB = c->m_bodyB->m_islandIndex;
     }
     for (int i = 0; i < m_jointCount; ++i)
     {

@@ -30,6 +30,14 @@ void b2RangedTask::RunRanged(JobForEachFunc* fn, bool wait)
     if (n <= 0)
         return;
     m_jobCount = SplitRangeIntoJobs(m_ranges, (UInt64)n, (UInt64)m_minItemsPerJob);
+    // Items that fit one range run here: a job round trip (schedule, wake a worker, wait) costs
+    // more than such a range, and a step over many small islands prepares many of them. The fence
+    // stays empty, so a later Wait returns at once.
+    if (m_jobCount == 1)
+    {
+        fn(this, 0);
+        return;
+    }
     ScheduleParallelJob(m_fence, fn, this, (UInt32)m_jobCount, nullptr, kJobFlagSubmitImmediately);
     if (wait)
         WaitForFence(m_fence);
@@ -126,6 +134,14 @@ private:
 
 // ---- collide ----
 
+// A contact whose collide left something for the stepping thread, with its manifold from before
+// the update for the deferred pre-solve report.
+struct b2CollideResult
+{
+    b2Contact* contact;
+    b2Manifold oldManifold;
+};
+
 class b2ContactsCollideTask final : public b2RangedTask
 {
 public:
@@ -143,10 +159,10 @@ public:
         b2ContactListener* listener = m_contactManager->m_contactListener;
         for (int job = 0; job < m_jobCount; ++job)
         {
-            dynamic_array<b2Contact*>& list = m_output.lists[job];
+            dynamic_array<b2CollideResult>& list = m_output.lists[job];
             for (size_t i = 0; i < list.size(); ++i)
             {
-                b2Contact* c = list[i];
+                b2Contact* c = list[i].contact;
                 unsigned int flags = c->m_flags;
                 c->m_flags &= ~(unsigned int)b2Contact::e_deferredFlags;
                 if (flags & b2Contact::e_destroyRequestFlag)
@@ -156,15 +172,15 @@ public:
                 }
                 if (flags & b2Contact::e_wakeBodiesFlag)
                 {
-                    c->m_fixtureA->m_body->SetAwake(true);
-                    c->m_fixtureB->m_body->SetAwake(true);
+                    c->m_bodyA->SetAwake(true);
+                    c->m_bodyB->SetAwake(true);
                 }
                 if (listener)
                 {
                     if (flags & b2Contact::e_beginContactFlag)
                         listener->BeginContact(c);
                     if (flags & b2Contact::e_preSolveFlag)
-                        listener->PreSolve(c, &c->m_oldManifold.manifold);
+                        listener->PreSolve(c, &list[i].oldManifold);
                     if (flags & b2Contact::e_endContactFlag)
                         listener->EndContact(c);
                 }
@@ -177,7 +193,7 @@ private:
     {
         b2ContactsCollideTask* task = static_cast<b2ContactsCollideTask*>(data);
         const BlockRange& r = task->GetRange(job);
-        dynamic_array<b2Contact*>& out = task->m_output.Begin(job, (size_t)r.count);
+        dynamic_array<b2CollideResult>& out = task->m_output.Begin(job, (size_t)r.count);
         b2ContactManager* manager = task->m_contactManager;
         const b2BroadPhase& broadPhase = manager->m_broadPhase;
         bool hasListener = manager->m_contactListener != nullptr;
@@ -186,8 +202,8 @@ private:
             b2Contact* c = task->m_contacts[i];
             b2Fixture* fixtureA = c->m_fixtureA;
             b2Fixture* fixtureB = c->m_fixtureB;
-            b2Body* bodyA = fixtureA->m_body;
-            b2Body* bodyB = fixtureB->m_body;
+            b2Body* bodyA = c->m_bodyA;
+            b2Body* bodyB = c->m_bodyB;
             if (c->m_flags & b2Contact::e_filterFlag)
             {
                 if (!bodyB->ShouldCollide(bodyA) ||
@@ -195,26 +211,26 @@ private:
                      !manager->m_contactFilter->ShouldCollide(fixtureA, fixtureB)))
                 {
                     c->m_flags |= b2Contact::e_destroyRequestFlag;
-                    out.push_back(c);
+                    out.push_back(b2CollideResult{c, {}});
                     continue;
                 }
                 c->m_flags &= ~b2Contact::e_filterFlag;
             }
             if (!WorldParallel_IsActive(bodyA) && !WorldParallel_IsActive(bodyB))
                 continue;
-            int proxyIdA = fixtureA->m_proxies[c->m_indexA].proxyId;
-            int proxyIdB = fixtureB->m_proxies[c->m_indexB].proxyId;
-            if (!broadPhase.TestOverlap(proxyIdA, proxyIdB))
+            if (!broadPhase.TestOverlap(c->m_proxyIdA, c->m_proxyIdB))
             {
                 c->m_flags |= b2Contact::e_destroyRequestFlag;
-                out.push_back(c);
+                out.push_back(b2CollideResult{c, {}});
                 continue;
             }
-            unsigned int deferred = c->UpdateDeferred(hasListener);
+            b2CollideResult result;
+            result.contact = c;
+            unsigned int deferred = c->UpdateDeferred(hasListener, &result.oldManifold);
             if (deferred != 0)
             {
                 c->m_flags |= deferred;
-                out.push_back(c);
+                out.push_back(result);
             }
         }
     }
@@ -222,7 +238,7 @@ private:
     b2ContactManager* m_contactManager;
     b2Contact** m_contacts;
     int m_count;
-    b2JobOutput<b2Contact*> m_output;
+    b2JobOutput<b2CollideResult> m_output;
 };
 
 // ---- new contacts ----
@@ -303,7 +319,7 @@ private:
             previous = &candidate;
             // Two moved proxies in different jobs find their pair twice; the second is dropped
             // here, where the contact made from the first already exists.
-            if (b2ContactManager::HasContact(candidate.proxyA->fixture, candidate.proxyA->childIndex,
+            if (m_contactManager->HasContact(candidate.proxyA->fixture, candidate.proxyA->childIndex,
                                              candidate.proxyB->fixture, candidate.proxyB->childIndex))
                 continue;
             b2Contact* c = b2Contact::Create(candidate.proxyA->fixture, candidate.proxyA->childIndex,

@@ -461,8 +461,8 @@ public:
         for (UInt64 i = r.start; i < r.start + r.count; ++i)
         {
             b2Contact* c = task->m_contacts[i];
-            c->m_islandIndexA = c->m_fixtureA->m_body->m_islandIndex;
-            c->m_islandIndexB = c->m_fixtureB->m_body->m_islandIndex;
+            c->m_islandIndexA = c->m_bodyA->m_islandIndex;
+            c->m_islandIndexB = c->m_bodyB->m_islandIndex;
         }
     }
     b2Contact** m_contacts;

@@ -118,8 +118,8 @@ private:
     {
         b2Fixture* fA = c->m_fixtureA;
         b2Fixture* fB = c->m_fixtureB;
-        b2Sweep sweepA = fA->m_body->m_sweep;
-        b2Sweep sweepB = fB->m_body->m_sweep;
+        b2Sweep sweepA = c->m_bodyA->m_sweep;
+        b2Sweep sweepB = c->m_bodyB->m_sweep;
         float alpha0 = sweepA.alpha0;
         if (sweepA.alpha0 < sweepB.alpha0)
         {

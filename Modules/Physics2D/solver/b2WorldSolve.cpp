@@ -34,10 +34,15 @@ void b2World::Solve(const b2TimeStep& step, b2StepExecutor executor)
     b2Island island(m_bodyCount, contactCount, m_jointCount, &m_parts->stackAllocator,
                     m_parts->contactManager.m_contactListener, this);
 
-    for (b2Body* b = m_bodyList; b; b = b->m_next)
-        b->m_flags &= ~(b2Body::e_islandFlag | b2Body::e_startAsleepFlag);
-    for (b2Contact* c = m_parts->contactManager.m_contactList; c; c = c->m_next)
-        c->m_flags &= ~b2Contact::e_islandFlag;
+    // Flags are cleared over the body and contact arrays rather than the linked lists: the order
+    // does not matter here and the arrays are walked without a dependent load per element.
+    for (dynamic_array<b2Body*>* bodies : {&m_nonStaticBodies, &m_staticBodies})
+        for (b2Body* b : *bodies)
+            b->m_flags &= ~(b2Body::e_islandFlag | b2Body::e_startAsleepFlag);
+    for (dynamic_array<b2Contact*>* contacts :
+         {&m_parts->contactManager.m_contacts, &m_parts->contactManager.m_continuousContacts})
+        for (b2Contact* c : *contacts)
+            c->m_flags &= ~b2Contact::e_islandFlag;
     for (b2Joint* j = m_jointList; j; j = j->m_next)
         j->m_islandFlag = false;
 
@@ -85,8 +90,8 @@ float WorldSolve_ComputeContactTOI(b2Contact* c)
 {
     b2Fixture* fA = c->m_fixtureA;
     b2Fixture* fB = c->m_fixtureB;
-    b2Body* bA = fA->m_body;
-    b2Body* bB = fB->m_body;
+    b2Body* bA = c->m_bodyA;
+    b2Body* bB = c->m_bodyB;
     float alpha0 = bA->m_sweep.alpha0;
     if (bA->m_sweep.alpha0 < bB->m_sweep.alpha0)
     {
@@ -118,8 +123,8 @@ bool b2ContactIsTOICandidate(const b2Contact* c)
 {
     if (c->m_fixtureA->m_isSensor || c->m_fixtureB->m_isSensor)
         return false;
-    const b2Body* bA = c->m_fixtureA->m_body;
-    const b2Body* bB = c->m_fixtureB->m_body;
+    const b2Body* bA = c->m_bodyA;
+    const b2Body* bB = c->m_bodyB;
     bool activeA = bA->IsAwake() && bA->m_type != b2_staticBody;
     bool activeB = bB->IsAwake() && bB->m_type != b2_staticBody;
     if (!activeA && !activeB)
@@ -147,12 +152,13 @@ void b2World::SolveTOI(const b2TimeStep& step, b2StepExecutor executor)
     }
     else if (m_stepComplete)
     {
-        for (b2Body* b = m_bodyList; b; b = b->m_next)
-        {
-            b->m_flags &= ~b2Body::e_islandFlag;
-            b->m_sweep.alpha0 = 0.0f;
-            b->m_islandIndex = -1;
-        }
+        for (dynamic_array<b2Body*>* bodies : {&m_nonStaticBodies, &m_staticBodies})
+            for (b2Body* b : *bodies)
+            {
+                b->m_flags &= ~b2Body::e_islandFlag;
+                b->m_sweep.alpha0 = 0.0f;
+                b->m_islandIndex = -1;
+            }
         for (size_t i = 0; i < candidates.size(); ++i)
         {
             b2Contact* c = candidates[i];
@@ -203,10 +209,8 @@ void b2World::SolveTOI(const b2TimeStep& step, b2StepExecutor executor)
             break;
         }
 
-        b2Fixture* fA = minContact->m_fixtureA;
-        b2Fixture* fB = minContact->m_fixtureB;
-        b2Body* bA = fA->m_body;
-        b2Body* bB = fB->m_body;
+        b2Body* bA = minContact->m_bodyA;
+        b2Body* bB = minContact->m_bodyB;
         b2Sweep backup1 = bA->m_sweep;
         b2Sweep backup2 = bB->m_sweep;
         bA->Advance(minAlpha);

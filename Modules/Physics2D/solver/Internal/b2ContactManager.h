@@ -5,11 +5,34 @@
 #pragma once
 #include "Modules/Physics2D/solver/Internal/b2BroadPhase.h"
 #include "Modules/Physics2D/solver/b2WorldCallbacks.h"
+#include "Runtime/Core/Containers/hash_map.h"
 
 namespace physics2d
 {
 class b2Contact;
 class b2BlockAllocator;
+
+// The identity of a contact's fixture-child pair, the same whichever way round the pair is given.
+// Built from the pointers' values only, so a contact's key can be formed while its fixtures are
+// being torn down.
+struct b2ContactPairKey
+{
+    b2ContactPairKey(const b2Fixture* fixtureA, int indexA, const b2Fixture* fixtureB, int indexB);
+    bool operator==(const b2ContactPairKey& other) const
+    {
+        return first == other.first && second == other.second && firstIndex == other.firstIndex &&
+               secondIndex == other.secondIndex;
+    }
+    const b2Fixture* first;
+    const b2Fixture* second;
+    int firstIndex;
+    int secondIndex;
+};
+
+struct b2ContactPairKeyHash
+{
+    UInt32 operator()(const b2ContactPairKey& key) const;
+};
 
 class b2ContactManager
 {
@@ -24,8 +47,9 @@ public:
     void Collide(dynamic_array<b2Contact*>& contacts);
     void DestroyAllContacts();
     int GetContactCount() const { return (int)(m_contacts.size() + m_continuousContacts.size()); }
-    // True when the pair (in either order) already has a contact.
-    static bool HasContact(const b2Fixture* fixtureA, int indexA, const b2Fixture* fixtureB, int indexB);
+    // True when the pair (in either order) already has a contact. Read-only: job-safe while no
+    // contact is added or destroyed.
+    bool HasContact(const b2Fixture* fixtureA, int indexA, const b2Fixture* fixtureB, int indexB) const;
     // The filter rules AddPair applies before creating a contact (read-only; job-safe).
     bool ShouldCreate(b2FixtureProxy* proxyA, b2FixtureProxy* proxyB) const;
 
@@ -39,6 +63,9 @@ public:
     // Live contacts with a sensor fixture: the end-of-step trigger update is skipped when there
     // are none, instead of walking every contact of a world without triggers.
     int m_sensorContactCount = 0;
+    // Every live contact's pair: the broad phase asks for each overlapping pair whether it has a
+    // contact already, which a lookup answers without walking a body's contact edges.
+    core::hash_set<b2ContactPairKey, b2ContactPairKeyHash> m_pairs;
 };
 
 extern b2ContactFilter b2_defaultFilter;

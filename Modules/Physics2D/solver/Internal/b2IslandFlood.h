@@ -39,8 +39,7 @@ void b2FloodIsland(b2Body* seed, b2Body** stack, Sink& sink)
                 continue;
             if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
                 continue;
-            if (contact->m_fixtureA->m_body->m_type != b2_dynamicBody &&
-                contact->m_fixtureB->m_body->m_type != b2_dynamicBody)
+            if (contact->m_bodyA->m_type != b2_dynamicBody && contact->m_bodyB->m_type != b2_dynamicBody)
                 continue; // kinematic pairs never share an island
             sink.AddContact(contact);
             contact->m_flags |= b2Contact::e_islandFlag;

@@ -22,7 +22,8 @@ public:
     virtual void Execute() = 0;
     virtual int GetItemCount() const = 0;
 
-    // Splits GetItemCount() items, schedules fn(this, job) for every range and waits when asked.
+    // Splits GetItemCount() items, schedules fn(this, job) for every range and waits when asked;
+    // items that fit one range run on the calling thread instead.
     void RunRanged(JobForEachFunc* fn, bool wait);
     void Wait();
     int GetJobCount() const { return m_jobCount; }

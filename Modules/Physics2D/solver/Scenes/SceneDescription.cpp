@@ -29,6 +29,21 @@ struct SceneRandom
         return (float)((state >> 8) & 0xFFFFFF) / (float)0x1000000;
     }
 };
+
+void Scene_AddPyramid(SceneDesc& scene, int base, float centreX)
+{
+    for (int row = 0; row < base; ++row)
+    {
+        int count = base - row;
+        for (int i = 0; i < count; ++i)
+        {
+            BodyDesc b;
+            b.x = centreX - count * 0.5f + 0.5f + i * 1.0f;
+            b.y = 0.5f + row * 1.0f;
+            scene.bodies.push_back(b);
+        }
+    }
+}
 } // namespace
 
 SceneDesc MakePyramid(int base)
@@ -36,17 +51,20 @@ SceneDesc MakePyramid(int base)
     SceneDesc scene;
     scene.name = "Pyramid" + std::to_string(base);
     scene.bodies.push_back(Scene_Static(0.0f, -0.5f, 100.0f, 0.5f));
-    for (int row = 0; row < base; ++row)
-    {
-        int count = base - row;
-        for (int i = 0; i < count; ++i)
-        {
-            BodyDesc b;
-            b.x = -count * 0.5f + 0.5f + i * 1.0f;
-            b.y = 0.5f + row * 1.0f;
-            scene.bodies.push_back(b);
-        }
-    }
+    Scene_AddPyramid(scene, base, 0.0f);
+    return scene;
+}
+
+SceneDesc MakeManyPyramids(int count, int base)
+{
+    SceneDesc scene;
+    scene.name = "Pyramids" + std::to_string(count) + "x" + std::to_string(base);
+    scene.allowSleep = false;
+    const float spacing = base + 2.0f; // a gap of two between neighbouring bases
+    const float width = count * spacing;
+    scene.bodies.push_back(Scene_Static(0.0f, -0.5f, width * 0.5f + 1.0f, 0.5f));
+    for (int p = 0; p < count; ++p)
+        Scene_AddPyramid(scene, base, -width * 0.5f + spacing * (p + 0.5f));
     return scene;
 }
 

@@ -46,6 +46,7 @@ struct SceneDesc
     float dt = 1.0f / 60.0f;
     int velocityIterations = 8;
     int positionIterations = 3;
+    bool allowSleep = true;
     bool continuous = false;   // peer: continuous physics for every body; project: bullets only
     int disturbEverySteps = 0; // 0: never
     int disturbStride = 100;   // every stride-th dynamic body gets a kick
@@ -54,6 +55,9 @@ struct SceneDesc
 };
 
 SceneDesc MakePyramid(int base);
+// `count` pyramids side by side on one ground, apart so that each is an island of its own, with
+// sleeping off: every island is solved on every step.
+SceneDesc MakeManyPyramids(int count, int base);
 SceneDesc MakeMixedContainer(int count);
 SceneDesc MakeManySleeping(int count);
 SceneDesc MakeRevoluteChain(int links);

@@ -39,12 +39,7 @@ TEST(Contacts, TriggerReportsUseTheMovedPositions)
     world.SetContactListener(&listener);
     b2BodyDef sd;
     b2Body* trigger = world.CreateBody(&sd);
-    b2PolygonShape zone;
-    zone.SetAsBox(1.0f, 1.0f);
-    b2FixtureDef sfd;
-    sfd.shape = &zone;
-    sfd.isSensor = true;
-    trigger->CreateFixture(&sfd);
+    TestAddSensorBox(trigger, 1.0f, 1.0f);
     b2Body* mover = TestMakeCircle(world, b2Vec2(-3.0f, 0.0f), 0.25f);
     mover->SetLinearVelocity(b2Vec2(6.0f, 0.0f)); // 0.1 per step: crosses the zone in ~25 steps
     for (int i = 0; i < 90; ++i)
@@ -229,6 +224,82 @@ TEST(Contacts, DestroyingABodyRemovesItsJointsAndContacts)
     for (int i = 0; i < 60; ++i)
         world.Step(kDt, 8, 3);
     EXPECT_NEAR(b->GetPosition().y, 0.5f, 0.05f); // b fell onto the ground
+}
+
+// Contacts per fixture-child pair, and whether any pair has two.
+int ContactTests_CountContactsCheckingPairs(b2World& world, bool* duplicate)
+{
+    int count = 0;
+    *duplicate = false;
+    for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+    {
+        ++count;
+        for (b2Contact* d = c->GetNext(); d; d = d->GetNext())
+        {
+            bool same = c->GetFixtureA() == d->GetFixtureA() && c->GetFixtureB() == d->GetFixtureB() &&
+                        c->GetChildIndexA() == d->GetChildIndexA() &&
+                        c->GetChildIndexB() == d->GetChildIndexB();
+            bool swapped = c->GetFixtureA() == d->GetFixtureB() && c->GetFixtureB() == d->GetFixtureA() &&
+                           c->GetChildIndexA() == d->GetChildIndexB() &&
+                           c->GetChildIndexB() == d->GetChildIndexA();
+            *duplicate = *duplicate || same || swapped;
+        }
+    }
+    return count;
+}
+
+// A box over three chain children has one contact per child; the pairs found again when the box
+// is touched keep their contacts, and a pair whose contact went away (fixture replaced, its pool
+// memory reused; body deactivated) gets exactly one new contact when it overlaps again.
+TEST(Contacts, EachOverlappingFixtureChildPairHasExactlyOneContact)
+{
+    b2World world(b2Vec2(0.0f, 0.0f));
+    b2BodyDef cd;
+    b2Body* ground = world.CreateBody(&cd);
+    const b2Vec2 vertices[4] = {b2Vec2(-1.0f, 0.0f), b2Vec2(0.0f, 0.0f), b2Vec2(1.0f, 0.0f),
+                                b2Vec2(2.0f, 0.0f)};
+    b2ChainShape chain;
+    chain.CreateChain(vertices, 4);
+    b2FixtureDef chainDef;
+    chainDef.shape = &chain;
+    ground->CreateFixture(&chainDef);
+    // Spans x 0.1..0.9: its fat box reaches every child's fat box (margins 0.1 each).
+    b2Body* box = TestMakeBox(world, b2Vec2(0.5f, 0.3f), 0.4f);
+
+    bool duplicate = true;
+    auto stepAndCount = [&](int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            world.Step(kDt, 8, 3);
+        return ContactTests_CountContactsCheckingPairs(world, &duplicate);
+    };
+    EXPECT_EQ(stepAndCount(1), 3);
+    EXPECT_FALSE(duplicate);
+
+    box->SetTransform(box->GetPosition(), 0.0f); // every pair of the box is found again
+    EXPECT_EQ(stepAndCount(2), 3);
+    EXPECT_FALSE(duplicate);
+
+    b2PolygonShape shape;
+    shape.SetAsBox(0.4f, 0.4f);
+    b2FixtureDef fd;
+    fd.shape = &shape;
+    fd.density = 1.0f;
+    box->DestroyFixture(box->GetFixtureList());
+    EXPECT_EQ(world.GetContactCount(), 0);
+    box->CreateFixture(&fd);
+    EXPECT_EQ(stepAndCount(1), 3);
+    EXPECT_FALSE(duplicate);
+
+    box->SetActive(false);
+    EXPECT_EQ(stepAndCount(1), 0);
+    box->SetActive(true);
+    EXPECT_EQ(stepAndCount(1), 3);
+    EXPECT_FALSE(duplicate);
+
+    // The proxies made on reactivation are the ones the new contacts test: moved apart, they end.
+    box->SetTransform(b2Vec2(0.5f, 10.0f), 0.0f);
+    EXPECT_EQ(stepAndCount(1), 0);
 }
 } // namespace
 } // namespace physics2d

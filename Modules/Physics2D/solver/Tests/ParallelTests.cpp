@@ -54,12 +54,7 @@ void ParallelTests_BuildPile(b2World& world)
     b2BodyDef sd;
     sd.position.Set(0.0f, 2.0f);
     b2Body* sensorBody = world.CreateBody(&sd);
-    b2PolygonShape band;
-    band.SetAsBox(20.0f, 0.5f);
-    b2FixtureDef sfd;
-    sfd.shape = &band;
-    sfd.isSensor = true;
-    sensorBody->CreateFixture(&sfd);
+    TestAddSensorBox(sensorBody, 20.0f, 0.5f);
     for (int i = 0; i < 120; ++i)
     {
         b2Vec2 p(-10.0f + (float)(i % 20) * 1.05f, 1.0f + (float)(i / 20) * 1.1f);
@@ -156,6 +151,78 @@ TEST_F(ParallelStep, OneIslandPerBatchMatchesTheSerialStep)
         ASSERT_EQ(snap.state.size(), serialState.size());
         for (size_t i = 0; i < serialState.size(); ++i)
             EXPECT_NEAR(snap.state[i], serialState[i], 1e-3f) << i;
+    }
+}
+
+// Checks that every pre-solve report passes the manifold the contact held when the previous step
+// ended (impulses included), or an empty one for a contact that starts touching.
+class ParallelTests_OldManifoldListener : public b2ContactListener
+{
+public:
+    void BeginContact(b2Contact* c) override { Forget(c); }
+    void PreSolve(b2Contact* c, const b2Manifold* old) override
+    {
+        ++reports;
+        const b2Manifold* expected = Find(c);
+        if (expected == nullptr)
+        {
+            EXPECT_EQ(old->pointCount, 0);
+            return;
+        }
+        ASSERT_EQ(old->pointCount, expected->pointCount);
+        EXPECT_EQ(old->type, expected->type);
+        for (int i = 0; i < old->pointCount; ++i)
+        {
+            EXPECT_EQ(old->points[i].id.key, expected->points[i].id.key);
+            EXPECT_EQ(old->points[i].normalImpulse, expected->points[i].normalImpulse);
+            EXPECT_EQ(old->points[i].tangentImpulse, expected->points[i].tangentImpulse);
+            withImpulse += expected->points[i].normalImpulse > 0.0f ? 1 : 0;
+        }
+    }
+    void SnapAfterStep(b2World& world)
+    {
+        ends.clear();
+        for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+            ends.push_back({c, *c->GetManifold()});
+    }
+    int reports = 0;
+    int withImpulse = 0;
+
+private:
+    const b2Manifold* Find(const b2Contact* c) const
+    {
+        for (const auto& entry : ends)
+            if (entry.first == c)
+                return &entry.second;
+        return nullptr;
+    }
+    void Forget(const b2Contact* c)
+    {
+        for (auto& entry : ends)
+            if (entry.first == c)
+                entry.first = nullptr;
+    }
+    std::vector<std::pair<const b2Contact*, b2Manifold>> ends;
+};
+
+TEST_F(ParallelStep, PreSolveReportsTheManifoldOfThePreviousStep)
+{
+    for (int workers : {-1, 1, 2})
+    {
+        SCOPED_TRACE(workers);
+        UseWorkers(workers, true);
+        b2World world(b2Vec2(0.0f, -10.0f));
+        ParallelTests_OldManifoldListener listener;
+        world.SetContactListener(&listener);
+        dynamic_array<b2Body*> boxes;
+        TestMakePyramid(world, 8, &boxes);
+        for (int i = 0; i < 30; ++i)
+        {
+            world.Step(kDt, 8, 3);
+            listener.SnapAfterStep(world);
+        }
+        EXPECT_GT(listener.reports, 30 * 40);
+        EXPECT_GT(listener.withImpulse, 29 * 40); // warm-started points were seen
     }
 }
 

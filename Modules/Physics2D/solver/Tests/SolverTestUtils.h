@@ -57,6 +57,17 @@ inline b2Body* TestMakeCircle(b2World& world, b2Vec2 position, float radius, b2B
     return body;
 }
 
+// A sensor box (trigger zone) of the given half extents on `body`.
+inline b2Fixture* TestAddSensorBox(b2Body* body, float halfWidth, float halfHeight)
+{
+    b2PolygonShape zone;
+    zone.SetAsBox(halfWidth, halfHeight);
+    b2FixtureDef fd;
+    fd.shape = &zone;
+    fd.isSensor = true;
+    return body->CreateFixture(&fd);
+}
+
 // The shared pyramid scene of unit boxes with the given base on a wide ground; returns the boxes.
 inline void TestMakePyramid(b2World& world, int base, dynamic_array<b2Body*>* outBoxes)
 {

@@ -275,6 +275,33 @@ TEST(World, KinematicPairsTouchButNeverShareAnIsland)
     EXPECT_EQ(b->GetLinearVelocity().x, -1.0f);
 }
 
+// A moving dynamic sensor touching a resting box does not join the box's island: the box falls
+// asleep while the sensor keeps moving across it.
+TEST(World, SensorContactsNeverJoinAnIsland)
+{
+    b2World world(b2Vec2(0.0f, -10.0f));
+    TestMakeGround(world);
+    b2Body* box = TestMakeBox(world, b2Vec2(0.0f, 0.5f), 0.5f);
+    b2BodyDef sd;
+    sd.type = b2_dynamicBody;
+    sd.position.Set(-0.2f, 1.0f);
+    sd.gravityScale = 0.0f;
+    sd.linearVelocity.Set(0.1f, 0.0f);
+    b2Body* sensor = world.CreateBody(&sd);
+    TestAddSensorBox(sensor, 2.0f, 2.0f);
+    for (int i = 0; i < 120; ++i)
+        world.Step(kDt, 8, 3);
+    int touchingSensorContacts = 0;
+    for (b2Contact* c = world.GetContactList(); c; c = c->GetNext())
+    {
+        bool sensorPair = c->GetFixtureA()->IsSensor() || c->GetFixtureB()->IsSensor();
+        touchingSensorContacts += (sensorPair && c->IsTouching()) ? 1 : 0;
+    }
+    EXPECT_EQ(touchingSensorContacts, 2); // the box and the ground are inside the zone
+    EXPECT_TRUE(sensor->IsAwake());
+    EXPECT_FALSE(box->IsAwake());
+}
+
 TEST(World, BadInputIsRejectedOrClampedWithAMessage)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
