@@ -90,6 +90,8 @@ public:
     void SetAutoSimulation(bool value) { m_AutoSimulation = value; }
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
     bool GetQueriesStartInColliders() const { return m_QueriesStartInColliders; }
+    void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
+    void SetQueriesStartInColliders(bool value) { m_QueriesStartInColliders = value; }
     bool GetCallbacksOnDisable() const { return m_CallbacksOnDisable; }
     bool GetReuseCollisionCallbacks() const { return m_ReuseCollisionCallbacks; }
     bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }

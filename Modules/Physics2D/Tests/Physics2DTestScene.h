@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -114,3 +115,17 @@ inline bool Physics2DTests_BodyContains(physics2d::b2Body* body, float x, float 
             return true;
     return false;
 }
+
+// Settings installed in their manager slot for one test; the solver values they write are put back.
+struct Physics2DTests_InstalledSettings
+{
+    Physics2DSettings* settings = CreateObjectFromCode<Physics2DSettings>();
+    Physics2DTests_InstalledSettings() { settings->AwakeWithMode(kDidLoadFromDisk); }
+    ~Physics2DTests_InstalledSettings()
+    {
+        DestroySingleObject(settings);
+        physics2d::b2ApplySolverSettings(physics2d::b2SolverSettings());
+    }
+    Physics2DTests_InstalledSettings(const Physics2DTests_InstalledSettings&) = delete;
+    Physics2DTests_InstalledSettings& operator=(const Physics2DTests_InstalledSettings&) = delete;
+};

@@ -190,24 +190,9 @@ TEST_F(Physics2DTransformSyncTest, InterpolationBlendsTheLastTwoSimulatedPoses)
     EXPECT_NEAR(go.GetTransformPtr()->GetPosition().x, simulated + 0.1f, 1e-4f);
 }
 
-namespace
-{
-// Settings installed in their manager slot for one test; the solver values they write are put back.
-struct Physics2DTransformSyncTests_Settings
-{
-    Physics2DSettings* settings = CreateObjectFromCode<Physics2DSettings>();
-    Physics2DTransformSyncTests_Settings() { settings->AwakeWithMode(kDidLoadFromDisk); }
-    ~Physics2DTransformSyncTests_Settings()
-    {
-        DestroySingleObject(settings);
-        physics2d::b2ApplySolverSettings(physics2d::b2SolverSettings());
-    }
-};
-} // namespace
-
 TEST_F(Physics2DTransformSyncTest, FixedUpdateFollowsTheAutomaticSimulationSwitch)
 {
-    Physics2DTransformSyncTests_Settings installed;
+    Physics2DTests_InstalledSettings installed;
     m_Manager.SetGravity(Vector2f(0.0f, -10.0f));
     m_Manager.SetFixedTimeStep(0.05f);
     GameObject& go = MakeObject("faller", Vector3f(0, 5, 0));
@@ -230,7 +215,7 @@ TEST_F(Physics2DTransformSyncTest, FixedUpdateFollowsTheAutomaticSimulationSwitc
 
 TEST_F(Physics2DTransformSyncTest, ReadsSyncMovedTransformsOnlyWhenTheSettingsAsk)
 {
-    Physics2DTransformSyncTests_Settings installed;
+    Physics2DTests_InstalledSettings installed;
     GameObject& go = MakeObject("read");
     Rigidbody2D& rb = Add<Rigidbody2D>(go);
     installed.settings->SetAutoSyncTransforms(false);
