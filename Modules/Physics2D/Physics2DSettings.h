@@ -91,6 +91,7 @@ public:
     bool GetQueriesHitTriggers() const { return m_QueriesHitTriggers; }
     bool GetQueriesStartInColliders() const { return m_QueriesStartInColliders; }
     bool GetCallbacksOnDisable() const { return m_CallbacksOnDisable; }
+    void SetCallbacksOnDisable(bool value) { m_CallbacksOnDisable = value; }
     bool GetReuseCollisionCallbacks() const { return m_ReuseCollisionCallbacks; }
     bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }
     void SetAutoSyncTransforms(bool value) { m_AutoSyncTransforms = value; }
