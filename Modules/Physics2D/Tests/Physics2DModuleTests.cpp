@@ -76,3 +76,30 @@ TEST_F(Physics2DRecreateWorldsTest, OnlyEmptyScenesGetAFreshWorldAndTheirCollide
     EXPECT_EQ(idleCircle.GetFixtures()[0]->GetBody(), Scene().GetGroundBody());
     EXPECT_TRUE(m_Manager.DestroyPhysicsScene(busyHandle));
 }
+
+typedef Physics2DSceneTest Physics2DInterfaceTest;
+
+TEST_F(Physics2DInterfaceTest, HitsNameTheGameObjectOfTheAttachedBodyElseTheColliders)
+{
+    GameObject& loose = MakeObject("loose", Vector3f(5, 0, 0));
+    CircleCollider2D& looseCircle = Add<CircleCollider2D>(loose);
+    GameObject& holder = MakeObject("holder");
+    Rigidbody2D& body = Add<Rigidbody2D>(holder);
+    GameObject& child = MakeObject("child", Vector3f(1, 0, 0), &holder);
+    CircleCollider2D& childCircle = Add<CircleCollider2D>(child);
+
+    IPhysics2D& physics = m_Manager;
+    EXPECT_EQ(physics.GetHitGameObject(looseCircle.GetInstanceID()), &loose);
+    EXPECT_EQ(physics.GetHitGameObject(childCircle.GetInstanceID()), &holder);
+    EXPECT_EQ(physics.GetHitGameObject(body.GetInstanceID()), nullptr); // not a collider
+    EXPECT_EQ(physics.GetHitGameObject(0), nullptr);
+    EXPECT_FALSE(physics.IsRigidbodyKinematic(body));
+    body.SetBodyType(RigidbodyType2D::Kinematic);
+    EXPECT_TRUE(physics.IsRigidbodyKinematic(body));
+    body.SetVelocity(Vector2f(1.5f, -2.0f));
+    EXPECT_EQ(physics.GetRigidbodyVelocity(body).x, 1.5f);
+    EXPECT_EQ(physics.GetRigidbodyVelocity(body).y, -2.0f);
+    // Without settings there is nothing to store the switch in: it reads off.
+    physics.SetAutoSyncTransforms(true);
+    EXPECT_FALSE(physics.GetAutoSyncTransforms());
+}

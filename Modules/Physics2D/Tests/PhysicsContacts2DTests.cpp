@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Modules/Physics2D/BoxCollider2D.h"
 #include "Modules/Physics2D/CircleCollider2D.h"
+#include "Modules/Physics2D/EdgeCollider2D.h"
 #include "Modules/Physics2D/Internal/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
@@ -483,4 +485,33 @@ TEST_F(PhysicsContacts2DTest, CallbacksCannotDestroyOrSimulateAndNestedReportsSt
     EXPECT_EQ(Contacts().GetPairCount(), 1u);
     EXPECT_FALSE(Contacts().IsDispatching());
     EXPECT_EQ(GetExecutionRestrictions() & kDisallowImmediateDestruction, 0u);
+}
+
+TEST_F(PhysicsContacts2DTest, APairTracksAtMostThirtyTwoContactsAndStillEndsCleanly)
+{
+    // An edge of 40 segments under a wide box: one solver contact per segment, one collider pair.
+    GameObject& floor = MakeObject("floor");
+    EdgeCollider2D& edge = Add<EdgeCollider2D>(floor);
+    std::vector<Vector2f> points;
+    for (int i = 0; i <= 40; ++i)
+        points.push_back(Vector2f(-10.0f + 0.5f * i, 0.0f));
+    ASSERT_TRUE(edge.SetPoints(points.data(), points.size()));
+    GameObject& slab = MakeObject("slab", Vector3f(0, 0.45f, 0));
+    Add<Rigidbody2D>(slab).SetBodyType(RigidbodyType2D::Kinematic);
+    Add<BoxCollider2D>(slab).SetSize(Vector2f(30.0f, 1.0f));
+    slab.QueryComponent<Rigidbody2D>()->SetUseFullKinematicContacts(true);
+    ASSERT_TRUE(Step());
+    ASSERT_GT(World().GetContactCount(), ContactPair2D::kMaxEntries);
+
+    const Collider2D& box = *slab.QueryComponent<BoxCollider2D>();
+    const ContactPair2D* pair = Contacts().FindPair(edge, box);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->m_EntryCount, ContactPair2D::kMaxEntries);
+    EXPECT_EQ(pair->m_ContactCount, ContactPair2D::kMaxEntries); // untracked contacts are not counted
+    EXPECT_EQ(ContactsTests_Take(), ContactsTests_Both(edge, box, "OnCollisionEnter2D"));
+
+    slab.GetTransformPtr()->SetPosition(Vector3f(0, 10.0f, 0));
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(ContactsTests_Take(), ContactsTests_Both(edge, box, "OnCollisionExit2D"));
+    EXPECT_EQ(Contacts().GetPairCount(), 0u);
 }
