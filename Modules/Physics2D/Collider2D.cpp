@@ -6,6 +6,7 @@
 
 #include "Modules/Physics2D/Internal/Physics2DClamp.h"
 #include "Modules/Physics2D/Internal/Physics2DGeometry.h"
+#include "Modules/Physics2D/Internal/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
@@ -217,15 +218,28 @@ bool Collider2D::CreateFixtures(Rigidbody2D* leaving)
 
 void Collider2D::DestroyShapes(Collider2DDestroyReason reason, bool sendMessages)
 {
-    (void)reason;
-    (void)sendMessages; // contact pairs and their exit messages belong to contact reporting
+    PhysicsContacts2D* contacts = m_PhysicsScene != nullptr ? m_PhysicsScene->GetContacts() : nullptr;
     if (!m_Fixtures.empty())
     {
+        if (reason == Collider2DDestroyReason::Rebuild && contacts != nullptr)
+            contacts->MarkPairsForRebuild(this);
         physics2d::b2Body* body = m_Fixtures[0]->GetBody();
         for (size_t i = m_Fixtures.size(); i-- > 0;)
             body->DestroyFixture(m_Fixtures[i], false);
         body->ResetMassData();
         m_Fixtures.clear();
+    }
+    if (reason != Collider2DDestroyReason::Rebuild && contacts != nullptr)
+    {
+        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        if (reason == Collider2DDestroyReason::Disabling)
+        {
+            // Without callbacks on disable the ended pairs wait for the next step's report.
+            if (settings == nullptr || settings->GetCallbacksOnDisable())
+                contacts->ReportContacts(this, sendMessages);
+        }
+        else
+            contacts->RemovePairsOfCollider(this);
     }
     m_ShapeStatus = Collider2DShapeStatus::Ok;
     m_ShapeMatrix.SetIdentity();
@@ -243,7 +257,8 @@ void Collider2D::RecreateShapes(Rigidbody2D* leaving)
     WakeContactBodies();
     DestroyShapes(leaving != nullptr ? Collider2DDestroyReason::MoveToBody : Collider2DDestroyReason::Rebuild,
                   true);
-    CreateFixtures(leaving);
+    if (!CreateFixtures(leaving) && m_PhysicsScene != nullptr && m_PhysicsScene->GetContacts() != nullptr)
+        m_PhysicsScene->GetContacts()->RemovePairsOfCollider(this);
     if (!m_Fixtures.empty())
         if (Rigidbody2D* owner = GetRigidbody2DOfBody(m_Fixtures[0]->GetBody()))
             owner->SetSleeping(false);
@@ -440,6 +455,8 @@ void Collider2D::SetEnabled(bool enabled)
 
 void Collider2D::Deactivate(int deactivateOperation)
 {
+    if (m_PhysicsScene != nullptr)
+        m_PhysicsScene->RemoveIgnoredPairs(*this);
     DestroyShapes(Collider2DDestroyReason::Deactivation, deactivateOperation != kDeactivateDestroyGameObject);
     Super::Deactivate(deactivateOperation);
     if (deactivateOperation != kDeactivateGameObject)

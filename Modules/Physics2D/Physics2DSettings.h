@@ -93,6 +93,7 @@ public:
     void SetQueriesHitTriggers(bool value) { m_QueriesHitTriggers = value; }
     void SetQueriesStartInColliders(bool value) { m_QueriesStartInColliders = value; }
     bool GetCallbacksOnDisable() const { return m_CallbacksOnDisable; }
+    void SetCallbacksOnDisable(bool value) { m_CallbacksOnDisable = value; }
     bool GetReuseCollisionCallbacks() const { return m_ReuseCollisionCallbacks; }
     bool GetAutoSyncTransforms() const { return m_AutoSyncTransforms; }
     void SetAutoSyncTransforms(bool value) { m_AutoSyncTransforms = value; }

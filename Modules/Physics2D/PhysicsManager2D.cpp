@@ -4,15 +4,20 @@
 #include <cmath>
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Internal/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Internal/Physics2DGeometry.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/solver/b2Body.h"
 #include "Modules/Physics2D/solver/b2Fixture.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/Transform.h"
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Player/PlayerLoop.h"
+#include "Runtime/Player/TimeManager.h"
 
 namespace
 {
@@ -38,6 +43,24 @@ void PhysicsManager2D_EraseOrdered(dynamic_array<T*>& list, const T* item)
 UInt64 PhysicsManager2D_Bit(SInt32 handle)
 {
     return handle >= 0 ? (UInt64(1) << handle) : 0;
+}
+
+void PhysicsManager2D_FixedUpdateStep()
+{
+    if (IPhysics2D* physics = GetIPhysics2D())
+        physics->FixedUpdate();
+}
+
+void PhysicsManager2D_InterpolateStep()
+{
+    if (IPhysics2D* physics = GetIPhysics2D())
+        physics->InterpolatePoses();
+}
+
+void PhysicsManager2D_AfterSceneUnload(EngineSceneHandle)
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+        manager->RecreateEmptyWorlds();
 }
 
 Rigidbody2D* PhysicsManager2D_RigidbodyOf(Transform& transform)
@@ -81,6 +104,11 @@ void PhysicsScene2DInstance::CreateWorld(const Vector2f& gravity)
     DestroyWorld();
     void* memory = AllocateMemory(sizeof(physics2d::b2World), 16, kMemPhysics2D, 0, __FILE__, __LINE__);
     m_World = new (memory) physics2d::b2World(physics2d::b2Vec2(gravity.x, gravity.y));
+    m_Contacts = KOVRA_NEW(PhysicsContacts2D, kMemPhysics2D)();
+    m_ContactListener = KOVRA_NEW(WorldContactListener2D, kMemPhysics2D)(*m_Contacts);
+    m_ContactFilter = KOVRA_NEW(WorldContactFilter2D, kMemPhysics2D)(*this);
+    m_World->SetContactListener(m_ContactListener);
+    m_World->SetContactFilter(m_ContactFilter);
     physics2d::b2BodyDef ground;
     ground.type = physics2d::b2_staticBody;
     ground.awake = false;
@@ -102,10 +130,27 @@ void PhysicsScene2DInstance::DestroyWorld()
         list.clear();
     }
     m_InterpolationPoses.clear();
+    ReleaseWorld();
+}
+
+void PhysicsScene2DInstance::ReleaseWorld()
+{
+    if (m_World == nullptr)
+        return;
+    // The world's teardown ends its contacts: nobody is left to hear of it.
+    m_World->SetContactListener(nullptr);
+    m_World->SetContactFilter(nullptr);
+    KOVRA_DELETE(m_ContactListener, kMemPhysics2D);
+    KOVRA_DELETE(m_ContactFilter, kMemPhysics2D);
+    KOVRA_DELETE(m_Contacts, kMemPhysics2D);
+    m_ContactListener = nullptr;
+    m_ContactFilter = nullptr;
+    m_Contacts = nullptr;
     m_World->~b2World(); // the world frees its bodies, the ground body with them
     FreeMemory(m_World, kMemPhysics2D, __FILE__, __LINE__);
     m_World = nullptr;
     m_GroundBody = nullptr;
+    m_IgnoredPairs.clear();
 }
 
 bool PhysicsScene2DInstance::IsEmpty() const
@@ -134,6 +179,37 @@ void PhysicsScene2DInstance::RemoveFromDepthOrder(Rigidbody2D& body)
         m_InterpolationPoses[poses.m_InterpolationIndex] = nullptr;
     poses.m_InterpolationIndex = -1;
     m_DepthOrderDirty = true;
+}
+
+void PhysicsScene2DInstance::SetIgnoreCollision(Collider2D* colliderA, Collider2D* colliderB, bool ignore)
+{
+    if (colliderA == nullptr || colliderB == nullptr || colliderA == colliderB)
+        return;
+    const UInt64 key = MakeCollider2DPairKey(*colliderA, *colliderB);
+    if (ignore)
+        m_IgnoredPairs.insert(key);
+    else if (m_IgnoredPairs.erase(key) == 0)
+        return;
+    colliderA->Refilter();
+    colliderB->Refilter();
+}
+
+bool PhysicsScene2DInstance::IsCollisionIgnored(const Collider2D* colliderA, const Collider2D* colliderB) const
+{
+    if (colliderA == nullptr || colliderB == nullptr || colliderA == colliderB)
+        return false;
+    return m_IgnoredPairs.contains(MakeCollider2DPairKey(*colliderA, *colliderB));
+}
+
+void PhysicsScene2DInstance::RemoveIgnoredPairs(const Collider2D& collider)
+{
+    const UInt32 id = static_cast<UInt32>(collider.GetInstanceID());
+    dynamic_array<UInt64> named(kMemTempAlloc);
+    for (UInt64 key : m_IgnoredPairs)
+        if (static_cast<UInt32>(key >> 32) == id || static_cast<UInt32>(key) == id)
+            named.push_back(key);
+    for (UInt64 key : named)
+        m_IgnoredPairs.erase(key);
 }
 
 void PhysicsScene2DInstance::AddCollider(Collider2D& collider)
@@ -179,13 +255,23 @@ void PhysicsManager2D::Initialize()
             kTransformChangePosition | kTransformChangeRotation | kTransformChangeScale);
     }
     if (m_DefaultPhysicsScene < 0)
+    {
+        SetPlayerLoopStep("FixedUpdate/Physics2DFixedUpdate", &PhysicsManager2D_FixedUpdateStep);
+        SetPlayerLoopStep("PreUpdate/Physics2DUpdate", &PhysicsManager2D_InterpolateStep);
+        GetEngineCallbacks().sceneUnloaded.Register(&PhysicsManager2D_AfterSceneUnload);
         m_DefaultPhysicsScene = CreatePhysicsScene();
+    }
 }
 
 void PhysicsManager2D::Cleanup()
 {
     if (m_DefaultPhysicsScene >= 0)
+    {
         DestroyPhysicsScene(m_DefaultPhysicsScene);
+        SetPlayerLoopStep("FixedUpdate/Physics2DFixedUpdate", nullptr);
+        SetPlayerLoopStep("PreUpdate/Physics2DUpdate", nullptr);
+        GetEngineCallbacks().sceneUnloaded.Unregister(&PhysicsManager2D_AfterSceneUnload);
+    }
     m_DefaultPhysicsScene = -1;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
     for (SInt32* handle :
@@ -470,9 +556,11 @@ bool PhysicsManager2D::Simulate(PhysicsScene2DInstance& scene, float dt, double 
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int velocityIterations = settings != nullptr ? settings->GetVelocityIterations() : 8;
     const int positionIterations = settings != nullptr ? settings->GetPositionIterations() : 3;
+    scene.m_Contacts->IncrementStepCount();
     scene.m_World->Step(dt, velocityIterations, positionIterations);
     WriteBackPoses(scene);
     ClearTransformChanges();
+    scene.m_Contacts->ReportContacts(nullptr, true);
     m_IsSimulating = false;
     return true;
 }
@@ -595,4 +683,71 @@ void PhysicsManager2D::InterpolatePoses(double now)
         rb->GetTransformPtr()->SetPositionAndRotation(pose.position, pose.rotation);
     }
     ClearTransformChanges();
+}
+
+void PhysicsManager2D::FixedUpdate()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    if (time == nullptr)
+        return;
+    SetFixedTimeStep(time->GetFixedDeltaTime());
+    FixedUpdate(time->GetFixedTime());
+}
+
+void PhysicsManager2D::InterpolatePoses()
+{
+    if (const TimeManager* time = GetTimeManagerPtr())
+        InterpolatePoses(time->GetCurTime());
+}
+
+GameObject* PhysicsManager2D::GetHitGameObject(SInt32 colliderInstanceID) const
+{
+    Object* object = Object::IDToPointer(colliderInstanceID);
+    if (object == nullptr || !object->Is<Collider2D>())
+        return nullptr;
+    const Collider2D& collider = static_cast<const Collider2D&>(*object);
+    if (const Rigidbody2D* rigidbody = collider.GetAttachedRigidbody(false))
+        return rigidbody->GetGameObjectPtr();
+    return collider.GetGameObjectPtr();
+}
+
+Vector2f PhysicsManager2D::GetRigidbodyVelocity(const Rigidbody2D& rigidbody) const
+{
+    return rigidbody.GetVelocity();
+}
+
+bool PhysicsManager2D::IsRigidbodyKinematic(const Rigidbody2D& rigidbody) const
+{
+    return rigidbody.GetBodyType() == RigidbodyType2D::Kinematic;
+}
+
+void PhysicsManager2D::AutoSyncTransforms()
+{
+    if (GetAutoSyncTransforms())
+        SyncTransforms();
+}
+
+void PhysicsManager2D::SetAutoSyncTransforms(bool value)
+{
+    if (Physics2DSettings* settings = GetPhysics2DSettingsPtr())
+        settings->SetAutoSyncTransforms(value);
+}
+
+bool PhysicsManager2D::GetAutoSyncTransforms() const
+{
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    return settings != nullptr && settings->GetAutoSyncTransforms();
+}
+
+void PhysicsManager2D::RecreateEmptyWorlds()
+{
+    // A scene's world is only replaced while nothing lives in it: colliders and bodies keep their
+    // place in the scene and find the new world when they next build.
+    for (SceneEntry& entry : m_PhysicsScenes)
+    {
+        if (entry.scene->m_World == nullptr || !entry.scene->IsEmpty())
+            continue;
+        entry.scene->ReleaseWorld();
+        entry.scene->CreateWorld(PhysicsManager2D_SettingsGravity());
+    }
 }

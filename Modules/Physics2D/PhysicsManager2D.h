@@ -2,12 +2,17 @@
 // fixed-step simulation. Scene handles are plain integers; the default scene is created first, so it
 // is handle 0. Rigid bodies and colliders join the scenes' worlds through the components that own them.
 #pragma once
+#include "Modules/Physics2D/IPhysics2D.h"
 #include "Modules/Physics2D/solver/b2World.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Math/Vector2.h"
 
 class Collider2D;
 class GameObject;
+class PhysicsContacts2D;
+class WorldContactFilter2D;
+class WorldContactListener2D;
 class Rigidbody2D;
 struct Rigidbody2DPoses;
 
@@ -22,6 +27,8 @@ public:
     // A fresh world with the given gravity and its static ground body at the origin.
     void CreateWorld(const Vector2f& gravity);
     void DestroyWorld();
+    // Tears down the world alone: only for a world nothing points into (an empty one).
+    void ReleaseWorld();
 
     // No world, or nothing in it but a ground body without fixtures or joints: never stepped.
     bool IsEmpty() const;
@@ -36,6 +43,14 @@ public:
     void AddCollider(Collider2D& collider);
     void RemoveCollider(Collider2D& collider);
     const dynamic_array<Rigidbody2DPoses*>& GetInterpolationPoses() const { return m_InterpolationPoses; }
+
+    // Collider pairs that never touch. Nothing for the same collider or a null one; changing the set
+    // refilters both colliders so that existing contacts follow at once.
+    void SetIgnoreCollision(Collider2D* colliderA, Collider2D* colliderB, bool ignore);
+    bool IsCollisionIgnored(const Collider2D* colliderA, const Collider2D* colliderB) const;
+    void RemoveIgnoredPairs(const Collider2D& collider);
+    // The contact pairs of the world; null while there is no world.
+    PhysicsContacts2D* GetContacts() const { return m_Contacts; }
 
     int GetHandle() const { return m_Handle; }
     physics2d::b2World* GetWorld() const { return m_World; }
@@ -53,6 +68,10 @@ private:
     dynamic_array<Rigidbody2D*> m_DepthLists[kDepthListCount];
     dynamic_array<Rigidbody2DPoses*> m_InterpolationPoses;
     dynamic_array<Collider2D*> m_Colliders;
+    PhysicsContacts2D* m_Contacts = nullptr;
+    WorldContactFilter2D* m_ContactFilter = nullptr;
+    WorldContactListener2D* m_ContactListener = nullptr;
+    core::hash_set<UInt64> m_IgnoredPairs;
     bool m_DepthOrderDirty = true;
 };
 
@@ -62,11 +81,11 @@ private:
 bool ComputePhysics2DInterpolationFactor(double now, double lastSimulationTime, float lastSimulationStep,
                                          float& factor);
 
-class PhysicsManager2D
+class PhysicsManager2D : public IPhysics2D
 {
 public:
     PhysicsManager2D() = default;
-    ~PhysicsManager2D();
+    ~PhysicsManager2D() override;
     PhysicsManager2D(const PhysicsManager2D&) = delete;
     PhysicsManager2D& operator=(const PhysicsManager2D&) = delete;
 
@@ -75,13 +94,13 @@ public:
     // Unregisters the systems and destroys the default scene.
     void Cleanup();
 
-    int CreatePhysicsScene();
+    int CreatePhysicsScene() override;
     // Unknown or already destroyed handles are refused with an error.
-    bool DestroyPhysicsScene(int handle);
+    bool DestroyPhysicsScene(int handle) override;
     // Null for a handle that names no scene.
     PhysicsScene2DInstance* GetPhysicsScene(int handle) const;
-    int GetDefaultPhysicsScene() const { return m_DefaultPhysicsScene; }
-    bool IsDefaultPhysicsScene(int handle) const { return handle == m_DefaultPhysicsScene; }
+    int GetDefaultPhysicsScene() const override { return m_DefaultPhysicsScene; }
+    bool IsDefaultPhysicsScene(int handle) const override { return handle == m_DefaultPhysicsScene; }
 
     // Writes the gravity into every world; a non-zero gravity wakes every dynamic body it acts on.
     void SetGravity(const Vector2f& gravity);
@@ -102,7 +121,22 @@ public:
     void InterpolatePoses(double now);
 
     // The physics scene a game object's components live in.
-    int GetPhysicsSceneOfGameObject(const GameObject* gameObject) const;
+    int GetPhysicsSceneOfGameObject(const GameObject* gameObject) const override;
+
+    // The module interface: the two player-loop steps read the time manager's clocks.
+    void FixedUpdate() override;
+    void InterpolatePoses() override;
+    GameObject* GetHitGameObject(SInt32 colliderInstanceID) const override;
+    Vector2f GetRigidbodyVelocity(const Rigidbody2D& rigidbody) const override;
+    bool IsRigidbodyKinematic(const Rigidbody2D& rigidbody) const override;
+    void AutoSyncTransforms() override;
+    void SetAutoSyncTransforms(bool value) override;
+    bool GetAutoSyncTransforms() const override;
+    PhysicsManager2D* GetPhysicsManager() override { return this; }
+    // After a scene unload: every empty scene gets a fresh world (ground body, filter, listener and
+    // contact records); its colliders and rigid bodies, none of which has anything in the world,
+    // stay joined to it.
+    void RecreateEmptyWorlds();
 
     // Transforms moved by anything but the simulation reach their bodies and colliders here.
     void SyncTransforms();

@@ -271,6 +271,8 @@ constexpr int kEnabledOnlyWithBit = kDontSendToDisabled | kHasSupportedMessageBi
 constexpr int kScriptEnabledOnlyWithBit = kSendToScripts | kEnabledOnlyWithBit;                 // 13
 constexpr EngineMessageParameterTypeName kColliderParameter{"Collider"};
 constexpr EngineMessageParameterTypeName kCollisionParameter{"Collision"};
+constexpr EngineMessageParameterTypeName kCollider2DParameter{"Collider2D"};
+constexpr EngineMessageParameterTypeName kCollision2DParameter{"Collision2D"};
 } // namespace
 
 EngineMessage kTriggerEnter("OnTriggerEnter", kSendToScripts, kColliderParameter);
@@ -288,3 +290,9 @@ EngineMessage kAnimatorIK("OnAnimatorIK", kScriptEnabledOnlyWithBit, EngineMessa
 EngineMessage kParticleCollision("OnParticleCollision", kSendToScripts, EngineMessageParameterTypeName{"GameObject"});
 EngineMessage kParticleTrigger("OnParticleTrigger", kSendToScripts);
 EngineMessage kParticleSystemStopped("OnParticleSystemStopped", kSendToScripts);
+EngineMessage kTriggerEnter2D("OnTriggerEnter2D", kSendToScripts, kCollider2DParameter);
+EngineMessage kTriggerExit2D("OnTriggerExit2D", kSendToScripts, kCollider2DParameter);
+EngineMessage kTriggerStay2D("OnTriggerStay2D", kScriptMessageWithBit, kCollider2DParameter);
+EngineMessage kCollisionEnter2D("OnCollisionEnter2D", kScriptMessageWithBit, kCollision2DParameter);
+EngineMessage kCollisionExit2D("OnCollisionExit2D", kScriptMessageWithBit, kCollision2DParameter);
+EngineMessage kCollisionStay2D("OnCollisionStay2D", kScriptMessageWithBit, kCollision2DParameter);

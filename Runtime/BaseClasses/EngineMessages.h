@@ -134,3 +134,9 @@ extern EngineMessage kAnimatorIK;            // "OnAnimatorIK" (int)
 extern EngineMessage kParticleCollision;     // "OnParticleCollision" (GameObject)
 extern EngineMessage kParticleTrigger;       // "OnParticleTrigger"
 extern EngineMessage kParticleSystemStopped; // "OnParticleSystemStopped"
+extern EngineMessage kTriggerEnter2D;        // "OnTriggerEnter2D" (Collider2D)
+extern EngineMessage kTriggerExit2D;         // "OnTriggerExit2D" (Collider2D)
+extern EngineMessage kTriggerStay2D;         // "OnTriggerStay2D" (Collider2D)
+extern EngineMessage kCollisionEnter2D;      // "OnCollisionEnter2D" (Collision2D)
+extern EngineMessage kCollisionExit2D;       // "OnCollisionExit2D" (Collision2D)
+extern EngineMessage kCollisionStay2D;       // "OnCollisionStay2D" (Collision2D)

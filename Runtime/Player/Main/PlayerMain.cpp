@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Modules/JSONSerialize/ScriptObjectJSON.h"
+#include "Modules/Physics2D/Physics2DModule.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/AssetBundleModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -362,7 +363,7 @@ Hash128 PlayerScriptHash(const Hash128& scriptID)
 const AssetBundleBuildHashHooks kPlayerBuildHashes = {&PlayerRuntimeClassHash, &PlayerScriptHash};
 
 // The engine modules linked into this player, registered when the engine initialises its modules.
-const ModuleRegistrationFunction kPlayerModules[] = {&RegisterAssetBundleModule};
+const ModuleRegistrationFunction kPlayerModules[] = {&RegisterAssetBundleModule, &RegisterPhysics2DModule};
 
 const char* ShellBundlePath()
 {
