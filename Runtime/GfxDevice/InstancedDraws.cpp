@@ -150,7 +150,7 @@ void SplitInstancedRuns(const RenderNode* nodes, UInt32 nodeCount, const Vector4
         return;
     auto keyOf = [&](UInt32 instance) {
         const UInt32 node = SlotWord(slots[static_cast<size_t>(instance) * slotsPerInstance], 0);
-        return node < nodeCount ? nodes[node].batchKey : 0xFFFFFFFFu;
+        return node < nodeCount ? nodes[node].batchKey : ~UInt64(0);
     };
     auto subMeshOf = [&](UInt32 instance) { return SlotWord(slots[static_cast<size_t>(instance) * slotsPerInstance], 1); };
     UInt32 s = 0, w = 0;
@@ -169,9 +169,11 @@ void SplitInstancedRuns(const RenderNode* nodes, UInt32 nodeCount, const Vector4
     runs.push_back({s, instanceCount - s, w, flag});
 }
 
-void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const RenderNode* nodes, UInt32 nodeCount,
+void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const RenderNodeQueue& queue,
                         const Vector4f* slots, UInt32 slotCount, void* passArgument, InstancedMeshSetup* setup)
 {
+    const RenderNode* nodes = queue.nodes;
+    const UInt32 nodeCount = queue.count;
     InstancedRendererBatch slotLayout = MakeInstancedSlotLayout(layout.builtinMask);
     const UInt32 n = slotCount / slotLayout.slotsPerInstance;
     if (n == 0 || layout.maxInstances <= 0)
@@ -185,7 +187,7 @@ void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const Rende
     if ((layout.builtinMask & kMatrixRowsMask) == 0)
         device.SetWorldMatrixAndType(nodes[firstNode].localToWorld, nodes[firstNode].transformType);
     else
-        device.SetNegativeScaleWinding((nodes[firstNode].transformType & 4) != 0);
+        device.SetNegativeScaleWinding((nodes[firstNode].transformType & kRenderNodeMirrored) != 0);
 
     dynamic_array<InstancedRun> runs(kMemTempAlloc);
     const UInt32 maxInstances = static_cast<UInt32>(layout.maxInstances);

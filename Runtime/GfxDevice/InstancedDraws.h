@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 
 struct RenderNode;
+struct RenderNodeQueue;
 class VertexDeclaration;
 
 inline constexpr int kInstancedMeshMaxStreams = 4;
@@ -43,7 +44,7 @@ void SplitInstancedRuns(const RenderNode* nodes, UInt32 nodeCount, const Vector4
                         UInt32 instanceCount, UInt32 maxInstances, dynamic_array<InstancedRun>& runs);
 
 // Draws the renderer instances named by slots (slotCount = instances x slots per instance).
-void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const RenderNode* nodes, UInt32 nodeCount,
+void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const RenderNodeQueue& queue,
                         const Vector4f* slots, UInt32 slotCount, void* passArgument, InstancedMeshSetup* setup);
 
 // Fills instances [first, first + count) of a chunk into the prepared buffers; may schedule a job and

@@ -15,7 +15,7 @@ class Shader;
 class SharedMaterialData;
 class ComputeShader;
 class ComputeBuffer;
-class RenderNodeQueue;
+struct RenderNodeQueue;
 class Camera;
 class ScriptableRenderContext;
 class Matrix4x4f;

@@ -91,8 +91,8 @@ struct IdBatch
 bool IdSetupMesh(void* user, const RenderNode& node, UInt32, InstancedMeshDraw& out)
 {
     std::vector<UInt32>& setups = *static_cast<std::vector<UInt32>*>(user);
-    setups.push_back(node.batchKey);
-    out.range.indexCount = 3 * (node.batchKey + 1);
+    setups.push_back(static_cast<UInt32>(node.batchKey));
+    out.range.indexCount = 3 * static_cast<UInt32>(node.batchKey + 1);
     return node.batchKey != 99;
 }
 
@@ -105,7 +105,7 @@ struct IdBatchDraw
     std::vector<UInt32> setups;
     IdBatchDraw(int maxInstances, UInt32 n, UInt32 (*keyOf)(UInt32)) : fixture(maxInstances), batch(n, keyOf)
     {
-        DrawInstancedBatch(fixture.layout, device, batch.nodes.data(), n, batch.slots.data(), n, &setups,
+        DrawInstancedBatch(fixture.layout, device, RenderNodeQueue{batch.nodes.data(), n}, batch.slots.data(), n, &setups,
                            &IdSetupMesh);
     }
 };
@@ -285,7 +285,7 @@ TEST(InstancedDraws, FillJobsOnWorkerThreadsKeepTheOwnerAlive)
         IdBatch batch(100, [](UInt32) { return 0u; });
         IdDevice device;
         std::vector<UInt32> setups;
-        DrawInstancedBatch(fixture.layout, device, batch.nodes.data(), 100, batch.slots.data(), 100, &setups,
+        DrawInstancedBatch(fixture.layout, device, RenderNodeQueue{batch.nodes.data(), 100}, batch.slots.data(), 100, &setups,
                            &IdSetupMesh);
         ASSERT_EQ(7u, device.uploads.size());
         for (UInt32 w = 0; w < 7; ++w)
