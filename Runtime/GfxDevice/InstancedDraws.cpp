@@ -82,13 +82,12 @@ void RestoreDeclaredSizes(const InstancingLayout& layout, GfxDevice& device)
                                   kShaderNone);
 }
 
-void DrawMesh(GfxDevice& device, const InstancedMeshDraw& mesh, UInt32 instanceCount, UInt32 baseInstance)
+void DrawMesh(GfxDevice& device, const PreparedMeshDraw& mesh, UInt32 instanceCount, UInt32 baseInstance)
 {
     DrawBuffersRange range = mesh.range;
     range.instanceCount = instanceCount;
     range.instanceParam = baseInstance;
-    device.DrawBuffers(mesh.indexBuffer, mesh.indexStride, mesh.streams, mesh.streamCount, &range, 1,
-                       mesh.declaration);
+    device.DrawBuffersWithIndexBuffer(mesh.indexBuffer, mesh.streams, mesh.streamCount, &range, 1, mesh.declaration);
 }
 
 UInt32 SlotWord(const Vector4f& slot, int word)
@@ -104,7 +103,7 @@ struct ArrayDrawContext
     const InstancingLayout& layout;
     GfxDevice& device;
     const InstancedDrawArgs& args;
-    const InstancedMeshDraw& mesh;
+    const PreparedMeshDraw& mesh;
 };
 
 void FillArrayChunk(void* user, const InstancingBuffers& buffers, UInt32 first, UInt32 count, JobFence& fence)
@@ -195,7 +194,7 @@ void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const Rende
 
     ShaderPropertySheet sheet(kMemTempAlloc);
     sheet.SetFloat(GetBaseInstanceIDName(), 0.0f);
-    InstancedMeshDraw mesh;
+    PreparedMeshDraw mesh;
     bool meshReady = false;
     for (const InstancedRun& run : runs)
     {
@@ -256,7 +255,7 @@ void DrawInstancedChunks(const InstancingLayout& layout, GfxDevice& device, UInt
 
 void DrawInstancedWithArrays(const InstancingLayout& layout, GfxDevice& device, const ShaderPropertySheet& sheet,
                              const Vector4f* shL1, const Vector4f* shL2, const Vector4f* probeOcclusion,
-                             int occlusionChannel, const InstancedMeshDraw* mesh)
+                             int occlusionChannel, const PreparedMeshDraw* mesh)
 {
     device.SetNegativeScaleWinding(false);
     if (mesh == nullptr)

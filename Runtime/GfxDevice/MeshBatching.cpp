@@ -161,15 +161,14 @@ struct MeshBatchInstancedSetup
 };
 
 // The instanced draw's mesh set-up: the node's prepared buffers as the draw binds them.
-bool MeshBatching_InstancedMeshSetup(void* argument, const RenderNode& node, UInt32 subMesh, InstancedMeshDraw& out)
+bool MeshBatching_InstancedMeshSetup(void* argument, const RenderNode& node, UInt32 subMesh, PreparedMeshDraw& out)
 {
     const MeshBatchInstancedSetup& setup = *static_cast<const MeshBatchInstancedSetup*>(argument);
     BatchMeshBuffers buffers;
     if (!PrepareBatchNodeMesh(setup.device, node, subMesh, setup.channels, buffers, out.range))
         return false;
-    static_assert(kInstancedMeshMaxStreams >= kVertexStreamCount, "an instanced draw binds every mesh stream");
+    static_assert(kPreparedMeshMaxStreams >= kVertexStreamCount, "an instanced draw binds every mesh stream");
     out.indexBuffer = buffers.indexBuffer;
-    out.indexStride = node.mesh->indexFormat == 0 ? 2 : 4;
     out.streamCount = buffers.streamCount;
     for (int i = 0; i < buffers.streamCount && i < kVertexStreamCount; ++i)
         out.streams[i] = buffers.streams[i];

@@ -32,17 +32,6 @@ struct TempRenderTextureDesc
 };
 static_assert(sizeof(TempRenderTextureDesc) == 44);
 
-// A mesh prepared for one sub-mesh draw.
-struct PreparedMeshDraw
-{
-    GfxBuffer* indexBuffer = nullptr;
-    UInt32 indexStride = 2;
-    VertexStream streams[4];
-    int streamCount = 0;
-    VertexDeclaration* declaration = nullptr;
-    DrawBuffersRange range;
-};
-
 // One texture copy: form 1 whole, 2 element, 3 element and mip, 4 region.
 struct TextureCopyArgs
 {
@@ -112,7 +101,6 @@ public:
     virtual void GetNodeSubMeshes(RenderNodeQueue&, int, int* first, int* count) { *first = *count = 0; }
     virtual void CallNodeDraw(RenderNodeQueue&, int, int, int) {}
     virtual bool PrepareNodeMesh(RenderNodeQueue&, int, int, int, PreparedMeshDraw*) { return false; }
-    virtual void DrawNodeInstanced(RenderNodeQueue&, int, int, int, ShaderPropertySheet*, const void*) {}
     virtual void DrawProcedural(GfxPrimitiveType, int, int) {}
     virtual void DrawProceduralIndirect(GfxPrimitiveType, UInt32, UInt32) {}
 

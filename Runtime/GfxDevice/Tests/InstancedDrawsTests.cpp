@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/RenderNodeTypes.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
+#include "Runtime/GfxDevice/Tests/InstancedProgramSupport.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 
 namespace
@@ -60,12 +61,9 @@ struct IdLayout
 {
     GpuProgramParameters program;
     InstancingLayout layout;
-    explicit IdLayout(int maxInstances, const char* member = "kovra_RenderingLayerArray", int columns = 1)
+    explicit IdLayout(int maxInstances, const char* member = "kovra_RenderingLayerArray")
     {
-        ComputeInstancingSupport(GraphicsCaps(), 8);
-        const int cb = AddConstantBuffer(program, "_IdInstanced", 0, 4 * maxInstances, kInstancedConstantBufferMode);
-        const int array = AddStructParam(program, cb, "_IdArray", 0, maxInstances, 4 * columns);
-        AddValueParam(program, member, 0, 1, 0, columns, cb, array);
+        AddInstancedArrayProgram(program, "_IdInstanced", member, maxInstances);
         AddValueParam(program, "_IdShared", 0, 1, 0, 4, -1, -1);
         const GpuProgramParameters* stages[1] = {&program};
         SetupInstancingLayout(layout, stages, 1);
@@ -88,7 +86,7 @@ struct IdBatch
     }
 };
 
-bool IdSetupMesh(void* user, const RenderNode& node, UInt32, InstancedMeshDraw& out)
+bool IdSetupMesh(void* user, const RenderNode& node, UInt32, PreparedMeshDraw& out)
 {
     std::vector<UInt32>& setups = *static_cast<std::vector<UInt32>*>(user);
     setups.push_back(static_cast<UInt32>(node.batchKey));
@@ -200,7 +198,7 @@ TEST(InstancedDraws, AFailedMeshSetupSkipsItsRunsButStillUploads)
 
 TEST(InstancedDraws, ArrayDrawRunsInChunksEachFilledFromItsStart)
 {
-    IdLayout fixture(500, "_IdValue", 1);
+    IdLayout fixture(500, "_IdValue");
     ShaderPropertySheet sheet;
     std::vector<float> matrices(1000 * 16, 0.0f);
     std::vector<float> values(1000);
@@ -213,7 +211,7 @@ TEST(InstancedDraws, ArrayDrawRunsInChunksEachFilledFromItsStart)
     sheet.SetVector(FastPropertyName("_IdShared"), shared);
     sheet.SetVector(FastPropertyName("_IdUnused"), shared);
     sheet.SetTexture(FastPropertyName("_IdTex"), 5, 2);
-    InstancedMeshDraw mesh;
+    PreparedMeshDraw mesh;
     mesh.range.indexCount = 36;
     IdDevice device;
     DrawInstancedWithArrays(fixture.layout, device, sheet, nullptr, nullptr, nullptr, -1, &mesh);

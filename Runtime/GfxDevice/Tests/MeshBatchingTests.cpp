@@ -12,11 +12,10 @@
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/GfxDevice/BatchVertexTransform.h"
-#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
-#include "Runtime/GfxDevice/InstancingLayout.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/Tests/DrawCapturingDevice.h"
+#include "Runtime/GfxDevice/Tests/InstancedProgramSupport.h"
 
 namespace
 {
@@ -370,11 +369,8 @@ TEST_F(MeshBatchingTest, SharedMeshDataIsReferencedWhileBatchedAndReleasedAfterw
 TEST_F(MeshBatchingTest, InstancedPassDrawsEachMeshRunInstancedWithItsNodesValues)
 {
     // A pass whose instanced buffer holds each instance's rendering layer (4 bytes per instance).
-    ComputeInstancingSupport(GraphicsCaps(), 8);
     GpuProgramParameters program;
-    const int cb = AddConstantBuffer(program, "_MbInstanced", 0, 4 * 8, kInstancedConstantBufferMode);
-    const int array = AddStructParam(program, cb, "_MbArray", 0, 8, 4);
-    AddValueParam(program, "kovra_RenderingLayerArray", 0, 1, 0, 1, cb, array);
+    AddInstancedArrayProgram(program, "_MbInstanced", "kovra_RenderingLayerArray", 8);
     const GpuProgramParameters* stages[1] = {&program};
     InstancingLayout layout;
     SetupInstancingLayout(layout, stages, 1);
