@@ -75,6 +75,8 @@ public:
     // material data applies the shader's own properties. instancingRecord (48 bytes) may be null.
     virtual int ApplyPass(Shader*, int, SharedMaterialData*, ShaderPassContext&, void*) { return -1; }
     virtual Shader* GetClearShader() { return nullptr; }
+    // The keyword registry's index of a shader keyword; -1 when it is unknown.
+    virtual int GetShaderKeywordIndex(const char*) { return -1; }
 
     // --- Property names and sheets ---
     virtual const char* GetPropertyName(SInt32) { return "<noninit>"; }
@@ -150,6 +152,8 @@ public:
     virtual Texture* GetCameraBuiltinRenderTexture(int) { return nullptr; }
 
     // --- Compute ---
+    // A compute shader of the built-in resources by file name; null when there is none.
+    virtual ComputeShader* LoadBuiltinComputeShader(const char*) { return nullptr; }
     virtual void SetComputeValue(ComputeShader*, SInt32, const void*, UInt32) {}
     virtual void SetComputeTexture(ComputeShader*, int, SInt32, TextureID, int, int, bool) {}
     virtual void SetComputeBuffer(ComputeShader*, int, SInt32, UInt32) {}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -14,23 +15,17 @@
 #include "Runtime/GfxDevice/RenderNodeTypes.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/InstancedProgramSupport.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/DrawCapturingDevice.h"
 
 namespace
 {
-// Keeps what the device was asked to upload and draw, and the base-instance value of each draw.
-class IdDevice : public RecordingGfxDevice
+// Also keeps the base-instance value each draw saw and the names of the last shared sheet.
+class IdDevice : public DrawCapturingDevice
 {
 public:
-    void UpdateConstantBuffer(UInt64 key, const void* data, size_t size) override
-    {
-        RecordingGfxDevice::UpdateConstantBuffer(key, data, size);
-        const UInt8* bytes = static_cast<const UInt8*>(data);
-        uploads.emplace_back(bytes, bytes + size);
-    }
     void SetShaderProperties(const ShaderPropertySheet* sheet) override
     {
-        RecordingGfxDevice::SetShaderProperties(sheet);
+        DrawCapturingDevice::SetShaderProperties(sheet);
         const int index = sheet->Find(GetBaseInstanceIDName(), kShaderPropertyFloat);
         lastBaseInstanceValue =
             index >= 0 ? *sheet->GetValueAt(ShaderPropertyValueOffset(sheet->GetDescriptor(index))) : -1.0f;
@@ -41,17 +36,11 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
     {
-        RecordingGfxDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount,
-                                        declaration);
-        draws.push_back({ranges[0].instanceCount, ranges[0].instanceParam, ranges[0].indexCount, lastBaseInstanceValue});
+        DrawCapturingDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount,
+                                         declaration);
+        baseInstanceValues.push_back(lastBaseInstanceValue);
     }
-    struct Draw
-    {
-        UInt32 instances, baseInstance, indexCount;
-        float baseInstanceValue;
-    };
-    std::vector<std::vector<UInt8>> uploads;
-    std::vector<Draw> draws;
+    std::vector<float> baseInstanceValues;
     std::vector<std::string> sharedNames;
     float lastBaseInstanceValue = -1.0f;
 };
@@ -165,9 +154,9 @@ TEST(InstancedDraws, BatchFillsOneWindowPerUploadAndDrawsEachRun)
     const UInt32 counts[3] = {4, 4, 2};
     for (int d = 0; d < 3; ++d)
     {
-        EXPECT_EQ(counts[d], device.draws[d].instances);
-        EXPECT_EQ(0u, device.draws[d].baseInstance);
-        EXPECT_EQ(0.5f, device.draws[d].baseInstanceValue);
+        EXPECT_EQ(counts[d], device.draws[d].ranges[0].instanceCount);
+        EXPECT_EQ(0u, device.draws[d].ranges[0].instanceParam);
+        EXPECT_EQ(0.5f, device.baseInstanceValues[d]);
     }
     EXPECT_EQ(1u, setups.size()) << "one mesh set-up for one mesh";
     EXPECT_EQ(1u, device.RecordsNamed("SetWorldMatrixAndType").size());
@@ -181,9 +170,9 @@ TEST(InstancedDraws, SecondMeshInTheWindowDrawsFromItsBaseInstance)
     ASSERT_EQ(1u, device.uploads.size());
     EXPECT_EQ(105u, IdLayerAt(device.uploads[0], 5));
     ASSERT_EQ(2u, device.draws.size());
-    EXPECT_EQ(3u, device.draws[1].baseInstance);
-    EXPECT_EQ(3.5f, device.draws[1].baseInstanceValue);
-    EXPECT_EQ(6u, device.draws[1].indexCount) << "the second run draws the second mesh";
+    EXPECT_EQ(3u, device.draws[1].ranges[0].instanceParam);
+    EXPECT_EQ(3.5f, device.baseInstanceValues[1]);
+    EXPECT_EQ(6u, device.draws[1].ranges[0].indexCount) << "the second run draws the second mesh";
     EXPECT_EQ((std::vector<UInt32>{0, 1}), setups);
 }
 
@@ -193,7 +182,7 @@ TEST(InstancedDraws, AFailedMeshSetupSkipsItsRunsButStillUploads)
     const IdDevice& device = run.device;
     EXPECT_EQ(1u, device.uploads.size());
     ASSERT_EQ(1u, device.draws.size());
-    EXPECT_EQ(2u, device.draws[0].baseInstance);
+    EXPECT_EQ(2u, device.draws[0].ranges[0].instanceParam);
 }
 
 TEST(InstancedDraws, ArrayDrawRunsInChunksEachFilledFromItsStart)
@@ -223,8 +212,8 @@ TEST(InstancedDraws, ArrayDrawRunsInChunksEachFilledFromItsStart)
     std::memcpy(&first, device.uploads[1].data() + 4 * 499, 4);
     EXPECT_EQ(999.0f, first);
     ASSERT_EQ(2u, device.draws.size());
-    EXPECT_EQ(500u, device.draws[0].instances);
-    EXPECT_EQ(500u, device.draws[1].instances);
+    EXPECT_EQ(500u, device.draws[0].ranges[0].instanceCount);
+    EXPECT_EQ(500u, device.draws[1].ranges[0].instanceCount);
     // The shared sheet holds the base-instance value, the pass's shared vector and the texture only.
     EXPECT_EQ((std::vector<std::string>{"kovra_BaseInstanceID", "_IdShared", "_IdTex"}), device.sharedNames);
 
