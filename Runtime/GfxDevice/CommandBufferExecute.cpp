@@ -7,6 +7,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/Internal/CommandBufferFormat.h"
 
 // alignment, fixed size, element size, count offset, async
@@ -104,6 +105,8 @@ bool CommandTableMaterial(CommandBufferRun& run, SInt32 index, SInt32* outChecke
 
 namespace
 {
+constexpr size_t kCommandBufferInstancingRecordSize = 48; // six stage program pointers
+
 const char* const kCommandBufferDrawNames[6] = {"DrawRenderer",  "DrawMesh",          "DrawProcedural",
                                                  "DrawProceduralIndirect", "DrawMeshInstanced",
                                                  "DrawMeshInstancedIndirect"};
@@ -159,8 +162,8 @@ void CommandBufferExecute_DrawPass(CommandBufferRun& run, UInt32 type, const UIn
                 device.SetShaderPropertiesShared(sheet);
             PreparedMeshDraw draw;
             if (services.PrepareNodeMesh(run.queue, node, stateIndex, subMesh, &draw))
-                device.DrawBuffers(draw.indexBuffer, draw.indexStride, draw.streams, draw.streamCount, &draw.range, 1,
-                                   draw.declaration);
+                device.DrawBuffersWithIndexBuffer(draw.indexBuffer, draw.streams, draw.streamCount, &draw.range, 1,
+                                                  draw.declaration);
             break;
         }
         case kCmdDrawProcedural:
@@ -176,8 +179,20 @@ void CommandBufferExecute_DrawPass(CommandBufferRun& run, UInt32 type, const UIn
                                             CommandPayloadU32(p, 76), CommandPayloadU32(p, 80));
             break;
         case kCmdDrawMeshInstanced:
-            services.DrawNodeInstanced(run.queue, node, stateIndex, subMesh, sheet, instancingRecord);
+        {
+            // The applied pass filled the record with the programs of its stages.
+            const GpuProgramParameters* stages[kInstancingStageCount];
+            static_assert(sizeof(stages) == kCommandBufferInstancingRecordSize);
+            std::memcpy(static_cast<void*>(stages), instancingRecord, sizeof(stages));
+            InstancingLayout layout;
+            SetupInstancingLayout(layout, stages, kInstancingStageCount);
+            if (layout.maxInstances == -1)
+                break;
+            PreparedMeshDraw draw;
+            if (services.PrepareNodeMesh(run.queue, node, stateIndex, subMesh, &draw))
+                DrawInstancedWithArrays(layout, device, *sheet, nullptr, nullptr, nullptr, -1, &draw);
             break;
+        }
         case kCmdDrawMeshInstancedIndirect:
         {
             PreparedMeshDraw draw;
@@ -275,7 +290,7 @@ void RunCommandBufferDraw(CommandBufferRun& run, UInt32 type, const UInt8* p)
     const bool instanced = type == kCmdDrawMeshInstanced || type == kCmdDrawMeshInstancedIndirect;
     for (int pass = firstPass; pass < endPass; ++pass)
     {
-        UInt8 instancingRecord[48] = {};
+        UInt8 instancingRecord[kCommandBufferInstancingRecordSize] = {};
         const int stateIndex =
             services.ApplyPass(shader, pass, data, run.context, instanced ? instancingRecord : nullptr);
         if (stateIndex == -1)

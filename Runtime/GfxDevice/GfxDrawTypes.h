@@ -3,6 +3,7 @@
 #include "Runtime/Core/Platform/PlatformTypes.h"
 
 struct GfxBuffer;
+class VertexDeclaration;
 
 // One bound vertex buffer (16 bytes); a null buffer leaves the stream unbound.
 struct VertexStream
@@ -27,3 +28,16 @@ struct DrawBuffersRange
     UInt32 instanceParam = 0;
 };
 static_assert(sizeof(DrawBuffersRange) == 32);
+
+inline constexpr int kPreparedMeshMaxStreams = 4;
+
+// A mesh prepared for one sub-mesh draw: what the draw binds and the one range it draws. The index
+// stride comes from the index buffer's description when it is drawn.
+struct PreparedMeshDraw
+{
+    GfxBuffer* indexBuffer = nullptr;
+    VertexStream streams[kPreparedMeshMaxStreams];
+    int streamCount = 0;
+    VertexDeclaration* declaration = nullptr;
+    DrawBuffersRange range;
+};

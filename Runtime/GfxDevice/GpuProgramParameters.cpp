@@ -136,6 +136,25 @@ FoundValue FindSheetValue(const ShaderPropertySheet* sheet, FastPropertyName nam
     return found;
 }
 
+// A built-in name's current value in the device's tables: vector names feed floats and vectors,
+// matrix names matrices. Null without a device or for a name of another table.
+const float* DeviceBuiltinValue(FastPropertyName name, ShaderPropertyKind kind)
+{
+    if (!IsGfxDevice())
+        return nullptr;
+    const UInt32 tag = static_cast<UInt32>(name.index) & kPropertyNameTagMask;
+    const int index = static_cast<int>(static_cast<UInt32>(name.index) & ~kPropertyNameTagMask);
+    const GfxDevice& device = GetGfxDevice();
+    if (tag == kPropertyNameBuiltinVector && (kind == kShaderPropertyFloat || kind == kShaderPropertyVector))
+        return device.GetBuiltinVectorValue(index);
+    if (tag == kPropertyNameBuiltinMatrix && kind == kShaderPropertyMatrix)
+    {
+        const Matrix4x4f* matrix = device.GetBuiltinMatrixValue(index);
+        return matrix != nullptr ? matrix->m_Data : nullptr;
+    }
+    return nullptr;
+}
+
 FoundValue FindSourceValue(const ShaderPropertySource& source, FastPropertyName name, ShaderPropertyKind kind)
 {
     FoundValue found = FindSheetValue(source.own, name, kind);
@@ -147,7 +166,11 @@ FoundValue FindSourceValue(const ShaderPropertySource& source, FastPropertyName 
     else if (!name.IsValid())
         found.source = kPropertySourceUnnamed;
     else if (name.IsBuiltin())
+    {
         found.source = kPropertySourceBuiltin;
+        found.value = DeviceBuiltinValue(name, kind);
+        found.available = found.value != nullptr ? 1 : 0;
+    }
     return found;
 }
 

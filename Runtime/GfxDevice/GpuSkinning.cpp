@@ -6,13 +6,13 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderingServices.h"
 
 namespace
 {
-const GfxComputeServices* s_ComputeServices = nullptr;
 // Plain process-wide handles: the skinning slots run on whichever single thread drives the device.
-void* s_SkinningShader = nullptr;
-void* s_BlendShapeShader = nullptr;
+ComputeShader* s_SkinningShader = nullptr;
+ComputeShader* s_BlendShapeShader = nullptr;
 
 enum GpuSkinningProperty
 {
@@ -39,14 +39,14 @@ void GpuSkinning_InitProperties()
 {
     std::call_once(s_PropertyOnce, [] {
         for (int i = 0; i < kGpuSkinningPropertyCount; ++i)
-            s_PropertyIDs[i] = s_ComputeServices->propertyNameID(kGpuSkinningPropertyNames[i]);
+            s_PropertyIDs[i] = GetRenderingServices().GetPropertyNameID(kGpuSkinningPropertyNames[i]);
     });
 }
 
-void* GpuSkinning_Shader(void*& handle, const char* name)
+ComputeShader* GpuSkinning_Shader(ComputeShader*& handle, const char* name)
 {
     if (handle == nullptr)
-        handle = s_ComputeServices->loadBuiltinComputeShader(name);
+        handle = GetRenderingServices().LoadBuiltinComputeShader(name);
     return handle;
 }
 
@@ -61,16 +61,17 @@ UInt32 GpuSkinning_ComputeID(const GfxBuffer* buffer)
     return buffer != nullptr ? buffer->desc.computeID : 0;
 }
 
-void GpuSkinning_SetInt(void* shader, int property, int value)
+void GpuSkinning_SetInt(ComputeShader* shader, int property, int value)
 {
-    s_ComputeServices->setValueParam(shader, s_PropertyIDs[property], 4, &value);
+    GetRenderingServices().SetComputeValue(shader, s_PropertyIDs[property], &value, 4);
+}
+
+void GpuSkinning_Dispatch(ComputeShader* shader, int kernel, int vertexCount)
+{
+    ShaderPassContext context;
+    GetRenderingServices().Dispatch(shader, kernel, GetSkinningGroupCount(vertexCount), 1, 1, context);
 }
 } // namespace
-
-void SetGfxComputeServices(const GfxComputeServices* services)
-{
-    s_ComputeServices = services;
-}
 
 void ForgetGpuSkinningShaders()
 {
@@ -91,9 +92,7 @@ int GetSkinningGroupCount(int vertexCount)
 void GfxDevice::SkinOnGPU(const SkinSourceBuffers& source, const void*, GfxBuffer* bones, GfxBuffer* destination,
                           int vertexCount, int bonesPerVertex, UInt32 channels)
 {
-    if (s_ComputeServices == nullptr)
-        return;
-    void* shader = GpuSkinning_Shader(s_SkinningShader, "Internal-Skinning.compute");
+    ComputeShader* shader = GpuSkinning_Shader(s_SkinningShader, "Internal-Skinning.compute");
     if (shader == nullptr)
         return;
     GpuSkinning_InitProperties();
@@ -107,22 +106,21 @@ void GfxDevice::SkinOnGPU(const SkinSourceBuffers& source, const void*, GfxBuffe
         return;
     }
     GpuSkinning_SetInt(shader, kSkinVertCount, vertexCount);
+    RenderingServices& services = GetRenderingServices();
     const int kernel = GetSkinningKernel(bonesPerVertex, channels);
-    s_ComputeServices->setBufferParam(shader, kernel, s_PropertyIDs[kSkinBones], GpuSkinning_ComputeID(bones));
-    s_ComputeServices->setBufferParam(shader, kernel, s_PropertyIDs[kSkinSourceVBO],
-                                      GpuSkinning_ComputeID(source.sourceVertexBuffer));
-    s_ComputeServices->setBufferParam(shader, kernel, s_PropertyIDs[kSkinSourceSkin],
-                                      GpuSkinning_ComputeID(source.skinBuffer));
-    s_ComputeServices->setBufferParam(shader, kernel, s_PropertyIDs[kSkinVertsOut], GpuSkinning_ComputeID(destination));
-    s_ComputeServices->dispatch(shader, kernel, GetSkinningGroupCount(vertexCount), 1, 1);
+    services.SetComputeBuffer(shader, kernel, s_PropertyIDs[kSkinBones], GpuSkinning_ComputeID(bones));
+    services.SetComputeBuffer(shader, kernel, s_PropertyIDs[kSkinSourceVBO],
+                      GpuSkinning_ComputeID(source.sourceVertexBuffer));
+    services.SetComputeBuffer(shader, kernel, s_PropertyIDs[kSkinSourceSkin],
+                      GpuSkinning_ComputeID(source.skinBuffer));
+    services.SetComputeBuffer(shader, kernel, s_PropertyIDs[kSkinVertsOut], GpuSkinning_ComputeID(destination));
+    GpuSkinning_Dispatch(shader, kernel, vertexCount);
 }
 
 void GfxDevice::ApplyBlendShapesOnGPU(GfxBuffer* vertices, GfxBuffer* blendShapeVertices, int firstVertex,
                                       int vertexCount, UInt32 channels, float weight)
 {
-    if (s_ComputeServices == nullptr)
-        return;
-    void* shader = GpuSkinning_Shader(s_BlendShapeShader, "Internal-BlendShape.compute");
+    ComputeShader* shader = GpuSkinning_Shader(s_BlendShapeShader, "Internal-BlendShape.compute");
     if (shader == nullptr)
         return;
     GpuSkinning_InitProperties();
@@ -130,12 +128,13 @@ void GfxDevice::ApplyBlendShapesOnGPU(GfxBuffer* vertices, GfxBuffer* blendShape
         return;
     GpuSkinning_SetInt(shader, kBlendFirstVert, firstVertex);
     GpuSkinning_SetInt(shader, kBlendVertCount, vertexCount);
-    s_ComputeServices->setValueParam(shader, s_PropertyIDs[kBlendWeight], 4, &weight);
+    RenderingServices& services = GetRenderingServices();
+    services.SetComputeValue(shader, s_PropertyIDs[kBlendWeight], &weight, 4);
     const int kernel = (channels & kGpuSkinNormals) && (channels & kGpuSkinTangents) ? 2 : int((channels >> 1) & 1);
-    s_ComputeServices->setBufferParam(shader, kernel, s_PropertyIDs[kBlendVertices], GpuSkinning_ComputeID(vertices));
-    s_ComputeServices->setBufferParam(shader, kernel, s_PropertyIDs[kBlendShapeVertices],
-                                      GpuSkinning_ComputeID(blendShapeVertices));
-    s_ComputeServices->dispatch(shader, kernel, GetSkinningGroupCount(vertexCount), 1, 1);
+    services.SetComputeBuffer(shader, kernel, s_PropertyIDs[kBlendVertices], GpuSkinning_ComputeID(vertices));
+    services.SetComputeBuffer(shader, kernel, s_PropertyIDs[kBlendShapeVertices],
+                      GpuSkinning_ComputeID(blendShapeVertices));
+    GpuSkinning_Dispatch(shader, kernel, vertexCount);
 }
 
 void GfxDevice::UpdateSkinBoneBuffer(GfxBuffer* bones, SkinPoseData* pose)

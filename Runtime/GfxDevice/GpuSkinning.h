@@ -40,18 +40,9 @@ enum GpuSkinningChannels : UInt32
     kGpuSkinTangents = 0x4,
 };
 
-// What the skinning bodies use of the compute-shader subsystem. Buffers are bound by the compute
-// ID of their description.
-struct GfxComputeServices
-{
-    void* (*loadBuiltinComputeShader)(const char* name); // null when it is not a built-in resource
-    int (*propertyNameID)(const char* name);
-    void (*setValueParam)(void* shader, int nameID, UInt32 byteCount, const void* bytes);
-    void (*setBufferParam)(void* shader, int kernel, int nameID, UInt32 computeID);
-    void (*dispatch)(void* shader, int kernel, int groupsX, int groupsY, int groupsZ);
-};
-// The services stay installed until replaced; null removes them.
-void SetGfxComputeServices(const GfxComputeServices* services);
+// The skinning bodies load their compute shaders, set their values and dispatch through the
+// installed rendering services (RenderingServices.h); buffers are bound by the compute ID of their
+// description. Without services nothing is dispatched.
 
 // Graphics shutdown unloads the built-in resources: the cached shaders must be forgotten with them.
 void ForgetGpuSkinningShaders();

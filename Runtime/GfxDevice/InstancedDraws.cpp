@@ -82,13 +82,12 @@ void RestoreDeclaredSizes(const InstancingLayout& layout, GfxDevice& device)
                                   kShaderNone);
 }
 
-void DrawMesh(GfxDevice& device, const InstancedMeshDraw& mesh, UInt32 instanceCount, UInt32 baseInstance)
+void DrawMesh(GfxDevice& device, const PreparedMeshDraw& mesh, UInt32 instanceCount, UInt32 baseInstance)
 {
     DrawBuffersRange range = mesh.range;
     range.instanceCount = instanceCount;
     range.instanceParam = baseInstance;
-    device.DrawBuffers(mesh.indexBuffer, mesh.indexStride, mesh.streams, mesh.streamCount, &range, 1,
-                       mesh.declaration);
+    device.DrawBuffersWithIndexBuffer(mesh.indexBuffer, mesh.streams, mesh.streamCount, &range, 1, mesh.declaration);
 }
 
 UInt32 SlotWord(const Vector4f& slot, int word)
@@ -104,7 +103,7 @@ struct ArrayDrawContext
     const InstancingLayout& layout;
     GfxDevice& device;
     const InstancedDrawArgs& args;
-    const InstancedMeshDraw& mesh;
+    const PreparedMeshDraw& mesh;
 };
 
 void FillArrayChunk(void* user, const InstancingBuffers& buffers, UInt32 first, UInt32 count, JobFence& fence)
@@ -150,7 +149,7 @@ void SplitInstancedRuns(const RenderNode* nodes, UInt32 nodeCount, const Vector4
         return;
     auto keyOf = [&](UInt32 instance) {
         const UInt32 node = SlotWord(slots[static_cast<size_t>(instance) * slotsPerInstance], 0);
-        return node < nodeCount ? nodes[node].batchKey : 0xFFFFFFFFu;
+        return node < nodeCount ? nodes[node].batchKey : ~UInt64(0);
     };
     auto subMeshOf = [&](UInt32 instance) { return SlotWord(slots[static_cast<size_t>(instance) * slotsPerInstance], 1); };
     UInt32 s = 0, w = 0;
@@ -169,9 +168,11 @@ void SplitInstancedRuns(const RenderNode* nodes, UInt32 nodeCount, const Vector4
     runs.push_back({s, instanceCount - s, w, flag});
 }
 
-void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const RenderNode* nodes, UInt32 nodeCount,
+void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const RenderNodeQueue& queue,
                         const Vector4f* slots, UInt32 slotCount, void* passArgument, InstancedMeshSetup* setup)
 {
+    const RenderNode* nodes = queue.nodes;
+    const UInt32 nodeCount = queue.count;
     InstancedRendererBatch slotLayout = MakeInstancedSlotLayout(layout.builtinMask);
     const UInt32 n = slotCount / slotLayout.slotsPerInstance;
     if (n == 0 || layout.maxInstances <= 0)
@@ -185,7 +186,7 @@ void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const Rende
     if ((layout.builtinMask & kMatrixRowsMask) == 0)
         device.SetWorldMatrixAndType(nodes[firstNode].localToWorld, nodes[firstNode].transformType);
     else
-        device.SetNegativeScaleWinding((nodes[firstNode].transformType & 4) != 0);
+        device.SetNegativeScaleWinding((nodes[firstNode].transformType & kRenderNodeMirrored) != 0);
 
     dynamic_array<InstancedRun> runs(kMemTempAlloc);
     const UInt32 maxInstances = static_cast<UInt32>(layout.maxInstances);
@@ -193,7 +194,7 @@ void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const Rende
 
     ShaderPropertySheet sheet(kMemTempAlloc);
     sheet.SetFloat(GetBaseInstanceIDName(), 0.0f);
-    InstancedMeshDraw mesh;
+    PreparedMeshDraw mesh;
     bool meshReady = false;
     for (const InstancedRun& run : runs)
     {
@@ -254,7 +255,7 @@ void DrawInstancedChunks(const InstancingLayout& layout, GfxDevice& device, UInt
 
 void DrawInstancedWithArrays(const InstancingLayout& layout, GfxDevice& device, const ShaderPropertySheet& sheet,
                              const Vector4f* shL1, const Vector4f* shL2, const Vector4f* probeOcclusion,
-                             int occlusionChannel, const InstancedMeshDraw* mesh)
+                             int occlusionChannel, const PreparedMeshDraw* mesh)
 {
     device.SetNegativeScaleWinding(false);
     if (mesh == nullptr)

@@ -7,23 +7,11 @@
 #include "Runtime/GfxDevice/InstancingLayout.h"
 
 struct RenderNode;
+struct RenderNodeQueue;
 class VertexDeclaration;
 
-inline constexpr int kInstancedMeshMaxStreams = 4;
-
-// What a mesh draw binds: filled by the caller's mesh set-up.
-struct InstancedMeshDraw
-{
-    GfxBuffer* indexBuffer = nullptr;
-    UInt32 indexStride = 2;
-    VertexStream streams[kInstancedMeshMaxStreams];
-    int streamCount = 0;
-    DrawBuffersRange range;
-    VertexDeclaration* declaration = nullptr;
-};
-
 // Prepares the streams and range of a node's mesh and sub-mesh; false when it cannot be drawn.
-typedef bool InstancedMeshSetup(void* passArgument, const RenderNode& node, UInt32 subMesh, InstancedMeshDraw& out);
+typedef bool InstancedMeshSetup(void* passArgument, const RenderNode& node, UInt32 subMesh, PreparedMeshDraw& out);
 
 // A run of instances drawn with one call.
 struct InstancedRun
@@ -43,7 +31,7 @@ void SplitInstancedRuns(const RenderNode* nodes, UInt32 nodeCount, const Vector4
                         UInt32 instanceCount, UInt32 maxInstances, dynamic_array<InstancedRun>& runs);
 
 // Draws the renderer instances named by slots (slotCount = instances x slots per instance).
-void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const RenderNode* nodes, UInt32 nodeCount,
+void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const RenderNodeQueue& queue,
                         const Vector4f* slots, UInt32 slotCount, void* passArgument, InstancedMeshSetup* setup);
 
 // Fills instances [first, first + count) of a chunk into the prepared buffers; may schedule a job and
@@ -57,7 +45,7 @@ void DrawInstancedChunks(const InstancingLayout& layout, GfxDevice& device, UInt
 // Draws one mesh once per element of the sheet's "kovra_ObjectToWorldArray" (nothing without it).
 void DrawInstancedWithArrays(const InstancingLayout& layout, GfxDevice& device, const ShaderPropertySheet& sheet,
                              const Vector4f* shL1, const Vector4f* shL2, const Vector4f* probeOcclusion,
-                             int occlusionChannel, const InstancedMeshDraw* mesh);
+                             int occlusionChannel, const PreparedMeshDraw* mesh);
 
 // Default instance data for a draw in dynamic-count mode; false (nothing done) otherwise. The
 // caller draws and then restores the declared sizes.

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
@@ -91,11 +92,13 @@ bool IsInstancedShaderVariantSupported()
 
 void SetInstancingKeywords(UInt64& builtinKeywords, int mode)
 {
-    builtinKeywords &= ~(kKeywordInstancingOn | kKeywordProceduralInstancingOn);
+    const UInt64 instancing = 1ull << kKeywordInstancingOn;
+    const UInt64 procedural = 1ull << kKeywordProceduralInstancingOn;
+    builtinKeywords &= ~(instancing | procedural);
     if (mode == 1)
-        builtinKeywords |= kKeywordInstancingOn;
+        builtinKeywords |= instancing;
     else if (mode == 2)
-        builtinKeywords |= kKeywordProceduralInstancingOn;
+        builtinKeywords |= procedural;
 }
 
 void InstancingOwner::Release() const

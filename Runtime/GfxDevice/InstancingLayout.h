@@ -40,10 +40,8 @@ bool IsInstancingSupported();
 bool IsInstanceCountRoundedTo32();
 bool IsInstancedShaderVariantSupported();
 
-// Built-in keyword bits in the first word of a keyword set.
-inline constexpr UInt64 kKeywordInstancingOn = 1ull << 25;
-inline constexpr UInt64 kKeywordProceduralInstancingOn = 1ull << 26;
-// Mode 1 instancing, mode 2 procedural instancing, anything else neither.
+// Mode 1 instancing, mode 2 procedural instancing, anything else neither, in the first word of a
+// keyword set (the built-in keywords of ShaderPassContext.h).
 void SetInstancingKeywords(UInt64& builtinKeywords, int mode);
 
 // What keeps an instanced draw's shared values alive while its fill jobs run (the render-node

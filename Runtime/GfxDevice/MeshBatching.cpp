@@ -10,12 +10,11 @@
 #include "Runtime/GfxDevice/BatchVertexTransform.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 
 namespace
 {
-MeshBatchInstancedFunc s_MeshBatchInstancedDraw = nullptr;
-
 // One mesh of a dynamic-batch task.
 struct DynamicBatchMeshEntry
 {
@@ -103,10 +102,10 @@ const BatchSubMesh* MeshBatching_SubMesh(const BatchMesh& mesh, UInt32 index)
 }
 
 // The node's mesh when its renderer draws meshes; null otherwise.
-BatchMesh* MeshBatching_NodeMesh(const BatchRenderNode& node)
+BatchMesh* MeshBatching_NodeMesh(const RenderNode& node)
 {
     const UInt32 kind = node.rendererKind & 0x3F;
-    if (kind != kBatchRendererMesh && kind < kBatchRendererFirstMeshDrawing)
+    if (kind != kRendererKindMesh && kind < kRendererKindFirstMeshDrawing)
         return nullptr;
     return node.mesh;
 }
@@ -141,17 +140,40 @@ DrawBuffersRange MeshBatching_SubMeshRange(const BatchSubMesh& sub, bool triangl
     return range;
 }
 
-void MeshBatching_DrawSingle(GfxDevice& device, BatchRenderNodeQueue& queue, const BatchItem& item, UInt32 channels)
+void MeshBatching_DrawSingle(GfxDevice& device, RenderNodeQueue& queue, const BatchItem& item, UInt32 channels)
 {
-    BatchRenderNode& node = queue.nodes[item.nodeIndex];
-    device.SetWorldMatrixAndType(node.worldMatrix, node.transformType);
-    if (node.draw != nullptr)
-        node.draw(queue, item.nodeIndex, channels, item.subMeshIndex);
+    RenderNode& node = queue.nodes[item.nodeIndex];
+    device.SetWorldMatrixAndType(node.localToWorld, node.transformType);
+    if (node.drawCallback != nullptr)
+        node.drawCallback(queue, item.nodeIndex, channels, item.subMeshIndex);
 }
 
-bool MeshBatching_NodeValid(const BatchRenderNodeQueue& queue, const BatchItem& item)
+bool MeshBatching_NodeValid(const RenderNodeQueue& queue, const BatchItem& item)
 {
     return item.nodeIndex < queue.count;
+}
+
+struct MeshBatchInstancedSetup
+{
+    GfxDevice& device;
+    UInt32 channels;
+    const void* passArguments;
+};
+
+// The instanced draw's mesh set-up: the node's prepared buffers as the draw binds them.
+bool MeshBatching_InstancedMeshSetup(void* argument, const RenderNode& node, UInt32 subMesh, PreparedMeshDraw& out)
+{
+    const MeshBatchInstancedSetup& setup = *static_cast<const MeshBatchInstancedSetup*>(argument);
+    BatchMeshBuffers buffers;
+    if (!PrepareBatchNodeMesh(setup.device, node, subMesh, setup.channels, buffers, out.range))
+        return false;
+    static_assert(kPreparedMeshMaxStreams >= kVertexStreamCount, "an instanced draw binds every mesh stream");
+    out.indexBuffer = buffers.indexBuffer;
+    out.streamCount = buffers.streamCount;
+    for (int i = 0; i < buffers.streamCount && i < kVertexStreamCount; ++i)
+        out.streams[i] = buffers.streams[i];
+    out.declaration = buffers.declaration;
+    return true;
 }
 
 // The dynamic-batch task fill, on a job thread.
@@ -257,21 +279,14 @@ bool operator==(const BatchMeshBuffers& a, const BatchMeshBuffers& b)
     return true;
 }
 
-void SetMeshBatchInstancedDraw(MeshBatchInstancedFunc draw)
-{
-    s_MeshBatchInstancedDraw = draw;
-}
-
-bool PrepareBatchNodeMesh(GfxDevice& device, BatchRenderNodeQueue& queue, const BatchItem& item, UInt32 channels,
+bool PrepareBatchNodeMesh(GfxDevice& device, const RenderNode& node, UInt32 subMesh, UInt32 channels,
                           BatchMeshBuffers& outBuffers, DrawBuffersRange& outRange)
 {
     outRange = DrawBuffersRange();
-    if (!MeshBatching_NodeValid(queue, item))
-        return false;
-    const BatchMesh* mesh = MeshBatching_NodeMesh(queue.nodes[item.nodeIndex]);
+    const BatchMesh* mesh = MeshBatching_NodeMesh(node);
     if (mesh == nullptr || !MeshBatching_Prepare(*mesh, channels, outBuffers))
         return false;
-    const BatchSubMesh* sub = MeshBatching_SubMesh(*mesh, item.subMeshIndex);
+    const BatchSubMesh* sub = MeshBatching_SubMesh(*mesh, subMesh);
     if (sub == nullptr)
         return false;
     outRange = MeshBatching_SubMeshRange(*sub, MeshBatching_UsesTriangleList(sub->topology,
@@ -328,7 +343,7 @@ UInt32 BuildBatchVertexLayout(UInt32 channels, UInt64 flags, const VertexChannel
 }
 
 void DrawStaticBatch(GfxDevice& device, const Matrix4x4f& world, const BatchMesh& mesh, const BatchMeshBuffers& buffers,
-                     BatchRenderNodeQueue&, const BatchItem* items, UInt32 count)
+                     RenderNodeQueue&, const BatchItem* items, UInt32 count)
 {
     device.SetWorldMatrixAndType(world, 0);
     if (count == 0 || mesh.subMeshCount == 0)
@@ -436,7 +451,7 @@ bool MeshBatching_SameRequestedFormats(const VertexChannelsInfo& a, const Vertex
 }
 } // namespace
 
-void DrawDynamicBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const BatchItem* items, UInt32 count,
+void DrawDynamicBatch(GfxDevice& device, RenderNodeQueue& queue, const BatchItem* items, UInt32 count,
                       UInt32 channels, UInt32 availableChannels, const VertexChannelsInfo& firstMeshLayout,
                       UInt32 topology)
 {
@@ -482,13 +497,13 @@ void DrawDynamicBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const Batc
     {
         if (!MeshBatching_NodeValid(queue, items[i]))
             continue;
-        const BatchRenderNode& node = queue.nodes[items[i].nodeIndex];
+        const RenderNode& node = queue.nodes[items[i].nodeIndex];
         const BatchMesh* mesh = MeshBatching_NodeMesh(node);
         const BatchSubMesh* sub = mesh != nullptr ? MeshBatching_SubMesh(*mesh, items[i].subMeshIndex) : nullptr;
         if (sub == nullptr)
             continue;
         UInt64 flags = baseFlags;
-        if (copyNormals && (node.transformType & kBatchTransformNonUniformScale))
+        if (copyNormals && (node.transformType & kRenderNodeNonUniformScale))
             flags |= kBatchInverseTransposeNormals;
         if (!copyNormals && (mesh->availableChannels & (1u << kBatchChannelNormal)))
             flags |= kBatchTangentAfterNormal;
@@ -533,7 +548,7 @@ void DrawDynamicBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const Batc
             taskOpen = true;
         }
         DynamicBatchMeshEntry entry;
-        entry.world = node.worldMatrix;
+        entry.world = node.localToWorld;
         entry.indices = reinterpret_cast<const UInt16*>(static_cast<const UInt8*>(mesh->indexData) + sub->firstIndexByte);
         entry.vertices = mesh->vertexData + size_t(sub->firstVertex) * mesh->vertexStride;
         entry.further = furtherSize != 0 ? entry.vertices + furtherOffset : nullptr;
@@ -570,22 +585,28 @@ void DrawDynamicBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const Batc
         device.ReleaseSharedMeshData(data);
 }
 
-void DrawMeshRendererBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const MeshBatch& batch, UInt32 channels,
+void DrawMeshRendererBatch(GfxDevice& device, RenderNodeQueue& queue, const MeshBatch& batch, UInt32 channels,
                            const void* passArguments)
 {
     if (batch.items == nullptr || batch.itemCount == 0 || batch.pass == nullptr)
         return;
     const BatchPass& pass = *batch.pass;
-    if (pass.instancingLayout != nullptr && s_MeshBatchInstancedDraw != nullptr)
+    if (pass.instancingLayout != nullptr)
     {
-        s_MeshBatchInstancedDraw(device, queue, batch, channels, passArguments, PrepareBatchNodeMesh);
+        static_assert(sizeof(BatchItem) == sizeof(Vector4f), "batch items are the instanced draw's slots");
+        // Copied rather than cast: the slots are read as floats, the items were written as words.
+        dynamic_array<Vector4f> slots(batch.itemCount, kMemTempAlloc);
+        std::memcpy(static_cast<void*>(slots.data()), batch.items, sizeof(BatchItem) * batch.itemCount);
+        MeshBatchInstancedSetup setup{device, channels, passArguments};
+        DrawInstancedBatch(*pass.instancingLayout, device, queue, slots.data(), batch.itemCount, &setup,
+                           &MeshBatching_InstancedMeshSetup);
         return;
     }
     const BatchItem* items = batch.items;
     const UInt32 count = batch.itemCount;
     if (MeshBatching_NodeValid(queue, items[0]))
     {
-        const BatchRenderNode& first = queue.nodes[items[0].nodeIndex];
+        const RenderNode& first = queue.nodes[items[0].nodeIndex];
         const ShaderPropertySheet* sheet = nullptr;
         if (first.subMeshSheets != nullptr && first.subMeshSheetCount != 0)
             sheet = first.subMeshSheets[items[0].subMeshIndex < first.subMeshSheetCount ? items[0].subMeshIndex
@@ -604,7 +625,7 @@ void DrawMeshRendererBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const
             ++i;
             continue;
         }
-        const BatchRenderNode& node = queue.nodes[item.nodeIndex];
+        const RenderNode& node = queue.nodes[item.nodeIndex];
         const BatchMesh* mesh = MeshBatching_NodeMesh(node);
         BatchMeshBuffers buffers;
         if (mesh == nullptr || mesh->subMeshCount == 0 || !MeshBatching_Prepare(*mesh, channels, buffers))
@@ -623,7 +644,7 @@ void DrawMeshRendererBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const
             {
                 if (!MeshBatching_NodeValid(queue, items[end]))
                     break;
-                const BatchRenderNode& next = queue.nodes[items[end].nodeIndex];
+                const RenderNode& next = queue.nodes[items[end].nodeIndex];
                 const BatchMesh* nextMesh = MeshBatching_NodeMesh(next);
                 if (next.batchKey != node.batchKey || nextMesh == nullptr || nextMesh->subMeshCount == 0)
                     break;
@@ -639,13 +660,13 @@ void DrawMeshRendererBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const
                     break;
                 indexTotal += added;
             }
-            DrawStaticBatch(device, node.worldMatrix, *mesh, buffers, queue, items + i, end - i);
+            DrawStaticBatch(device, node.localToWorld, *mesh, buffers, queue, items + i, end - i);
             i = end;
             continue;
         }
 
         const bool candidate = !node.hasAdditionalStream && sub->topology != kPrimitiveLineStrip &&
-                               pass.allowsDynamicBatching && !(node.transformType & kBatchTransformMirrored) &&
+                               pass.allowsDynamicBatching && !(node.transformType & kRenderNodeMirrored) &&
                                sub->indexCount + (sub->topology == kPrimitiveTriangleStrip ? 1 : 0) <
                                    kDynamicBatchMaxIndices &&
                                CanDynamicBatchMesh(*mesh, extended, sub->vertexCount, sub->baseVertex);
@@ -664,8 +685,8 @@ void DrawMeshRendererBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const
         {
             if (!MeshBatching_NodeValid(queue, items[end]))
                 break;
-            const BatchRenderNode& next = queue.nodes[items[end].nodeIndex];
-            if (next.staticBatched || (next.transformType & kBatchTransformMirrored) || next.hasAdditionalStream)
+            const RenderNode& next = queue.nodes[items[end].nodeIndex];
+            if (next.staticBatched || (next.transformType & kRenderNodeMirrored) || next.hasAdditionalStream)
                 break;
             const BatchMesh* nextMesh = MeshBatching_NodeMesh(next);
             if (nextMesh == nullptr)

@@ -10,11 +10,12 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDrawTypes.h"
+#include "Runtime/GfxDevice/RenderNodeTypes.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 
 class GfxDevice;
 class ShaderPropertySheet;
-struct BatchRenderNodeQueue;
+struct InstancingLayout;
 
 // A mesh's shared vertex and index data: whoever drops the last reference destroys the arrays
 // (destroyArrays) and frees the record with the label stored in it.
@@ -68,40 +69,6 @@ struct BatchMesh
     void* owner = nullptr; // the mesh object, for prepareBuffers
 };
 
-enum BatchTransformTypeBits : UInt32
-{
-    kBatchTransformNonUniformScale = 0x2,
-    kBatchTransformMirrored = 0x4,
-};
-
-enum BatchRendererKind : UInt32
-{
-    kBatchRendererMesh = 1,
-    kBatchRendererFirstMeshDrawing = 12, // this kind and above draw meshes too
-};
-
-typedef void BatchNodeDrawFunc(BatchRenderNodeQueue& queue, UInt32 nodeIndex, UInt32 channels, UInt32 subMesh);
-
-struct BatchRenderNode
-{
-    Matrix4x4f worldMatrix;
-    UInt32 transformType = 0;
-    UInt32 rendererKind = 0; // low 6 bits
-    BatchMesh* mesh = nullptr;
-    bool hasAdditionalStream = false; // only mesh renderers (kind 1) have one
-    bool staticBatched = false;
-    UInt64 batchKey = 0; // equal for nodes drawn from the same mesh or the same static batch
-    const ShaderPropertySheet* const* subMeshSheets = nullptr;
-    UInt32 subMeshSheetCount = 0;
-    BatchNodeDrawFunc* draw = nullptr;
-};
-
-struct BatchRenderNodeQueue
-{
-    BatchRenderNode* nodes = nullptr;
-    UInt32 count = 0;
-};
-
 // 16 bytes per item, supplied by the render loop; the last 8 bytes are the loop's own.
 struct BatchItem
 {
@@ -114,7 +81,7 @@ static_assert(sizeof(BatchItem) == 16);
 struct BatchPass
 {
     bool allowsDynamicBatching = true;
-    const void* instancingLayout = nullptr; // the pass's instancing layout, or null
+    InstancingLayout* instancingLayout = nullptr; // the pass's instancing layout, or null
 };
 
 struct MeshBatch
@@ -133,29 +100,22 @@ inline constexpr UInt32 kStaticBatchMaxIndices = 393216;
 inline constexpr UInt32 kDynamicBatchTaskMaxMeshes = 64;
 inline constexpr UInt32 kDynamicBatchDrawMaxTasks = 88;
 
-// The instanced path for passes with an instancing layout. The instancing code installs it; without
-// it such passes are batched as if they had no layout. setupNodeMesh is this module's per-node mesh
-// set-up (PrepareBatchNodeMesh).
-typedef bool (*BatchNodeMeshSetupFunc)(GfxDevice& device, BatchRenderNodeQueue& queue, const BatchItem& item,
-                                       UInt32 channels, BatchMeshBuffers& outBuffers, DrawBuffersRange& outRange);
-typedef void (*MeshBatchInstancedFunc)(GfxDevice& device, BatchRenderNodeQueue& queue, const MeshBatch& batch,
-                                       UInt32 channels, const void* passArguments, BatchNodeMeshSetupFunc setupNodeMesh);
-void SetMeshBatchInstancedDraw(MeshBatchInstancedFunc draw);
-
 // The mesh set-up of one node for instanced draws: prepares the node's mesh and one draw range of its
 // (clamped) sub-mesh, using the triangle-list alternative where the device cannot draw the topology.
-bool PrepareBatchNodeMesh(GfxDevice& device, BatchRenderNodeQueue& queue, const BatchItem& item, UInt32 channels,
+bool PrepareBatchNodeMesh(GfxDevice& device, const RenderNode& node, UInt32 subMesh, UInt32 channels,
                           BatchMeshBuffers& outBuffers, DrawBuffersRange& outRange);
 
 bool CanDynamicBatchMesh(const BatchMesh& mesh, UInt32 channels, UInt32 subMeshVertexCount, UInt32 baseVertex);
 
-void DrawMeshRendererBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const MeshBatch& batch, UInt32 channels,
+// With an instancing layout on the pass the items are the instanced draw's 16-byte slots: the first
+// slot of each instance names its node and sub-mesh, the following ones carry its probe values.
+void DrawMeshRendererBatch(GfxDevice& device, RenderNodeQueue& queue, const MeshBatch& batch, UInt32 channels,
                            const void* passArguments);
 
 void DrawStaticBatch(GfxDevice& device, const Matrix4x4f& world, const BatchMesh& mesh, const BatchMeshBuffers& buffers,
-                     BatchRenderNodeQueue& queue, const BatchItem* items, UInt32 count);
+                     RenderNodeQueue& queue, const BatchItem* items, UInt32 count);
 
-void DrawDynamicBatch(GfxDevice& device, BatchRenderNodeQueue& queue, const BatchItem* items, UInt32 count,
+void DrawDynamicBatch(GfxDevice& device, RenderNodeQueue& queue, const BatchItem* items, UInt32 count,
                       UInt32 channels, UInt32 availableChannels, const VertexChannelsInfo& firstMeshLayout,
                       UInt32 topology);
 

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Threads/ReadWriteLock.h"
 #include "Runtime/Core/Threads/SpinLock.h"
 #include "Runtime/Core/Threads/ThreadRegistry.h"
+#include "Runtime/GfxDevice/RenderingServices.h"
 
 namespace
 {
@@ -353,8 +354,6 @@ PluginProfilerCallbacksInterface s_PluginProfilerInterface = {
 
 // ---- Shader-compiler extensions and rendering hooks ----
 
-int (*s_ShaderKeywordIndexLookup)(const char*) = nullptr;
-
 void PluginStartRegistry(void*)
 {
     CreatePluginInterfaceRegistry();
@@ -450,9 +449,9 @@ void DestroyPluginProfilerCallbacks()
 
 void KovraShaderCompilerExtPluginConfigure::AddReservedKeyword(const char* keyword)
 {
-    if (keyword == nullptr || s_ShaderKeywordIndexLookup == nullptr)
+    if (keyword == nullptr)
         return;
-    const int index = s_ShaderKeywordIndexLookup(keyword);
+    const int index = GetRenderingServices().GetShaderKeywordIndex(keyword);
     if (index < 0 || index >= 256)
         return; // a keyword the registry does not know has no bit
     m_ReservedKeywords[index / 64] |= 1ull << (index % 64);
@@ -462,11 +461,6 @@ KovraShaderCompilerExtPluginConfigure& GetShaderCompilerExtPluginConfigure()
 {
     static KovraShaderCompilerExtPluginConfigure* s_Configure = new KovraShaderCompilerExtPluginConfigure();
     return *s_Configure;
-}
-
-void SetShaderKeywordIndexLookup(int (*lookup)(const char* keyword))
-{
-    s_ShaderKeywordIndexLookup = lookup;
 }
 
 bool UsesReservedKeywords(const UInt64 keywords[4])

@@ -103,8 +103,6 @@ public:
     UInt32 m_PlatformMask = 0;
 };
 KovraShaderCompilerExtPluginConfigure& GetShaderCompilerExtPluginConfigure();
-// The shader subsystem's keyword registry (name -> index, -1 when unknown); installed at start-up.
-void SetShaderKeywordIndexLookup(int (*lookup)(const char* keyword));
 // True when the 256-bit keyword set has any reserved keyword.
 bool UsesReservedKeywords(const UInt64 keywords[4]);
 

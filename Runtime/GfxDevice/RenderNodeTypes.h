@@ -1,13 +1,16 @@
-// What the device layer reads of the render loop's render nodes and of the sprite renderer's node
-// data when it fills per-instance constant buffers. The render loop and the sprite renderer own
-// these records; the device layer only reads them while a fill runs.
+// What the device layer reads of the render loop's render nodes (mesh batching, instanced fills and
+// draws) and of the sprite renderer's node data. The render loop and the renderers own these
+// records; the device layer only reads them while a batch is drawn.
 #pragma once
 #include "Runtime/Core/Math/Matrix4x4.h"
 
 class ShaderPropertySheet;
-struct RenderNode;
+struct BatchMesh;
+struct RenderNodeQueue;
 
-typedef void RenderNodeDrawCallback(const RenderNode& node, void* userData);
+// Draws one sub-mesh of a node with the requested channel mask. Its address also tells which
+// renderer added the node (sprite nodes are recognised by the sprite renderer's callback).
+typedef void RenderNodeDrawCallback(RenderNodeQueue& queue, UInt32 nodeIndex, UInt32 channels, UInt32 subMesh);
 
 // A renderer's per-object property block: equal hashes promise equal layouts.
 struct CustomPropertyReference
@@ -21,20 +24,45 @@ struct CustomPropertyReference
 // perMaterialProperties instead of the single reference.
 inline constexpr UInt8 kCustomPropertiesPerMaterial = 0x01;
 
+enum RenderNodeTransformBits : UInt32
+{
+    kRenderNodeNonUniformScale = 0x2,
+    kRenderNodeMirrored = 0x4,
+};
+
+enum RenderNodeRendererKind : UInt32
+{
+    kRendererKindMesh = 1,
+    kRendererKindFirstMeshDrawing = 12, // this kind and above draw meshes too
+};
+
 struct RenderNode
 {
-    Matrix4x4f localToWorld;
+    Matrix4x4f localToWorld; // first: the instanced fill copies it straight from here
     UInt32 renderingLayerMask = 0;
     float lodFade = 0.0f;
     CustomPropertyReference customProperties;
     const CustomPropertyReference* perMaterialProperties = nullptr;
     UInt16 perMaterialPropertyCount = 0;
     UInt16 firstMaterialIndex = 0;
-    UInt32 transformType = 0;
-    UInt32 batchKey = 0; // nodes with equal keys draw the same mesh
+    UInt32 transformType = 0; // RenderNodeTransformBits
+    UInt32 rendererKind = 0;  // low 6 bits: RenderNodeRendererKind
+    BatchMesh* mesh = nullptr;
+    bool hasAdditionalStream = false; // only mesh renderers have one
+    bool staticBatched = false;
+    UInt64 batchKey = 0; // equal for nodes drawn from the same mesh or the same static batch
+    const ShaderPropertySheet* const* subMeshSheets = nullptr;
+    UInt32 subMeshSheetCount = 0;
     void* customData = nullptr;
     RenderNodeDrawCallback* drawCallback = nullptr;
     SInt32 rendererInstanceID = 0;
+};
+
+// The nodes that renderers added for one render loop pass.
+struct RenderNodeQueue
+{
+    RenderNode* nodes = nullptr;
+    UInt32 count = 0;
 };
 
 // The sprite renderer's node data (customData of the nodes it draws).

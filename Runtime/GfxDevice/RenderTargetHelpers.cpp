@@ -4,6 +4,7 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderingServices.h"
 
@@ -198,4 +199,34 @@ bool WriteBlitQuad(GfxDevice& device, bool flipV, float u, float v, float width,
 void DrawBlitQuad(GfxDevice& device, UInt32 channelMask)
 {
     device.GetDynamicVBO().DrawCommittedChunk(GetRenderingServices().GetBlitQuadDeclaration(channelMask));
+}
+
+bool WriteStageParameters(dynamic_array<UInt8>& buffer, GpuProgram* outPrograms[kPassStageCount],
+                          const GpuProgramParameters* outParameters[kPassStageCount],
+                          const UInt8* outValues[kPassStageCount], const PassStageEntry* const entries[kPassStageCount],
+                          const ShaderPropertySheet& sheet, const ShaderPropertySheet* fallback)
+{
+    size_t offsets[kPassStageCount];
+    bool written = true;
+    for (int stage = 0; stage < kPassStageCount; ++stage)
+    {
+        outPrograms[stage] = nullptr;
+        outParameters[stage] = nullptr;
+        outValues[stage] = nullptr;
+        const PassStageEntry* entry = entries[stage];
+        if (entry == nullptr || entry->parameters == nullptr)
+            continue;
+        offsets[stage] = buffer.size();
+        if (!WriteAllParameters(*entry->parameters, {&sheet, fallback}, buffer))
+        {
+            written = false;
+            continue;
+        }
+        outPrograms[stage] = entry->program;
+        outParameters[stage] = entry->parameters;
+    }
+    for (int stage = 0; stage < kPassStageCount; ++stage)
+        if (outParameters[stage] != nullptr)
+            outValues[stage] = buffer.data() + offsets[stage];
+    return written;
 }

@@ -7,7 +7,12 @@
 #include "Runtime/GfxDevice/GfxRenderPass.h"
 
 class GfxDevice;
+class GpuProgram;
+class GpuProgramParameters;
+class ShaderPropertySheet;
 struct ShaderPassContext;
+template <typename T>
+class dynamic_array;
 
 // Binds the surfaces. Each surface's pending load and store actions go into the setup and are then
 // reset to 0 (they apply to this activation only) unless the surface is memoryless.
@@ -39,3 +44,22 @@ static_assert(sizeof(BlitQuadVertex) == 20);
 bool WriteBlitQuad(GfxDevice& device, bool flipV, float u, float v, float width, float height);
 // Draws the quad WriteBlitQuad committed, with the blit vertex format's declaration for the channels.
 void DrawBlitQuad(GfxDevice& device, UInt32 channelMask);
+
+// The shader stages a pass may have, in stage order.
+inline constexpr int kPassStageCount = 6;
+
+// A pass's program of one stage and the parameters it reads.
+struct PassStageEntry
+{
+    GpuProgram* program = nullptr;
+    const GpuProgramParameters* parameters = nullptr;
+};
+
+// Appends the parameter values of each present stage to buffer (the sheet first, then the fallback
+// sheet) and hands back per stage its program, parameters and values; absent stages get nulls. The
+// value pointers are taken after every stage is written, since appending may move the buffer. False
+// when a stage's parameters were not made ready: that stage's outputs stay null.
+bool WriteStageParameters(dynamic_array<UInt8>& buffer, GpuProgram* outPrograms[kPassStageCount],
+                          const GpuProgramParameters* outParameters[kPassStageCount],
+                          const UInt8* outValues[kPassStageCount], const PassStageEntry* const entries[kPassStageCount],
+                          const ShaderPropertySheet& sheet, const ShaderPropertySheet* fallback);

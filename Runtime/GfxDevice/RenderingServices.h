@@ -15,7 +15,7 @@ class Shader;
 class SharedMaterialData;
 class ComputeShader;
 class ComputeBuffer;
-class RenderNodeQueue;
+struct RenderNodeQueue;
 class Camera;
 class ScriptableRenderContext;
 class Matrix4x4f;
@@ -31,17 +31,6 @@ struct TempRenderTextureDesc
     UInt8 tail[8];
 };
 static_assert(sizeof(TempRenderTextureDesc) == 44);
-
-// A mesh prepared for one sub-mesh draw.
-struct PreparedMeshDraw
-{
-    GfxBuffer* indexBuffer = nullptr;
-    UInt32 indexStride = 2;
-    VertexStream streams[4];
-    int streamCount = 0;
-    VertexDeclaration* declaration = nullptr;
-    DrawBuffersRange range;
-};
 
 // One texture copy: form 1 whole, 2 element, 3 element and mip, 4 region.
 struct TextureCopyArgs
@@ -86,6 +75,8 @@ public:
     // material data applies the shader's own properties. instancingRecord (48 bytes) may be null.
     virtual int ApplyPass(Shader*, int, SharedMaterialData*, ShaderPassContext&, void*) { return -1; }
     virtual Shader* GetClearShader() { return nullptr; }
+    // The keyword registry's index of a shader keyword; -1 when it is unknown.
+    virtual int GetShaderKeywordIndex(const char*) { return -1; }
 
     // --- Property names and sheets ---
     virtual const char* GetPropertyName(SInt32) { return "<noninit>"; }
@@ -112,7 +103,6 @@ public:
     virtual void GetNodeSubMeshes(RenderNodeQueue&, int, int* first, int* count) { *first = *count = 0; }
     virtual void CallNodeDraw(RenderNodeQueue&, int, int, int) {}
     virtual bool PrepareNodeMesh(RenderNodeQueue&, int, int, int, PreparedMeshDraw*) { return false; }
-    virtual void DrawNodeInstanced(RenderNodeQueue&, int, int, int, ShaderPropertySheet*, const void*) {}
     virtual void DrawProcedural(GfxPrimitiveType, int, int) {}
     virtual void DrawProceduralIndirect(GfxPrimitiveType, UInt32, UInt32) {}
 
@@ -162,6 +152,8 @@ public:
     virtual Texture* GetCameraBuiltinRenderTexture(int) { return nullptr; }
 
     // --- Compute ---
+    // A compute shader of the built-in resources by file name; null when there is none.
+    virtual ComputeShader* LoadBuiltinComputeShader(const char*) { return nullptr; }
     virtual void SetComputeValue(ComputeShader*, SInt32, const void*, UInt32) {}
     virtual void SetComputeTexture(ComputeShader*, int, SInt32, TextureID, int, int, bool) {}
     virtual void SetComputeBuffer(ComputeShader*, int, SInt32, UInt32) {}

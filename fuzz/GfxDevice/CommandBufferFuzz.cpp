@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "Runtime/GfxDevice/RenderNodeTypes.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderingCommandBuffer.h"
 
@@ -101,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffer.m_ScriptCallbacks.push_back(ScriptCallbackHandle{});
 
     ShaderPassContext context;
-    RenderNodeQueue& queue = *reinterpret_cast<RenderNodeQueue*>(&s_services);
+    RenderNodeQueue queue; // the services stand for the nodes
     for (SInt32 queueType : {kCommandBufferGraphicsQueue, 0})
         ExecuteCommandBuffer(buffer, context, queue, 0, nullptr, queueType, nullptr);
 

@@ -3,7 +3,9 @@
 // commands (passes, sub-meshes, transform types, keywords) and the compute texture binding.
 #include <iterator>
 
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/CommandBufferTestSupport.h"
+#include "Runtime/GfxDevice/Tests/InstancedProgramSupport.h"
 
 namespace
 {
@@ -326,10 +328,69 @@ TEST_F(CommandBufferTest, InstancedDrawsSetTheirKeywordsOnlyWhileTheyRun)
     EXPECT_FALSE(services.keywordsAtPass[0].IsEnabled(kKeywordProceduralInstancingOn));
     EXPECT_TRUE(services.keywordsAtPass[1].IsEnabled(kKeywordProceduralInstancingOn));
     EXPECT_TRUE(context.keywords == before);
-    EXPECT_EQ(services.CallsNamed("DrawNodeInstanced"), std::vector<std::string>{"DrawNodeInstanced(0, 80)"});
+    // The pass names no instanced buffers: the instanced draw draws nothing.
+    EXPECT_TRUE(device.draws.empty());
     const std::vector<std::string> indirect = DeviceRecordsNamed("DrawBuffersIndirect");
     ASSERT_EQ(indirect.size(), 1u);
     EXPECT_NE(indirect[0].find(", 5, 16)"), std::string::npos);
+}
+
+TEST_F(CommandBufferTest, InstancedDrawFillsThePassBuffersFromTheSheetArraysAndDrawsThePreparedMesh)
+{
+    // The pass's vertex program declares an instanced buffer of one float per instance.
+    GpuProgramParameters program;
+    AddInstancedArrayProgram(program, "_CmdInstanced", "_CmdValue", 16);
+    services.instancingStages[0] = &program;
+
+    ShaderPropertySheet sheet;
+    const std::vector<float> matrices(3 * 16, 0.0f);
+    const float values[3] = {5.0f, 6.0f, 7.0f};
+    sheet.SetArray(FastPropertyName("kovra_ObjectToWorldArray"), kShaderPropertyMatrix, matrices.data(), 3);
+    sheet.SetArray(FastPropertyName("_CmdValue"), kShaderPropertyFloat, values, 3);
+    services.Add('M', 30).passCount = 1;
+    services.Add('H', 70);
+    buffer.m_MaterialIDs.push_back(30);
+    buffer.m_PropertySheets.push_back(&sheet);
+    buffer.m_DrawEntries.push_back(CommandBufferDrawEntry{0, 70, 0, 0});
+    CmdBytes commands;
+    commands.Begin(kCmdDrawMeshInstanced).I32(0).I16(0).I16(-1).I32(0).I32(0);
+    Run(commands);
+
+    ASSERT_EQ(device.uploads.size(), 1u);
+    ASSERT_EQ(device.uploads[0].size(), sizeof(values));
+    EXPECT_EQ(std::memcmp(device.uploads[0].data(), values, sizeof(values)), 0);
+    ASSERT_EQ(device.draws.size(), 1u);
+    ASSERT_EQ(device.draws[0].ranges.size(), 1u);
+    EXPECT_EQ(device.draws[0].ranges[0].instanceCount, 3u);
+    EXPECT_EQ(device.draws[0].ranges[0].indexCount, 6u) << "the prepared mesh's range";
+    EXPECT_EQ(services.CallsNamed("PrepareNodeMesh"), std::vector<std::string>{"PrepareNodeMesh(0, 0)"});
+}
+
+TEST_F(CommandBufferTest, MeshDrawTakesTheIndexStrideFromTheIndexBuffer)
+{
+    services.Add('M', 30).passCount = 1;
+    services.Add('H', 70);
+    buffer.m_MaterialIDs.push_back(30);
+    buffer.m_DrawEntries.push_back(CommandBufferDrawEntry{0, 70, 0, 0});
+    Matrix4x4f identity;
+    identity.SetIdentity();
+    CmdBytes commands;
+    commands.DrawMesh(identity, 0, 0, -1, -1, 0);
+    // A 32-bit index buffer names its stride; a 16-bit one leaves it 0.
+    const UInt32 strides[2] = {4, 0}, expected[2] = {4, 2};
+    for (int i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        GfxBuffer indexBuffer;
+        indexBuffer.desc.stride = strides[i];
+        services.preparedIndexBuffer = &indexBuffer;
+        device.draws.clear();
+        Run(commands);
+        ASSERT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(device.draws[0].indexBuffer, &indexBuffer);
+        EXPECT_EQ(device.draws[0].indexStride, expected[i]);
+    }
+    services.preparedIndexBuffer = nullptr;
 }
 
 // The bad command is skipped and the run goes on with the viewport after it.

@@ -11,7 +11,7 @@ class CommandBufferStateTest : public CommandBufferTest
 protected:
     CommandBufferState* MakeState(Texture* builtinTarget = nullptr)
     {
-        return CreateCommandBufferState(buffer, *queue, nullptr, builtinTarget);
+        return CreateCommandBufferState(buffer, queue, nullptr, builtinTarget);
     }
 };
 } // namespace
@@ -233,7 +233,7 @@ TEST_F(CommandBufferStateTest, EventDispatchRunsMatchingBuffersAndFencesAsyncQue
         SCOPED_TRACE(c.mask);
         device.ClearRecords();
         ScopedLogCapture log; // the async buffer's viewport is not an async command
-        ExecuteCommandBuffersAtEvent(lists, 3, c.mask, context, *queue);
+        ExecuteCommandBuffersAtEvent(lists, 3, c.mask, context, queue);
         EXPECT_EQ(DeviceRecordsNamed("SetViewport").size(), c.viewports);
         std::string order;
         for (const std::string& record : device.Records())

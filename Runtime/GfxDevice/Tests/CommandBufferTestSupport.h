@@ -12,7 +12,10 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/Internal/CommandBufferFormat.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/RenderNodeTypes.h"
+#include "Runtime/GfxDevice/Tests/DrawCapturingDevice.h"
+
+class GpuProgramParameters;
 
 // Writes commands: Begin(type) places the type at a multiple of 4 and the payload at its alignment.
 class CmdBytes
@@ -162,11 +165,15 @@ public:
         return reinterpret_cast<ShaderPropertySheet*>(d);
     }
     int GetActivePassCount(Shader* s) override { return s != nullptr ? F(s)->passCount : 0; }
-    int ApplyPass(Shader* s, int pass, SharedMaterialData*, ShaderPassContext& context, void*) override
+    int ApplyPass(Shader* s, int pass, SharedMaterialData*, ShaderPassContext& context, void* instancingRecord) override
     {
         Log("ApplyPass(" + std::to_string(IdOf(s)) + ", " + std::to_string(pass) + ")");
         keywordsAtPass.push_back(context.keywords);
-        return failPass == pass ? -1 : 7;
+        if (failPass == pass)
+            return -1;
+        if (instancingRecord != nullptr)
+            std::memcpy(instancingRecord, static_cast<const void*>(instancingStages), sizeof(instancingStages));
+        return 7;
     }
 
     const char* GetPropertyName(SInt32 id) override
@@ -234,11 +241,8 @@ public:
     {
         Log("PrepareNodeMesh(" + std::to_string(node) + ", " + std::to_string(subMesh) + ")");
         out->range.indexCount = 6;
+        out->indexBuffer = preparedIndexBuffer;
         return true;
-    }
-    void DrawNodeInstanced(RenderNodeQueue&, int node, int, int, ShaderPropertySheet* sheet, const void*) override
-    {
-        Log("DrawNodeInstanced(" + std::to_string(node) + ", " + std::to_string(IdOf(sheet)) + ")");
     }
 
     TextureID GetTextureID(Texture* t) override { return TextureID(IdOf(t) + 1000); }
@@ -334,6 +338,9 @@ public:
     RenderTargetSetup lastSetup;
     int materialDataReferences = 0;
     int failPass = -100;
+    GfxBuffer* preparedIndexBuffer = nullptr;
+    // The stage programs a pass hands the instanced draws (all null: the pass cannot be instanced).
+    const GpuProgramParameters* instancingStages[6] = {};
     int nextNode = 0;
     int nodeFirstSubMesh = 0;
     int nodeSubMeshCount = 0;
@@ -341,12 +348,12 @@ public:
     PluginEventAndDataFunc pluginEventAndData = nullptr;
 };
 
-class CmdTestDevice : public RecordingGfxDevice
+class CmdTestDevice : public DrawCapturingDevice
 {
 public:
     void SetWorldMatrixAndType(const Matrix4x4f& matrix, UInt32 type) override
     {
-        RecordingGfxDevice::SetWorldMatrixAndType(matrix, type);
+        DrawCapturingDevice::SetWorldMatrixAndType(matrix, type);
         transformTypes.push_back(type);
     }
     std::vector<UInt32> transformTypes;
@@ -374,7 +381,7 @@ protected:
         buffer.SetCommands(commands.bytes.data(), commands.bytes.size());
         device.ClearRecords();
         services.calls.clear();
-        ExecuteCommandBuffer(buffer, context, *queue, noRestore, nullptr, queueType, nullptr);
+        ExecuteCommandBuffer(buffer, context, queue, noRestore, nullptr, queueType, nullptr);
     }
     std::vector<std::string> DeviceRecordsNamed(const char* name) const { return device.RecordsNamed(name); }
 
@@ -382,6 +389,6 @@ protected:
     CmdTestDevice device;
     RenderingCommandBuffer buffer{kMemDefault};
     ShaderPassContext context;
-    RenderNodeQueue* queue = reinterpret_cast<RenderNodeQueue*>(&services); // opaque to the device layer
+    RenderNodeQueue queue; // the test services stand for the nodes
     RenderingServices* m_PreviousServices = nullptr;
 };

@@ -1,6 +1,7 @@
 // Test support: the recording device that also keeps what every DrawBuffers call received (the
-// ranges by value and the caller's pointer), can refuse buffer windows of one target, creates a
-// distinct declaration for every layout it is asked for, and reads back buffer bytes.
+// ranges by value and the caller's pointer) and the bytes of every constant-buffer upload, can
+// refuse buffer windows of one target, creates a distinct declaration for every layout it is asked
+// for, and reads back buffer bytes.
 #pragma once
 #include <cstring>
 #include <memory>
@@ -30,6 +31,12 @@ public:
         draws.push_back({indexBuffer, indexStride, std::vector<VertexStream>(streams, streams + streamCount), ranges,
                          std::vector<DrawBuffersRange>(ranges, ranges + rangeCount), declaration});
     }
+    void UpdateConstantBuffer(UInt64 key, const void* data, size_t size) override
+    {
+        RecordingGfxDevice::UpdateConstantBuffer(key, data, size);
+        const UInt8* bytes = static_cast<const UInt8*>(data);
+        uploads.emplace_back(bytes, bytes + size);
+    }
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
     {
         void* window = RecordingGfxDevice::BeginBufferWrite(buffer, offset, size);
@@ -56,6 +63,7 @@ public:
     }
 
     std::vector<CapturedDraw> draws;
+    std::vector<std::vector<UInt8>> uploads;
     std::vector<std::unique_ptr<VertexDeclaration>> declarations;
     std::vector<VertexChannelsInfo> layouts;
     UInt32 refuseTarget = 0;

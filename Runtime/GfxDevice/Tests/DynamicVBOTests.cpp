@@ -12,45 +12,11 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/DrawCapturingDevice.h"
 #include "Runtime/GfxDevice/VertexDeclaration.h"
 
 namespace
 {
-struct DvboDraw
-{
-    GfxBuffer* indexBuffer;
-    UInt32 indexStride;
-    std::vector<VertexStream> streams;
-    std::vector<DrawBuffersRange> ranges;
-};
-
-// Keeps what every DrawBuffers call received and can refuse buffer windows.
-class DvboTestDevice : public RecordingGfxDevice
-{
-public:
-    void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
-                     const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
-    {
-        RecordingGfxDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount,
-                                        declaration);
-        draws.push_back({indexBuffer, indexStride, std::vector<VertexStream>(streams, streams + streamCount),
-                         std::vector<DrawBuffersRange>(ranges, ranges + rangeCount)});
-    }
-    void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override
-    {
-        void* window = RecordingGfxDevice::BeginBufferWrite(buffer, offset, size);
-        if (buffer != nullptr && buffer->desc.target == refuseTarget)
-            return nullptr;
-        return window;
-    }
-    // Bytes of an EndBufferWrite record ("EndBufferWrite(#n, bytes)").
-    std::vector<std::string> EndWrites() const { return RecordsNamed("EndBufferWrite"); }
-
-    std::vector<DvboDraw> draws;
-    UInt32 refuseTarget = 0;
-};
-
 class DynamicVBOTest : public ::testing::Test
 {
 protected:
@@ -80,7 +46,7 @@ protected:
         return out;
     }
 
-    DvboTestDevice device;
+    DrawCapturingDevice device;
     GraphicsCaps m_SavedCaps;
 };
 
@@ -96,7 +62,7 @@ TEST_F(DynamicVBOTest, ChunksFollowEachOtherRoundedUpToTheStrideAndDrawFromThere
     vbo.DrawCommittedChunk(nullptr);
 
     ASSERT_EQ(device.draws.size(), 1u);
-    const DvboDraw& draw = device.draws[0];
+    const CapturedDraw& draw = device.draws[0];
     ASSERT_EQ(draw.ranges.size(), 1u);
     const DrawBuffersRange& range = draw.ranges[0];
     EXPECT_EQ(range.topology, UInt32(kPrimitiveTriangles));
@@ -151,7 +117,7 @@ TEST_F(DynamicVBOTest, PlacementByModeWrapAndGrowth)
     };
     for (const Case& c : cases)
     {
-        DvboTestDevice caseDevice;
+        DrawCapturingDevice caseDevice;
         SetGeometryChunkMode(caseDevice, c.mode);
         ASSERT_TRUE(ReserveGeometryChunk(caseDevice, kGeometryChunkVertex, c.firstVertices, 16));
         GfxBuffer* first = GetThreadGeometryBuffer(caseDevice, kGeometryChunkVertex);
@@ -244,7 +210,7 @@ TEST_F(DynamicVBOTest, TwoQuadsFromCallerIndicesInBytes)
     const std::vector<UInt16> expected = {0, 1, 2, 0, 2, 3, 7, 6, 5, 7, 5, 4};
     EXPECT_EQ(DvboIndicesAt(device.draws[0].indexBuffer, range.firstIndexByte, range.indexCount), expected);
     // Both windows were closed with what they hold: 8 vertices of 16 bytes and 12 indices.
-    const std::vector<std::string> ends = device.EndWrites();
+    const std::vector<std::string> ends = device.RecordsNamed("EndBufferWrite");
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_NE(ends[0].find(", 128)"), std::string::npos) << ends[0];
     EXPECT_NE(ends[1].find(", 24)"), std::string::npos) << ends[1];
@@ -348,7 +314,7 @@ TEST_F(DynamicVBOTest, FailedAcquisitionsReturnNullAndLeaveNoWindowOpen)
         EXPECT_FALSE(vbo.HasIndices()) << c.name;
         // A vertex window opened before the index mapping failed is closed again.
         const size_t begins = device.RecordsNamed("BeginBufferWrite").size();
-        EXPECT_EQ(device.EndWrites().size(), begins == 2 ? 1u : 0u) << c.name;
+        EXPECT_EQ(device.RecordsNamed("EndBufferWrite").size(), begins == 2 ? 1u : 0u) << c.name;
         vbo.DrawCommittedChunk(nullptr);
         EXPECT_TRUE(device.draws.empty()) << c.name;
     }
@@ -363,7 +329,7 @@ TEST_F(DynamicVBOTest, CommitAboveTheAcquiredCountsIsClampedAndReported)
     ASSERT_TRUE(vbo.AcquireChunk(16, 4, 6, kPrimitiveTriangles, out));
     vbo.CommitChunk(100, 600);
     EXPECT_TRUE(capture.Contains("only 4 and 6 were acquired"));
-    const std::vector<std::string> ends = device.EndWrites();
+    const std::vector<std::string> ends = device.RecordsNamed("EndBufferWrite");
     ASSERT_EQ(ends.size(), 2u);
     EXPECT_NE(ends[0].find(", 64)"), std::string::npos) << ends[0];
     EXPECT_NE(ends[1].find(", 12)"), std::string::npos) << ends[1];
@@ -396,7 +362,7 @@ TEST_F(DynamicVBOTest, TwoThreadsAskingFirstShareOneDynamicVBO)
 {
     for (int round = 0; round < 20; ++round)
     {
-        DvboTestDevice fresh;
+        DrawCapturingDevice fresh;
         DynamicVBO* seen[2] = {nullptr, nullptr};
         std::thread other([&] { seen[1] = &fresh.GetDynamicVBO(); });
         seen[0] = &fresh.GetDynamicVBO();

@@ -354,3 +354,58 @@ TEST(GpuProgramParameters, FullWriterRecordsWhereValuesNotFromTheOwnSheetWent)
     std::memcpy(&textureId, out.data() + (patches.patches[3][0].offset - 1000) + 12, 4);
     EXPECT_EQ(9u, textureId) << "the patch points at the binding";
 }
+
+TEST(GpuProgramParameters, FullWriterTakesBuiltinsFromTheDeviceTables)
+{
+    GpuProgramParameters params;
+    AddValueParam(params, "kovra_SHAr", 0, 1, 0, 4, -1, -1);
+    AddValueParam(params, "kovra_SHAg", 16, 1, 0, 1, -1, -1); // a float reads the first component
+    AddMatrixParam(params, "kovra_MatrixV", 32, 1, 0, 4, 4, -1, -1);
+    MakeReady(params);
+    const FastPropertyName shar("kovra_SHAr"), shag("kovra_SHAg"), view("kovra_MatrixV");
+    ASSERT_EQ(kPropertyNameBuiltinVector, static_cast<UInt32>(shar.index) & kPropertyNameTagMask);
+    ASSERT_EQ(kPropertyNameBuiltinMatrix, static_cast<UInt32>(view.index) & kPropertyNameTagMask);
+    auto tableIndex = [](FastPropertyName name) { return int(UInt32(name.index) & ~kPropertyNameTagMask); };
+
+    RecordingGfxDevice device;
+    const float sharValue[4] = {1, 2, 3, 4}, shagValue[4] = {5, 6, 7, 8};
+    Matrix4x4f viewValue;
+    for (int i = 0; i < 16; ++i)
+        viewValue.m_Data[i] = float(10 + i);
+    ASSERT_TRUE(device.SetBuiltinVectorValue(tableIndex(shar), sharValue));
+    ASSERT_TRUE(device.SetBuiltinVectorValue(tableIndex(shag), shagValue));
+    ASSERT_TRUE(device.SetBuiltinMatrixValue(tableIndex(view), viewValue));
+
+    struct Case
+    {
+        const char* what;
+        bool withDevice;
+    };
+    for (const Case& c : {Case{"the device's values", true}, Case{"zeros without a device", false}})
+    {
+        SCOPED_TRACE(c.what);
+        SetGfxDevice(c.withDevice ? &device : nullptr);
+        ShaderPropertySheet own;
+        GpuParamPatchCollector patches;
+        dynamic_array<UInt8> out;
+        ASSERT_TRUE(WriteAllParameters(params, {&own, nullptr}, out, &patches));
+        SetGfxDevice(nullptr);
+        // Sorted: the float, the vector, then the matrix; each behind its header word.
+        std::vector<UInt32> expected;
+        expected.push_back(0x00010000u | 0);
+        GpAppendFloats(expected, {c.withDevice ? 5.0f : 0.0f});
+        expected.push_back(0x00010000u | 1);
+        if (c.withDevice)
+            GpAppendFloats(expected, {1, 2, 3, 4});
+        else
+            GpAppendFloats(expected, {0, 0, 0, 0});
+        expected.push_back(0x00010000u | 2);
+        for (int i = 0; i < 16; ++i)
+            expected.push_back(GpBits(c.withDevice ? float(10 + i) : 0.0f));
+        const std::vector<UInt32> words = GpWords(out);
+        ASSERT_GE(words.size(), expected.size());
+        EXPECT_EQ(expected, std::vector<UInt32>(words.begin(), words.begin() + expected.size()));
+        // Built-ins stay patched either way: a recorded buffer is refreshed with later values.
+        EXPECT_EQ(patches.patches[0].size() + patches.patches[1].size() + patches.patches[2].size(), 3u);
+    }
+}

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/GfxDevice/RenderingServices.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 
 namespace
@@ -21,12 +22,13 @@ std::vector<std::string> s_GsNames;
 bool s_GsShadersMissing = false;
 int s_GsShaderObjects[2];
 
-void* GsLoad(const char* name)
+ComputeShader* GsLoad(const char* name)
 {
     s_GsCalls.push_back(std::string("load ") + name);
     if (s_GsShadersMissing)
         return nullptr;
-    return std::string(name) == "Internal-Skinning.compute" ? &s_GsShaderObjects[0] : &s_GsShaderObjects[1];
+    return reinterpret_cast<ComputeShader*>(std::string(name) == "Internal-Skinning.compute" ? &s_GsShaderObjects[0]
+                                                                                             : &s_GsShaderObjects[1]);
 }
 
 int GsPropertyID(const char* name)
@@ -35,7 +37,7 @@ int GsPropertyID(const char* name)
     return static_cast<int>(s_GsNames.size() - 1);
 }
 
-void GsSetValue(void*, int nameID, UInt32 byteCount, const void* bytes)
+void GsSetValue(ComputeShader*, int nameID, const void* bytes, UInt32 byteCount)
 {
     std::string value = s_GsNames[nameID] + "=";
     if (s_GsNames[nameID] == "g_Weight")
@@ -45,32 +47,51 @@ void GsSetValue(void*, int nameID, UInt32 byteCount, const void* bytes)
     s_GsCalls.push_back(value + " (" + std::to_string(byteCount) + ")");
 }
 
-void GsSetBuffer(void*, int kernel, int nameID, UInt32 computeID)
+void GsSetBuffer(ComputeShader*, int kernel, int nameID, UInt32 computeID)
 {
     s_GsCalls.push_back("k" + std::to_string(kernel) + " " + s_GsNames[nameID] + "=" + std::to_string(computeID));
 }
 
 // As the compute shader's own dispatch: a group count below 1 is refused with its message.
-void GsDispatch(void* shader, int kernel, int x, int y, int z)
+void GsDispatch(ComputeShader* shader, int kernel, int x, int y, int z)
 {
     if (x < 1 || y < 1 || z < 1)
     {
         LOG_ERROR("Thread group size must be above zero");
         return;
     }
-    s_GsCalls.push_back(std::string(shader == &s_GsShaderObjects[0] ? "skin" : "blend") + " dispatch k" +
+    s_GsCalls.push_back(std::string(shader == reinterpret_cast<ComputeShader*>(&s_GsShaderObjects[0]) ? "skin" : "blend") + " dispatch k" +
                         std::to_string(kernel) + " " + std::to_string(x) + "x" + std::to_string(y) + "x" +
                         std::to_string(z));
 }
 
-const GfxComputeServices kGsServices = {GsLoad, GsPropertyID, GsSetValue, GsSetBuffer, GsDispatch};
+// The compute side of the rendering services, recorded.
+class GsServices : public RenderingServices
+{
+public:
+    ComputeShader* LoadBuiltinComputeShader(const char* name) override { return GsLoad(name); }
+    SInt32 GetPropertyNameID(const char* name) override { return GsPropertyID(name); }
+    void SetComputeValue(ComputeShader* shader, SInt32 nameID, const void* bytes, UInt32 byteCount) override
+    {
+        GsSetValue(shader, nameID, bytes, byteCount);
+    }
+    void SetComputeBuffer(ComputeShader* shader, int kernel, SInt32 nameID, UInt32 computeID) override
+    {
+        GsSetBuffer(shader, kernel, nameID, computeID);
+    }
+    void Dispatch(ComputeShader* shader, int kernel, int x, int y, int z, ShaderPassContext&) override
+    {
+        GsDispatch(shader, kernel, x, y, z);
+    }
+};
+GsServices s_GsServices;
 
 class GpuSkinningTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        SetGfxComputeServices(&kGsServices);
+        m_PreviousServices = SetRenderingServices(&s_GsServices);
         ForgetGpuSkinningShaders();
         s_GsShadersMissing = false;
         bones.desc.computeID = 11;
@@ -83,7 +104,7 @@ protected:
     }
     void TearDown() override
     {
-        SetGfxComputeServices(nullptr);
+        SetRenderingServices(m_PreviousServices);
         ForgetGpuSkinningShaders();
     }
     std::vector<std::string> Dispatches() const
@@ -95,6 +116,7 @@ protected:
         return out;
     }
 
+    RenderingServices* m_PreviousServices = nullptr;
     RecordingGfxDevice device;
     GfxBuffer bones, destination, sourceVertices, influences;
     SkinSourceBuffers source;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Runtime/Core/Jobs/JobQueue.h"
@@ -13,23 +14,18 @@
 #include "Runtime/GfxDevice/InstancedDraws.h"
 #include "Runtime/GfxDevice/RenderNodeTypes.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
-#include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
+#include "Runtime/GfxDevice/Tests/InstancedProgramSupport.h"
+#include "Runtime/GfxDevice/Tests/DrawCapturingDevice.h"
 
 namespace
 {
-// Keeps what the device was asked to upload and draw, and the base-instance value of each draw.
-class IdDevice : public RecordingGfxDevice
+// Also keeps the base-instance value each draw saw and the names of the last shared sheet.
+class IdDevice : public DrawCapturingDevice
 {
 public:
-    void UpdateConstantBuffer(UInt64 key, const void* data, size_t size) override
-    {
-        RecordingGfxDevice::UpdateConstantBuffer(key, data, size);
-        const UInt8* bytes = static_cast<const UInt8*>(data);
-        uploads.emplace_back(bytes, bytes + size);
-    }
     void SetShaderProperties(const ShaderPropertySheet* sheet) override
     {
-        RecordingGfxDevice::SetShaderProperties(sheet);
+        DrawCapturingDevice::SetShaderProperties(sheet);
         const int index = sheet->Find(GetBaseInstanceIDName(), kShaderPropertyFloat);
         lastBaseInstanceValue =
             index >= 0 ? *sheet->GetValueAt(ShaderPropertyValueOffset(sheet->GetDescriptor(index))) : -1.0f;
@@ -40,17 +36,11 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override
     {
-        RecordingGfxDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount,
-                                        declaration);
-        draws.push_back({ranges[0].instanceCount, ranges[0].instanceParam, ranges[0].indexCount, lastBaseInstanceValue});
+        DrawCapturingDevice::DrawBuffers(indexBuffer, indexStride, streams, streamCount, ranges, rangeCount,
+                                         declaration);
+        baseInstanceValues.push_back(lastBaseInstanceValue);
     }
-    struct Draw
-    {
-        UInt32 instances, baseInstance, indexCount;
-        float baseInstanceValue;
-    };
-    std::vector<std::vector<UInt8>> uploads;
-    std::vector<Draw> draws;
+    std::vector<float> baseInstanceValues;
     std::vector<std::string> sharedNames;
     float lastBaseInstanceValue = -1.0f;
 };
@@ -60,12 +50,9 @@ struct IdLayout
 {
     GpuProgramParameters program;
     InstancingLayout layout;
-    explicit IdLayout(int maxInstances, const char* member = "kovra_RenderingLayerArray", int columns = 1)
+    explicit IdLayout(int maxInstances, const char* member = "kovra_RenderingLayerArray")
     {
-        ComputeInstancingSupport(GraphicsCaps(), 8);
-        const int cb = AddConstantBuffer(program, "_IdInstanced", 0, 4 * maxInstances, kInstancedConstantBufferMode);
-        const int array = AddStructParam(program, cb, "_IdArray", 0, maxInstances, 4 * columns);
-        AddValueParam(program, member, 0, 1, 0, columns, cb, array);
+        AddInstancedArrayProgram(program, "_IdInstanced", member, maxInstances);
         AddValueParam(program, "_IdShared", 0, 1, 0, 4, -1, -1);
         const GpuProgramParameters* stages[1] = {&program};
         SetupInstancingLayout(layout, stages, 1);
@@ -88,11 +75,11 @@ struct IdBatch
     }
 };
 
-bool IdSetupMesh(void* user, const RenderNode& node, UInt32, InstancedMeshDraw& out)
+bool IdSetupMesh(void* user, const RenderNode& node, UInt32, PreparedMeshDraw& out)
 {
     std::vector<UInt32>& setups = *static_cast<std::vector<UInt32>*>(user);
-    setups.push_back(node.batchKey);
-    out.range.indexCount = 3 * (node.batchKey + 1);
+    setups.push_back(static_cast<UInt32>(node.batchKey));
+    out.range.indexCount = 3 * static_cast<UInt32>(node.batchKey + 1);
     return node.batchKey != 99;
 }
 
@@ -105,7 +92,7 @@ struct IdBatchDraw
     std::vector<UInt32> setups;
     IdBatchDraw(int maxInstances, UInt32 n, UInt32 (*keyOf)(UInt32)) : fixture(maxInstances), batch(n, keyOf)
     {
-        DrawInstancedBatch(fixture.layout, device, batch.nodes.data(), n, batch.slots.data(), n, &setups,
+        DrawInstancedBatch(fixture.layout, device, RenderNodeQueue{batch.nodes.data(), n}, batch.slots.data(), n, &setups,
                            &IdSetupMesh);
     }
 };
@@ -167,9 +154,9 @@ TEST(InstancedDraws, BatchFillsOneWindowPerUploadAndDrawsEachRun)
     const UInt32 counts[3] = {4, 4, 2};
     for (int d = 0; d < 3; ++d)
     {
-        EXPECT_EQ(counts[d], device.draws[d].instances);
-        EXPECT_EQ(0u, device.draws[d].baseInstance);
-        EXPECT_EQ(0.5f, device.draws[d].baseInstanceValue);
+        EXPECT_EQ(counts[d], device.draws[d].ranges[0].instanceCount);
+        EXPECT_EQ(0u, device.draws[d].ranges[0].instanceParam);
+        EXPECT_EQ(0.5f, device.baseInstanceValues[d]);
     }
     EXPECT_EQ(1u, setups.size()) << "one mesh set-up for one mesh";
     EXPECT_EQ(1u, device.RecordsNamed("SetWorldMatrixAndType").size());
@@ -183,9 +170,9 @@ TEST(InstancedDraws, SecondMeshInTheWindowDrawsFromItsBaseInstance)
     ASSERT_EQ(1u, device.uploads.size());
     EXPECT_EQ(105u, IdLayerAt(device.uploads[0], 5));
     ASSERT_EQ(2u, device.draws.size());
-    EXPECT_EQ(3u, device.draws[1].baseInstance);
-    EXPECT_EQ(3.5f, device.draws[1].baseInstanceValue);
-    EXPECT_EQ(6u, device.draws[1].indexCount) << "the second run draws the second mesh";
+    EXPECT_EQ(3u, device.draws[1].ranges[0].instanceParam);
+    EXPECT_EQ(3.5f, device.baseInstanceValues[1]);
+    EXPECT_EQ(6u, device.draws[1].ranges[0].indexCount) << "the second run draws the second mesh";
     EXPECT_EQ((std::vector<UInt32>{0, 1}), setups);
 }
 
@@ -195,12 +182,12 @@ TEST(InstancedDraws, AFailedMeshSetupSkipsItsRunsButStillUploads)
     const IdDevice& device = run.device;
     EXPECT_EQ(1u, device.uploads.size());
     ASSERT_EQ(1u, device.draws.size());
-    EXPECT_EQ(2u, device.draws[0].baseInstance);
+    EXPECT_EQ(2u, device.draws[0].ranges[0].instanceParam);
 }
 
 TEST(InstancedDraws, ArrayDrawRunsInChunksEachFilledFromItsStart)
 {
-    IdLayout fixture(500, "_IdValue", 1);
+    IdLayout fixture(500, "_IdValue");
     ShaderPropertySheet sheet;
     std::vector<float> matrices(1000 * 16, 0.0f);
     std::vector<float> values(1000);
@@ -213,7 +200,7 @@ TEST(InstancedDraws, ArrayDrawRunsInChunksEachFilledFromItsStart)
     sheet.SetVector(FastPropertyName("_IdShared"), shared);
     sheet.SetVector(FastPropertyName("_IdUnused"), shared);
     sheet.SetTexture(FastPropertyName("_IdTex"), 5, 2);
-    InstancedMeshDraw mesh;
+    PreparedMeshDraw mesh;
     mesh.range.indexCount = 36;
     IdDevice device;
     DrawInstancedWithArrays(fixture.layout, device, sheet, nullptr, nullptr, nullptr, -1, &mesh);
@@ -225,8 +212,8 @@ TEST(InstancedDraws, ArrayDrawRunsInChunksEachFilledFromItsStart)
     std::memcpy(&first, device.uploads[1].data() + 4 * 499, 4);
     EXPECT_EQ(999.0f, first);
     ASSERT_EQ(2u, device.draws.size());
-    EXPECT_EQ(500u, device.draws[0].instances);
-    EXPECT_EQ(500u, device.draws[1].instances);
+    EXPECT_EQ(500u, device.draws[0].ranges[0].instanceCount);
+    EXPECT_EQ(500u, device.draws[1].ranges[0].instanceCount);
     // The shared sheet holds the base-instance value, the pass's shared vector and the texture only.
     EXPECT_EQ((std::vector<std::string>{"kovra_BaseInstanceID", "_IdShared", "_IdTex"}), device.sharedNames);
 
@@ -285,7 +272,7 @@ TEST(InstancedDraws, FillJobsOnWorkerThreadsKeepTheOwnerAlive)
         IdBatch batch(100, [](UInt32) { return 0u; });
         IdDevice device;
         std::vector<UInt32> setups;
-        DrawInstancedBatch(fixture.layout, device, batch.nodes.data(), 100, batch.slots.data(), 100, &setups,
+        DrawInstancedBatch(fixture.layout, device, RenderNodeQueue{batch.nodes.data(), 100}, batch.slots.data(), 100, &setups,
                            &IdSetupMesh);
         ASSERT_EQ(7u, device.uploads.size());
         for (UInt32 w = 0; w < 7; ++w)

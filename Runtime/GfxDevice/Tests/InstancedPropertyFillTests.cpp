@@ -79,8 +79,8 @@ Matrix4x4f IfTranslation(float x)
     return m;
 }
 
-void IfDrawNode(const RenderNode&, void*) {}
-void IfSpriteNode(const RenderNode&, void*) {}
+void IfDrawNode(RenderNodeQueue&, UInt32, UInt32, UInt32) {}
+void IfSpriteNode(RenderNodeQueue&, UInt32, UInt32, UInt32) {}
 
 // A renderer batch with one slot per instance naming node i (material 0), plus extra slots.
 struct IfBatch

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/InstancingLayout.h"
+#include "Runtime/GfxDevice/ShaderPassContext.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 
@@ -226,11 +227,12 @@ TEST_F(InstancingLayoutTest, SheetsCanBeInstancedOnlyWithPlainMatchingValues)
 
 TEST(InstancingKeywords, ModesSetOneKeywordAndKeepTheOthers)
 {
-    UInt64 word = 0xF0ull | kKeywordInstancingOn;
+    const UInt64 instancing = 1ull << kKeywordInstancingOn, procedural = 1ull << kKeywordProceduralInstancingOn;
+    UInt64 word = 0xF0ull | instancing;
     SetInstancingKeywords(word, 2);
-    EXPECT_EQ(0xF0ull | kKeywordProceduralInstancingOn, word);
+    EXPECT_EQ(0xF0ull | procedural, word);
     SetInstancingKeywords(word, 1);
-    EXPECT_EQ(0xF0ull | kKeywordInstancingOn, word);
+    EXPECT_EQ(0xF0ull | instancing, word);
     SetInstancingKeywords(word, 0);
     EXPECT_EQ(0xF0ull, word);
     EXPECT_STREQ("kovra_BaseInstanceID", GetBaseInstanceIDName().GetName());

@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/Tests/DrawCapturingDevice.h"
+#include "Runtime/GfxDevice/Tests/InstancedProgramSupport.h"
 
 namespace
 {
@@ -26,7 +27,7 @@ struct MbSingleDraw
 };
 std::vector<MbSingleDraw> s_MbSingleDraws;
 
-void MbDrawNode(BatchRenderNodeQueue&, UInt32 nodeIndex, UInt32 channels, UInt32 subMesh)
+void MbDrawNode(RenderNodeQueue&, UInt32 nodeIndex, UInt32 channels, UInt32 subMesh)
 {
     s_MbSingleDraws.push_back({nodeIndex, channels, subMesh});
 }
@@ -93,7 +94,6 @@ public:
     }
     void TearDown() override
     {
-        SetMeshBatchInstancedDraw(nullptr);
         device.ReleaseDeviceResources();
         GetGraphicsCaps() = m_SavedCaps;
     }
@@ -101,12 +101,12 @@ public:
     // One node per mesh at x = 100 * node index, kind mesh renderer.
     void AddNode(BatchMesh& mesh, UInt32 transformType = 0)
     {
-        BatchRenderNode node;
-        node.worldMatrix.SetTranslate(Vector3f(100.0f * float(nodes.size()), 0, 0));
+        RenderNode node;
+        node.localToWorld.SetTranslate(Vector3f(100.0f * float(nodes.size()), 0, 0));
         node.transformType = transformType;
-        node.rendererKind = kBatchRendererMesh;
+        node.rendererKind = kRendererKindMesh;
         node.mesh = &mesh;
-        node.draw = MbDrawNode;
+        node.drawCallback = MbDrawNode;
         nodes.push_back(node);
         BatchItem item;
         item.nodeIndex = static_cast<UInt32>(nodes.size() - 1);
@@ -115,13 +115,13 @@ public:
 
     void Draw(UInt32 channels = 0x11)
     {
-        BatchRenderNodeQueue queue{nodes.data(), static_cast<UInt32>(nodes.size())};
+        RenderNodeQueue queue{nodes.data(), static_cast<UInt32>(nodes.size())};
         MeshBatch batch{items.data(), static_cast<UInt32>(items.size()), &pass};
         DrawMeshRendererBatch(device, queue, batch, channels, nullptr);
     }
 
     DrawCapturingDevice device;
-    std::vector<BatchRenderNode> nodes;
+    std::vector<RenderNode> nodes;
     std::vector<BatchItem> items;
     BatchPass pass;
 
@@ -366,32 +366,54 @@ TEST_F(MeshBatchingTest, SharedMeshDataIsReferencedWhileBatchedAndReleasedAfterw
     EXPECT_EQ(s_MbArraysDestroyed, 1);
 }
 
-TEST_F(MeshBatchingTest, InstancedPassesGoToTheInstancedDraw)
+TEST_F(MeshBatchingTest, InstancedPassDrawsEachMeshRunInstancedWithItsNodesValues)
 {
-    static int s_calls;
-    s_calls = 0;
-    auto mesh = MbMakeMesh(4, 6);
-    for (int i = 0; i < 2; ++i)
-        AddNode(mesh->mesh);
-    int layout = 0;
+    // A pass whose instanced buffer holds each instance's rendering layer (4 bytes per instance).
+    GpuProgramParameters program;
+    AddInstancedArrayProgram(program, "_MbInstanced", "kovra_RenderingLayerArray", 8);
+    const GpuProgramParameters* stages[1] = {&program};
+    InstancingLayout layout;
+    SetupInstancingLayout(layout, stages, 1);
+    ASSERT_EQ(layout.maxInstances, 8);
     pass.instancingLayout = &layout;
-    // Without the instanced draw installed the pass is batched as if it had no layout.
+
+    // Nodes 0 and 1 draw mesh A (6 indices), node 2 mesh B (9 indices): two runs in one window.
+    auto meshA = MbMakeMesh(4, 6);
+    auto meshB = MbMakeMesh(5, 9);
+    AddNode(meshA->mesh);
+    AddNode(meshA->mesh);
+    AddNode(meshB->mesh);
+    for (UInt32 i = 0; i < 3; ++i)
+    {
+        nodes[i].renderingLayerMask = 100 + i;
+        nodes[i].batchKey = nodes[i].mesh == &meshA->mesh ? 1 : 2;
+    }
     Draw();
-    EXPECT_EQ(device.draws.size(), 1u);
-    SetMeshBatchInstancedDraw([](GfxDevice& device, BatchRenderNodeQueue& queue, const MeshBatch& batch, UInt32 channels,
-                                 const void*, BatchNodeMeshSetupFunc setup) {
-        ++s_calls;
-        BatchMeshBuffers buffers;
-        DrawBuffersRange range;
-        EXPECT_TRUE(setup(device, queue, batch.items[1], channels, buffers, range));
-        EXPECT_EQ(range.indexCount, 6u);
-        EXPECT_EQ(buffers.indexBuffer, &s_MbIndexBuffer);
-    });
-    device.draws.clear();
-    Draw();
-    EXPECT_EQ(s_calls, 1);
-    EXPECT_TRUE(device.draws.empty());
-    EXPECT_TRUE(s_MbSingleDraws.empty());
+
+    EXPECT_TRUE(s_MbSingleDraws.empty()) << "no node draws on its own";
+    ASSERT_EQ(device.uploads.size(), 1u);
+    ASSERT_EQ(device.uploads[0].size(), 12u);
+    for (UInt32 i = 0; i < 3; ++i)
+    {
+        UInt32 layer;
+        std::memcpy(&layer, device.uploads[0].data() + 4 * i, 4);
+        EXPECT_EQ(layer, 100 + i) << "instance " << i;
+    }
+    ASSERT_EQ(device.draws.size(), 2u);
+    const UInt32 instances[2] = {2, 1}, bases[2] = {0, 2}, indexCounts[2] = {6, 9};
+    for (int d = 0; d < 2; ++d)
+    {
+        SCOPED_TRACE(d);
+        const CapturedDraw& draw = device.draws[d];
+        EXPECT_EQ(draw.indexBuffer, &s_MbIndexBuffer);
+        EXPECT_EQ(draw.indexStride, 2u);
+        ASSERT_EQ(draw.streams.size(), 1u);
+        EXPECT_EQ(draw.streams[0].buffer, &s_MbVertexBuffer);
+        ASSERT_EQ(draw.ranges.size(), 1u);
+        EXPECT_EQ(draw.ranges[0].instanceCount, instances[d]);
+        EXPECT_EQ(draw.ranges[0].instanceParam, bases[d]);
+        EXPECT_EQ(draw.ranges[0].indexCount, indexCounts[d]);
+    }
 }
 
 TEST(MeshBatchingLimits, CanDynamicBatchMeshTable)

@@ -11,6 +11,7 @@
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/Profiler/Profiler.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
+#include "Runtime/GfxDevice/RenderingServices.h"
 
 namespace
 {
@@ -208,9 +209,15 @@ TEST_F(PluginProfilerTest, EverythingFailsWithoutAProfiler)
 
 TEST(PluginInterfaces, ReservedKeywordsAndCompilerMasks)
 {
-    SetShaderKeywordIndexLookup([](const char* name) {
-        return std::string(name) == "INSTANCING_ON" ? 25 : std::string(name) == "HIGH" ? 200 : -1;
-    });
+    // The shader subsystem's keyword registry, as the rendering services answer it.
+    struct KeywordServices : RenderingServices
+    {
+        int GetShaderKeywordIndex(const char* name) override
+        {
+            return std::string(name) == "INSTANCING_ON" ? 25 : std::string(name) == "HIGH" ? 200 : -1;
+        }
+    } services;
+    RenderingServices* previous = SetRenderingServices(&services);
     KovraShaderCompilerExtPluginConfigure& configure = GetShaderCompilerExtPluginConfigure();
     UInt64 keywords[4] = {1ull << 25, 0, 0, 0};
     EXPECT_FALSE(UsesReservedKeywords(keywords));
@@ -226,7 +233,7 @@ TEST(PluginInterfaces, ReservedKeywordsAndCompilerMasks)
     configure.AddPlatformMask(0x10);
     EXPECT_EQ(configure.m_ProgramTypeMask, 0xBu);
     EXPECT_EQ(configure.m_PlatformMask, 0x10u);
-    SetShaderKeywordIndexLookup(nullptr);
+    SetRenderingServices(previous);
     configure = KovraShaderCompilerExtPluginConfigure();
 }
 

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderTargetHelpers.h"
 #include "Runtime/GfxDevice/RenderingServices.h"
 #include "Runtime/GfxDevice/ShaderPassContext.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 
 namespace
@@ -370,4 +372,62 @@ TEST(RenderTargetHelpers, ActiveTargetsNeverExceedEightSurfaces)
     EXPECT_EQ(colour[7], &device.surface);
     EXPECT_EQ(colour[8], sentinel);
     EXPECT_EQ(depth, nullptr);
+}
+
+TEST(WriteStageParameters, EachPresentStageGetsItsOwnValuesAfterTheBufferHasGrown)
+{
+    // Stage 1 reads a vector, stage 4 a float (held only by the fallback sheet); the others are absent.
+    GpuProgramParameters vertex, hull;
+    AddValueParam(vertex, "_WspColor", 0, 1, 0, 4, -1, -1);
+    AddValueParam(hull, "_WspScale", 0, 1, 0, 1, -1, -1);
+    MakeReady(vertex);
+    MakeReady(hull);
+    ShaderPropertySheet sheet, fallback;
+    const float colour[4] = {1, 2, 3, 4};
+    sheet.SetVector(FastPropertyName("_WspColor"), colour);
+    fallback.SetFloat(FastPropertyName("_WspScale"), 0.25f);
+    int programMarkers[2];
+    const PassStageEntry vertexEntry{reinterpret_cast<GpuProgram*>(&programMarkers[0]), &vertex};
+    const PassStageEntry hullEntry{reinterpret_cast<GpuProgram*>(&programMarkers[1]), &hull};
+    const PassStageEntry* entries[kPassStageCount] = {nullptr, &vertexEntry, nullptr, nullptr, &hullEntry, nullptr};
+
+    // Bytes already in the buffer stay in front; capacity is tight so the writes move the buffer.
+    dynamic_array<UInt8> buffer;
+    buffer.push_back(0xAB);
+    buffer.shrink_to_fit();
+    GpuProgram* programs[kPassStageCount];
+    const GpuProgramParameters* parameters[kPassStageCount];
+    const UInt8* values[kPassStageCount];
+    ASSERT_TRUE(WriteStageParameters(buffer, programs, parameters, values, entries, sheet, &fallback));
+
+    dynamic_array<UInt8> vertexAlone, hullAlone;
+    ASSERT_TRUE(WriteAllParameters(vertex, {&sheet, &fallback}, vertexAlone));
+    ASSERT_TRUE(WriteAllParameters(hull, {&sheet, &fallback}, hullAlone));
+    ASSERT_EQ(buffer.size(), 1 + vertexAlone.size() + hullAlone.size());
+    EXPECT_EQ(buffer[0], 0xAB);
+    EXPECT_EQ(values[1], buffer.data() + 1);
+    EXPECT_EQ(values[4], buffer.data() + 1 + vertexAlone.size());
+    EXPECT_EQ(std::memcmp(values[1], vertexAlone.data(), vertexAlone.size()), 0);
+    EXPECT_EQ(std::memcmp(values[4], hullAlone.data(), hullAlone.size()), 0);
+    EXPECT_EQ(programs[1], vertexEntry.program);
+    EXPECT_EQ(parameters[4], &hull);
+    for (int stage : {0, 2, 3, 5})
+    {
+        EXPECT_EQ(programs[stage], nullptr);
+        EXPECT_EQ(parameters[stage], nullptr);
+        EXPECT_EQ(values[stage], nullptr);
+    }
+
+    // Parameters never made ready: that stage is reported and left empty, the others still written.
+    GpuProgramParameters unready;
+    AddValueParam(unready, "_WspColor", 0, 1, 0, 4, -1, -1);
+    const PassStageEntry unreadyEntry{nullptr, &unready};
+    entries[2] = &unreadyEntry;
+    dynamic_array<UInt8> second;
+    ScopedLogCapture capture;
+    EXPECT_FALSE(WriteStageParameters(second, programs, parameters, values, entries, sheet, &fallback));
+    EXPECT_EQ(values[2], nullptr);
+    EXPECT_EQ(parameters[2], nullptr);
+    EXPECT_NE(values[1], nullptr);
+    EXPECT_NE(values[4], nullptr);
 }
