@@ -255,12 +255,45 @@ bool RendererHandlesBuiltin(InstancedStorage storage, UInt32 components, int row
     }
 }
 
+// How a planned unit's element is stored: the common float shapes are copied inline, the rest go
+// through the unit's store routine.
+enum RendererStoreShape : UInt8
+{
+    kRendererStoreFloat4,
+    kRendererStoreFloat16,
+    kRendererStoreOther,
+};
+
+// A unit planned once per fill, with everything that does not depend on the instance worked out
+// (and its warnings logged) before the pass over the instances.
+struct RendererUnit
+{
+    InstancedFillUnit unit;
+    int row = -1; // -1: an ordinary property looked up in the property blocks
+    UInt32 firstSlot = 0;
+    UInt32 kind = 0;
+    UInt32 elementFloats = 0;
+    size_t readBytes = 0;
+    RendererStoreShape shape = kRendererStoreOther;
+
+    // The current run of instances whose property blocks share a layout (ordinary properties only).
+    bool runOpen = false;
+    UInt32 runHash = 0;
+    const ShaderPropertySheet* runSheet = nullptr;
+    InstancedValueSource source = kInstancedValueNone;
+    UInt32 offset = 0;
+    const float* shared = nullptr;
+    PaddedValue sharedPadded;
+};
+
 struct RendererFill
 {
     const InstancedRendererBatch& batch;
     const ShaderPropertySheet& fallback;
     UInt32 start;
     UInt32 count;
+    dynamic_array<RendererUnit> units{kMemTempAlloc};
+    bool anyOrdinary = false;
 
     bool AcceptsMergedGroup(int) const { return true; }
 
@@ -268,21 +301,21 @@ struct RendererFill
     {
         return batch.slots + static_cast<size_t>(start + element) * batch.slotsPerInstance;
     }
-    const RenderNode* Node(UInt32 element) const
+    const RenderNode* NodeOfSlots(const Vector4f* slots) const
     {
         UInt32 nodeIndex;
-        std::memcpy(&nodeIndex, &Slots(element)->x, sizeof(nodeIndex));
+        std::memcpy(&nodeIndex, &slots->x, sizeof(nodeIndex));
         return nodeIndex < batch.nodeCount ? &batch.nodes[nodeIndex] : nullptr;
     }
-    CustomPropertyReference Reference(UInt32 element) const
+    const RenderNode* Node(UInt32 element) const { return NodeOfSlots(Slots(element)); }
+    static CustomPropertyReference Reference(const RenderNode* node, const Vector4f* slots)
     {
-        const RenderNode* node = Node(element);
         if (node == nullptr)
             return {};
         if ((node->customProperties.flags & kCustomPropertiesPerMaterial) == 0)
             return node->customProperties;
         UInt32 material;
-        std::memcpy(&material, &Slots(element)->y, sizeof(material));
+        std::memcpy(&material, &slots->y, sizeof(material));
         const UInt32 entry = material - node->firstMaterialIndex;
         if (material < node->firstMaterialIndex || entry >= node->perMaterialPropertyCount ||
             node->perMaterialProperties == nullptr)
@@ -290,14 +323,31 @@ struct RendererFill
         return node->perMaterialProperties[entry];
     }
 
+    // Plans a unit; the instances are written by Finish in one pass.
     void Write(const InstancedFillUnit& unit)
     {
+        RendererUnit planned;
+        planned.unit = unit;
         if (unit.Builtin() < 0)
-            WriteOrdinary(unit);
+        {
+            planned.kind = unit.record->GetKind();
+            planned.elementFloats = ElementFloatsOfKind(planned.kind);
+            planned.readBytes =
+                (unit.components < planned.elementFloats ? unit.components : planned.elementFloats) * sizeof(float);
+            anyOrdinary = true;
+        }
         else if (!RendererHandlesBuiltin(unit.Storage(), unit.components, unit.Builtin(), unit.merged))
+        {
             LogInstancingWarning(kInstancingUnhandledWarning, unit.record->name);
-        else
-            WriteBuiltin(unit);
+            return;
+        }
+        else if (!PlanBuiltin(unit, planned))
+            return;
+        if (unit.Storage() == kInstancedStorageFloat32 && unit.components == 4)
+            planned.shape = kRendererStoreFloat4;
+        else if (unit.Storage() == kInstancedStorageFloat32 && unit.components == 16)
+            planned.shape = kRendererStoreFloat16;
+        units.push_back(planned);
     }
 
     static bool SameLayout(const ShaderPropertySheet* a, const ShaderPropertySheet* b)
@@ -305,50 +355,6 @@ struct RendererFill
         if (a == b)
             return true;
         return a != nullptr && b != nullptr && a->GetLayoutHash() == b->GetLayoutHash();
-    }
-
-    // One lookup per run of instances whose property blocks carry the same hash. The renderer's
-    // hash promises the same layout, but it is only 32 bits: the run also requires equal layout
-    // hashes, so a colliding hash costs a new lookup instead of a read at another sheet's offset,
-    // and every read is bounded by the block's value buffer whatever the hashes say.
-    void WriteOrdinary(const InstancedFillUnit& unit)
-    {
-        const UInt32 kind = unit.record->GetKind();
-        const UInt32 elementFloats = ElementFloatsOfKind(kind);
-        const size_t readBytes = (unit.components < elementFloats ? unit.components : elementFloats) * sizeof(float);
-        PaddedValue padded;
-        UInt32 j = 0;
-        while (j < count)
-        {
-            const CustomPropertyReference reference = Reference(j);
-            SInt32 index = -1;
-            UInt32 offset = 0;
-            const InstancedValueSource source =
-                FindInstancedPropertyValue(unit.record->name, kind, reference.sheet, fallback, &index, &offset);
-            const float* value = kInstancedZeros;
-            if (source == kInstancedValueOwn)
-                value = reference.sheet->GetValueAt(offset);
-            else if (source == kInstancedValueFallback)
-                value = fallback.GetValueAt(offset);
-            const float* shared = padded.Make(value, elementFloats, unit.components);
-            unit.store.one(unit.dst + static_cast<size_t>(j) * unit.stride, shared);
-            ++j;
-            while (j < count)
-            {
-                const CustomPropertyReference next = Reference(j);
-                if (next.hash != reference.hash || !SameLayout(next.sheet, reference.sheet))
-                    break;
-                if (source == kInstancedValueOwn)
-                {
-                    const ShaderPropertySheet* sheet = next.sheet;
-                    if (offset + readBytes > sheet->GetValueBufferSize())
-                        break;
-                    shared = padded.Make(sheet->GetValueAt(offset), elementFloats, unit.components);
-                }
-                unit.store.one(unit.dst + static_cast<size_t>(j) * unit.stride, shared);
-                ++j;
-            }
-        }
     }
 
     bool SlotsCover(UInt32 firstSlot, UInt32 slotCount, const InstancedFillUnit& unit) const
@@ -360,12 +366,12 @@ struct RendererFill
         return false;
     }
 
-    void WriteBuiltin(const InstancedFillUnit& unit)
+    bool PlanBuiltin(const InstancedFillUnit& unit, RendererUnit& planned) const
     {
         const int row = unit.Builtin();
         const bool isSprite = row == 2 || row == 3;
         if (isSprite && (Node(0) == nullptr || !CheckSpriteRendererInstance(*Slots(0), batch.nodes)))
-            return;
+            return false;
         UInt32 firstSlot = 0;
         if (row >= 4 && row <= 10)
             firstSlot = batch.shSlot + static_cast<UInt32>(row - 4);
@@ -374,61 +380,144 @@ struct RendererFill
         else if (row == 12 || row == 13)
             firstSlot = batch.lightmapSlot + static_cast<UInt32>(row - 12);
         if (row >= 4 && row <= 13 && !SlotsCover(firstSlot, unit.components / 4, unit))
-            return;
+            return false;
+        planned.row = row;
+        planned.firstSlot = firstSlot;
+        return true;
+    }
 
+    static void Store(const RendererUnit& planned, UInt32 element, const float* src)
+    {
+        UInt8* dst = planned.unit.dst + static_cast<size_t>(element) * planned.unit.stride;
+        switch (planned.shape)
+        {
+            case kRendererStoreFloat4: std::memcpy(dst, src, 4 * sizeof(float)); break;
+            case kRendererStoreFloat16: std::memcpy(dst, src, 16 * sizeof(float)); break;
+            default: planned.unit.store.one(dst, src); break;
+        }
+    }
+
+    // One lookup per run of instances whose property blocks carry the same hash. The renderer's
+    // hash promises the same layout, but it is only 32 bits: the run also requires equal layout
+    // hashes, so a colliding hash costs a new lookup instead of a read at another sheet's offset,
+    // and every read is bounded by the block's value buffer whatever the hashes say.
+    void WriteOrdinary(RendererUnit& planned, UInt32 element, const CustomPropertyReference& reference,
+                       PaddedValue& padded) const
+    {
+        const InstancedFillUnit& unit = planned.unit;
+        if (planned.runOpen && reference.hash == planned.runHash && SameLayout(reference.sheet, planned.runSheet))
+        {
+            if (planned.source != kInstancedValueOwn)
+            {
+                Store(planned, element, planned.shared);
+                return;
+            }
+            const ShaderPropertySheet* sheet = reference.sheet;
+            if (planned.offset + planned.readBytes <= sheet->GetValueBufferSize())
+            {
+                Store(planned, element,
+                      padded.Make(sheet->GetValueAt(planned.offset), planned.elementFloats, unit.components));
+                return;
+            }
+        }
+        SInt32 index = -1;
+        planned.source =
+            FindInstancedPropertyValue(unit.record->name, planned.kind, reference.sheet, fallback, &index, &planned.offset);
+        const float* value = kInstancedZeros;
+        if (planned.source == kInstancedValueOwn)
+            value = reference.sheet->GetValueAt(planned.offset);
+        else if (planned.source == kInstancedValueFallback)
+            value = fallback.GetValueAt(planned.offset);
+        planned.runOpen = true;
+        planned.runHash = reference.hash;
+        planned.runSheet = reference.sheet;
+        if (planned.source == kInstancedValueOwn)
+            Store(planned, element, padded.Make(value, planned.elementFloats, unit.components));
+        else
+        {
+            // Shared by the whole run: kept apart from the per-element scratch value.
+            planned.shared = planned.sharedPadded.Make(value, planned.elementFloats, unit.components);
+            Store(planned, element, planned.shared);
+        }
+    }
+
+    void WriteBuiltin(const RendererUnit& planned, UInt32 element, const RenderNode& node,
+                      const Vector4f* slots) const
+    {
+        const InstancedFillUnit& unit = planned.unit;
         float values[kMaxUnitComponents];
+        const float* src = values;
+        switch (planned.row)
+        {
+            case 0: std::memcpy(values, &node.renderingLayerMask, 4); break;
+            case 1:
+            {
+                const float fade = node.lodFade < 0.0f ? -node.lodFade : node.lodFade;
+                const float steps = static_cast<float>(static_cast<int>(16.0f * fade));
+                values[0] = fade;
+                values[1] = (steps < 15.0f ? steps : 15.0f) * 0.0625f;
+                break;
+            }
+            case 2:
+            case 3:
+            {
+                // Every node is checked, not just the first: data of another renderer is not
+                // sprite data and is never read as such.
+                if (node.drawCallback != s_spriteDrawCallback || node.customData == nullptr)
+                    return;
+                const SpriteRenderData& sprite = *static_cast<const SpriteRenderData*>(node.customData);
+                float* out = values;
+                if (planned.row == 2)
+                {
+                    out[0] = 1.0f - 2.0f * sprite.flipX;
+                    out[1] = 1.0f - 2.0f * sprite.flipY;
+                    out += 2;
+                }
+                if (planned.row == 3 || unit.merged)
+                    std::memcpy(out, sprite.color, 16);
+                break;
+            }
+            case 14:
+                if (unit.merged)
+                    WriteMatrixPair(node.localToWorld, values);
+                else
+                    src = node.localToWorld.GetPtr();
+                break;
+            case 15:
+            {
+                Matrix4x4f inverse;
+                InvertAffineMatrix(node.localToWorld, &inverse);
+                std::memcpy(values, inverse.GetPtr(), 64);
+                break;
+            }
+            default: src = &slots[planned.firstSlot].x; break;
+        }
+        Store(planned, element, src);
+    }
+
+    // One pass over the instances: each instance's node and property block are read once for all
+    // the planned units.
+    void Finish()
+    {
+        if (units.empty())
+            return;
+        PaddedValue padded;
+        RendererUnit* const first = units.data();
+        RendererUnit* const last = first + units.size();
         for (UInt32 j = 0; j < count; ++j)
         {
-            const RenderNode* node = Node(j);
-            if (node == nullptr)
-                continue;
-            const float* src = values;
-            switch (row)
+            const Vector4f* slots = Slots(j);
+            const RenderNode* node = NodeOfSlots(slots);
+            CustomPropertyReference reference;
+            if (anyOrdinary)
+                reference = Reference(node, slots);
+            for (RendererUnit* planned = first; planned != last; ++planned)
             {
-                case 0: std::memcpy(values, &node->renderingLayerMask, 4); break;
-                case 1:
-                {
-                    const float fade = node->lodFade < 0.0f ? -node->lodFade : node->lodFade;
-                    const float steps = static_cast<float>(static_cast<int>(16.0f * fade));
-                    values[0] = fade;
-                    values[1] = (steps < 15.0f ? steps : 15.0f) * 0.0625f;
-                    break;
-                }
-                case 2:
-                case 3:
-                {
-                    // Every node is checked, not just the first: data of another renderer is not
-                    // sprite data and is never read as such.
-                    if (node->drawCallback != s_spriteDrawCallback || node->customData == nullptr)
-                        continue;
-                    const SpriteRenderData& sprite = *static_cast<const SpriteRenderData*>(node->customData);
-                    float* out = values;
-                    if (row == 2)
-                    {
-                        out[0] = 1.0f - 2.0f * sprite.flipX;
-                        out[1] = 1.0f - 2.0f * sprite.flipY;
-                        out += 2;
-                    }
-                    if (row == 3 || unit.merged)
-                        std::memcpy(out, sprite.color, 16);
-                    break;
-                }
-                case 14:
-                    if (unit.merged)
-                        WriteMatrixPair(node->localToWorld, values);
-                    else
-                        src = node->localToWorld.GetPtr();
-                    break;
-                case 15:
-                {
-                    Matrix4x4f inverse;
-                    InvertAffineMatrix(node->localToWorld, &inverse);
-                    std::memcpy(values, inverse.GetPtr(), 64);
-                    break;
-                }
-                default: src = &Slots(j)[firstSlot].x; break;
+                if (planned->row < 0)
+                    WriteOrdinary(*planned, j, reference, padded);
+                else if (node != nullptr)
+                    WriteBuiltin(*planned, j, *node, slots);
             }
-            unit.store.one(unit.dst + static_cast<size_t>(j) * unit.stride, src);
         }
     }
 };
@@ -664,6 +753,7 @@ void FillInstancedPropertiesFromRenderers(const InstancedPropertyLayout& layout,
     }
     RendererFill fill{batch, fallback, start, count};
     WalkInstancedRecords(layout, buffers, batch.mergeSuppress, fill);
+    fill.Finish();
 }
 
 void FillInstancedPropertiesFromArrays(const InstancedPropertyLayout& layout, UInt8* const* buffers, UInt32 start,
