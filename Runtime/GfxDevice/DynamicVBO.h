@@ -73,6 +73,22 @@ public:
 
 protected:
     GfxDevice& GetDevice() const { return m_Device; }
+    UInt32 GetVertexStride() const { return m_VertexStride; }
+    UInt32 GetIndexStride() const { return m_IndexStride; }
+    // For a buffer that keeps the chunk somewhere else: no chunk of a shared geometry buffer is
+    // open, only the shape of the chunk is recorded.
+    void SetForwardedChunkState(UInt32 vertexStride, UInt32 indexStride, UInt32 vertexCount, UInt32 indexCount,
+                                GfxPrimitiveType topology, bool hasIndices)
+    {
+        m_VertexChunk = DynamicVBOChunkRef();
+        m_IndexChunk = DynamicVBOChunkRef();
+        m_VertexStride = vertexStride;
+        m_IndexStride = indexStride;
+        m_VertexCount = vertexCount;
+        m_IndexCount = indexCount;
+        m_Topology = topology;
+        m_HasIndices = hasIndices;
+    }
 
 private:
     bool FailAcquisition(DynamicVBOChunkPointers& out);

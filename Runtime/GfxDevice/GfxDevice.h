@@ -212,6 +212,9 @@ protected:
     }
     // Frame bracketing that every device's BeginFrame and EndFrame share.
     void SetInsideFrame(bool inside) { m_State.insideFrame = inside; }
+    // A device that routes its dynamic geometry elsewhere supplies its own dynamic vertex buffer
+    // before first use; the device owns it from here on.
+    void InstallDynamicVBO(DynamicVBO* vbo) { m_DynamicVBO.store(vbo, std::memory_order_release); }
 
 private:
     RenderSurfaceHandle CreateRenderSurfaceRecord(bool colour, TextureID texture, UInt16 width, UInt16 height,

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Threads/Thread.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Internal/ThreadedDynamicVBO.h"
 
 using namespace GfxStream;
 
@@ -109,6 +110,7 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded, UInt32 ri
     ENGINE_ASSERT(realDevice != nullptr);
     m_Threaded = m_Serialize = threaded;
     m_WriterThread = Thread::CurrentThreadHandle();
+    InstallDynamicVBO(new ThreadedDynamicVBO(*this));
     if (threaded)
     {
         m_MainStream = std::make_unique<ThreadedStreamBuffer>(ThreadedStreamBuffer::kModeRing, ringSize, kMemGfxDevice);

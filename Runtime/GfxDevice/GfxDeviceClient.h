@@ -187,6 +187,7 @@ public:
     void FreeComputeBufferID(UInt32 id) override;
 
 protected:
+    friend class ThreadedDynamicVBO; // forwards to the real device's buffer while not serialising
     bool BeginDirectCall() override;
     void EndDirectCall(bool acquired) override;
     GfxDevice& RealDevice() override { return *m_RealDevice; }

@@ -572,6 +572,39 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         device.SetGlobalDepthBias(bias, Read<float>(stream));
         return false;
     }
+    case kGfxCmdDynamicVBOChunk:
+    {
+        const GfxDynamicVBOChunkPayload record = Read<GfxDynamicVBOChunkPayload>(stream, 8);
+        // A lost device still consumes the geometry, so the stream stays in step.
+        DynamicVBOChunkPointers out;
+        bool acquired = false;
+        if (device.IsValidState())
+            acquired = device.GetDynamicVBO().AcquireChunk(record.vertexStride, record.vertexCount,
+                                                           record.indexStride, record.indexCount,
+                                                           static_cast<GfxPrimitiveType>(record.topology), out);
+        const UInt32 vertexBytes = record.vertexCount * record.vertexStride;
+        const UInt32 indexBytes = record.indexCount * record.indexStride;
+        if (record.vertexCount != 0)
+            stream.ReadStreamingData(acquired ? out.vertices : nullptr, vertexBytes, false, 4,
+                                     GfxStream::kStreamedChunkSize);
+        if (record.indexCount != 0)
+            stream.ReadStreamingData(acquired ? out.indices : nullptr, indexBytes, false, 4,
+                                     GfxStream::kStreamedChunkSize);
+        if (acquired)
+            device.GetDynamicVBO().CommitChunk(record.vertexCount, record.indexCount);
+        return false;
+    }
+    case kGfxCmdDynamicVBODraw:
+    {
+        VertexDeclaration* declaration = ReadPointer<VertexDeclaration>(stream);
+        stream.ReadReleaseData();
+        if (device.IsValidState())
+            device.GetDynamicVBO().DrawCommittedChunk(declaration);
+        return false;
+    }
+    case kGfxCmdDynamicVBORelease:
+        device.GetDynamicVBO().ReleaseBuffers();
+        return false;
     case kGfxCmdSetWireframe:
         device.SetWireframe(Read<UInt32>(stream) != 0);
         return false;

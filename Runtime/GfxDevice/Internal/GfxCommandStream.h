@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 enum GfxCommand : UInt32
@@ -78,6 +79,9 @@ enum GfxCommand : UInt32
     kGfxCmdDeleteBuffer = 10125,
     kGfxCmdEndBufferWrite = 10127,
     kGfxCmdDrawBuffers = 10131,
+    kGfxCmdDynamicVBOChunk = 10133,
+    kGfxCmdDynamicVBODraw = 10134,
+    kGfxCmdDynamicVBORelease = 10135,
     kGfxCmdEndDisplayList = 10137,
     kGfxCmdReleaseThreadOwnership = 10150,
     kGfxCmdCreateAsyncReadbackData = 10172,
@@ -127,6 +131,21 @@ struct GfxDrawBuffersHeader // 10131, 8-aligned, 32 bytes
     VertexDeclaration* declaration;
 };
 static_assert(sizeof(GfxDrawBuffersHeader) == 32 || sizeof(void*) != 8);
+
+// A committed dynamic-geometry chunk: the client's chunk state at the commit. The render thread
+// uses the strides, counts and topology; the chunk references travel empty.
+struct GfxDynamicVBOChunkPayload // 10133, 8-aligned, 88 bytes
+{
+    DynamicVBOChunkRef vertexChunk;
+    DynamicVBOChunkRef indexChunk;
+    UInt32 vertexStride;
+    UInt32 indexStride;
+    UInt32 vertexCount;
+    UInt32 indexCount;
+    SInt32 topology;
+    UInt8 hasIndices;
+};
+static_assert(sizeof(GfxDynamicVBOChunkPayload) == 88 || sizeof(void*) != 8);
 
 struct GfxBufferWriteHeader // 10127, 8-aligned
 {
