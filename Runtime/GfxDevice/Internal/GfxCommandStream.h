@@ -78,6 +78,7 @@ enum GfxCommand : UInt32
     kGfxCmdDeleteBuffer = 10125,
     kGfxCmdEndBufferWrite = 10127,
     kGfxCmdDrawBuffers = 10131,
+    kGfxCmdCallDisplayList = 10136,
     kGfxCmdEndDisplayList = 10137,
     kGfxCmdReleaseThreadOwnership = 10150,
     kGfxCmdCreateAsyncReadbackData = 10172,
