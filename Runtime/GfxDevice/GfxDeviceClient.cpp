@@ -13,8 +13,18 @@
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/Internal/ThreadedDynamicVBO.h"
+#include "Runtime/GfxDevice/Internal/ThreadedDisplayList.h"
 
 using namespace GfxStream;
+
+// The state of the one recording a client can have open.
+struct ClientRecordingContext
+{
+    ThreadedStreamBuffer stream{ThreadedStreamBuffer::kModeGrowable, ThreadedStreamBuffer::kMinGrowableSize,
+                                kMemGfxThread};
+    bool notCacheable = false;
+    int defaultStencilRef = 0;
+};
 
 namespace
 {
@@ -141,7 +151,7 @@ GfxDeviceClient::~GfxDeviceClient()
     if (m_Threaded && m_Worker->IsRunning())
     {
         WriteCommand(*m_MainStream, kGfxCmdQuit);
-        SubmitAndWait();
+        SubmitMainAndWait();
     }
     m_Worker.reset(); // joins the render thread and destroys the real device
     for (auto& entry : m_Caches->bufferWrites)
@@ -152,12 +162,27 @@ GfxDeviceClient::~GfxDeviceClient()
 
 void GfxDeviceClient::SubmitAndWait()
 {
-    m_CurrentStream->WriteSubmitData();
+    if (m_RecordingDepth != 0)
+    {
+        // The recorded bytes reach the render thread only when the list is executed: waiting now
+        // would never end.
+        MarkRecordingNotCacheable("a call that waits for the render thread");
+        return;
+    }
+    SubmitMainAndWait();
+}
+
+void GfxDeviceClient::SubmitMainAndWait()
+{
+    m_MainStream->WriteSubmitData();
     m_Worker->WaitForSignal();
 }
 
 bool GfxDeviceClient::BeginDirectCall()
 {
+    // A direct call takes effect now, outside the recorded order.
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("a call made directly on the device");
     if (!m_Serialize)
         return false;
     AcquireThreadOwnership();
@@ -342,6 +367,8 @@ bool GfxDeviceClient::PresentsAfterDraw()
 void GfxDeviceClient::SetDefaultStencilRef(int stencilRef)
 {
     GfxDevice::SetDefaultStencilRef(stencilRef);
+    if (m_RecordingDepth != 0)
+        m_Recording->defaultStencilRef = stencilRef;
 }
 
 // ---------------------------------------------------------------- simple state commands
@@ -707,8 +734,9 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* sourc
     if (writer)
     {
         // Everything written before is executed first, as for any other command.
-        WriteCommand(*m_CurrentStream, kGfxCmdCreateGpuProgram);
-        SubmitAndWait();
+        // The main stream, even while recording: the request is served now, not when a list runs.
+        WriteCommand(*m_MainStream, kGfxCmdCreateGpuProgram);
+        SubmitMainAndWait();
     }
     request.done.Wait();
     return request.result;
@@ -716,6 +744,8 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int programType, const char* sourc
 
 void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 {
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("DestroyGpuProgram");
     if (!m_Serialize)
         return m_RealDevice->DestroyGpuProgram(program);
     WriteCommand(*m_CurrentStream, kGfxCmdDestroyGpuProgram);
@@ -725,6 +755,8 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
 
 void GfxDeviceClient::DestroyGpuProgramObject(GfxDeletable* object)
 {
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("DestroyGpuProgramObject");
     if (!m_Serialize || IsRealGfxDeviceThread())
         return m_RealDevice->DestroyGpuProgramObject(object);
     WriteCommand(*m_CurrentStream, kGfxCmdDestroyGpuProgramObject);
@@ -1027,7 +1059,8 @@ void GfxDeviceClient::StatsHook()
 
 void GfxDeviceClient::WaitForPresent()
 {
-    if (!m_PresentPending)
+    // A present recorded in the open list reaches the render thread only when the list runs.
+    if (!m_PresentPending || m_RecordingDepth != 0)
         return;
     m_Worker->WaitForPresent();
     m_PresentPending = false;
@@ -1075,6 +1108,8 @@ void GfxDeviceClient::PresentFrameEx(int index)
 {
     if (!m_Serialize)
         return m_RealDevice->PresentFrameEx(index);
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("PresentFrameEx");
     const bool wasPending = m_PresentPending;
     m_PresentPending = true;
     ++m_PresentCount;
@@ -1116,6 +1151,9 @@ UInt32 GfxDeviceClient::InsertCPUFence()
     // the last fence issued has passed already and stands for this point too.
     if (!m_Serialize)
         return m_LastCpuFence;
+    // Each replay would pass the fence counter once more than the fences issued.
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("InsertCPUFence");
     WriteCommand(*m_CurrentStream, kGfxCmdInsertCPUFence);
     m_CurrentStream->WriteSubmitData();
     m_LastCpuFence = NextCPUFence(m_LastCpuFence);
@@ -1143,10 +1181,12 @@ void GfxDeviceClient::AcquireThreadOwnership()
 {
     if (!m_Threaded)
         return;
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("AcquireThreadOwnership");
     if (m_ThreadOwnershipCount++ > 0)
         return;
-    WriteCommand(*m_CurrentStream, kGfxCmdAcquireThreadOwnership);
-    SubmitAndWait();
+    WriteCommand(*m_MainStream, kGfxCmdAcquireThreadOwnership);
+    SubmitMainAndWait();
     m_RealDevice->AcquireThreadOwnership();
     SetGfxRenderThread(Thread::CurrentThreadHandle());
     m_Serialize = false;
@@ -1166,21 +1206,26 @@ void GfxDeviceClient::ReleaseThreadOwnership()
         return;
     m_RealDevice->ReleaseThreadOwnership();
     m_Serialize = true;
-    WriteCommand(*m_CurrentStream, kGfxCmdReleaseThreadOwnership);
-    SubmitAndWait();
+    WriteCommand(*m_MainStream, kGfxCmdReleaseThreadOwnership);
+    SubmitMainAndWait();
 }
 
 void GfxDeviceClient::StopRenderThread()
 {
     if (!m_Threaded || !m_Worker->IsRunning())
         return;
+    if (m_RecordingDepth != 0)
+    {
+        LOG_ERROR("GfxDevice: StopRenderThread while a display list is being recorded; ignored");
+        return;
+    }
     if (m_Serialize)
     {
-        WriteCommand(*m_CurrentStream, kGfxCmdAcquireThreadOwnership);
-        SubmitAndWait();
+        WriteCommand(*m_MainStream, kGfxCmdAcquireThreadOwnership);
+        SubmitMainAndWait();
     }
-    WriteCommand(*m_CurrentStream, kGfxCmdQuit);
-    SubmitAndWait();
+    WriteCommand(*m_MainStream, kGfxCmdQuit);
+    SubmitMainAndWait();
     m_Worker->StopThread();
     if (m_ThreadOwnershipCount <= 0)
         m_RealDevice->AcquireThreadOwnership();
@@ -1277,6 +1322,9 @@ void GfxDeviceClient::DeleteAsyncReadbackData(GfxAsyncReadbackData* data)
 
 void GfxDeviceClient::RequestAsyncReadback(GfxAsyncReadbackData* data, const GfxAsyncReadbackRequest* request)
 {
+    // Request numbers are counted per call on this thread; a replay would repeat a stale one.
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("RequestAsyncReadback");
     ThreadedAsyncReadbackData* proxy = static_cast<ThreadedAsyncReadbackData*>(data);
     if (proxy == nullptr)
         return;
@@ -1322,8 +1370,89 @@ void GfxDeviceClient::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool w
     WriteBool(*m_CurrentStream, wait);
     Write<UInt32>(*m_CurrentStream, proxy->requestNumber);
     m_CurrentStream->WriteSubmitData();
-    if (!wait)
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("UpdateAsyncReadbackData");
+    if (!wait || m_RecordingDepth != 0)
         return;
     m_Worker->WaitForSignal();
     takeCompleted();
+}
+
+// ---------------------------------------------------------------- display lists
+
+void GfxDeviceClient::MarkRecordingNotCacheable(const char* reason)
+{
+    if (!m_Recording->notCacheable)
+        LOG_WARNING("GfxDevice: the display list being recorded cannot be replayed (%s)", reason);
+    m_Recording->notCacheable = true;
+}
+
+bool GfxDeviceClient::BeginRecording()
+{
+    if (m_RecordingDepth != 0)
+    {
+        LOG_ERROR("GfxDevice: BeginRecording while a display list is being recorded; ignored");
+        return false;
+    }
+    if (!m_Recording)
+        m_Recording = std::make_unique<ClientRecordingContext>();
+    m_Recording->notCacheable = false;
+    m_Recording->defaultStencilRef = 0;
+    ++m_RecordingDepth;
+    m_CurrentStream = &m_Recording->stream;
+    m_Serialize = true;
+    return true;
+}
+
+bool GfxDeviceClient::EndRecording(GfxDisplayList*& outList)
+{
+    outList = nullptr;
+    if (m_RecordingDepth == 0)
+    {
+        LOG_ERROR("GfxDevice: EndRecording without BeginRecording; ignored");
+        return false;
+    }
+    ThreadedStreamBuffer& recorded = m_Recording->stream;
+    WriteCommand(recorded, kGfxCmdEndDisplayList);
+    const bool cacheable = !m_Recording->notCacheable;
+    ThreadedDisplayList* list = KOVRA_NEW(ThreadedDisplayList, kMemGfxDevice)(
+        kMemGfxDevice, *this, recorded.GetBuffer(), recorded.GetRecordedSize(), m_Recording->defaultStencilRef);
+    // Rewound, not freed: the next recording reuses the grown buffer.
+    recorded.Rewind();
+    m_Recording->notCacheable = false;
+    m_Recording->defaultStencilRef = 0;
+
+    --m_RecordingDepth;
+    m_Serialize = m_Threaded && m_ThreadOwnershipCount == 0;
+    m_CurrentStream = m_MainStream.get();
+
+    list->Call();
+    if (!cacheable)
+    {
+        list->Release();
+        return false;
+    }
+    outList = list;
+    return true;
+}
+
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list)
+{
+    // A recorded call would drop a reference each time the outer list is replayed.
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("a display list called while recording");
+    if (m_Serialize)
+    {
+        // The render thread drops this reference after the replay, so the owner may release the
+        // list at once.
+        list.Retain();
+        WriteCommand(*m_CurrentStream, kGfxCmdCallDisplayList);
+        WritePointer(*m_CurrentStream, &list);
+        m_CurrentStream->WriteSubmitData();
+    }
+    else
+    {
+        m_Worker->PlayDisplayList(list.GetBytes(), list.GetSize());
+    }
+    SetDefaultStencilRef(list.GetDefaultStencilRef());
 }

@@ -27,6 +27,9 @@ public:
 };
 class GfxDeviceWorker;
 struct GfxDeviceClientCaches;
+struct ClientRecordingContext;
+class GfxDisplayList;
+class ThreadedDisplayList;
 
 // Every operation as a call on the real device made under thread ownership. The client overrides
 // the operations it streams or answers itself; any operation added to the interface later is
@@ -63,6 +66,18 @@ public:
     void StopRenderThread();
     // The stream commands are written into now (null when the client has no render thread).
     ThreadedStreamBuffer* GetCurrentStream() const { return m_CurrentStream; }
+
+    // ---- display lists
+    // Calls made until EndRecording are recorded instead of executed (with or without a render
+    // thread). One recording at a time: false, and nothing changes, while one is open.
+    bool BeginRecording();
+    // Closes the recording and executes it once. A recording that cannot be replayed (it
+    // contained a call that took effect at once, or waited for the render thread) gives false and
+    // a null list; otherwise the caller owns the list's one reference.
+    bool EndRecording(GfxDisplayList*& outList);
+    bool IsRecording() const { return m_RecordingDepth != 0; }
+    // Executes a list of this client in order with the calls around it.
+    void CallDisplayList(ThreadedDisplayList& list);
 
     // ---- operations the client streams, answers or keeps from its own state
     void InvalidateState() override;
@@ -195,6 +210,9 @@ protected:
 private:
     // Publishes what was written and waits until the worker has executed it.
     void SubmitAndWait();
+    void SubmitMainAndWait();
+    // The recorded calls can no longer be replayed faithfully.
+    void MarkRecordingNotCacheable(const char* reason);
     void WaitForPresent();
 
     GfxDevice* m_RealDevice = nullptr;
@@ -202,6 +220,8 @@ private:
     std::unique_ptr<ThreadedStreamBuffer> m_MainStream;
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
     std::unique_ptr<GfxDeviceClientCaches> m_Caches;
+    std::unique_ptr<ClientRecordingContext> m_Recording;
+    int m_RecordingDepth = 0;
     uintptr_t m_WriterThread = 0; // the thread that writes the stream (the creating thread)
     bool m_Threaded = false;
     bool m_Serialize = false;

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GfxRenderPass.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Internal/ThreadedDisplayList.h"
 
 using namespace GfxStream;
 
@@ -117,6 +118,23 @@ void GfxDeviceWorker::RunCommandLoop(ThreadedStreamBuffer& stream)
         if (stop)
             return;
     }
+}
+
+void GfxDeviceWorker::PlayDisplayList(const void* bytes, UInt32 size)
+{
+    // Read in place: the list's bytes are not copied again.
+    ThreadedStreamBuffer recorded(bytes, size);
+    ++m_ReplayDepth;
+    RunCommandLoop(recorded);
+    --m_ReplayDepth;
+}
+
+void GfxDeviceWorker::SignalCompletionOutsideReplay()
+{
+    // The client never waits for a call made while recording (it would wait forever), so a
+    // replayed wait command must not leave a signal that a later wait would take as its own.
+    if (m_ReplayDepth == 0)
+        m_CompletionSemaphore.Signal();
 }
 
 bool GfxDeviceWorker::HasCPUFencePassed(UInt32 fence) const
@@ -638,7 +656,7 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         return false;
     case kGfxCmdSyncWithGPU:
         device.SyncWithGPU();
-        m_CompletionSemaphore.Signal();
+        SignalCompletionOutsideReplay();
         return false;
     case kGfxCmdInsertCPUFence:
     {
@@ -718,7 +736,7 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         }
         stream.ReadReleaseData();
         if (wait)
-            m_CompletionSemaphore.Signal();
+            SignalCompletionOutsideReplay();
         return false;
     }
     case kGfxCmdCreateGpuProgram:
@@ -729,6 +747,17 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         DrainGpuProgramRequests();
         m_CompletionSemaphore.Signal();
         return true;
+    case kGfxCmdCallDisplayList:
+    {
+        ThreadedDisplayList* list = ReadPointer<ThreadedDisplayList>(stream);
+        stream.ReadReleaseData();
+        if (list != nullptr)
+        {
+            PlayDisplayList(list->GetBytes(), list->GetSize());
+            list->Release(); // the reference the client added for this execution
+        }
+        return false;
+    }
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();
         return true;

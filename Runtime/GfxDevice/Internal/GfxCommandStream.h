@@ -82,6 +82,7 @@ enum GfxCommand : UInt32
     kGfxCmdDynamicVBOChunk = 10133,
     kGfxCmdDynamicVBODraw = 10134,
     kGfxCmdDynamicVBORelease = 10135,
+    kGfxCmdCallDisplayList = 10136,
     kGfxCmdEndDisplayList = 10137,
     kGfxCmdReleaseThreadOwnership = 10150,
     kGfxCmdCreateAsyncReadbackData = 10172,

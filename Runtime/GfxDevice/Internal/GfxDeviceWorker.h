@@ -66,6 +66,8 @@ public:
     void RunCommandLoop(ThreadedStreamBuffer& stream);
     // Reads and executes one command; true for the commands that end a loop.
     bool RunCommand(ThreadedStreamBuffer& stream);
+    // Executes recorded bytes (ending with the end-of-list command) on the calling thread.
+    void PlayDisplayList(const void* bytes, UInt32 size);
 
     // Client side of the hand-shakes. Once the stream has lost its place no wait blocks.
     void WaitForSignal() { WaitUnlessLost(m_CompletionSemaphore); }
@@ -96,12 +98,14 @@ private:
     bool RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     void RunBeginRenderPass(ThreadedStreamBuffer& stream);
     void ReportReadback(ThreadedAsyncReadbackData* proxy, UInt32 number);
+    void SignalCompletionOutsideReplay();
 
     dynamic_array<UInt8> m_Scratch;
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_CpuFenceSemaphore;
     PlatformSemaphore m_CompletionSemaphore;
     UInt32 m_LastCommand = 0;
+    int m_ReplayDepth = 0; // display lists being replayed on the worker's thread
     GfxDevice* m_RealDevice = nullptr;
     Thread* m_Thread = nullptr;
     ThreadedStreamBuffer* m_MainStream = nullptr;
