@@ -1,14 +1,19 @@
-// Native halves of KovraEngine.PhysicsScene2D, Physics2D and Rigidbody2D. Scene handles, vectors and
+// Native halves of KovraEngine.PhysicsScene2D, Physics2D, Rigidbody2D and the collider classes. Scene handles, vectors and
 // filters arrive by address (the "_Injected" form); hits travel as the 36-byte RaycastHit2D record
 // the queries fill, so hit arrays are copied byte for byte.
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
 
+#include "Modules/Physics2D/BoxCollider2D.h"
+#include "Modules/Physics2D/CircleCollider2D.h"
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/EdgeCollider2D.h"
+#include "Modules/Physics2D/PolygonCollider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Export/ScriptBindingChecks.h"
 #include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
@@ -320,6 +325,134 @@ void Rigidbody2D_CUSTOM_AddTorque(ScriptingObjectPtr self, float torque, int mod
     Physics2DBindings_Body(self).AddTorque(torque, ForceMode2D(mode));
 }
 
+// --- colliders ----------------------------------------------------------------------------------------
+
+// Bounds as scripts lay them out: centre, then extents.
+struct Physics2DBindings_Bounds
+{
+    Vector3f centre;
+    Vector3f extents;
+};
+
+ScriptingArrayPtr Physics2DBindings_PointArray(const dynamic_array<Vector2f>& points)
+{
+    ScriptingClassPtr klass = RequireScriptingClass("KovraEngine.CoreModule.dll", "KovraEngine", "Vector2");
+    if (klass == nullptr)
+        ScriptingRaiseException(CreateArgumentException("%s", kPhysics2DBindings_NoElementClass));
+    ScriptingArrayPtr array = ScriptingArrayNew(klass, sizeof(Vector2f), points.size());
+    if (array != nullptr && !points.empty())
+        std::memcpy(ScriptingArrayElementAddress<Vector2f>(array, 0), points.data(), points.size() * sizeof(Vector2f));
+    return array;
+}
+
+// A copy of a script Vector2[]: the collider keeps no reference into script memory. A null array is
+// refused rather than read.
+dynamic_array<Vector2f> Physics2DBindings_PointsOrRaise(ScriptingArrayPtr points)
+{
+    if (points == nullptr)
+        ScriptingRaiseException(CreateArgumentNullException("points"));
+    const UInt32 length = GetScriptingArrayLength(points);
+    dynamic_array<Vector2f> copy(kMemTempAlloc);
+    copy.resize_uninitialized(length);
+    if (length != 0)
+        std::memcpy(copy.data(), ScriptingArrayElementAddress<Vector2f>(points, 0), length * sizeof(Vector2f));
+    return copy;
+}
+
+bool Collider2D_CUSTOM_get_isTrigger(ScriptingObjectPtr self)
+{
+    return GetEngineObjectOrRaise<Collider2D>(self)->GetIsTrigger();
+}
+void Collider2D_CUSTOM_set_isTrigger(ScriptingObjectPtr self, bool trigger)
+{
+    GetEngineObjectOrRaise<Collider2D>(self)->SetIsTrigger(trigger);
+}
+void Collider2D_CUSTOM_get_offset_Injected(ScriptingObjectPtr self, Vector2f* out)
+{
+    *out = GetEngineObjectOrRaise<Collider2D>(self)->GetOffset();
+}
+void Collider2D_CUSTOM_set_offset_Injected(ScriptingObjectPtr self, const Vector2f* offset)
+{
+    GetEngineObjectOrRaise<Collider2D>(self)->SetOffset(*offset);
+}
+ScriptingObjectPtr Collider2D_CUSTOM_get_attachedRigidbody(ScriptingObjectPtr self)
+{
+    return GetOrCreateScriptingWrapper(GetEngineObjectOrRaise<Collider2D>(self)->GetAttachedRigidbody(true));
+}
+void Collider2D_CUSTOM_get_bounds_Injected(ScriptingObjectPtr self, Physics2DBindings_Bounds* out)
+{
+    GetEngineObjectOrRaise<Collider2D>(self)->GetBounds(out->centre, out->extents);
+}
+void Collider2D_CUSTOM_set_sharedMaterial(ScriptingObjectPtr self, ScriptingObjectPtr material)
+{
+    Collider2D* collider = GetEngineObjectOrRaise<Collider2D>(self);
+    collider->SetSharedMaterial(PPtr<PhysicsMaterial2D>(GetInstanceIDFromScriptingWrapper(material)));
+}
+float CircleCollider2D_CUSTOM_get_radius(ScriptingObjectPtr self)
+{
+    return GetEngineObjectOrRaise<CircleCollider2D>(self)->GetRadius();
+}
+void CircleCollider2D_CUSTOM_set_radius(ScriptingObjectPtr self, float radius)
+{
+    GetEngineObjectOrRaise<CircleCollider2D>(self)->SetRadius(radius);
+}
+ScriptingArrayPtr EdgeCollider2D_CUSTOM_get_points(ScriptingObjectPtr self)
+{
+    return Physics2DBindings_PointArray(GetEngineObjectOrRaise<EdgeCollider2D>(self)->GetPoints());
+}
+void EdgeCollider2D_CUSTOM_set_points(ScriptingObjectPtr self, ScriptingArrayPtr points)
+{
+    EdgeCollider2D* edge = GetEngineObjectOrRaise<EdgeCollider2D>(self);
+    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points);
+    edge->SetPoints(copy.data(), copy.size());
+}
+void BoxCollider2D_CUSTOM_get_size_Injected(ScriptingObjectPtr self, Vector2f* out)
+{
+    *out = GetEngineObjectOrRaise<BoxCollider2D>(self)->GetSize();
+}
+void BoxCollider2D_CUSTOM_set_size_Injected(ScriptingObjectPtr self, const Vector2f* size)
+{
+    GetEngineObjectOrRaise<BoxCollider2D>(self)->SetSize(*size);
+}
+ScriptingArrayPtr PolygonCollider2D_CUSTOM_get_points(ScriptingObjectPtr self)
+{
+    return Physics2DBindings_PointArray(GetEngineObjectOrRaise<PolygonCollider2D>(self)->GetPoints());
+}
+void PolygonCollider2D_CUSTOM_set_points(ScriptingObjectPtr self, ScriptingArrayPtr points)
+{
+    PolygonCollider2D* polygon = GetEngineObjectOrRaise<PolygonCollider2D>(self);
+    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points);
+    polygon->SetPoints(copy.data(), copy.size());
+}
+int PolygonCollider2D_CUSTOM_get_pathCount(ScriptingObjectPtr self)
+{
+    return int(GetEngineObjectOrRaise<PolygonCollider2D>(self)->GetPathCount());
+}
+// A negative count would read as an enormous unsigned one and try to allocate that many paths.
+void PolygonCollider2D_CUSTOM_set_pathCount(ScriptingObjectPtr self, int count)
+{
+    PolygonCollider2D* polygon = GetEngineObjectOrRaise<PolygonCollider2D>(self);
+    if (count < 0)
+    {
+        LOG_WARNING("PolygonCollider2D path count %d is negative; the paths are left unchanged.", count);
+        return;
+    }
+    polygon->SetPathCount(size_t(count));
+}
+ScriptingArrayPtr PolygonCollider2D_CUSTOM_GetPath_Internal(ScriptingObjectPtr self, int index)
+{
+    PolygonCollider2D* polygon = GetEngineObjectOrRaise<PolygonCollider2D>(self);
+    return Physics2DBindings_PointArray(index < 0 ? dynamic_array<Vector2f>(kMemTempAlloc)
+                                                  : polygon->GetPath(size_t(index)));
+}
+void PolygonCollider2D_CUSTOM_SetPath_Internal(ScriptingObjectPtr self, int index, ScriptingArrayPtr points)
+{
+    PolygonCollider2D* polygon = GetEngineObjectOrRaise<PolygonCollider2D>(self);
+    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points);
+    if (index >= 0)
+        polygon->SetPath(size_t(index), copy.data(), copy.size());
+}
+
 struct Physics2DBindings_Call
 {
     const char* name;
@@ -394,6 +527,28 @@ void RegisterPhysics2DModuleInternalCalls()
         Physics2DBindings_Entry("KovraEngine.Rigidbody2D::AddForceAtPosition_Injected",
                                 &Rigidbody2D_CUSTOM_AddForceAtPosition_Injected),
         Physics2DBindings_Entry("KovraEngine.Rigidbody2D::AddTorque", &Rigidbody2D_CUSTOM_AddTorque),
+        Physics2DBindings_Entry("KovraEngine.Collider2D::get_isTrigger", &Collider2D_CUSTOM_get_isTrigger),
+        Physics2DBindings_Entry("KovraEngine.Collider2D::set_isTrigger", &Collider2D_CUSTOM_set_isTrigger),
+        Physics2DBindings_Entry("KovraEngine.Collider2D::get_offset_Injected", &Collider2D_CUSTOM_get_offset_Injected),
+        Physics2DBindings_Entry("KovraEngine.Collider2D::set_offset_Injected", &Collider2D_CUSTOM_set_offset_Injected),
+        Physics2DBindings_Entry("KovraEngine.Collider2D::get_attachedRigidbody",
+                                &Collider2D_CUSTOM_get_attachedRigidbody),
+        Physics2DBindings_Entry("KovraEngine.Collider2D::get_bounds_Injected", &Collider2D_CUSTOM_get_bounds_Injected),
+        Physics2DBindings_Entry("KovraEngine.Collider2D::set_sharedMaterial", &Collider2D_CUSTOM_set_sharedMaterial),
+        Physics2DBindings_Entry("KovraEngine.CircleCollider2D::get_radius", &CircleCollider2D_CUSTOM_get_radius),
+        Physics2DBindings_Entry("KovraEngine.CircleCollider2D::set_radius", &CircleCollider2D_CUSTOM_set_radius),
+        Physics2DBindings_Entry("KovraEngine.EdgeCollider2D::get_points", &EdgeCollider2D_CUSTOM_get_points),
+        Physics2DBindings_Entry("KovraEngine.EdgeCollider2D::set_points", &EdgeCollider2D_CUSTOM_set_points),
+        Physics2DBindings_Entry("KovraEngine.BoxCollider2D::get_size_Injected", &BoxCollider2D_CUSTOM_get_size_Injected),
+        Physics2DBindings_Entry("KovraEngine.BoxCollider2D::set_size_Injected", &BoxCollider2D_CUSTOM_set_size_Injected),
+        Physics2DBindings_Entry("KovraEngine.PolygonCollider2D::get_points", &PolygonCollider2D_CUSTOM_get_points),
+        Physics2DBindings_Entry("KovraEngine.PolygonCollider2D::set_points", &PolygonCollider2D_CUSTOM_set_points),
+        Physics2DBindings_Entry("KovraEngine.PolygonCollider2D::get_pathCount", &PolygonCollider2D_CUSTOM_get_pathCount),
+        Physics2DBindings_Entry("KovraEngine.PolygonCollider2D::set_pathCount", &PolygonCollider2D_CUSTOM_set_pathCount),
+        Physics2DBindings_Entry("KovraEngine.PolygonCollider2D::GetPath_Internal",
+                                &PolygonCollider2D_CUSTOM_GetPath_Internal),
+        Physics2DBindings_Entry("KovraEngine.PolygonCollider2D::SetPath_Internal",
+                                &PolygonCollider2D_CUSTOM_SetPath_Internal),
     };
     for (const Physics2DBindings_Call& entry : entries)
         RegisterInternalCall(entry.name, entry.function);

@@ -8,6 +8,7 @@
 #include "Modules/Physics2D/BoxCollider2D.h"
 #include "Modules/Physics2D/CircleCollider2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
+#include "Modules/Physics2D/PolygonCollider2D.h"
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -72,6 +73,17 @@ void RaycastHit2DStandIn::Describe(aotrun::ClassBuilder<RaycastHit2DStandIn>& bu
     builder.Field("m_Fraction", &RaycastHit2DStandIn::fraction);
     builder.Field("m_Collider", &RaycastHit2DStandIn::collider);
 }
+struct Vector2StandIn
+{
+    AOTRUN_CLASS(Vector2StandIn, void)
+    float x = 0.0f, y = 0.0f;
+};
+AOTRUN_REGISTER_CLASS(Vector2StandIn, "KovraEngine.CoreModule.dll", "KovraEngine", "Vector2")
+void Vector2StandIn::Describe(aotrun::ClassBuilder<Vector2StandIn>& builder)
+{
+    builder.Field("x", &Vector2StandIn::x);
+    builder.Field("y", &Vector2StandIn::y);
+}
 static_assert(sizeof(RaycastHit2DStandIn) == sizeof(RaycastHit2D), "the stand-in mirrors the hit record");
 
 namespace
@@ -81,7 +93,8 @@ ScriptingClassPtr BindingsTests_ClassForType(UInt32 runtimeTypeIndex)
     if (runtimeTypeIndex == Rigidbody2D::GetTypeStatic()->runtimeTypeIndex)
         return Rigidbody2DStandIn::StaticClass();
     if (runtimeTypeIndex == BoxCollider2D::GetTypeStatic()->runtimeTypeIndex ||
-        runtimeTypeIndex == CircleCollider2D::GetTypeStatic()->runtimeTypeIndex)
+        runtimeTypeIndex == CircleCollider2D::GetTypeStatic()->runtimeTypeIndex ||
+        runtimeTypeIndex == PolygonCollider2D::GetTypeStatic()->runtimeTypeIndex)
         return Collider2DStandIn::StaticClass();
     return nullptr;
 }
@@ -491,5 +504,89 @@ TEST_F(Physics2DBindingsTest, SceneAndSettingsGetters)
     EXPECT_FALSE(triggers());
     m_Settings.settings->SetQueriesHitTriggers(true);
     EXPECT_TRUE(triggers());
+}
+typedef ScriptingArrayPtr (*BindingsTests_GetPath)(ScriptingObjectPtr, int);
+typedef void (*BindingsTests_SetPath)(ScriptingObjectPtr, int, ScriptingArrayPtr);
+
+TEST_F(Physics2DBindingsTest, PolygonPathsTravelAsCopiedPointArrays)
+{
+    PolygonCollider2D& polygon = Add<PolygonCollider2D>(MakeObject("Polygon"));
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&polygon);
+    auto getPath = BindingsTests_Resolve<BindingsTests_GetPath>(
+        "KovraEngine.PolygonCollider2D::GetPath_Internal(System.Int32)");
+    auto setPath = BindingsTests_Resolve<BindingsTests_SetPath>(
+        "KovraEngine.PolygonCollider2D::SetPath_Internal(System.Int32,KovraEngine.Vector2[])");
+    auto setCount = BindingsTests_Resolve<void (*)(ScriptingObjectPtr, int)>(
+        "KovraEngine.PolygonCollider2D::set_pathCount(System.Int32)");
+    auto getCount = BindingsTests_Resolve<int (*)(ScriptingObjectPtr)>(
+        "KovraEngine.PolygonCollider2D::get_pathCount()");
+    ASSERT_TRUE(getPath != nullptr && setPath != nullptr && setCount != nullptr && getCount != nullptr);
+
+    setCount(wrapper, 2);
+    ASSERT_EQ(getCount(wrapper), 2);
+    const Vector2f square[] = {{3, 3}, {4, 3}, {4, 4}, {3, 4}};
+    ScriptingArrayPtr points = ScriptingArrayNew(Vector2StandIn::StaticClass(), sizeof(Vector2f), 4);
+    std::memcpy(ScriptingArrayElementAddress<Vector2f>(points, 0), square, sizeof(square));
+    setPath(wrapper, 1, points);
+    // The collider kept a copy: changing the script array afterwards changes nothing.
+    ScriptingArrayElementAddress<Vector2f>(points, 0)->x = 100.0f;
+    ScriptingArrayPtr back = getPath(wrapper, 1);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(GetScriptingArrayLength(back), 4u);
+    EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress<Vector2f>(back, 0), square, sizeof(square)), 0);
+
+    // Indices outside the paths answer empty arrays; a negative count leaves the paths alone.
+    for (int index : {-1, 2, 1000})
+    {
+        ScriptingArrayPtr none = getPath(wrapper, index);
+        ASSERT_NE(none, nullptr) << index;
+        EXPECT_EQ(GetScriptingArrayLength(none), 0u) << index;
+    }
+    setPath(wrapper, -1, points);
+    setCount(wrapper, -3);
+    EXPECT_EQ(getCount(wrapper), 2);
+    const BindingsTests_Raised raised = BindingsTests_Run([&] { setPath(wrapper, 0, nullptr); });
+    EXPECT_EQ(raised.className, "ArgumentNullException");
+}
+
+TEST_F(Physics2DBindingsTest, ColliderPropertiesAndMaterial)
+{
+    Rigidbody2D& parentBody = Add<Rigidbody2D>(MakeObject("Parent"));
+    GameObject& child = MakeObject("Child", Vector3f(0, 0, 0), parentBody.GetGameObjectPtr());
+    CircleCollider2D& circle = Add<CircleCollider2D>(child);
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&circle);
+
+    auto attached = BindingsTests_Resolve<ScriptingObjectPtr (*)(ScriptingObjectPtr)>(
+        "KovraEngine.Collider2D::get_attachedRigidbody()");
+    auto setTrigger = BindingsTests_Resolve<void (*)(ScriptingObjectPtr, bool)>(
+        "KovraEngine.Collider2D::set_isTrigger(System.Boolean)");
+    auto getTrigger = BindingsTests_Resolve<bool (*)(ScriptingObjectPtr)>("KovraEngine.Collider2D::get_isTrigger()");
+    auto setRadius = BindingsTests_Resolve<BindingsTests_SetFloat>(
+        "KovraEngine.CircleCollider2D::set_radius(System.Single)");
+    auto setMaterial = BindingsTests_Resolve<void (*)(ScriptingObjectPtr, ScriptingObjectPtr)>(
+        "KovraEngine.Collider2D::set_sharedMaterial(KovraEngine.PhysicsMaterial2D)");
+    ASSERT_TRUE(attached != nullptr && setTrigger != nullptr && getTrigger != nullptr && setRadius != nullptr &&
+                setMaterial != nullptr);
+
+    EXPECT_EQ(attached(wrapper), GetOrCreateScriptingWrapper(&parentBody));
+    setTrigger(wrapper, true);
+    EXPECT_TRUE(circle.GetIsTrigger());
+    EXPECT_TRUE(getTrigger(wrapper));
+    setRadius(wrapper, 2.5f);
+    EXPECT_FLOAT_EQ(circle.GetRadius(), 2.5f);
+
+    // A null material clears the collider's own, so the body's or the default applies.
+    PhysicsMaterial2D* material = Physics2DTests_MakeMaterial(0.9f, 0.1f);
+    circle.SetSharedMaterial(PPtr<PhysicsMaterial2D>(material->GetInstanceID()));
+    ASSERT_EQ(circle.GetSharedMaterial().GetInstanceID(), material->GetInstanceID());
+    setMaterial(wrapper, nullptr);
+    EXPECT_EQ(circle.GetSharedMaterial().GetInstanceID(), 0);
+    DestroySingleObject(material);
+
+    // The wrong kind of native object behind a receiver counts as missing.
+    const BindingsTests_Raised raised =
+        BindingsTests_Run([&] { setRadius(GetOrCreateScriptingWrapper(&parentBody), 1.0f); });
+    EXPECT_EQ(raised.className, "NullReferenceException");
+    EXPECT_FLOAT_EQ(circle.GetRadius(), 2.5f);
 }
 } // namespace physics2dbindingstests
