@@ -347,10 +347,10 @@ ScriptingArrayPtr Physics2DBindings_PointArray(const dynamic_array<Vector2f>& po
 
 // A copy of a script Vector2[]: the collider keeps no reference into script memory. A null array is
 // refused rather than read.
-dynamic_array<Vector2f> Physics2DBindings_PointsOrRaise(ScriptingArrayPtr points)
+dynamic_array<Vector2f> Physics2DBindings_PointsOrRaise(ScriptingArrayPtr points, const char* parameterName)
 {
     if (points == nullptr)
-        ScriptingRaiseException(CreateArgumentNullException("points"));
+        ScriptingRaiseException(CreateArgumentNullException(parameterName));
     const UInt32 length = GetScriptingArrayLength(points);
     dynamic_array<Vector2f> copy(kMemTempAlloc);
     copy.resize_uninitialized(length);
@@ -403,7 +403,7 @@ ScriptingArrayPtr EdgeCollider2D_CUSTOM_get_points(ScriptingObjectPtr self)
 void EdgeCollider2D_CUSTOM_set_points(ScriptingObjectPtr self, ScriptingArrayPtr points)
 {
     EdgeCollider2D* edge = GetEngineObjectOrRaise<EdgeCollider2D>(self);
-    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points);
+    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points, "value");
     edge->SetPoints(copy.data(), copy.size());
 }
 void BoxCollider2D_CUSTOM_get_size_Injected(ScriptingObjectPtr self, Vector2f* out)
@@ -421,7 +421,7 @@ ScriptingArrayPtr PolygonCollider2D_CUSTOM_get_points(ScriptingObjectPtr self)
 void PolygonCollider2D_CUSTOM_set_points(ScriptingObjectPtr self, ScriptingArrayPtr points)
 {
     PolygonCollider2D* polygon = GetEngineObjectOrRaise<PolygonCollider2D>(self);
-    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points);
+    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points, "value");
     polygon->SetPoints(copy.data(), copy.size());
 }
 int PolygonCollider2D_CUSTOM_get_pathCount(ScriptingObjectPtr self)
@@ -448,7 +448,7 @@ ScriptingArrayPtr PolygonCollider2D_CUSTOM_GetPath_Internal(ScriptingObjectPtr s
 void PolygonCollider2D_CUSTOM_SetPath_Internal(ScriptingObjectPtr self, int index, ScriptingArrayPtr points)
 {
     PolygonCollider2D* polygon = GetEngineObjectOrRaise<PolygonCollider2D>(self);
-    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points);
+    const dynamic_array<Vector2f> copy = Physics2DBindings_PointsOrRaise(points, "points");
     if (index >= 0)
         polygon->SetPath(size_t(index), copy.data(), copy.size());
 }

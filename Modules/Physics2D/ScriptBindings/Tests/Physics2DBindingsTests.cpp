@@ -547,6 +547,7 @@ TEST_F(Physics2DBindingsTest, PolygonPathsTravelAsCopiedPointArrays)
     EXPECT_EQ(getCount(wrapper), 2);
     const BindingsTests_Raised raised = BindingsTests_Run([&] { setPath(wrapper, 0, nullptr); });
     EXPECT_EQ(raised.className, "ArgumentNullException");
+    EXPECT_EQ(raised.paramName, "points");
 }
 
 TEST_F(Physics2DBindingsTest, ColliderPropertiesAndMaterial)
