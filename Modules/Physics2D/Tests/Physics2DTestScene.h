@@ -8,6 +8,7 @@
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
 #include "Modules/Physics2D/PhysicsMaterial2D.h"
+#include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/solver/b2Body.h"
 #include "Modules/Physics2D/solver/b2Fixture.h"
@@ -47,6 +48,14 @@ inline PhysicsMaterial2D* Physics2DTests_MakeMaterial(float friction, float boun
     PhysicsMaterial2D* material = CreateObjectFromCode<PhysicsMaterial2D>();
     Physics2DTests_SafeLoad(stored, *material, "PhysicsMaterial2D");
     return material;
+}
+
+// A query filter that lets every collider through, triggers included.
+inline ContactFilter2D Physics2DTests_AnyColliderFilter()
+{
+    ContactFilter2D filter;
+    filter.useTriggers = true;
+    return filter;
 }
 
 class Physics2DSceneTest : public ::testing::Test

@@ -16,13 +16,6 @@ namespace
 {
 constexpr float kQueryTests_Inf = std::numeric_limits<float>::infinity();
 constexpr float kQueryTests_NaN = std::numeric_limits<float>::quiet_NaN();
-
-ContactFilter2D QueryTests_Filter()
-{
-    ContactFilter2D filter;
-    filter.useTriggers = true;
-    return filter;
-}
 } // namespace
 
 class PhysicsQuery2DTest : public Physics2DSceneTest
@@ -41,7 +34,7 @@ protected:
         circle.SetRadius(radius);
         return circle;
     }
-    RaycastHit2D RayRight(float distance = 10.0f, const ContactFilter2D& filter = QueryTests_Filter())
+    RaycastHit2D RayRight(float distance = 10.0f, const ContactFilter2D& filter = Physics2DTests_AnyColliderFilter())
     {
         return PhysicsQuery2D::Raycast(&Scene(), Vector2f(0, 0), Vector2f(1, 0), distance, filter);
     }
@@ -93,7 +86,7 @@ TEST_F(PhysicsQuery2DTest, RaycastReportsTheNearestColliderWithItsGeometry)
 
     RaycastHit2DList all;
     ASSERT_EQ(
-        PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 10.0f, QueryTests_Filter(), all),
+        PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 10.0f, Physics2DTests_AnyColliderFilter(), all),
         2);
     EXPECT_EQ(all[0].collider, near.GetInstanceID());
     EXPECT_EQ(all[1].collider, far.GetInstanceID());
@@ -102,10 +95,10 @@ TEST_F(PhysicsQuery2DTest, RaycastReportsTheNearestColliderWithItsGeometry)
     EXPECT_NEAR(RayRight(kQueryTests_Inf).fraction, 2.5f, 0.02f);
     // A short ray misses; a ray the other way misses; an unnormalised direction is normalised.
     EXPECT_EQ(RayRight(2.0f).collider, 0);
-    EXPECT_EQ(PhysicsQuery2D::Raycast(&Scene(), Vector2f(0, 0), Vector2f(-1, 0), 10.0f, QueryTests_Filter())
+    EXPECT_EQ(PhysicsQuery2D::Raycast(&Scene(), Vector2f(0, 0), Vector2f(-1, 0), 10.0f, Physics2DTests_AnyColliderFilter())
                   .collider,
               0);
-    EXPECT_NEAR(PhysicsQuery2D::Raycast(&Scene(), Vector2f(0, 0), Vector2f(7, 0), 10.0f, QueryTests_Filter())
+    EXPECT_NEAR(PhysicsQuery2D::Raycast(&Scene(), Vector2f(0, 0), Vector2f(7, 0), 10.0f, Physics2DTests_AnyColliderFilter())
                     .fraction,
                 0.25f, 0.002f);
 }
@@ -118,25 +111,25 @@ TEST_F(PhysicsQuery2DTest, NonAllocFormsWriteNoMoreThanTheirCapacity)
     RaycastHit2D hits[3];
     hits[1].collider = 77;
     EXPECT_EQ(PhysicsQuery2D::RaycastNonAlloc(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 20.0f,
-                                              QueryTests_Filter(), hits, 0),
+                                              Physics2DTests_AnyColliderFilter(), hits, 0),
               0);
     EXPECT_EQ(hits[0].collider, 0);
     EXPECT_EQ(PhysicsQuery2D::RaycastNonAlloc(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 20.0f,
-                                              QueryTests_Filter(), hits, 1),
+                                              Physics2DTests_AnyColliderFilter(), hits, 1),
               1);
     EXPECT_NE(hits[0].collider, 0);
     EXPECT_EQ(hits[1].collider, 77);
     EXPECT_EQ(PhysicsQuery2D::RaycastNonAlloc(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 20.0f,
-                                              QueryTests_Filter(), hits, 3),
+                                              Physics2DTests_AnyColliderFilter(), hits, 3),
               3);
 
     Collider2D* found[2] = {nullptr, nullptr};
     EXPECT_EQ(
-        PhysicsQuery2D::OverlapCircleNonAlloc(&Scene(), Vector2f(6, 0), 4.0f, QueryTests_Filter(), found, 2),
+        PhysicsQuery2D::OverlapCircleNonAlloc(&Scene(), Vector2f(6, 0), 4.0f, Physics2DTests_AnyColliderFilter(), found, 2),
         2);
     EXPECT_NE(found[1], nullptr);
     Collider2DList all;
-    EXPECT_EQ(PhysicsQuery2D::OverlapCircleAll(&Scene(), Vector2f(6, 0), 4.0f, QueryTests_Filter(), all), 3);
+    EXPECT_EQ(PhysicsQuery2D::OverlapCircleAll(&Scene(), Vector2f(6, 0), 4.0f, Physics2DTests_AnyColliderFilter(), all), 3);
 }
 
 TEST_F(PhysicsQuery2DTest, RayStartingInsideAColliderFollowsTheStartRule)
@@ -145,7 +138,7 @@ TEST_F(PhysicsQuery2DTest, RayStartingInsideAColliderFollowsTheStartRule)
     BoxCollider2D& beyond = MakeBox("beyond", Vector3f(5, 0, 0));
 
     RaycastHit2DList hits;
-    ASSERT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 10.0f, QueryTests_Filter(),
+    ASSERT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 10.0f, Physics2DTests_AnyColliderFilter(),
                                          hits),
               2);
     EXPECT_EQ(hits[0].collider, inside.GetInstanceID());
@@ -156,21 +149,21 @@ TEST_F(PhysicsQuery2DTest, RayStartingInsideAColliderFollowsTheStartRule)
 
     // A ray of no length reports only what contains its start, with no normal.
     ASSERT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0.5f, 0), Vector2f(0, 0), 10.0f,
-                                         QueryTests_Filter(), hits),
+                                         Physics2DTests_AnyColliderFilter(), hits),
               1);
     EXPECT_EQ(hits[0].normal, Vector2f(0, 0));
 
     // Off: only the shapes' own ray tests decide, and a box does not report a ray leaving it.
     m_Settings.settings->SetQueriesStartInColliders(false);
-    ASSERT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 10.0f, QueryTests_Filter(),
+    ASSERT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 10.0f, Physics2DTests_AnyColliderFilter(),
                                          hits),
               1);
     EXPECT_EQ(hits[0].collider, beyond.GetInstanceID());
     // The core cast can still force the start test, and skips an excluded collider.
-    EXPECT_EQ(PhysicsQuery2D::RaycastSegment(&Scene(), Vector2f(0, 0), Vector2f(10, 0), QueryTests_Filter(),
+    EXPECT_EQ(PhysicsQuery2D::RaycastSegment(&Scene(), Vector2f(0, 0), Vector2f(10, 0), Physics2DTests_AnyColliderFilter(),
                                              nullptr, true, hits),
               2);
-    ASSERT_EQ(PhysicsQuery2D::RaycastSegment(&Scene(), Vector2f(0, 0), Vector2f(10, 0), QueryTests_Filter(),
+    ASSERT_EQ(PhysicsQuery2D::RaycastSegment(&Scene(), Vector2f(0, 0), Vector2f(10, 0), Physics2DTests_AnyColliderFilter(),
                                              &inside, true, hits),
               1);
     EXPECT_EQ(hits[0].collider, beyond.GetInstanceID());
@@ -184,10 +177,10 @@ TEST_F(PhysicsQuery2DTest, AColliderCrossedTwiceIsReportedOnceAtItsNearestHit)
     ASSERT_TRUE(edge.SetPoints(points, 3));
     RaycastHit2DList hits;
     ASSERT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(10, 0), Vector2f(-1, 0), 20.0f,
-                                         QueryTests_Filter(), hits),
+                                         Physics2DTests_AnyColliderFilter(), hits),
               1);
     EXPECT_NEAR(hits[0].point.x, 6.0f, 1e-3f);
-    ASSERT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 20.0f, QueryTests_Filter(),
+    ASSERT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 20.0f, Physics2DTests_AnyColliderFilter(),
                                          hits),
               1);
     EXPECT_NEAR(hits[0].point.x, 5.0f, 1e-3f);
@@ -232,7 +225,7 @@ TEST_F(PhysicsQuery2DTest, LayerDepthAndNormalRulesSelectHits)
 
     auto make = [](auto edit)
     {
-        ContactFilter2D filter = QueryTests_Filter();
+        ContactFilter2D filter = Physics2DTests_AnyColliderFilter();
         edit(filter);
         return filter;
     };
@@ -356,15 +349,15 @@ TEST_F(PhysicsQuery2DTest, OverlapsAreSortedByDepthAndTestTheRealShapes)
     CircleCollider2D& middle = MakeCircle("middle", Vector3f(-0.5f, 0, 1), 1.0f);
 
     Collider2DList found;
-    ASSERT_EQ(PhysicsQuery2D::OverlapCircleAll(&Scene(), Vector2f(0, 0), 0.5f, QueryTests_Filter(), found),
+    ASSERT_EQ(PhysicsQuery2D::OverlapCircleAll(&Scene(), Vector2f(0, 0), 0.5f, Physics2DTests_AnyColliderFilter(), found),
               3);
     EXPECT_EQ(found[0], &front);
     EXPECT_EQ(found[1], &middle);
     EXPECT_EQ(found[2], &deep);
-    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(0, 0), 0.5f, QueryTests_Filter()), &front);
-    EXPECT_EQ(PhysicsQuery2D::OverlapBox(&Scene(), Vector2f(0, 0), Vector2f(1, 1), 0.0f, QueryTests_Filter()),
+    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(0, 0), 0.5f, Physics2DTests_AnyColliderFilter()), &front);
+    EXPECT_EQ(PhysicsQuery2D::OverlapBox(&Scene(), Vector2f(0, 0), Vector2f(1, 1), 0.0f, Physics2DTests_AnyColliderFilter()),
               &front);
-    ASSERT_EQ(PhysicsQuery2D::OverlapPoint(&Scene(), Vector2f(1.2f, 0), QueryTests_Filter(), nullptr, found),
+    ASSERT_EQ(PhysicsQuery2D::OverlapPoint(&Scene(), Vector2f(1.2f, 0), Physics2DTests_AnyColliderFilter(), nullptr, found),
               1);
     EXPECT_EQ(found[0], &front);
 }
@@ -387,19 +380,19 @@ TEST_F(PhysicsQuery2DTest, OverlapShapesAreExactNotTheirBoxes)
     };
     for (const Case& c : boxCases)
         EXPECT_EQ(PhysicsQuery2D::OverlapBox(&Scene(), Vector2f(0, 0), c.size, c.angle,
-                                             QueryTests_Filter()) == &target,
+                                             Physics2DTests_AnyColliderFilter()) == &target,
                   c.found)
             << c.size.x << " " << c.angle;
 
     // Radius 0 is a point query: the point must be inside the collider itself.
-    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(1.35f, 0), 0.0f, QueryTests_Filter()),
+    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(1.35f, 0), 0.0f, Physics2DTests_AnyColliderFilter()),
               nullptr);
-    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(1.25f, 0), 0.0f, QueryTests_Filter()),
+    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(1.25f, 0), 0.0f, Physics2DTests_AnyColliderFilter()),
               &target);
-    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(1.35f, 0), 0.1f, QueryTests_Filter()),
+    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(1.35f, 0), 0.1f, Physics2DTests_AnyColliderFilter()),
               &target);
     // A circle whose box touches the collider's but whose disc does not.
-    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(1.0f, 0.2f), 0.12f, QueryTests_Filter()),
+    EXPECT_EQ(PhysicsQuery2D::OverlapCircle(&Scene(), Vector2f(1.0f, 0.2f), 0.12f, Physics2DTests_AnyColliderFilter()),
               nullptr);
 
     // A chain collider overlaps through any of its segments.
@@ -407,10 +400,10 @@ TEST_F(PhysicsQuery2DTest, OverlapShapesAreExactNotTheirBoxes)
     const Vector2f points[] = {Vector2f(-5, 3), Vector2f(-4, 3), Vector2f(-4, 4)};
     ASSERT_TRUE(edge.SetPoints(points, 3));
     EXPECT_EQ(PhysicsQuery2D::OverlapBox(&Scene(), Vector2f(-4, 3.8f), Vector2f(0.3f, 0.3f), 0.0f,
-                                         QueryTests_Filter()),
+                                         Physics2DTests_AnyColliderFilter()),
               &edge);
     EXPECT_EQ(PhysicsQuery2D::OverlapBox(&Scene(), Vector2f(-4.5f, 3.8f), Vector2f(0.3f, 0.3f), 0.0f,
-                                         QueryTests_Filter()),
+                                         Physics2DTests_AnyColliderFilter()),
               nullptr);
 }
 
@@ -465,39 +458,39 @@ TEST_F(PhysicsQuery2DTest, NoSceneEmptySceneAndNonFiniteInputsGiveNothing)
     // An empty scene answers nothing even where a collider would later be.
     RaycastHit2DList hits;
     Collider2DList found;
-    EXPECT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 10.0f, QueryTests_Filter(),
+    EXPECT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), 10.0f, Physics2DTests_AnyColliderFilter(),
                                          hits),
               0);
     MakeBox("box", Vector3f(3, 0, 0));
     EXPECT_EQ(
-        PhysicsQuery2D::RaycastAll(nullptr, Vector2f(0, 0), Vector2f(1, 0), 10.0f, QueryTests_Filter(), hits),
+        PhysicsQuery2D::RaycastAll(nullptr, Vector2f(0, 0), Vector2f(1, 0), 10.0f, Physics2DTests_AnyColliderFilter(), hits),
         0);
     EXPECT_EQ(PhysicsQuery2D::GetScene(12345), nullptr);
     EXPECT_EQ(PhysicsQuery2D::GetScene(m_Manager.GetDefaultPhysicsScene()), &Scene());
 
     EXPECT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(kQueryTests_NaN, 0), Vector2f(1, 0), 10.0f,
-                                         QueryTests_Filter(), hits),
+                                         Physics2DTests_AnyColliderFilter(), hits),
               0);
     EXPECT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(kQueryTests_Inf, 0), 10.0f,
-                                         QueryTests_Filter(), hits),
+                                         Physics2DTests_AnyColliderFilter(), hits),
               0);
     // A NaN distance casts the long ray instead of a broken one.
     EXPECT_EQ(PhysicsQuery2D::RaycastAll(&Scene(), Vector2f(0, 0), Vector2f(1, 0), kQueryTests_NaN,
-                                         QueryTests_Filter(), hits),
+                                         Physics2DTests_AnyColliderFilter(), hits),
               1);
-    EXPECT_EQ(PhysicsQuery2D::OverlapCircleAll(&Scene(), Vector2f(3, 0), kQueryTests_NaN, QueryTests_Filter(),
+    EXPECT_EQ(PhysicsQuery2D::OverlapCircleAll(&Scene(), Vector2f(3, 0), kQueryTests_NaN, Physics2DTests_AnyColliderFilter(),
                                                found),
               0);
     EXPECT_EQ(PhysicsQuery2D::OverlapBoxAll(&Scene(), Vector2f(3, 0), Vector2f(1, kQueryTests_Inf), 0.0f,
-                                            QueryTests_Filter(), found),
+                                            Physics2DTests_AnyColliderFilter(), found),
               0);
     EXPECT_EQ(PhysicsQuery2D::OverlapBoxAll(&Scene(), Vector2f(3, 0), Vector2f(1, 1), kQueryTests_NaN,
-                                            QueryTests_Filter(), found),
+                                            Physics2DTests_AnyColliderFilter(), found),
               0);
     EXPECT_EQ(PhysicsQuery2D::GetRayIntersection(&Scene(), Vector3f(3, 0, kQueryTests_NaN), Vector3f(0, 0, 1),
                                                  10.0f, -1, hits),
               0);
     EXPECT_EQ(PhysicsQuery2D::OverlapBoxAll(&Scene(), Vector2f(3, 0), Vector2f(1, 1), 0.0f,
-                                            QueryTests_Filter(), found),
+                                            Physics2DTests_AnyColliderFilter(), found),
               1);
 }

@@ -20,6 +20,7 @@
 
 #include "Modules/JSONSerialize/ScriptObjectJSON.h"
 #include "Modules/Physics2D/Physics2DModule.h"
+#include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
 #include "Runtime/AssetBundles/AssetBundleLoadOperation.h"
 #include "Runtime/AssetBundles/AssetBundleModule.h"
 #include "Runtime/BaseClasses/GameManager.h"
@@ -417,6 +418,8 @@ int main(int argc, char** argv)
     // The asset-bundle module's, likewise.
     RegisterAssetBundleModuleInternalCalls();
     kovraengine::RegisterAssetBundleModuleScriptClasses();
+    // The 2D physics module's internal calls.
+    RegisterPhysics2DModuleInternalCalls();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);
