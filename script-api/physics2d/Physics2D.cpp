@@ -8,6 +8,7 @@
 #include "script-api/core/InternalCall.h"
 #include "script-api/core/math/Matrix4x4.h"
 #include "script-api/core/math/ScriptMathCommon.h"
+#include "script-api/physics2d/Collision2D.h"
 #include "script-api/physics2d/Physics2DComponents.h"
 
 namespace kovraengine
@@ -102,12 +103,12 @@ AOTRUN_REGISTER_CLASS(RaycastHit2D, kPhysics2DModuleAssembly, "KovraEngine", "Ra
 void RaycastHit2D::Describe(aotrun::ClassBuilder<RaycastHit2D>& builder)
 {
     builder.Sealed();
-    builder.Field("m_Centroid", &RaycastHit2D::m_Centroid, aotrun::kFieldPrivate);
-    builder.Field("m_Point", &RaycastHit2D::m_Point, aotrun::kFieldPrivate);
-    builder.Field("m_Normal", &RaycastHit2D::m_Normal, aotrun::kFieldPrivate);
-    builder.Field("m_Distance", &RaycastHit2D::m_Distance, aotrun::kFieldPrivate);
-    builder.Field("m_Fraction", &RaycastHit2D::m_Fraction, aotrun::kFieldPrivate);
-    builder.Field("m_Collider", &RaycastHit2D::m_Collider, aotrun::kFieldPrivate);
+    builder.Field("centroid", &RaycastHit2D::centroid, aotrun::kFieldPrivate);
+    builder.Field("point", &RaycastHit2D::point, aotrun::kFieldPrivate);
+    builder.Field("normal", &RaycastHit2D::normal, aotrun::kFieldPrivate);
+    builder.Field("distance", &RaycastHit2D::distance, aotrun::kFieldPrivate);
+    builder.Field("fraction", &RaycastHit2D::fraction, aotrun::kFieldPrivate);
+    builder.Field("collider", &RaycastHit2D::collider, aotrun::kFieldPrivate);
     builder.Method<&RaycastHit2D::get_point>("get_point");
     builder.Method<&RaycastHit2D::get_normal>("get_normal");
     builder.Method<&RaycastHit2D::get_distance>("get_distance");
@@ -118,10 +119,7 @@ void RaycastHit2D::Describe(aotrun::ClassBuilder<RaycastHit2D>& builder)
 
 Collider2D* RaycastHit2D::get_collider() const
 {
-    aotrun::Object* found = Object::FindObjectFromInstanceID(m_Collider);
-    if (found == nullptr || !aotrun::IsInstanceOf(found, Collider2D::StaticClass()))
-        return nullptr;
-    return static_cast<Collider2D*>(found);
+    return FindCollider2DFromInstanceID(collider);
 }
 
 bool RaycastHit2D::op_Implicit(RaycastHit2D hit)
@@ -136,7 +134,7 @@ void PhysicsScene2D::Describe(aotrun::ClassBuilder<PhysicsScene2D>& builder)
 {
     using Scene = PhysicsScene2D;
     builder.Sealed();
-    builder.Field("m_Handle", &Scene::m_Handle, aotrun::kFieldPrivate);
+    builder.Field("handle", &Scene::handle, aotrun::kFieldPrivate);
     builder.Method<static_cast<RaycastHit2D (Scene::*)(Vector2, Vector2, float, int32_t)>(&Scene::Raycast)>(
         "Raycast");
     builder.Method<static_cast<RaycastHit2D (Scene::*)(Vector2, Vector2, float, ContactFilter2D)>(
@@ -209,7 +207,7 @@ Collider2D* PhysicsScene2D::OverlapArea(Vector2 pointA, Vector2 pointB, ContactF
 aotrun::String* PhysicsScene2D::ToString()
 {
     char text[32];
-    std::snprintf(text, sizeof(text), "(%d)", m_Handle);
+    std::snprintf(text, sizeof(text), "(%d)", handle);
     return aotrun::Str(text);
 }
 
@@ -543,6 +541,7 @@ void RegisterPhysics2DModuleScriptClasses()
     aotrun::Class* const classes[] = {
         ContactFilter2D::StaticClass(), RaycastHit2D::StaticClass(), PhysicsScene2D::StaticClass(),
         Physics2D::StaticClass(),       Collider2D::StaticClass(),   Rigidbody2D::StaticClass(),
+        ContactPoint2D::StaticClass(),  Collision2D::StaticClass(),
     };
     (void)classes;
 }

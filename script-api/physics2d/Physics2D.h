@@ -50,17 +50,17 @@ struct ContactFilter2D
 struct RaycastHit2D
 {
     AOTRUN_CLASS(RaycastHit2D, void)
-    Vector2 m_Centroid;
-    Vector2 m_Point;
-    Vector2 m_Normal;
-    float m_Distance = 0.0f;
-    float m_Fraction = 0.0f;
-    int32_t m_Collider = 0; // instance ID of the collider hit
+    Vector2 centroid;
+    Vector2 point;
+    Vector2 normal;
+    float distance = 0.0f;
+    float fraction = 0.0f;
+    int32_t collider = 0; // instance ID of the collider hit
 
-    Vector2 get_point() const { return m_Point; }
-    Vector2 get_normal() const { return m_Normal; }
-    float get_distance() const { return m_Distance; }
-    float get_fraction() const { return m_Fraction; }
+    Vector2 get_point() const { return point; }
+    Vector2 get_normal() const { return normal; }
+    float get_distance() const { return distance; }
+    float get_fraction() const { return fraction; }
     Collider2D* get_collider() const;
     // True when the hit names a live collider: a destroyed collider counts as no hit.
     static bool op_Implicit(RaycastHit2D hit);
@@ -70,7 +70,7 @@ struct RaycastHit2D
 struct PhysicsScene2D
 {
     AOTRUN_CLASS(PhysicsScene2D, void)
-    int32_t m_Handle = 0;
+    int32_t handle = 0;
 
     RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, int32_t layerMask);
     RaycastHit2D Raycast(Vector2 origin, Vector2 direction, float distance, ContactFilter2D contactFilter);
@@ -83,9 +83,9 @@ struct PhysicsScene2D
     Collider2D* OverlapArea(Vector2 pointA, Vector2 pointB, ContactFilter2D contactFilter);
 
     aotrun::String* ToString();
-    int32_t GetHashCode() const { return m_Handle; }
+    int32_t GetHashCode() const { return handle; }
     bool Equals(aotrun::Object* other) const;
-    bool Equals(PhysicsScene2D other) const { return m_Handle == other.m_Handle; }
+    bool Equals(PhysicsScene2D other) const { return handle == other.handle; }
 
     static RaycastHit2D Raycast_Internal(PhysicsScene2D scene, Vector2 origin, Vector2 direction, float distance,
                                          ContactFilter2D filter);

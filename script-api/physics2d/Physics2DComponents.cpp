@@ -6,6 +6,14 @@
 
 namespace kovraengine
 {
+Collider2D* FindCollider2DFromInstanceID(int32_t instanceID)
+{
+    aotrun::Object* found = Object::FindObjectFromInstanceID(instanceID);
+    if (found == nullptr || !aotrun::IsInstanceOf(found, Collider2D::StaticClass()))
+        return nullptr;
+    return static_cast<Collider2D*>(found);
+}
+
 AOTRUN_REGISTER_CLASS(Collider2D, kPhysics2DModuleAssembly, "KovraEngine", "Collider2D")
 void Collider2D::Describe(aotrun::ClassBuilder<Collider2D>& builder)
 {

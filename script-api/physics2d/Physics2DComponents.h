@@ -21,6 +21,9 @@ class Collider2D : public Behaviour
     Bounds get_bounds();
 };
 
+// The engine object with the instance ID when it is a collider, else null.
+Collider2D* FindCollider2DFromInstanceID(int32_t instanceID);
+
 // Body types as the engine numbers them.
 enum class RigidbodyType2D : int32_t
 {

@@ -17,6 +17,7 @@
 #include "script-api/core/Tests/CoreTestSupport.h"
 #include "script-api/core/math/Color.h"
 #include "script-api/core/math/Matrix4x4.h"
+#include "script-api/physics2d/Collision2D.h"
 #include "script-api/physics2d/Physics2D.h"
 #include "script-api/physics2d/Physics2DComponents.h"
 
@@ -58,7 +59,7 @@ void Physics2DTest_Register(const char* name, Fn function)
 void Physics2DTest_Record(const char* call, ke::PhysicsScene2D* scene, ke::ContactFilter2D* filter)
 {
     g_physics2DLog.call = call;
-    g_physics2DLog.scene = scene->m_Handle;
+    g_physics2DLog.scene = scene->handle;
     if (filter != nullptr)
         g_physics2DLog.filter = *filter;
 }
@@ -94,7 +95,7 @@ void Physics2DTest_RegisterStandins()
     Physics2DTest_Register("KovraEngine.Physics2D::get_queriesHitTriggers",
                            +[]() { return g_physics2DLog.queriesHitTriggers; });
     Physics2DTest_Register("KovraEngine.Physics2D::get_defaultPhysicsScene_Injected", +[](ke::PhysicsScene2D* scene) {
-        scene->m_Handle = 100 + ++g_physics2DLog.sceneFetches;
+        scene->handle = 100 + ++g_physics2DLog.sceneFetches;
     });
     Physics2DTest_Register("KovraEngine.Physics2D::get_gravity_Injected",
                            +[](ke::Vector2* gravity) { *gravity = ke::Vector2(0.0f, -9.81f); });
@@ -103,10 +104,10 @@ void Physics2DTest_RegisterStandins()
                                ke::ContactFilter2D* filter, ke::RaycastHit2D* hit) {
                                Physics2DTest_Record("Raycast_Internal", scene, filter);
                                Physics2DTest_RecordRay(*origin, *direction, distance);
-                               g_physics2DLog.hitStartedZeroed = hit->m_Collider == 0 && hit->m_Distance == 0.0f &&
-                                                                 hit->m_Point.x == 0.0f && hit->m_Fraction == 0.0f;
-                               hit->m_Point = ke::Vector2(origin->x + distance, 7.0f);
-                               hit->m_Distance = 0.25f;
+                               g_physics2DLog.hitStartedZeroed = hit->collider == 0 && hit->distance == 0.0f &&
+                                                                 hit->point.x == 0.0f && hit->fraction == 0.0f;
+                               hit->point = ke::Vector2(origin->x + distance, 7.0f);
+                               hit->distance = 0.25f;
                            });
     Physics2DTest_Register("KovraEngine.PhysicsScene2D::RaycastNonAlloc_Internal_Injected",
                            +[](ke::PhysicsScene2D* scene, ke::Vector2* origin, ke::Vector2* direction, float distance,
@@ -265,8 +266,8 @@ TEST(ScriptContactFilter2D, LayoutIsTheSharedOne)
     EXPECT_EQ(offsetof(ke::ContactFilter2D, layerMask), 8u);
     EXPECT_EQ(offsetof(ke::ContactFilter2D, maxNormalAngle), 24u);
     EXPECT_EQ(sizeof(ke::ContactFilter2D), 28u);
-    EXPECT_EQ(offsetof(ke::RaycastHit2D, m_Distance), 24u);
-    EXPECT_EQ(offsetof(ke::RaycastHit2D, m_Collider), 32u);
+    EXPECT_EQ(offsetof(ke::RaycastHit2D, distance), 24u);
+    EXPECT_EQ(offsetof(ke::RaycastHit2D, collider), 32u);
 }
 
 TEST_F(ScriptPhysics2D, LegacyFilterReadsTheTriggerSettingWhenBuilt)
@@ -688,4 +689,53 @@ TEST(ScriptRigidbody2D, ForcesDefaultToForceModeAndKeepAGivenMode)
         EXPECT_TRUE(g_physics2DBody.force.y == 2.0f || g_physics2DBody.torque == 2.0f);
     }
     EXPECT_EQ(g_physics2DBody.torque, 2.0f);
+}
+
+// The contacts handed to scripts are a copy of the first contactCount records, made once; a count
+// beyond the engine's buffer copies only what the buffer holds.
+TEST(ScriptCollision2D, ContactsAreACopyMadeOnce)
+{
+    struct Case
+    {
+        int32_t contactCount;
+        uint32_t buffered;
+    };
+    for (const Case& c : {Case{2, 4}, Case{0, 4}, Case{3, 1}})
+    {
+        SCOPED_TRACE(c.contactCount);
+        ke::Collision2D* collision = aotrun::New<ke::Collision2D>();
+        collision->reusedContacts = aotrun::ArrayNew(ke::ContactPoint2D::StaticClass(), sizeof(ke::ContactPoint2D),
+                                                     c.buffered);
+        for (uint32_t i = 0; i < c.buffered; ++i)
+        {
+            auto* point = static_cast<ke::ContactPoint2D*>(
+                aotrun::ArrayElementAddress(collision->reusedContacts, sizeof(ke::ContactPoint2D), i));
+            point->point = ke::Vector2(static_cast<float>(i + 1), 0.0f);
+            point->normal = ke::Vector2(0.0f, 1.0f);
+        }
+        collision->contactCount = c.contactCount;
+        aotrun::ArrayBase* contacts = collision->get_contacts();
+        ASSERT_NE(contacts, nullptr);
+        EXPECT_NE(contacts, collision->reusedContacts);
+        ASSERT_EQ(aotrun::ArrayGetLength(contacts), static_cast<uint32_t>(c.contactCount));
+        for (int32_t i = 0; i < c.contactCount; ++i)
+        {
+            const auto* point =
+                static_cast<ke::ContactPoint2D*>(aotrun::ArrayElementAddress(contacts, sizeof(ke::ContactPoint2D), i));
+            const bool copied = static_cast<uint32_t>(i) < c.buffered;
+            EXPECT_EQ(point->get_point().x, copied ? static_cast<float>(i + 1) : 0.0f);
+            EXPECT_EQ(point->get_normal().y, copied ? 1.0f : 0.0f);
+        }
+        collision->contactCount = 0; // the stored copy stands
+        EXPECT_EQ(collision->get_contacts(), contacts);
+    }
+}
+
+TEST(ScriptCollision2D, NoColliderOrBodyFoundMeansNullAndNoGameObject)
+{
+    ke::Collision2D* collision = aotrun::New<ke::Collision2D>();
+    EXPECT_EQ(collision->get_collider(), nullptr);
+    EXPECT_EQ(collision->get_rigidbody(), nullptr);
+    aotrun::Exception* raised = coretests::Raised([&] { collision->get_gameObject(); });
+    EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(raised));
 }
