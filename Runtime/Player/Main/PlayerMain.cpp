@@ -49,6 +49,7 @@
 #include "platform/ios/PlayerTouchTable.h"
 #include "platform/ios/ScreenManagerIos.h"
 #include "script-api/assetbundle/AssetBundle.h"
+#include "script-api/physics2d/Physics2D.h"
 #include "script-api/core/CoreModule.h"
 
 namespace
@@ -417,6 +418,8 @@ int main(int argc, char** argv)
     // The asset-bundle module's, likewise.
     RegisterAssetBundleModuleInternalCalls();
     kovraengine::RegisterAssetBundleModuleScriptClasses();
+    // The 2D physics module's classes.
+    kovraengine::RegisterPhysics2DModuleScriptClasses();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);
