@@ -541,7 +541,8 @@ void RegisterPhysics2DModuleScriptClasses()
     aotrun::Class* const classes[] = {
         ContactFilter2D::StaticClass(), RaycastHit2D::StaticClass(), PhysicsScene2D::StaticClass(),
         Physics2D::StaticClass(),       Collider2D::StaticClass(),   Rigidbody2D::StaticClass(),
-        ContactPoint2D::StaticClass(),  Collision2D::StaticClass(),
+        ContactPoint2D::StaticClass(),  Collision2D::StaticClass(),  BoxCollider2D::StaticClass(),
+        CircleCollider2D::StaticClass(), PolygonCollider2D::StaticClass(),
     };
     (void)classes;
 }

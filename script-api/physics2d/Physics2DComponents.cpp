@@ -1,5 +1,7 @@
 #include "script-api/physics2d/Physics2DComponents.h"
 
+#include <string>
+
 #include "script-api/core/InternalCall.h"
 #include "script-api/core/math/Color.h"
 #include "script-api/physics2d/Physics2D.h"
@@ -61,6 +63,94 @@ Bounds Collider2D::get_bounds()
     KOVRA_ICALL(void (*)(Collider2D*, Bounds*), "KovraEngine.Collider2D::get_bounds_Injected(KovraEngine.Bounds&)")(
         this, &bounds);
     return bounds;
+}
+
+AOTRUN_REGISTER_CLASS(BoxCollider2D, kPhysics2DModuleAssembly, "KovraEngine", "BoxCollider2D")
+void BoxCollider2D::Describe(aotrun::ClassBuilder<BoxCollider2D>& builder)
+{
+    builder.Method<&BoxCollider2D::get_size>("get_size");
+    builder.Method<&BoxCollider2D::set_size>("set_size");
+}
+
+Vector2 BoxCollider2D::get_size()
+{
+    Vector2 size;
+    KOVRA_ICALL(void (*)(BoxCollider2D*, Vector2*), "KovraEngine.BoxCollider2D::get_size_Injected(KovraEngine.Vector2&)")(
+        this, &size);
+    return size;
+}
+
+void BoxCollider2D::set_size(Vector2 value)
+{
+    KOVRA_ICALL(void (*)(BoxCollider2D*, Vector2*), "KovraEngine.BoxCollider2D::set_size_Injected(KovraEngine.Vector2&)")(
+        this, &value);
+}
+
+AOTRUN_REGISTER_CLASS(CircleCollider2D, kPhysics2DModuleAssembly, "KovraEngine", "CircleCollider2D")
+void CircleCollider2D::Describe(aotrun::ClassBuilder<CircleCollider2D>& builder)
+{
+    builder.Method<&CircleCollider2D::get_radius>("get_radius");
+    builder.Method<&CircleCollider2D::set_radius>("set_radius");
+}
+
+float CircleCollider2D::get_radius()
+{
+    return KOVRA_ICALL(float (*)(CircleCollider2D*), "KovraEngine.CircleCollider2D::get_radius()")(this);
+}
+
+void CircleCollider2D::set_radius(float value)
+{
+    KOVRA_ICALL(void (*)(CircleCollider2D*, float), "KovraEngine.CircleCollider2D::set_radius(System.Single)")(this,
+                                                                                                            value);
+}
+
+namespace
+{
+[[noreturn]] void Physics2D_RaisePathIndex(const char* text, int32_t index)
+{
+    const std::string message = text + std::to_string(index);
+    aotrun::RaiseByName("System", "ArgumentOutOfRangeException", message.c_str());
+}
+} // namespace
+
+AOTRUN_REGISTER_CLASS(PolygonCollider2D, kPhysics2DModuleAssembly, "KovraEngine", "PolygonCollider2D")
+void PolygonCollider2D::Describe(aotrun::ClassBuilder<PolygonCollider2D>& builder)
+{
+    builder.Method<&PolygonCollider2D::get_pathCount>("get_pathCount");
+    builder.Method<&PolygonCollider2D::set_pathCount>("set_pathCount");
+    builder.Method<&PolygonCollider2D::GetPath>("GetPath");
+    builder.Method<&PolygonCollider2D::SetPath>("SetPath");
+}
+
+int32_t PolygonCollider2D::get_pathCount()
+{
+    return KOVRA_ICALL(int32_t (*)(PolygonCollider2D*), "KovraEngine.PolygonCollider2D::get_pathCount()")(this);
+}
+
+void PolygonCollider2D::set_pathCount(int32_t value)
+{
+    KOVRA_ICALL(void (*)(PolygonCollider2D*, int32_t), "KovraEngine.PolygonCollider2D::set_pathCount(System.Int32)")(
+        this, value);
+}
+
+aotrun::ArrayBase* PolygonCollider2D::GetPath(int32_t index)
+{
+    // The upper bound is tested first.
+    if (index >= get_pathCount())
+        Physics2D_RaisePathIndex("Path does not exist: ", index);
+    if (index < 0)
+        Physics2D_RaisePathIndex("Path index cannot be negative: ", index);
+    using Fn = aotrun::ArrayBase* (*)(PolygonCollider2D*, int32_t);
+    return KOVRA_ICALL(Fn, "KovraEngine.PolygonCollider2D::GetPath_Internal(System.Int32)")(this, index);
+}
+
+void PolygonCollider2D::SetPath(int32_t index, aotrun::ArrayBase* points)
+{
+    if (index < 0)
+        Physics2D_RaisePathIndex("Path index to set cannot be negative: ", index);
+    using Fn = void (*)(PolygonCollider2D*, int32_t, aotrun::ArrayBase*);
+    KOVRA_ICALL(Fn, "KovraEngine.PolygonCollider2D::SetPath_Internal(System.Int32,KovraEngine.Vector2[])")(this, index,
+                                                                                                          points);
 }
 
 AOTRUN_REGISTER_CLASS(Rigidbody2D, kPhysics2DModuleAssembly, "KovraEngine", "Rigidbody2D")

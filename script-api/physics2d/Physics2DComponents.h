@@ -21,6 +21,31 @@ class Collider2D : public Behaviour
     Bounds get_bounds();
 };
 
+class BoxCollider2D : public Collider2D
+{
+    AOTRUN_CLASS(BoxCollider2D, Collider2D)
+    Vector2 get_size();
+    void set_size(Vector2 value);
+};
+
+class CircleCollider2D : public Collider2D
+{
+    AOTRUN_CLASS(CircleCollider2D, Collider2D)
+    float get_radius();
+    void set_radius(float value);
+};
+
+class PolygonCollider2D : public Collider2D
+{
+    AOTRUN_CLASS(PolygonCollider2D, Collider2D)
+    int32_t get_pathCount();
+    void set_pathCount(int32_t value);
+    // An index past the paths or below zero raises ArgumentOutOfRangeException and changes nothing.
+    aotrun::ArrayBase* GetPath(int32_t index);
+    // A negative index raises; the engine adds paths up to a larger one.
+    void SetPath(int32_t index, aotrun::ArrayBase* points);
+};
+
 // The engine object with the instance ID when it is a collider, else null.
 Collider2D* FindCollider2DFromInstanceID(int32_t instanceID);
 

@@ -739,3 +739,59 @@ TEST(ScriptCollision2D, NoColliderOrBodyFoundMeansNullAndNoGameObject)
     aotrun::Exception* raised = coretests::Raised([&] { collision->get_gameObject(); });
     EXPECT_TRUE(coretests::IsA<aotrun::NullReferenceException>(raised));
 }
+
+namespace
+{
+int32_t g_physics2DPathCount = 0;
+int32_t g_physics2DPathCalls = 0;
+}
+
+// Out-of-range path indices raise before the engine is asked; in-range ones reach it.
+TEST(ScriptPolygonCollider2D, PathIndicesAreCheckedBeforeTheEngine)
+{
+    Physics2DTest_Register("KovraEngine.PolygonCollider2D::get_pathCount",
+                           +[](ke::PolygonCollider2D*) { return g_physics2DPathCount; });
+    Physics2DTest_Register("KovraEngine.PolygonCollider2D::GetPath_Internal",
+                           +[](ke::PolygonCollider2D*, int32_t) -> aotrun::ArrayBase* {
+                               ++g_physics2DPathCalls;
+                               return Physics2DTest_Marker();
+                           });
+    Physics2DTest_Register("KovraEngine.PolygonCollider2D::SetPath_Internal",
+                           +[](ke::PolygonCollider2D*, int32_t, aotrun::ArrayBase*) { ++g_physics2DPathCalls; });
+    ke::PolygonCollider2D* polygon = aotrun::New<ke::PolygonCollider2D>();
+    struct Case
+    {
+        const char* what;
+        bool get;
+        int32_t pathCount, index;
+        const char* raisedText; // null when the engine is asked
+    };
+    const Case cases[] = {
+        {"get negative", true, 2, -1, "Path index cannot be negative: -1"},
+        {"get past the count", true, 2, 2, "Path does not exist: 2"},
+        {"get last", true, 2, 1, nullptr},
+        {"set negative", false, 2, -1, "Path index to set cannot be negative: -1"},
+        {"set past the count", false, 2, 5, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        g_physics2DPathCount = c.pathCount;
+        g_physics2DPathCalls = 0;
+        aotrun::Exception* raised = coretests::Raised([&] {
+            if (c.get)
+                polygon->GetPath(c.index);
+            else
+                polygon->SetPath(c.index, Physics2DTest_Marker());
+        });
+        if (c.raisedText == nullptr)
+        {
+            EXPECT_EQ(raised, nullptr);
+            EXPECT_EQ(g_physics2DPathCalls, 1);
+            continue;
+        }
+        EXPECT_TRUE(coretests::IsA<aotrun::ArgumentOutOfRangeException>(raised));
+        EXPECT_EQ(coretests::MessageOf(raised), c.raisedText);
+        EXPECT_EQ(g_physics2DPathCalls, 0);
+    }
+}
