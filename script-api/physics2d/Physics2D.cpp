@@ -114,12 +114,29 @@ void RaycastHit2D::Describe(aotrun::ClassBuilder<RaycastHit2D>& builder)
     builder.Method<&RaycastHit2D::get_distance>("get_distance");
     builder.Method<&RaycastHit2D::get_fraction>("get_fraction");
     builder.Method<&RaycastHit2D::get_collider>("get_collider");
+    builder.Method<&RaycastHit2D::get_rigidbody>("get_rigidbody");
+    builder.Method<&RaycastHit2D::get_transform>("get_transform");
     builder.Method<&RaycastHit2D::op_Implicit>("op_Implicit");
 }
 
 Collider2D* RaycastHit2D::get_collider() const
 {
     return FindCollider2DFromInstanceID(collider);
+}
+
+Rigidbody2D* RaycastHit2D::get_rigidbody() const
+{
+    Collider2D* hit = get_collider();
+    return Object::IsAlive(hit) ? hit->get_attachedRigidbody() : nullptr;
+}
+
+Transform* RaycastHit2D::get_transform() const
+{
+    if (Rigidbody2D* body = get_rigidbody(); Object::IsAlive(body))
+        return body->get_transform();
+    if (Collider2D* hit = get_collider(); Object::IsAlive(hit))
+        return hit->get_transform();
+    return nullptr;
 }
 
 bool RaycastHit2D::op_Implicit(RaycastHit2D hit)
@@ -542,7 +559,7 @@ void RegisterPhysics2DModuleScriptClasses()
         ContactFilter2D::StaticClass(), RaycastHit2D::StaticClass(), PhysicsScene2D::StaticClass(),
         Physics2D::StaticClass(),       Collider2D::StaticClass(),   Rigidbody2D::StaticClass(),
         ContactPoint2D::StaticClass(),  Collision2D::StaticClass(),  BoxCollider2D::StaticClass(),
-        CircleCollider2D::StaticClass(), PolygonCollider2D::StaticClass(),
+        CircleCollider2D::StaticClass(), PolygonCollider2D::StaticClass(), EdgeCollider2D::StaticClass(),
     };
     (void)classes;
 }

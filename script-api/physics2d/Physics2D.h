@@ -62,6 +62,10 @@ struct RaycastHit2D
     float get_distance() const { return distance; }
     float get_fraction() const { return fraction; }
     Collider2D* get_collider() const;
+    // The collider's attached body; null without a live collider.
+    Rigidbody2D* get_rigidbody() const;
+    // The body's transform, else the collider's, else null.
+    Transform* get_transform() const;
     // True when the hit names a live collider: a destroyed collider counts as no hit.
     static bool op_Implicit(RaycastHit2D hit);
 };

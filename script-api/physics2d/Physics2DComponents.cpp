@@ -104,6 +104,25 @@ void CircleCollider2D::set_radius(float value)
                                                                                                             value);
 }
 
+AOTRUN_REGISTER_CLASS(EdgeCollider2D, kPhysics2DModuleAssembly, "KovraEngine", "EdgeCollider2D")
+void EdgeCollider2D::Describe(aotrun::ClassBuilder<EdgeCollider2D>& builder)
+{
+    builder.Method<&EdgeCollider2D::get_points>("get_points");
+    builder.Method<&EdgeCollider2D::set_points>("set_points");
+}
+
+aotrun::ArrayBase* EdgeCollider2D::get_points()
+{
+    using Fn = aotrun::ArrayBase* (*)(EdgeCollider2D*);
+    return KOVRA_ICALL(Fn, "KovraEngine.EdgeCollider2D::get_points()")(this);
+}
+
+void EdgeCollider2D::set_points(aotrun::ArrayBase* value)
+{
+    using Fn = void (*)(EdgeCollider2D*, aotrun::ArrayBase*);
+    KOVRA_ICALL(Fn, "KovraEngine.EdgeCollider2D::set_points(KovraEngine.Vector2[])")(this, value);
+}
+
 namespace
 {
 [[noreturn]] void Physics2D_RaisePathIndex(const char* text, int32_t index)
@@ -116,10 +135,24 @@ namespace
 AOTRUN_REGISTER_CLASS(PolygonCollider2D, kPhysics2DModuleAssembly, "KovraEngine", "PolygonCollider2D")
 void PolygonCollider2D::Describe(aotrun::ClassBuilder<PolygonCollider2D>& builder)
 {
+    builder.Method<&PolygonCollider2D::get_points>("get_points");
+    builder.Method<&PolygonCollider2D::set_points>("set_points");
     builder.Method<&PolygonCollider2D::get_pathCount>("get_pathCount");
     builder.Method<&PolygonCollider2D::set_pathCount>("set_pathCount");
     builder.Method<&PolygonCollider2D::GetPath>("GetPath");
     builder.Method<&PolygonCollider2D::SetPath>("SetPath");
+}
+
+aotrun::ArrayBase* PolygonCollider2D::get_points()
+{
+    using Fn = aotrun::ArrayBase* (*)(PolygonCollider2D*);
+    return KOVRA_ICALL(Fn, "KovraEngine.PolygonCollider2D::get_points()")(this);
+}
+
+void PolygonCollider2D::set_points(aotrun::ArrayBase* value)
+{
+    using Fn = void (*)(PolygonCollider2D*, aotrun::ArrayBase*);
+    KOVRA_ICALL(Fn, "KovraEngine.PolygonCollider2D::set_points(KovraEngine.Vector2[])")(this, value);
 }
 
 int32_t PolygonCollider2D::get_pathCount()

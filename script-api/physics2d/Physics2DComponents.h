@@ -35,9 +35,18 @@ class CircleCollider2D : public Collider2D
     void set_radius(float value);
 };
 
+class EdgeCollider2D : public Collider2D
+{
+    AOTRUN_CLASS(EdgeCollider2D, Collider2D)
+    aotrun::ArrayBase* get_points(); // a new array on every call
+    void set_points(aotrun::ArrayBase* value);
+};
+
 class PolygonCollider2D : public Collider2D
 {
     AOTRUN_CLASS(PolygonCollider2D, Collider2D)
+    aotrun::ArrayBase* get_points();
+    void set_points(aotrun::ArrayBase* value);
     int32_t get_pathCount();
     void set_pathCount(int32_t value);
     // An index past the paths or below zero raises ArgumentOutOfRangeException and changes nothing.

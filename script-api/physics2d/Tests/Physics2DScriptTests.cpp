@@ -480,6 +480,8 @@ TEST(ScriptRaycastHit2D, AZeroHitIsNoHit)
     const ke::RaycastHit2D none{};
     EXPECT_EQ(none.get_collider(), nullptr);
     EXPECT_FALSE(ke::RaycastHit2D::op_Implicit(none));
+    EXPECT_EQ(none.get_rigidbody(), nullptr);
+    EXPECT_EQ(none.get_transform(), nullptr);
 }
 
 TEST(ScriptPhysics2DModule, AnUnregisteredCallRaisesWithItsFullName)
@@ -793,5 +795,36 @@ TEST(ScriptPolygonCollider2D, PathIndicesAreCheckedBeforeTheEngine)
         EXPECT_TRUE(coretests::IsA<aotrun::ArgumentOutOfRangeException>(raised));
         EXPECT_EQ(coretests::MessageOf(raised), c.raisedText);
         EXPECT_EQ(g_physics2DPathCalls, 0);
+    }
+}
+
+namespace
+{
+aotrun::ArrayBase* g_physics2DPoints = nullptr;
+}
+
+// Point lists cross as arrays: what is set reaches the engine, what the engine answers comes back.
+TEST(ScriptEdgeAndPolygonCollider2D, PointsCrossAsArrays)
+{
+    Physics2DTest_Register("KovraEngine.EdgeCollider2D::get_points", +[](ke::EdgeCollider2D*) { return g_physics2DPoints; });
+    Physics2DTest_Register("KovraEngine.EdgeCollider2D::set_points",
+                           +[](ke::EdgeCollider2D*, aotrun::ArrayBase* points) { g_physics2DPoints = points; });
+    Physics2DTest_Register("KovraEngine.PolygonCollider2D::get_points",
+                           +[](ke::PolygonCollider2D*) { return g_physics2DPoints; });
+    Physics2DTest_Register("KovraEngine.PolygonCollider2D::set_points",
+                           +[](ke::PolygonCollider2D*, aotrun::ArrayBase* points) { g_physics2DPoints = points; });
+    ke::EdgeCollider2D* edge = aotrun::New<ke::EdgeCollider2D>();
+    ke::PolygonCollider2D* polygon = aotrun::New<ke::PolygonCollider2D>();
+    for (bool isEdge : {true, false})
+    {
+        SCOPED_TRACE(isEdge ? "edge" : "polygon");
+        g_physics2DPoints = nullptr;
+        aotrun::ArrayBase* points = aotrun::ArrayNew(ke::Vector2::StaticClass(), sizeof(ke::Vector2), 3);
+        if (isEdge)
+            edge->set_points(points);
+        else
+            polygon->set_points(points);
+        EXPECT_EQ(g_physics2DPoints, points);
+        EXPECT_EQ(isEdge ? edge->get_points() : polygon->get_points(), points);
     }
 }
