@@ -50,6 +50,7 @@
 #include "platform/ios/PlayerTouchTable.h"
 #include "platform/ios/ScreenManagerIos.h"
 #include "script-api/assetbundle/AssetBundle.h"
+#include "script-api/physics2d/Physics2D.h"
 #include "script-api/core/CoreModule.h"
 
 namespace
@@ -418,8 +419,9 @@ int main(int argc, char** argv)
     // The asset-bundle module's, likewise.
     RegisterAssetBundleModuleInternalCalls();
     kovraengine::RegisterAssetBundleModuleScriptClasses();
-    // The 2D physics module's internal calls.
+    // The 2D physics module's internal calls and classes.
     RegisterPhysics2DModuleInternalCalls();
+    kovraengine::RegisterPhysics2DModuleScriptClasses();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);
