@@ -276,6 +276,50 @@ struct ShaderPassData;
 class GpuProgramParameters;
 struct JobFence;
 struct GPUFence;
+class ImageReference;
+struct GfxBatchedItems;
+struct GPUSkinPoseBuffer;
+struct ComputeKernelDesc;
+struct ComputeBufferLayoutList;
+struct ComputeResourceList;
+struct ComputeParameterDesc;
+struct ComputeResourceBindings;
+struct GfxComputeProgram;
+struct GfxComputeConstantBuffer;
+typedef GfxComputeProgram* ComputeProgramHandle;
+typedef GfxComputeConstantBuffer* ComputeBufferHandle;
+
+// Per-frame memory a device may hand out alongside a dynamic geometry chunk buffer.
+class DynamicVBOScratch
+{
+public:
+    virtual ~DynamicVBOScratch() = default;
+    // A CPU window of size bytes at offset, or null when it does not fit.
+    virtual void* BeginWrite(size_t offset, size_t size) = 0;
+};
+
+// One piece of UpdateBufferRanges: size bytes of data land at offset within the written window.
+struct GfxBufferRange
+{
+    UInt32 offset = 0;
+    UInt32 size = 0;
+    const void* data = nullptr;
+};
+
+// The dynamic-resolution scale the display code hands to the device each frame.
+struct GfxFrameScaleInfo
+{
+    float widthScale = 1.0f;
+    float heightScale = 1.0f;
+    int qualitySetting = 0;
+};
+
+// The tile size of a sparse texture.
+struct SparseTextureTileSize
+{
+    int tileWidth = 1;
+    int tileHeight = 1;
+};
 
 // Native plug-in callbacks the device invokes (plug-in events, custom blits and texture updates).
 typedef void (*PluginEventFunc)(int eventId);

@@ -11,6 +11,8 @@ struct GraphicsCaps
     bool usesReversedZ = false;
     // Largest texture width or height the device samples.
     int maxTextureSize = 8192;
+    // Largest render-texture width or height the device renders into.
+    int maxRenderTextureSize = 8192;
     // Shader capability bits (see ShaderCapsToLevelIndex).
     UInt32 shaderCaps = 0;
     // The device can sample the uncompressed target that block-compressed format 24 decodes to.
