@@ -7,6 +7,11 @@
 class GameObject;
 class PhysicsManager2D;
 class Rigidbody2D;
+struct ContactPair2D;
+namespace aotrun
+{
+class Object;
+}
 
 class IPhysics2D
 {
@@ -33,4 +38,7 @@ public:
     virtual int GetDefaultPhysicsScene() const = 0;
     virtual int GetPhysicsSceneOfGameObject(const GameObject* gameObject) const = 0;
     virtual PhysicsManager2D* GetPhysicsManager() = 0;
+    // The script Collision2D a collision message hands a script method, built from the pair snapshot
+    // as its perspective collider sees it; null when no script side is installed to build it.
+    virtual aotrun::Object* CreateCollision2D(const ContactPair2D& snapshot) = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Modules/Physics2D/Collider2D.h"
+#include "Modules/Physics2D/Internal/Collision2DScriptObjects.h"
 #include "Modules/Physics2D/Internal/PhysicsContacts2D.h"
 #include "Modules/Physics2D/Internal/Physics2DGeometry.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
@@ -281,6 +282,7 @@ void PhysicsManager2D::Cleanup()
         if (*handle >= 0)
             dispatch.UnregisterSystem(*handle);
     m_ColliderTransformRefCounts.clear();
+    ReleaseCollision2DScriptCache();
 }
 
 int PhysicsManager2D::GetPhysicsSceneOfGameObject(const GameObject* gameObject) const

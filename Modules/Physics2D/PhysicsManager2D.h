@@ -133,6 +133,7 @@ public:
     void SetAutoSyncTransforms(bool value) override;
     bool GetAutoSyncTransforms() const override;
     PhysicsManager2D* GetPhysicsManager() override { return this; }
+    aotrun::Object* CreateCollision2D(const ContactPair2D& snapshot) override;
     // After a scene unload: every empty scene gets a fresh world (ground body, filter, listener and
     // contact records); its colliders and rigid bodies, none of which has anything in the world,
     // stay joined to it.

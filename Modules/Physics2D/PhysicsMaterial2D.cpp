@@ -5,7 +5,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/serialization/TransferPasses.h"
 
-KOVRA_IMPLEMENT_OBJECT(PhysicsMaterial2D, kPhysicsMaterial2DClassID);
+KOVRA_IMPLEMENT_OBJECT_IN(PhysicsMaterial2D, PhysicsMaterial2D, "", "Physics2D", kPhysicsMaterial2DClassID);
 KOVRA_IMPLEMENT_OBJECT_TRANSFERS(PhysicsMaterial2D)
 
 namespace

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "Modules/Physics2D/IPhysics2D.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Hash/XXHash.h"
@@ -228,6 +230,22 @@ bool ScriptMessages_AddControllerHit(ManagedInvocation& invocation, const Script
     return true;
 }
 
+// A method that takes the collision gets the 2D physics module's Collision2D for the pair snapshot
+// (built only then); without the module or its script side the message is not delivered.
+bool ScriptMessages_AddCollision2D(ManagedInvocation& invocation, ScriptingMethodPtr method, const MessageData& data)
+{
+    if (ScriptingMethodGetParamCount(method) == 0)
+        return true;
+    IPhysics2D* physics = GetIPhysics2D();
+    const ContactPair2D* snapshot = data.GetPointer<ContactPair2D>();
+    ScriptingObjectPtr collision =
+        physics != nullptr && snapshot != nullptr ? physics->CreateCollision2D(*snapshot) : nullptr;
+    if (collision == nullptr)
+        return false;
+    invocation.AddObject(collision);
+    return true;
+}
+
 // The message's argument by its data type; false when the message must not be delivered.
 bool ScriptMessages_AddMessageArgument(ManagedInvocation& invocation, const ScriptBehaviour& behaviour,
                                        ScriptingMethodPtr method, const MessageData& data)
@@ -255,10 +273,11 @@ bool ScriptMessages_AddMessageArgument(ManagedInvocation& invocation, const Scri
         return ScriptMessages_AddControllerHit(invocation, behaviour, method,
                                                static_cast<ScriptingObjectPtr>(data.scriptObject));
     case kScriptMessagesCollision:
-    case kScriptMessagesCollision2D:
-        // The contact records become script objects through the physics modules, which this build
+        // The contact records become script objects through the 3D physics module, which this build
         // does not provide: nothing is delivered rather than a record the script cannot read.
         return false;
+    case kScriptMessagesCollision2D:
+        return ScriptMessages_AddCollision2D(invocation, method, data);
     default:
         invocation.AddObject(GetOrCreateScriptingWrapper(data.GetPointer<Object>()));
         return true;

@@ -560,6 +560,7 @@ void RegisterPhysics2DModuleScriptClasses()
         Physics2D::StaticClass(),       Collider2D::StaticClass(),   Rigidbody2D::StaticClass(),
         ContactPoint2D::StaticClass(),  Collision2D::StaticClass(),  BoxCollider2D::StaticClass(),
         CircleCollider2D::StaticClass(), PolygonCollider2D::StaticClass(), EdgeCollider2D::StaticClass(),
+        PhysicsMaterial2D::StaticClass(),
     };
     (void)classes;
 }

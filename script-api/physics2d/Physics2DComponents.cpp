@@ -16,6 +16,9 @@ Collider2D* FindCollider2DFromInstanceID(int32_t instanceID)
     return static_cast<Collider2D*>(found);
 }
 
+AOTRUN_REGISTER_CLASS(PhysicsMaterial2D, kPhysics2DModuleAssembly, "KovraEngine", "PhysicsMaterial2D")
+void PhysicsMaterial2D::Describe(aotrun::ClassBuilder<PhysicsMaterial2D>&) {}
+
 AOTRUN_REGISTER_CLASS(Collider2D, kPhysics2DModuleAssembly, "KovraEngine", "Collider2D")
 void Collider2D::Describe(aotrun::ClassBuilder<Collider2D>& builder)
 {
@@ -25,6 +28,13 @@ void Collider2D::Describe(aotrun::ClassBuilder<Collider2D>& builder)
     builder.Method<&Collider2D::set_offset>("set_offset");
     builder.Method<&Collider2D::get_attachedRigidbody>("get_attachedRigidbody");
     builder.Method<&Collider2D::get_bounds>("get_bounds");
+    builder.Method<&Collider2D::set_sharedMaterial>("set_sharedMaterial");
+}
+
+void Collider2D::set_sharedMaterial(PhysicsMaterial2D* value)
+{
+    KOVRA_ICALL(void (*)(Collider2D*, PhysicsMaterial2D*),
+                "KovraEngine.Collider2D::set_sharedMaterial(KovraEngine.PhysicsMaterial2D)")(this, value);
 }
 
 bool Collider2D::get_isTrigger()

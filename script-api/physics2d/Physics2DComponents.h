@@ -10,6 +10,13 @@ struct Bounds;
 
 class Rigidbody2D;
 
+// The friction and bounciness asset of colliders and bodies. The engine creates and loads it; scripts
+// hand it to colliders.
+class PhysicsMaterial2D : public Object
+{
+    AOTRUN_CLASS(PhysicsMaterial2D, Object)
+};
+
 class Collider2D : public Behaviour
 {
     AOTRUN_CLASS(Collider2D, Behaviour)
@@ -19,6 +26,8 @@ class Collider2D : public Behaviour
     void set_offset(Vector2 value);
     Rigidbody2D* get_attachedRigidbody();
     Bounds get_bounds();
+    // Null clears the collider's own material, so the fallback chain applies again.
+    void set_sharedMaterial(PhysicsMaterial2D* value);
 };
 
 class BoxCollider2D : public Collider2D

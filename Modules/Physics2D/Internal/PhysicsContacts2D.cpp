@@ -438,7 +438,7 @@ void PhysicsContacts2D::Dispatch()
     for (size_t r = 0; r < m_CollisionRecords.size(); ++r)
     {
         const Record record = m_CollisionRecords[r];
-        MessageData data(nullptr, reinterpret_cast<intptr_t>(record.pair));
+        MessageData data(record.message->GetParameterType(), reinterpret_cast<intptr_t>(record.pair));
         record.pair->m_PerspectiveCollider = record.colliderA;
         PhysicsContacts2D_Send(record.colliderA, *record.message, data);
         PhysicsContacts2D_Send(record.rigidbodyA, *record.message, data);

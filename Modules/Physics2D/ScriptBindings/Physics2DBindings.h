@@ -4,3 +4,7 @@
 #pragma once
 
 void RegisterPhysics2DModuleInternalCalls();
+
+// Lets collision messages hand scripts their Collision2D objects (built by this library, which links
+// the script runtime; the module itself does not).
+void InstallCollision2DScriptObjects();

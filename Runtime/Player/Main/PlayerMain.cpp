@@ -422,6 +422,7 @@ int main(int argc, char** argv)
     // The 2D physics module's internal calls and classes.
     RegisterPhysics2DModuleInternalCalls();
     kovraengine::RegisterPhysics2DModuleScriptClasses();
+    InstallCollision2DScriptObjects();
 
     // The host has no display and no graphics device: the engine runs as a headless batch player.
     std::vector<const char*> engineArgs(argv, argv + argc);
