@@ -2,11 +2,16 @@
 // with wrappers of real rigid bodies and colliders in the default physics scene.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 #include <string>
 
 #include "Modules/Physics2D/BoxCollider2D.h"
 #include "Modules/Physics2D/CircleCollider2D.h"
+#include "Modules/Physics2D/EdgeCollider2D.h"
 #include "Modules/Physics2D/PhysicsQuery2D.h"
 #include "Modules/Physics2D/PolygonCollider2D.h"
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
@@ -94,7 +99,8 @@ ScriptingClassPtr BindingsTests_ClassForType(UInt32 runtimeTypeIndex)
         return Rigidbody2DStandIn::StaticClass();
     if (runtimeTypeIndex == BoxCollider2D::GetTypeStatic()->runtimeTypeIndex ||
         runtimeTypeIndex == CircleCollider2D::GetTypeStatic()->runtimeTypeIndex ||
-        runtimeTypeIndex == PolygonCollider2D::GetTypeStatic()->runtimeTypeIndex)
+        runtimeTypeIndex == PolygonCollider2D::GetTypeStatic()->runtimeTypeIndex ||
+        runtimeTypeIndex == EdgeCollider2D::GetTypeStatic()->runtimeTypeIndex)
         return Collider2DStandIn::StaticClass();
     return nullptr;
 }
@@ -589,5 +595,244 @@ TEST_F(Physics2DBindingsTest, ColliderPropertiesAndMaterial)
         BindingsTests_Run([&] { setRadius(GetOrCreateScriptingWrapper(&parentBody), 1.0f); });
     EXPECT_EQ(raised.className, "NullReferenceException");
     EXPECT_FLOAT_EQ(circle.GetRadius(), 2.5f);
+}
+
+typedef ScriptingObjectPtr (*BindingsTests_OverlapBox)(const int*, const Vector2f*, const Vector2f*, float,
+                                                       const ContactFilter2D*);
+typedef ScriptingArrayPtr (*BindingsTests_OverlapBoxAll)(const int*, const Vector2f*, const Vector2f*, float,
+                                                         const ContactFilter2D*);
+
+// Boxes at x = 2, 4, 6: which of them a query box touches, by its centre, size and angle; the
+// single form answers one of those, or null.
+TEST_F(Physics2DBindingsTest, OverlapBoxFindsTheCollidersItTouches)
+{
+    MakeBoxRow(3);
+    auto first = BindingsTests_Resolve<BindingsTests_OverlapBox>(
+        "KovraEngine.PhysicsScene2D::OverlapBox_Internal_Injected(KovraEngine.PhysicsScene2D&,KovraEngine.Vector2&,"
+        "KovraEngine.Vector2&,System.Single,KovraEngine.ContactFilter2D&)");
+    auto all = BindingsTests_Resolve<BindingsTests_OverlapBoxAll>(
+        "KovraEngine.Physics2D::OverlapBoxAll_Internal_Injected(KovraEngine.PhysicsScene2D&,KovraEngine.Vector2&,"
+        "KovraEngine.Vector2&,System.Single,KovraEngine.ContactFilter2D&)");
+    ASSERT_TRUE(first != nullptr && all != nullptr);
+    const ContactFilter2D filter = Physics2DTests_AnyColliderFilter();
+
+    struct BoxCase
+    {
+        const char* name;
+        Vector2f centre, size;
+        float angle;
+        std::vector<int> touched; // indices into the row
+    };
+    const BoxCase cases[] = {
+        {"between, wide enough", {3.0f, 0.0f}, {1.2f, 0.5f}, 0.0f, {0, 1}},
+        {"between, too narrow", {3.0f, 0.0f}, {0.8f, 0.5f}, 0.0f, {}},
+        // Turned by 45 degrees the narrow square reaches 0.57 to either side.
+        {"between, narrow but turned", {3.0f, 0.0f}, {0.8f, 0.8f}, 45.0f, {0, 1}},
+        {"along the row", {4.0f, 0.0f}, {5.0f, 0.5f}, 0.0f, {0, 1, 2}},
+        {"along, turned upright", {4.0f, 0.0f}, {5.0f, 0.5f}, 90.0f, {1}},
+        {"above the row", {4.0f, 2.0f}, {5.0f, 0.5f}, 0.0f, {}},
+    };
+    for (const BoxCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptingArrayPtr found = all(&m_Handle, &c.centre, &c.size, c.angle, &filter);
+        ASSERT_NE(found, nullptr);
+        std::vector<Object*> natives;
+        for (UInt32 i = 0; i < GetScriptingArrayLength(found); ++i)
+            natives.push_back(GetCachedPtrFromScriptingWrapper(*ScriptingArrayElementAddress<ScriptingObjectPtr>(found, i)));
+        ASSERT_EQ(natives.size(), c.touched.size());
+        for (int index : c.touched)
+            EXPECT_NE(std::find(natives.begin(), natives.end(), m_Row[size_t(index)]), natives.end()) << index;
+
+        Object* single = GetCachedPtrFromScriptingWrapper(first(&m_Handle, &c.centre, &c.size, c.angle, &filter));
+        if (c.touched.empty())
+            EXPECT_EQ(single, nullptr);
+        else
+            EXPECT_NE(std::find(natives.begin(), natives.end(), single), natives.end());
+    }
+}
+
+typedef int (*BindingsTests_RayIntersectionNonAlloc)(const int*, const Vector3f*, const Vector3f*, float, int,
+                                                     ScriptingArrayPtr);
+typedef ScriptingArrayPtr (*BindingsTests_RayIntersectionAll)(const int*, const Vector3f*, const Vector3f*, float,
+                                                              int);
+
+// A 3D ray into the 2D world meets each collider where it crosses the collider's depth: boxes at
+// x = 2, 4, 6 stand at depths 1, 3 and 5 (the last on layer 2), and rays run from depth -1 along
+// +z while drifting along x.
+TEST_F(Physics2DBindingsTest, RayIntersectionMeetsCollidersAtTheirDepth)
+{
+    MakeBoxRow(3);
+    for (size_t i = 0; i < m_Row.size(); ++i)
+    {
+        Transform* transform = m_Row[i]->GetGameObject().GetTransformPtr();
+        transform->SetPosition(Vector3f(2.0f * float(i + 1), 0.0f, 1.0f + 2.0f * float(i)));
+    }
+    m_Row[2]->GetGameObject().SetLayer(2);
+    m_Manager.SyncTransforms();
+    auto nonAlloc = BindingsTests_Resolve<BindingsTests_RayIntersectionNonAlloc>(
+        "KovraEngine.PhysicsScene2D::GetRayIntersectionNonAlloc_Internal_Injected(KovraEngine.PhysicsScene2D&,"
+        "KovraEngine.Vector3&,KovraEngine.Vector3&,System.Single,System.Int32,KovraEngine.RaycastHit2D[])");
+    auto all = BindingsTests_Resolve<BindingsTests_RayIntersectionAll>(
+        "KovraEngine.Physics2D::GetRayIntersectionAll_Internal_Injected(KovraEngine.PhysicsScene2D&,"
+        "KovraEngine.Vector3&,KovraEngine.Vector3&,System.Single,System.Int32)");
+    ASSERT_TRUE(nonAlloc != nullptr && all != nullptr);
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct RayCase
+    {
+        const char* name;
+        Vector3f origin, direction;
+        float distance;
+        int layerMask;
+        std::vector<int> hits; // row indices in ray order
+    };
+    // Along (1, 0, 1) from (0, 0, -1): the ray is at x = 2 at depth 1, x = 4 at depth 3, x = 6 at 5.
+    const Vector3f diagonal(1.0f, 0.0f, 1.0f);
+    const RayCase cases[] = {
+        {"through all", {0.0f, 0.0f, -1.0f}, diagonal, inf, -1, {0, 1, 2}},
+        {"layer 2 masked out", {0.0f, 0.0f, -1.0f}, diagonal, inf, -5, {0, 1}},
+        {"ends before the third depth", {0.0f, 0.0f, -1.0f}, diagonal, 7.0f, -1, {0, 1}},
+        {"misses at the wrong depth", {1.0f, 0.0f, -1.0f}, diagonal, inf, -1, {}},
+        {"pointing away", {0.0f, 0.0f, -1.0f}, {-1.0f, 0.0f, -1.0f}, inf, -1, {}},
+    };
+    for (const RayCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptingArrayPtr hits = all(&m_Handle, &c.origin, &c.direction, c.distance, c.layerMask);
+        ASSERT_NE(hits, nullptr);
+        ASSERT_EQ(GetScriptingArrayLength(hits), c.hits.size());
+        for (size_t i = 0; i < c.hits.size(); ++i)
+        {
+            const RaycastHit2D& hit = *ScriptingArrayElementAddress<RaycastHit2D>(hits, i);
+            const Collider2D& expected = *m_Row[size_t(c.hits[i])];
+            EXPECT_EQ(hit.collider, expected.GetInstanceID()) << i;
+            // The crossing point of the collider's depth, at the distance travelled to it.
+            const float depth = expected.GetGameObject().GetTransformPtr()->GetPosition().z;
+            EXPECT_NEAR(hit.point.x, c.origin.x + (depth - c.origin.z), 1e-3f) << i;
+            EXPECT_NEAR(hit.distance, (depth - c.origin.z) * std::sqrt(2.0f), 1e-3f) << i;
+        }
+        // The caller's array takes at most its length, in the same order.
+        ScriptingArrayPtr two = ScriptingArrayNew(RaycastHit2DStandIn::StaticClass(), sizeof(RaycastHit2D), 2);
+        const int count = nonAlloc(&m_Handle, &c.origin, &c.direction, c.distance, c.layerMask, two);
+        EXPECT_EQ(count, std::min<int>(2, int(c.hits.size())));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(std::memcmp(ScriptingArrayElementAddress<RaycastHit2D>(two, size_t(i)),
+                                  ScriptingArrayElementAddress<RaycastHit2D>(hits, size_t(i)), sizeof(RaycastHit2D)),
+                      0)
+                << i;
+    }
+}
+
+typedef void (*BindingsTests_GetBounds)(ScriptingObjectPtr, Vector3f*);
+
+// A collider's offset moves its shape within its game object: the offset reads back as set (a
+// non-finite one is refused), and bounds, world centre and extents, follow position, offset and size.
+TEST_F(Physics2DBindingsTest, OffsetsSizesAndBoundsOfColliders)
+{
+    auto getOffset = BindingsTests_Resolve<BindingsTests_GetVector>(
+        "KovraEngine.Collider2D::get_offset_Injected(KovraEngine.Vector2&)");
+    auto setOffset = BindingsTests_Resolve<BindingsTests_SetVector>(
+        "KovraEngine.Collider2D::set_offset_Injected(KovraEngine.Vector2&)");
+    auto getSize = BindingsTests_Resolve<BindingsTests_GetVector>(
+        "KovraEngine.BoxCollider2D::get_size_Injected(KovraEngine.Vector2&)");
+    auto setSize = BindingsTests_Resolve<BindingsTests_SetVector>(
+        "KovraEngine.BoxCollider2D::set_size_Injected(KovraEngine.Vector2&)");
+    auto getBounds = BindingsTests_Resolve<BindingsTests_GetBounds>(
+        "KovraEngine.Collider2D::get_bounds_Injected(KovraEngine.Bounds&)");
+    ASSERT_TRUE(getOffset != nullptr && setOffset != nullptr && getSize != nullptr && setSize != nullptr &&
+                getBounds != nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+
+    struct BoxCase
+    {
+        const char* name;
+        Vector3f position;
+        Vector2f offset, size;
+        Vector2f offsetRead, sizeRead; // what reads back
+    };
+    const BoxCase cases[] = {
+        {"plain", {1.0f, 2.0f, 0.0f}, {0.5f, 0.0f}, {2.0f, 1.0f}, {0.5f, 0.0f}, {2.0f, 1.0f}},
+        {"negative offset", {-3.0f, 0.0f, 0.0f}, {0.0f, -1.5f}, {1.0f, 4.0f}, {0.0f, -1.5f}, {1.0f, 4.0f}},
+        {"tiny size raised", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f}, {0.0f, -2.0f}, {0.0f, 0.0f}, {0.0001f, 0.0001f}},
+        {"non-finite refused", {0.0f, 0.0f, 0.0f}, {nan, 1.0f}, {inf, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}},
+    };
+    for (const BoxCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BoxCollider2D& box = MakeBox("Box", c.position);
+        ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&box);
+        setOffset(wrapper, &c.offset);
+        setSize(wrapper, &c.size);
+        Vector2f offset(-9.0f, -9.0f), size(-9.0f, -9.0f);
+        getOffset(wrapper, &offset);
+        getSize(wrapper, &size);
+        EXPECT_EQ(offset, c.offsetRead);
+        EXPECT_EQ(size, c.sizeRead);
+
+        Vector3f bounds[2] = {};
+        getBounds(wrapper, bounds);
+        // The solver pads polygons by its skin radius.
+        EXPECT_NEAR(bounds[0].x, c.position.x + c.offsetRead.x, 1e-4f);
+        EXPECT_NEAR(bounds[0].y, c.position.y + c.offsetRead.y, 1e-4f);
+        EXPECT_NEAR(bounds[1].x, c.sizeRead.x * 0.5f, 0.02f);
+        EXPECT_NEAR(bounds[1].y, c.sizeRead.y * 0.5f, 0.02f);
+        DestroyObjectImmediateByID(box.GetGameObject().GetInstanceID());
+        m_Objects.pop_back();
+    }
+
+    // A circle's bounds follow its offset the same way.
+    CircleCollider2D& circle = Add<CircleCollider2D>(MakeObject("Circle", Vector3f(2.0f, 0.0f, 0.0f)));
+    ScriptingObjectPtr circleWrapper = GetOrCreateScriptingWrapper(&circle);
+    const Vector2f up(0.0f, 1.0f);
+    setOffset(circleWrapper, &up);
+    Vector3f bounds[2] = {};
+    getBounds(circleWrapper, bounds);
+    EXPECT_NEAR(bounds[0].x, 2.0f, 1e-4f);
+    EXPECT_NEAR(bounds[0].y, 1.0f, 1e-4f);
+    EXPECT_NEAR(bounds[1].x, circle.GetRadius(), 1e-4f);
+}
+
+// Edge points travel as copies both ways; fewer than two points are refused and the edge keeps its
+// own, and a non-finite point becomes the origin rather than reaching the solver.
+TEST_F(Physics2DBindingsTest, EdgePointsTravelAsCopies)
+{
+    EdgeCollider2D& edge = Add<EdgeCollider2D>(MakeObject("Edge"));
+    ScriptingObjectPtr wrapper = GetOrCreateScriptingWrapper(&edge);
+    auto getPoints = BindingsTests_Resolve<ScriptingArrayPtr (*)(ScriptingObjectPtr)>(
+        "KovraEngine.EdgeCollider2D::get_points()");
+    auto setPoints = BindingsTests_Resolve<void (*)(ScriptingObjectPtr, ScriptingArrayPtr)>(
+        "KovraEngine.EdgeCollider2D::set_points(KovraEngine.Vector2[])");
+    ASSERT_TRUE(getPoints != nullptr && setPoints != nullptr);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+
+    struct EdgeCase
+    {
+        const char* name;
+        std::vector<Vector2f> given;
+        std::vector<Vector2f> stored;
+    };
+    const EdgeCase cases[] = {
+        {"three points", {{0, 0}, {1, 0}, {1, 1}}, {{0, 0}, {1, 0}, {1, 1}}},
+        {"one point refused", {{5, 5}}, {{0, 0}, {1, 0}, {1, 1}}},
+        {"non-finite point", {{2, 0}, {nan, 3}}, {{2, 0}, {0, 0}}},
+    };
+    for (const EdgeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptingArrayPtr given = ScriptingArrayNew(Vector2StandIn::StaticClass(), sizeof(Vector2f), c.given.size());
+        for (size_t i = 0; i < c.given.size(); ++i)
+            *ScriptingArrayElementAddress<Vector2f>(given, i) = c.given[i];
+        setPoints(wrapper, given);
+        // Changing the script array afterwards leaves the collider alone.
+        *ScriptingArrayElementAddress<Vector2f>(given, 0) = Vector2f(-7.0f, -7.0f);
+        ScriptingArrayPtr read = getPoints(wrapper);
+        ASSERT_EQ(GetScriptingArrayLength(read), c.stored.size());
+        for (size_t i = 0; i < c.stored.size(); ++i)
+            EXPECT_EQ(*ScriptingArrayElementAddress<Vector2f>(read, i), c.stored[i]) << i;
+        // Each read is a new array.
+        EXPECT_NE(getPoints(wrapper), read);
+    }
 }
 } // namespace physics2dbindingstests
