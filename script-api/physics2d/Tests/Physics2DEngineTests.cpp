@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "Modules/Physics2D/BoxCollider2D.h"
+#include "Modules/Physics2D/CircleCollider2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Scripting/ScriptBehaviour.h"
@@ -371,4 +373,71 @@ TEST_F(Physics2DEngineTest, ScriptVelocityMovesTheBodyOnSimulate)
     EXPECT_NEAR(moved.x, 0.06f, 1e-4f);
     EXPECT_NEAR(moved.y, -0.02f, 1e-4f);
     EXPECT_NEAR(body->get_position().x, 0.06f, 1e-4f);
+}
+
+// Non-finite values from scripts never reach the solver: NaN keeps the current value, infinities
+// are clamped to the engine's limits, forces with a non-finite term are ignored, and queries with
+// non-finite geometry find nothing. After a step the body's pose and velocity are finite.
+TEST_F(Physics2DEngineTest, NonFiniteScriptInputsLeaveTheBodyFinite)
+{
+    using kovraengine::Vector2;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct InputCase
+    {
+        const char* name;
+        void (*apply)(kovraengine::Rigidbody2D*, kovraengine::CircleCollider2D*, float);
+    };
+    const InputCase cases[] = {
+        {"position", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->set_position(Vector2(v, 1.0f)); }},
+        {"rotation", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->set_rotation(v); }},
+        {"move position", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->MovePosition(Vector2(1.0f, v)); }},
+        {"move rotation", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->MoveRotation(v); }},
+        {"velocity", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->set_velocity(Vector2(v, v)); }},
+        {"angular velocity", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->set_angularVelocity(v); }},
+        {"mass", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->set_mass(v); }},
+        {"gravity scale", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->set_gravityScale(v); }},
+        {"force", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->AddForce(Vector2(v, 0.0f), 1); }},
+        {"force at position", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->AddForceAtPosition(Vector2(1.0f, 0.0f), Vector2(0.0f, v), 1); }},
+        {"torque", [](kovraengine::Rigidbody2D* b, kovraengine::CircleCollider2D*, float v) { b->AddTorque(v, 1); }},
+        {"radius", [](kovraengine::Rigidbody2D*, kovraengine::CircleCollider2D* c, float v) { c->set_radius(v); }},
+        {"offset", [](kovraengine::Rigidbody2D*, kovraengine::CircleCollider2D* c, float v) { c->set_offset(Vector2(v, 0.0f)); }},
+    };
+    for (const InputCase& c : cases)
+        for (float value : {nan, inf, -inf})
+        {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(value));
+            GameObject& go = MakeObject("Body");
+            Rigidbody2D& native = Add<Rigidbody2D>(go);
+            CircleCollider2D& circle = Add<CircleCollider2D>(go);
+            auto* body = Physics2DEngineTests_Wrapper<kovraengine::Rigidbody2D>(native);
+            auto* collider = Physics2DEngineTests_Wrapper<kovraengine::CircleCollider2D>(circle);
+            c.apply(body, collider, value);
+            ASSERT_TRUE(Step());
+            const physics2d::b2Body* solverBody = native.GetBody();
+            ASSERT_NE(solverBody, nullptr);
+            EXPECT_TRUE(std::isfinite(solverBody->GetPosition().x) && std::isfinite(solverBody->GetPosition().y));
+            EXPECT_TRUE(std::isfinite(solverBody->GetAngle()));
+            EXPECT_TRUE(std::isfinite(solverBody->GetLinearVelocity().x) &&
+                        std::isfinite(solverBody->GetLinearVelocity().y));
+            EXPECT_TRUE(std::isfinite(solverBody->GetAngularVelocity()));
+            EXPECT_TRUE(std::isfinite(solverBody->GetMass()) && solverBody->GetMass() > 0.0f);
+            EXPECT_TRUE(std::isfinite(circle.GetRadius()));
+            const Vector3f position = go.GetTransformPtr()->GetPosition();
+            EXPECT_TRUE(std::isfinite(position.x) && std::isfinite(position.y));
+            DestroyObjectImmediateByID(go.GetInstanceID());
+            m_Objects.pop_back();
+        }
+
+    // Queries with non-finite geometry report nothing rather than a hit at a meaningless place.
+    MakeGroundAndBox();
+    for (float value : {nan, inf})
+    {
+        EXPECT_FALSE(kovraengine::RaycastHit2D::op_Implicit(
+            kovraengine::Physics2D::Raycast(Vector2(value, 5.0f), Vector2(0.0f, -1.0f))));
+        EXPECT_FALSE(kovraengine::RaycastHit2D::op_Implicit(
+            kovraengine::Physics2D::Raycast(Vector2(0.0f, 5.0f), Vector2(0.0f, value))));
+        EXPECT_EQ(aotrun::ArrayGetLength(kovraengine::Physics2D::OverlapCircleAll(Vector2(0.0f, value), 1.0f)), 0u);
+    }
+    EXPECT_EQ(aotrun::ArrayGetLength(kovraengine::Physics2D::OverlapCircleAll(Vector2(0.0f, 0.0f), nan)), 0u);
 }
