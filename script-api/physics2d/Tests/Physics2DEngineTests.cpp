@@ -88,7 +88,26 @@ class CollisionListener : public kovraengine::ScriptBehaviour
         Log().push_back(r);
     }
 };
+
+// Takes no argument: called without one.
+class BareListener : public kovraengine::ScriptBehaviour
+{
+    AOTRUN_CLASS(BareListener, kovraengine::ScriptBehaviour)
+    void OnCollisionEnter2D()
+    {
+        Received r{"Enter", aotrun::StringToUtf8(get_gameObject()->get_name()), nullptr, {}, nullptr, nullptr,
+                   nullptr, nullptr, {}};
+        Log().push_back(r);
+    }
+};
 } // namespace physics2denginetests
+
+AOTRUN_REGISTER_CLASS(physics2denginetests::BareListener, "KovraEngineTests.dll", "Physics2DEngineTests",
+                      "BareListener")
+void physics2denginetests::BareListener::Describe(aotrun::ClassBuilder<BareListener>& builder)
+{
+    builder.Method<&BareListener::OnCollisionEnter2D>("OnCollisionEnter2D");
+}
 
 AOTRUN_REGISTER_CLASS(physics2denginetests::CollisionListener, "KovraEngineTests.dll", "Physics2DEngineTests",
                       "CollisionListener")
@@ -141,11 +160,10 @@ protected:
         ASSERT_EQ(m_Settings.settings->GetReuseCollisionCallbacks(), reuse);
     }
 
-    void Listen(GameObject& go)
+    void Listen(GameObject& go, aotrun::Class* listener = physics2denginetests::CollisionListener::StaticClass())
     {
         auto* behaviour = static_cast<::ScriptBehaviour*>(AddComponent(go, ::ScriptBehaviour::GetTypeStatic()));
-        behaviour->GetManagedScriptReference().SetScriptFromClass(
-            *behaviour, physics2denginetests::CollisionListener::StaticClass(), nullptr);
+        behaviour->GetManagedScriptReference().SetScriptFromClass(*behaviour, listener, nullptr);
     }
 
     // A static 10x1 ground at the origin (no rigid body) and a dynamic 1x1 box falling onto it from just above,
@@ -252,6 +270,20 @@ TEST_F(Physics2DEngineTest, CollisionEnterHandsEachSideItsOwnView)
     }
     // One object per message without reuse.
     EXPECT_NE(onBox->object, onGround->object);
+}
+
+// A handler without the parameter is called all the same, beside one that takes it.
+TEST_F(Physics2DEngineTest, HandlerWithoutTheParameterIsCalledToo)
+{
+    MakeGroundAndBox();
+    Listen(*m_BoxObject, physics2denginetests::BareListener::StaticClass());
+    StepUntilMessages();
+    int bare = 0, full = 0;
+    for (const physics2denginetests::Received& r : physics2denginetests::Log())
+        if (r.message == "Enter" && r.receiver == "Box")
+            ++(r.object == nullptr ? bare : full);
+    EXPECT_EQ(bare, 1);
+    EXPECT_EQ(full, 1);
 }
 
 // With reuse, every collision message hands scripts the same object, refilled; the contacts a
