@@ -272,6 +272,38 @@ TEST_F(Physics2DEngineTest, CollisionEnterHandsEachSideItsOwnView)
     EXPECT_NE(onBox->object, onGround->object);
 }
 
+// An ended pair reports its colliders with no contacts: an empty array, no relative velocity. In
+// both forms (own array and reused one).
+TEST_F(Physics2DEngineTest, CollisionExitCarriesNoContacts)
+{
+    for (bool reuse : {false, true})
+    {
+        SCOPED_TRACE(reuse ? "reused" : "own");
+        SetReuseCollisionCallbacks(reuse);
+        MakeGroundAndBox();
+        StepUntilMessages();
+        ASSERT_NE(Find("Enter", "Box"), nullptr);
+        Physics2DEngineTests_Wrapper<kovraengine::Rigidbody2D>(*m_Body)->set_position(kovraengine::Vector2(0.0f, 20.0f));
+        physics2denginetests::Log().clear();
+        ASSERT_TRUE(Step());
+        for (const char* receiver : {"Box", "Ground"})
+        {
+            const physics2denginetests::Received* exit = Find("Exit", receiver);
+            ASSERT_NE(exit, nullptr) << receiver;
+            EXPECT_EQ(exit->data.collider, (receiver[0] == 'B' ? m_Ground : m_Box)->GetInstanceID());
+            EXPECT_EQ(exit->data.contactCount, 0);
+            EXPECT_EQ(exit->data.relativeVelocity.x, 0.0f);
+            EXPECT_EQ(exit->data.relativeVelocity.y, 0.0f);
+            ASSERT_NE(exit->contactsArray, nullptr);
+            EXPECT_EQ(aotrun::ArrayGetLength(exit->contactsArray), 0u);
+        }
+        DestroyObjectImmediateByID(m_BoxObject->GetInstanceID());
+        DestroyObjectImmediateByID(m_GroundObject->GetInstanceID());
+        m_Objects.clear();
+        physics2denginetests::Log().clear();
+    }
+}
+
 // A handler without the parameter is called all the same, beside one that takes it.
 TEST_F(Physics2DEngineTest, HandlerWithoutTheParameterIsCalledToo)
 {
