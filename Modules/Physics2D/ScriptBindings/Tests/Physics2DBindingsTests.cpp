@@ -16,6 +16,8 @@
 #include "Modules/Physics2D/PolygonCollider2D.h"
 #include "Modules/Physics2D/ScriptBindings/Physics2DBindings.h"
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
+#include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Export/InternalCallRegistry.h"
 #include "Runtime/Scripting/ClassTables/ModuleScriptingClasses.h"
@@ -834,5 +836,71 @@ TEST_F(Physics2DBindingsTest, EdgePointsTravelAsCopies)
         // Each read is a new array.
         EXPECT_NE(getPoints(wrapper), read);
     }
+}
+
+// What a native receiver of collision messages saw, while a test asks for it: the message's
+// parameter type, and the script object the manager built for the snapshot there and then.
+struct BindingsTests_CollisionSeen
+{
+    bool listening = false;
+    int count = 0;
+    const TypeDescriptor* type = nullptr;
+    ScriptingObjectPtr built = nullptr;
+};
+BindingsTests_CollisionSeen& BindingsTests_Seen()
+{
+    static BindingsTests_CollisionSeen s_seen;
+    return s_seen;
+}
+
+void BindingsTests_CollisionHandler(void*, const EngineMessage&, MessageData& data)
+{
+    BindingsTests_CollisionSeen& seen = BindingsTests_Seen();
+    if (!seen.listening)
+        return;
+    ++seen.count;
+    seen.type = data.type;
+    seen.built = GetIPhysics2D()->CreateCollision2D(*data.GetPointer<ContactPair2D>());
+}
+
+struct BindingsTests_CollisionRegistrar
+{
+    BindingsTests_CollisionRegistrar()
+    {
+        GetMessageHandlerTable().RegisterHandler(Transform::GetTypeStatic(), kCollisionEnter2D,
+                                                 BindingsTests_CollisionHandler);
+    }
+};
+BindingsTests_CollisionRegistrar s_BindingsTestsCollisionRegistrar;
+
+// The collision message carries the snapshot under its parameter type, so that the script bridge
+// can tell it apart. Script classes whose layout is not the engine's records (here the stand-ins,
+// which declare no fields) get no object: writing the records would overrun them.
+TEST_F(Physics2DBindingsTest, CollisionObjectsAreRefusedForForeignLayouts)
+{
+    struct InstalledManager
+    {
+        explicit InstalledManager(IPhysics2D* manager) { SetIPhysics2D(manager); }
+        ~InstalledManager() { SetIPhysics2D(nullptr); }
+    } installed(&m_Manager);
+    InstallCollision2DScriptObjects();
+    ClearLogMessageOnceHistory();
+    ScopedLogCapture log;
+    BindingsTests_Seen() = BindingsTests_CollisionSeen();
+    BindingsTests_Seen().listening = true;
+    MakeBox("Ground", Vector3f(0.0f, 0.0f, 0.0f));
+    GameObject& falling = MakeObject("Falling", Vector3f(0.0f, 1.5f, 0.0f));
+    Add<Rigidbody2D>(falling);
+    Add<BoxCollider2D>(falling);
+    for (int i = 0; i < 50 && BindingsTests_Seen().count == 0; ++i)
+        ASSERT_TRUE(Step());
+    const BindingsTests_CollisionSeen seen = BindingsTests_Seen();
+    BindingsTests_Seen() = BindingsTests_CollisionSeen();
+
+    EXPECT_EQ(seen.count, 2); // each side
+    ASSERT_NE(seen.type, nullptr);
+    EXPECT_EQ(seen.type, kCollisionEnter2D.GetParameterType());
+    EXPECT_EQ(seen.built, nullptr);
+    EXPECT_TRUE(log.Contains("do not hold the engine's collision records"));
 }
 } // namespace physics2dbindingstests
