@@ -166,6 +166,8 @@ public:
 
     // Used by the colliders and the physics scene.
     physics2d::b2Body* GetBody() const { return m_Body; }
+    // Loops over many rigid bodies start fetching what GetBody() reads a few iterations ahead.
+    void PrefetchBody() const { __builtin_prefetch(&m_Body); }
     PhysicsScene2DInstance* GetPhysicsScene() const { return m_PhysicsScene; }
     Rigidbody2D* GetParentRigidbody() const { return m_ParentRigidbody; }
     Rigidbody2DPoses& GetPoses() { return m_Poses; }

@@ -45,10 +45,11 @@ struct ContactPairEntry2D
     float m_TangentImpulses[2];
 };
 
+// The bookkeeping comes before the entries: a pair's state and its first entries share cache lines,
+// and a snapshot copies the bookkeeping and the used entries as one block.
 struct ContactPair2D
 {
     static constexpr int kMaxEntries = 32;
-    ContactPairEntry2D m_Entries[kMaxEntries];
     int m_EntryCount;
     int m_State; // ContactPairState2D
     int m_ContactCount;
@@ -62,6 +63,7 @@ struct ContactPair2D
     bool m_IsTriggerPair;
     bool m_RebuildPending;
     bool m_Swapped; // A is the solver contact's fixture B
+    ContactPairEntry2D m_Entries[kMaxEntries];
 };
 
 // A collision message's view of a pair, from the receiver's side: "collider" and "rigidbody" name the
@@ -131,26 +133,59 @@ private:
     struct Record
     {
         const EngineMessage* message;
-        ContactPair2D* pair;     // the live pair (trigger) or a snapshot (collision)
+        size_t snapshot;         // collision: the snapshot's first word in its batch
         Collider2D* colliderA;
         Collider2D* colliderB;
         Rigidbody2D* rigidbodyA; // null when absent or on the collider's own game object
         Rigidbody2D* rigidbodyB;
     };
+    // What one pass over a range of pairs leaves for the calling thread: its messages in order, the
+    // snapshots they hand out and the pairs to compact and to remove (ascending indices).
+    struct ReportBatch
+    {
+        ReportBatch() : ReportBatch(kMemPhysics2D) {}
+        explicit ReportBatch(MemLabelId label)
+            : triggers(label), collisions(label), snapshots(label), compactions(label), removals(label)
+        {
+        }
+        void Clear()
+        {
+            triggers.clear();
+            collisions.clear();
+            snapshots.clear();
+            compactions.clear();
+            removals.clear();
+        }
+        dynamic_array<Record> triggers;
+        dynamic_array<Record> collisions;
+        dynamic_array<UInt64> snapshots;
+        dynamic_array<UInt32> compactions;
+        dynamic_array<UInt32> removals;
+    };
+    struct ReportJob
+    {
+        PhysicsContacts2D* contacts;
+        ReportBatch* batch;
+        size_t begin;
+        size_t end;
+    };
+    static constexpr int kMaxReportBatches = 16;
+    static constexpr UInt64 kReportPairsPerJob = 100;
 
     ContactPair2D* TakeRecord();
     void ReturnRecord(ContactPair2D* record);
     void LinkEntry(ContactPair2D& pair, physics2d::b2Contact* contact);
     void CompactEntries(ContactPair2D& pair);
     void RemovePairAt(size_t index);
-    void AppendRecord(const EngineMessage& message, ContactPair2D& pair, int snapshotState);
-    void Dispatch();
+    void AppendRecord(ReportBatch& batch, const EngineMessage& message, ContactPair2D& pair, int snapshotState);
+    void ReportRange(ReportBatch& batch, size_t begin, size_t end, const Collider2D* collider, bool sendCallbacks);
+    static void ReportRangeJob(void* data, unsigned index);
+    void Dispatch(ReportBatch* batches, int batchCount);
 
     core::hash_map<UInt64, int> m_PairIndex;
     dynamic_array<ContactPair2D*> m_Pairs;
     dynamic_array<ContactPair2D*> m_PairPool;
-    dynamic_array<Record> m_TriggerRecords;
-    dynamic_array<Record> m_CollisionRecords;
+    ReportBatch m_Batches[kMaxReportBatches];
     UInt32 m_StepCount = 0;
     bool m_IsDispatching = false;
 };
