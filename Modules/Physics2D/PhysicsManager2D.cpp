@@ -30,14 +30,15 @@ Vector2f PhysicsManager2D_SettingsGravity()
 }
 
 template <class T>
-void PhysicsManager2D_EraseOrdered(dynamic_array<T*>& list, const T* item)
+bool PhysicsManager2D_EraseOrdered(dynamic_array<T*>& list, const T* item)
 {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == item)
         {
             list.erase(list.begin() + i, list.begin() + i + 1);
-            return;
+            return true;
         }
+    return false;
 }
 
 UInt64 PhysicsManager2D_Bit(SInt32 handle)
@@ -170,8 +171,19 @@ void PhysicsScene2DInstance::AddToDepthOrder(Rigidbody2D& body)
 
 void PhysicsScene2DInstance::RemoveFromDepthOrder(Rigidbody2D& body)
 {
-    for (dynamic_array<Rigidbody2D*>& list : m_DepthLists)
-        PhysicsManager2D_EraseOrdered(list, &body);
+    // The body sits in the list of its depth, and bodies mostly leave in the reverse of their arrival
+    // (a scene torn down): that list is searched from its end first.
+    const int depth = body.GetDepth();
+    dynamic_array<Rigidbody2D*>& expected = m_DepthLists[depth >= 0 && depth < kDepthListCount - 1 ? depth : kDepthListCount - 1];
+    bool removed = false;
+    for (size_t i = expected.size(); i-- > 0 && !removed;)
+        if (expected[i] == &body)
+        {
+            expected.erase(expected.begin() + i, expected.begin() + i + 1);
+            removed = true;
+        }
+    for (int d = 0; d < kDepthListCount && !removed; ++d)
+        removed = PhysicsManager2D_EraseOrdered(m_DepthLists[d], &body);
     Rigidbody2DPoses& poses = body.GetPoses();
     if (poses.m_InterpolationIndex >= 0 &&
         static_cast<size_t>(poses.m_InterpolationIndex) < m_InterpolationPoses.size() &&
@@ -214,15 +226,12 @@ void PhysicsScene2DInstance::RemoveIgnoredPairs(const Collider2D& collider)
 
 void PhysicsScene2DInstance::AddCollider(Collider2D& collider)
 {
-    for (Collider2D* c : m_Colliders)
-        if (c == &collider)
-            return;
-    m_Colliders.push_back(&collider);
+    m_Colliders.insert(&collider);
 }
 
 void PhysicsScene2DInstance::RemoveCollider(Collider2D& collider)
 {
-    PhysicsManager2D_EraseOrdered(m_Colliders, &collider);
+    m_Colliders.erase(&collider);
 }
 
 PhysicsManager2D::~PhysicsManager2D()
@@ -319,14 +328,8 @@ void PhysicsManager2D::RegisterColliderTransform(Collider2D& collider)
     Transform* transform = collider.GetTransformPtr();
     if (transform == nullptr)
         return;
-    const SInt32 id = collider.GetGameObject().GetInstanceID();
-    for (ColliderTransformCount& entry : m_ColliderTransformRefCounts)
-        if (entry.gameObjectID == id)
-        {
-            ++entry.count;
-            return;
-        }
-    m_ColliderTransformRefCounts.push_back(ColliderTransformCount{id, 1});
+    if (++m_ColliderTransformRefCounts[collider.GetGameObject().GetInstanceID()] > 1)
+        return;
     if (m_ColliderTransformChangeSystemHandle_TRS >= 0)
         GetTransformChangeDispatch().SetSystemInterested(*transform,
                                                          m_ColliderTransformChangeSystemHandle_TRS, true);
@@ -339,20 +342,13 @@ void PhysicsManager2D::UnregisterColliderTransform(Collider2D& collider)
     Transform* transform = collider.GetTransformPtr();
     if (transform == nullptr)
         return;
-    const SInt32 id = collider.GetGameObject().GetInstanceID();
-    for (size_t i = 0; i < m_ColliderTransformRefCounts.size(); ++i)
-    {
-        if (m_ColliderTransformRefCounts[i].gameObjectID != id)
-            continue;
-        if (--m_ColliderTransformRefCounts[i].count > 0)
-            return;
-        m_ColliderTransformRefCounts[i] = m_ColliderTransformRefCounts.back();
-        m_ColliderTransformRefCounts.pop_back();
-        if (m_ColliderTransformChangeSystemHandle_TRS >= 0)
-            GetTransformChangeDispatch().SetSystemInterested(
-                *transform, m_ColliderTransformChangeSystemHandle_TRS, false);
+    auto found = m_ColliderTransformRefCounts.find(collider.GetGameObject().GetInstanceID());
+    if (found == m_ColliderTransformRefCounts.end() || --found->second > 0)
         return;
-    }
+    m_ColliderTransformRefCounts.erase(found);
+    if (m_ColliderTransformChangeSystemHandle_TRS >= 0)
+        GetTransformChangeDispatch().SetSystemInterested(*transform, m_ColliderTransformChangeSystemHandle_TRS,
+                                                         false);
 }
 
 void PhysicsManager2D::ClearTransformChanges()
@@ -574,6 +570,40 @@ bool PhysicsManager2D::FixedUpdate(double fixedTime)
     return scene == nullptr || Simulate(*scene, m_FixedTimeStep, fixedTime);
 }
 
+namespace
+{
+// The write-back visits rigid bodies, their game objects and their solver bodies, all scattered over
+// the heap: each level is fetched a few bodies before it is read.
+void PhysicsManager2D_PrefetchAhead(const dynamic_array<Rigidbody2D*>& list, size_t i)
+{
+    if (i + 8 < list.size())
+        __builtin_prefetch(list[i + 8]);
+    if (i + 4 < list.size())
+    {
+        const Rigidbody2D* ahead = list[i + 4];
+        __builtin_prefetch(ahead->GetGameObjectPtr());
+        if (ahead->GetBody() != nullptr)
+            __builtin_prefetch(ahead->GetBody());
+    }
+}
+
+// The Transform's rotation turned about the world Z axis so that its angle about Z becomes the body's;
+// its X and Y tilt stay.
+Quaternionf PhysicsManager2D_RotationForAngle(Quaternionf rotation, float angle)
+{
+    if (rotation.x == 0.0f && rotation.y == 0.0f)
+    {
+        // A rotation about Z alone becomes the body's rotation: the turned product, without its
+        // rounding.
+        return Quaternionf(0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle));
+    }
+    if (rotation.w < 0.0f)
+        rotation = -rotation;
+    const float turn = angle - 2.0f * std::atan2(rotation.z, rotation.w);
+    return NormalizeSafe(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), turn) * rotation);
+}
+} // namespace
+
 void PhysicsManager2D::WriteBackPoses(PhysicsScene2DInstance& scene)
 {
     const bool rebuildInterpolation = scene.m_DepthOrderDirty;
@@ -587,44 +617,45 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2DInstance& scene)
         dynamic_array<Rigidbody2D*>& list = scene.m_DepthLists[depth];
         for (size_t i = 0; i < list.size(); ++i)
         {
+            PhysicsManager2D_PrefetchAhead(list, i);
             Rigidbody2D* rb = list[i];
             physics2d::b2Body* body = rb->GetBody();
-            Transform* transform = rb->GetTransformPtr();
             Rigidbody2DPoses& poses = rb->GetPoses();
             const bool isStatic = rb->GetBodyType() == RigidbodyType2D::Static;
             const bool skip =
                 (rb->GetParentRigidbody() == nullptr && rb->IsSleeping() && !(isStatic && depth > 0)) ||
-                body == nullptr || transform == nullptr;
-            if (rb->GetSimulated() && !skip)
+                body == nullptr;
+            Transform* transform = rb->GetSimulated() && !skip ? rb->GetTransformPtr() : nullptr;
+            if (transform != nullptr)
             {
                 Rigidbody2D* parent = rb->GetParentRigidbody();
-                Vector3f position;
-                Quaternionf rotation;
-                transform->GetPositionAndRotation(&position, &rotation);
                 if (rb->GetBodyType() == RigidbodyType2D::Kinematic && parent != nullptr &&
                     parent->GetBody() != nullptr && parent->GetBody()->IsAwake())
                 {
                     // A kinematic body carried by an awake parent body follows its Transform.
+                    Vector3f position;
+                    Quaternionf rotation;
+                    transform->GetPositionAndRotation(&position, &rotation);
                     body->SetTransform(physics2d::b2Vec2(position.x, position.y),
                                        Physics2DAngleAboutZ(rotation));
                     body->SetAwake(true);
+                    poses.m_TransformPose.position = position;
+                    poses.m_TransformPose.rotation = rotation;
                 }
                 else
                 {
                     if (!std::isfinite(body->GetPosition().x) || !std::isfinite(body->GetPosition().y) ||
                         !std::isfinite(body->GetAngle()))
                         rb->ResetBodyPose();
-                    if (rotation.w < 0.0f)
-                        rotation = -rotation;
-                    const float turn = body->GetAngle() - 2.0f * std::atan2(rotation.z, rotation.w);
-                    rotation =
-                        NormalizeSafe(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), turn) * rotation);
-                    position.x = body->GetPosition().x;
-                    position.y = body->GetPosition().y;
-                    transform->SetPositionAndRotation(position, rotation);
+                    // The Transform pose as it stands: body creation, the transform sync (which sees
+                    // every change of the Transform's world pose, through its ancestors too) and this
+                    // manager's own writes keep it.
+                    Rigidbody2DPose& pose = poses.m_TransformPose;
+                    pose.rotation = PhysicsManager2D_RotationForAngle(pose.rotation, body->GetAngle());
+                    pose.position.x = body->GetPosition().x;
+                    pose.position.y = body->GetPosition().y;
+                    transform->SetPositionAndRotation(pose.position, pose.rotation);
                 }
-                poses.m_TransformPose.position = position;
-                poses.m_TransformPose.rotation = rotation;
                 poses.m_SimulationPose = poses.m_TransformPose;
             }
             rb->FinishMovePosition();
