@@ -224,3 +224,40 @@ TEST_F(Physics2DTransformSyncTest, ReadsSyncMovedTransformsOnlyWhenTheSettingsAs
     installed.settings->SetAutoSyncTransforms(true);
     EXPECT_EQ(rb.GetPosition().x, 3.0f);
 }
+
+// The write-back keeps what the body does not own (depth, tilt about X and Y) as the Transform has
+// it at that step, also after an ancestor without a body moved or tilted the Transform in between.
+TEST_F(Physics2DTransformSyncTest, WriteBackKeepsTheTiltAndDepthAnAncestorGaveSinceTheLastStep)
+{
+    GameObject& holder = MakeObject("holder", Vector3f(0, 0, 2));
+    GameObject& go = MakeObject("spinning", Vector3f(1, 0, 2), &holder);
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    Add<CircleCollider2D>(go);
+    rb.SetGravityScale(0.0f);
+    rb.SetVelocity(Vector2f(1.0f, 0.0f));
+    rb.SetAngularVelocity(90.0f);
+    struct Case
+    {
+        float tiltX; // radians about the world X axis given to the holder
+        float depth; // the holder's z
+    };
+    const Case cases[] = {{0.0f, 2.0f}, {0.5f, 2.0f}, {0.5f, -4.0f}, {-1.0f, 6.0f}, {0.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        holder.GetTransformPtr()->SetPositionAndRotation(Vector3f(0, 0, c.depth),
+                                                         AxisAngleToQuaternion(Vector3f(1, 0, 0), c.tiltX));
+        const Transform& t = *go.GetTransformPtr();
+        const float depthBefore = t.GetPosition().z;
+        Quaternionf before = t.GetRotation();
+        if (before.w < 0.0f)
+            before = -before;
+        ASSERT_TRUE(Step());
+        EXPECT_NEAR(t.GetPosition().x, rb.GetBody()->GetPosition().x, 1e-4f);
+        EXPECT_NEAR(t.GetPosition().y, rb.GetBody()->GetPosition().y, 1e-4f);
+        EXPECT_NEAR(t.GetPosition().z, depthBefore, 1e-4f) << c.tiltX << " " << c.depth;
+        // The rotation the holder left is turned about world Z until its angle about Z is the body's.
+        const float turn = rb.GetBody()->GetAngle() - 2.0f * std::atan2(before.z, before.w);
+        const Quaternionf expected = AxisAngleToQuaternion(Vector3f(0, 0, 1), turn) * before;
+        EXPECT_NEAR(std::fabs(Dot(t.GetRotation(), expected)), 1.0f, 1e-5f) << c.tiltX << " " << c.depth;
+    }
+}
