@@ -18,6 +18,7 @@
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Resources/SceneRecord.h"
 
 namespace
 {
@@ -63,6 +64,30 @@ void PhysicsManager2D_AfterSceneUnload(EngineSceneHandle)
     if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
         manager->RecreateEmptyWorlds();
 }
+
+// Scene loading creates a physics scene for a scene that asks for local 2D physics and destroys it
+// with the scene.
+SInt32 PhysicsManager2D_CreateSceneHook()
+{
+    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
+    return manager != nullptr ? manager->CreatePhysicsScene() : -1;
+}
+
+void PhysicsManager2D_DestroySceneHook(SInt32 handle)
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+        manager->DestroyPhysicsScene(handle);
+}
+
+SInt32 PhysicsManager2D_DefaultSceneHook()
+{
+    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
+    return manager != nullptr ? manager->GetDefaultPhysicsScene() : -1;
+}
+
+const PhysicsSceneHooks s_PhysicsManager2D_SceneHooks = {&PhysicsManager2D_CreateSceneHook,
+                                                         &PhysicsManager2D_DestroySceneHook,
+                                                         &PhysicsManager2D_DefaultSceneHook};
 
 Rigidbody2D* PhysicsManager2D_RigidbodyOf(Transform& transform)
 {
@@ -268,6 +293,8 @@ void PhysicsManager2D::Initialize()
         SetPlayerLoopStep("FixedUpdate/Physics2DFixedUpdate", &PhysicsManager2D_FixedUpdateStep);
         SetPlayerLoopStep("PreUpdate/Physics2DUpdate", &PhysicsManager2D_InterpolateStep);
         GetEngineCallbacks().sceneUnloaded.Register(&PhysicsManager2D_AfterSceneUnload);
+        // No 3D physics module exists to keep hooks of its own.
+        SetScenePhysicsHooks(&s_PhysicsManager2D_SceneHooks, nullptr);
         m_DefaultPhysicsScene = CreatePhysicsScene();
     }
 }
@@ -280,6 +307,7 @@ void PhysicsManager2D::Cleanup()
         SetPlayerLoopStep("FixedUpdate/Physics2DFixedUpdate", nullptr);
         SetPlayerLoopStep("PreUpdate/Physics2DUpdate", nullptr);
         GetEngineCallbacks().sceneUnloaded.Unregister(&PhysicsManager2D_AfterSceneUnload);
+        SetScenePhysicsHooks(nullptr, nullptr);
     }
     m_DefaultPhysicsScene = -1;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
@@ -294,8 +322,12 @@ void PhysicsManager2D::Cleanup()
 
 int PhysicsManager2D::GetPhysicsSceneOfGameObject(const GameObject* gameObject) const
 {
-    (void)gameObject; // scenes with a 2D physics scene of their own are not loaded yet
-    return m_DefaultPhysicsScene;
+    // The runtime scene holding the object keeps the handle of its own physics scene; objects of
+    // scenes without one, and of no scene, live in the default scene.
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransformPtr() : nullptr;
+    const SceneRecord* scene = transform != nullptr ? transform->GetOwningScene() : nullptr;
+    const SInt32 handle = scene != nullptr ? scene->GetPhysicsScene2D() : -1;
+    return handle >= 0 && GetPhysicsScene(handle) != nullptr ? handle : m_DefaultPhysicsScene;
 }
 
 void PhysicsManager2D::SetRigidbodyInterest(Rigidbody2D& body, bool interested)
