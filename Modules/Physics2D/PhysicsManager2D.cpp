@@ -15,6 +15,8 @@
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
+#include "Runtime/Core/Jobs/JobRanges.h"
+#include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
@@ -548,6 +550,85 @@ void PhysicsManager2D::SetGravity(const Vector2f& gravity)
     }
 }
 
+namespace
+{
+// The interpolation's pose records split into jobs of the settings' size (at most 16 jobs).
+struct PhysicsManager2D_PoseJobs
+{
+    explicit PhysicsManager2D_PoseJobs(const dynamic_array<Rigidbody2DPoses*>& records) : poses(records) {}
+    void Schedule(JobFence& fence, JobForEachFunc* function)
+    {
+        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const int perJob = settings != nullptr ? settings->GetJobOptions().m_InterpolationPosesPerJob
+                                               : physics2d::b2JobOptions().m_InterpolationPosesPerJob;
+        const int count = SplitRangeIntoJobs(ranges, poses.size(), static_cast<UInt64>(perJob > 0 ? perJob : 1));
+        ScheduleParallelJob(fence, function, this, static_cast<UInt32>(count));
+    }
+    const dynamic_array<Rigidbody2DPoses*>& poses;
+    BlockRange ranges[kMaxJobRanges];
+    float factor = 0.0f;
+    float elapsed = 0.0f;
+};
+
+void PhysicsManager2D_StorePreviousPosesJob(void* data, unsigned index)
+{
+    const PhysicsManager2D_PoseJobs& jobs = *static_cast<const PhysicsManager2D_PoseJobs*>(data);
+    const BlockRange& range = jobs.ranges[index];
+    for (UInt64 i = range.start; i < range.start + range.count; ++i)
+    {
+        Rigidbody2DPoses* poses = jobs.poses[i];
+        if (poses == nullptr || !poses->m_Owner->GetSimulated())
+            continue;
+        const bool interpolates = poses->m_Owner->GetInterpolation() != RigidbodyInterpolation2D::None;
+        if (interpolates)
+            poses->m_PreviousPose = poses->m_SimulationPose;
+        poses->m_InterpolationActive = interpolates;
+    }
+}
+
+// Whether a record's Transform takes an interpolated or extrapolated pose this frame.
+bool PhysicsManager2D_Interpolates(const Rigidbody2DPoses& poses)
+{
+    const Rigidbody2D* rb = poses.m_Owner;
+    const physics2d::b2Body* body = rb->GetBody();
+    return body != nullptr && rb->GetSimulated() && rb->GetInterpolation() != RigidbodyInterpolation2D::None &&
+           poses.m_InterpolationActive && body->IsAwake();
+}
+
+void PhysicsManager2D_InterpolatePosesJob(void* data, unsigned index)
+{
+    const PhysicsManager2D_PoseJobs& jobs = *static_cast<const PhysicsManager2D_PoseJobs*>(data);
+    const BlockRange& range = jobs.ranges[index];
+    const float factor = jobs.factor;
+    for (UInt64 i = range.start; i < range.start + range.count; ++i)
+    {
+        Rigidbody2DPoses* poses = jobs.poses[i];
+        if (poses == nullptr || !PhysicsManager2D_Interpolates(*poses))
+            continue;
+        Rigidbody2DPose pose;
+        pose.position.z = poses->m_PreviousPose.position.z;
+        if (poses->m_Owner->GetInterpolation() == RigidbodyInterpolation2D::Interpolate)
+        {
+            pose.position.x = factor * poses->m_SimulationPose.position.x +
+                              (1.0f - factor) * poses->m_PreviousPose.position.x;
+            pose.position.y = factor * poses->m_SimulationPose.position.y +
+                              (1.0f - factor) * poses->m_PreviousPose.position.y;
+            pose.rotation =
+                Quaternionf::Slerp(poses->m_PreviousPose.rotation, poses->m_SimulationPose.rotation, factor);
+        }
+        else
+        {
+            // Extrapolation moves along the velocity and keeps the last simulated rotation.
+            const Vector2f v = poses->m_Owner->GetVelocityWithoutSync();
+            pose.position.x = poses->m_SimulationPose.position.x + jobs.elapsed * v.x;
+            pose.position.y = poses->m_SimulationPose.position.y + jobs.elapsed * v.y;
+            pose.rotation = poses->m_SimulationPose.rotation;
+        }
+        poses->m_TransformPose = pose;
+    }
+}
+} // namespace
+
 bool PhysicsManager2D::Simulate(PhysicsScene2DInstance& scene, float dt, double fixedTime)
 {
     if (scene.IsEmpty())
@@ -571,21 +652,17 @@ bool PhysicsManager2D::Simulate(PhysicsScene2DInstance& scene, float dt, double 
     SyncTransforms();
     scene.m_LastSimulationTime = fixedTime;
     scene.m_LastSimulationStep = dt;
-    // The pose the interpolation starts from is the one the last step ended at.
-    for (Rigidbody2DPoses* poses : scene.m_InterpolationPoses)
-    {
-        if (poses == nullptr || !poses->m_Owner->GetSimulated())
-            continue;
-        const bool interpolates = poses->m_Owner->GetInterpolation() != RigidbodyInterpolation2D::None;
-        if (interpolates)
-            poses->m_PreviousPose = poses->m_SimulationPose;
-        poses->m_InterpolationActive = interpolates;
-    }
+    // The pose the interpolation starts from is the one the last step ended at: copied by jobs while
+    // the world steps (they touch only the pose records, which the step does not).
+    PhysicsManager2D_PoseJobs previous(scene.m_InterpolationPoses);
+    JobFence previousFence;
+    previous.Schedule(previousFence, &PhysicsManager2D_StorePreviousPosesJob);
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int velocityIterations = settings != nullptr ? settings->GetVelocityIterations() : 8;
     const int positionIterations = settings != nullptr ? settings->GetPositionIterations() : 3;
     scene.m_Contacts->IncrementStepCount();
     scene.m_World->Step(dt, velocityIterations, positionIterations);
+    WaitForFence(previousFence);
     WriteBackPoses(scene);
     ClearTransformChanges();
     scene.m_Contacts->ReportContacts(nullptr, true);
@@ -712,39 +789,17 @@ void PhysicsManager2D::InterpolatePoses(double now)
                                              factor))
         return;
     SyncTransforms();
-    const float elapsed = static_cast<float>(now - scene->m_LastSimulationTime);
+    // The poses are computed by jobs; only the calling thread writes Transforms, once all are done.
+    PhysicsManager2D_PoseJobs jobs(scene->m_InterpolationPoses);
+    jobs.factor = factor;
+    jobs.elapsed = static_cast<float>(now - scene->m_LastSimulationTime);
+    JobFence fence;
+    jobs.Schedule(fence, &PhysicsManager2D_InterpolatePosesJob);
+    WaitForFence(fence);
     for (Rigidbody2DPoses* poses : scene->m_InterpolationPoses)
-    {
-        if (poses == nullptr)
-            continue;
-        Rigidbody2D* rb = poses->m_Owner;
-        physics2d::b2Body* body = rb->GetBody();
-        const RigidbodyInterpolation2D mode = rb->GetInterpolation();
-        if (body == nullptr || !rb->GetSimulated() || mode == RigidbodyInterpolation2D::None ||
-            !poses->m_InterpolationActive || !body->IsAwake() || rb->GetTransformPtr() == nullptr)
-            continue;
-        Rigidbody2DPose pose;
-        pose.position.z = poses->m_PreviousPose.position.z;
-        if (mode == RigidbodyInterpolation2D::Interpolate)
-        {
-            pose.position.x = factor * poses->m_SimulationPose.position.x +
-                              (1.0f - factor) * poses->m_PreviousPose.position.x;
-            pose.position.y = factor * poses->m_SimulationPose.position.y +
-                              (1.0f - factor) * poses->m_PreviousPose.position.y;
-            pose.rotation =
-                Quaternionf::Slerp(poses->m_PreviousPose.rotation, poses->m_SimulationPose.rotation, factor);
-        }
-        else
-        {
-            // Extrapolation moves along the velocity and keeps the last simulated rotation.
-            const Vector2f v = rb->GetVelocity();
-            pose.position.x = poses->m_SimulationPose.position.x + elapsed * v.x;
-            pose.position.y = poses->m_SimulationPose.position.y + elapsed * v.y;
-            pose.rotation = poses->m_SimulationPose.rotation;
-        }
-        poses->m_TransformPose = pose;
-        rb->GetTransformPtr()->SetPositionAndRotation(pose.position, pose.rotation);
-    }
+        if (poses != nullptr && PhysicsManager2D_Interpolates(*poses) && poses->m_Owner->GetTransformPtr() != nullptr)
+            poses->m_Owner->GetTransformPtr()->SetPositionAndRotation(poses->m_TransformPose.position,
+                                                                       poses->m_TransformPose.rotation);
     ClearTransformChanges();
 }
 

@@ -133,6 +133,9 @@ public:
     void MovePosition(const Vector2f& target);
     void MoveRotation(float degrees);
     Vector2f GetVelocity() const;
+    // The velocity as the body has it, without syncing moved Transforms first: for jobs, which must
+    // not sync, and for callers that just did.
+    Vector2f GetVelocityWithoutSync() const;
     void SetVelocity(const Vector2f& velocity);
     float GetAngularVelocity() const;
     void SetAngularVelocity(float degreesPerSecond);

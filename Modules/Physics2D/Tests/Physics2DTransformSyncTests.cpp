@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Modules/Physics2D/BoxCollider2D.h"
 #include "Modules/Physics2D/CircleCollider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 
 typedef Physics2DSceneTest Physics2DTransformSyncTest;
@@ -260,4 +264,59 @@ TEST_F(Physics2DTransformSyncTest, WriteBackKeepsTheTiltAndDepthAnAncestorGaveSi
         const Quaternionf expected = AxisAngleToQuaternion(Vector3f(0, 0, 1), turn) * before;
         EXPECT_NEAR(std::fabs(Dot(t.GetRotation(), expected)), 1.0f, 1e-5f) << c.tiltX << " " << c.depth;
     }
+}
+
+// Interpolation and the previous-pose copy split into jobs on worker threads give every Transform the
+// pose the single pass gives it, bit for bit, for interpolated and extrapolated bodies alike.
+TEST_F(Physics2DTransformSyncTest, InterpolationJobsGiveThePosesTheSinglePassGives)
+{
+    Physics2DTests_InstalledSettings installed;
+    installed.settings->GetJobOptionsForEdit().m_InterpolationPosesPerJob = 7;
+    auto run = [this]() {
+        m_Manager.RecreateEmptyWorlds();
+        std::vector<GameObject*> objects;
+        for (int i = 0; i < 120; ++i)
+        {
+            GameObject& go = MakeObject("moving", Vector3f(3.0f * (i % 12), 3.0f * (i / 12), 0.5f));
+            Rigidbody2D& rb = Add<Rigidbody2D>(go);
+            Add<CircleCollider2D>(go);
+            rb.SetInterpolation(i % 3 == 0 ? RigidbodyInterpolation2D::Extrapolate
+                                           : (i % 3 == 1 ? RigidbodyInterpolation2D::Interpolate
+                                                         : RigidbodyInterpolation2D::None));
+            rb.SetVelocity(Vector2f(0.1f * (i % 7), -0.2f * (i % 5)));
+            rb.SetAngularVelocity(30.0f * (i % 4));
+            objects.push_back(&go);
+        }
+        std::vector<std::string> poses;
+        for (int step = 0; step < 4; ++step)
+        {
+            EXPECT_TRUE(Step());
+            for (double part : {0.25, 0.5, 0.75})
+            {
+                m_Manager.InterpolatePoses(m_Time + part * 0.02);
+                for (GameObject* go : objects)
+                {
+                    const Vector3f p = go->GetTransformPtr()->GetPosition();
+                    const Quaternionf q = go->GetTransformPtr()->GetRotation();
+                    char buffer[128];
+                    std::snprintf(buffer, sizeof(buffer), "%a %a %a %a %a", p.x, p.y, p.z, q.z, q.w);
+                    poses.push_back(buffer);
+                }
+            }
+        }
+        for (GameObject* go : objects)
+            DestroyObjectImmediate(go);
+        return poses;
+    };
+    const std::vector<std::string> single = run();
+    CreateJobQueue(3);
+    const std::vector<std::string> jobbed = run();
+    DestroyJobQueue();
+    ASSERT_EQ(single.size(), 120u * 12u);
+    // From the second step on (the first builds the list) the poses move between frames, the
+    // extrapolated first body's among them.
+    const size_t lastStep = 120u * 3u * 3u;
+    EXPECT_NE(single[lastStep], single[lastStep + 120u]);
+    EXPECT_NE(single[lastStep + 1u], single[lastStep + 121u]);
+    EXPECT_EQ(jobbed, single);
 }
