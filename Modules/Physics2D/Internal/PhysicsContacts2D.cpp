@@ -128,8 +128,12 @@ ContactPair2D* PhysicsContacts2D::TakeRecord()
         m_PairPool.pop_back();
         return record;
     }
+    // On a 128-byte boundary: the bookkeeping and the first entry's hot half then fill one pair of
+    // cache lines, which the solver callbacks fetch together.
+    static_assert(offsetof(ContactPair2D, m_Entries) == 64, "the bookkeeping fills one cache line");
+    static_assert(offsetof(ContactPairEntry2D, m_RelativeVelocities) == 64, "the callbacks' fields fill one line");
     return static_cast<ContactPair2D*>(
-        AllocateMemory(sizeof(ContactPair2D), alignof(ContactPair2D), kMemPhysics2D, 0, __FILE__, __LINE__));
+        AllocateMemory(sizeof(ContactPair2D), 128, kMemPhysics2D, 0, __FILE__, __LINE__));
 }
 
 void PhysicsContacts2D::ReturnRecord(ContactPair2D* record)

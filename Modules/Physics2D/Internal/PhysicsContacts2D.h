@@ -26,43 +26,45 @@ inline constexpr int kContactEntryNone = -1;      // sensor contact, or not link
 inline constexpr int kContactEntryUntracked = -2; // the pair was full
 
 // One tracked solver contact of a collision pair, in world space: the normal points from collider B
-// towards collider A; a relative velocity is B's body velocity at the point minus A's.
+// towards collider A; a relative velocity is B's body velocity at the point minus A's. What the solver
+// callbacks write on every call comes first, in the entry's first 64 bytes.
 struct ContactPairEntry2D
 {
-    UInt8 m_Enabled;
-    physics2d::b2Contact* m_Contact; // null once ended while the pair still has to report
-    physics2d::b2Fixture* m_FixtureA;
-    physics2d::b2Fixture* m_FixtureB;
-    int m_ChildIndexA;
-    int m_ChildIndexB;
     UInt32 m_StepStamp;
     int m_PointCount;
     Vector2f m_Normal;
-    Vector2f m_Points[2];
-    Vector2f m_RelativeVelocities[2];
-    float m_Separations[2];
     float m_NormalImpulses[2];
     float m_TangentImpulses[2];
+    Vector2f m_Points[2];
+    float m_Separations[2];
+    int m_ChildIndexA;
+    int m_ChildIndexB;
+    Vector2f m_RelativeVelocities[2];
+    physics2d::b2Fixture* m_FixtureA;
+    physics2d::b2Fixture* m_FixtureB;
+    physics2d::b2Contact* m_Contact; // null once ended while the pair still has to report
+    UInt8 m_Enabled;
 };
 
-// The bookkeeping comes before the entries: a pair's state and its first entries share cache lines,
-// and a snapshot copies the bookkeeping and the used entries as one block.
+// The bookkeeping (64 bytes) comes before the entries: a pair's state and its first entry share the
+// pair of cache lines a record starts with, and a snapshot copies the bookkeeping and the used
+// entries as one block.
 struct ContactPair2D
 {
     static constexpr int kMaxEntries = 32;
     int m_EntryCount;
     int m_State; // ContactPairState2D
     int m_ContactCount;
+    bool m_ContactsEnabled;
+    bool m_IsTriggerPair;
+    bool m_RebuildPending;
+    bool m_Swapped; // A is the solver contact's fixture B
     Collider2D* m_ColliderA; // the lower instance ID
     Collider2D* m_ColliderB;
     Rigidbody2D* m_RigidbodyA;
     Rigidbody2D* m_RigidbodyB;
     Collider2D* m_PerspectiveCollider; // the receiving side while a collision message is sent
     UInt64 m_Key;
-    bool m_ContactsEnabled;
-    bool m_IsTriggerPair;
-    bool m_RebuildPending;
-    bool m_Swapped; // A is the solver contact's fixture B
     ContactPairEntry2D m_Entries[kMaxEntries];
 };
 
