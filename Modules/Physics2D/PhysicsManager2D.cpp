@@ -16,9 +16,12 @@
 #include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
+#include "Runtime/Core/Jobs/JobRanges.h"
+#include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/TimeManager.h"
+#include "Runtime/Resources/SceneRecord.h"
 
 namespace
 {
@@ -31,14 +34,15 @@ Vector2f PhysicsManager2D_SettingsGravity()
 }
 
 template <class T>
-void PhysicsManager2D_EraseOrdered(dynamic_array<T*>& list, const T* item)
+bool PhysicsManager2D_EraseOrdered(dynamic_array<T*>& list, const T* item)
 {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i] == item)
         {
             list.erase(list.begin() + i, list.begin() + i + 1);
-            return;
+            return true;
         }
+    return false;
 }
 
 UInt64 PhysicsManager2D_Bit(SInt32 handle)
@@ -63,6 +67,30 @@ void PhysicsManager2D_AfterSceneUnload(EngineSceneHandle)
     if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
         manager->RecreateEmptyWorlds();
 }
+
+// Scene loading creates a physics scene for a scene that asks for local 2D physics and destroys it
+// with the scene.
+SInt32 PhysicsManager2D_CreateSceneHook()
+{
+    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
+    return manager != nullptr ? manager->CreatePhysicsScene() : -1;
+}
+
+void PhysicsManager2D_DestroySceneHook(SInt32 handle)
+{
+    if (PhysicsManager2D* manager = GetPhysicsManager2DPtr())
+        manager->DestroyPhysicsScene(handle);
+}
+
+SInt32 PhysicsManager2D_DefaultSceneHook()
+{
+    PhysicsManager2D* manager = GetPhysicsManager2DPtr();
+    return manager != nullptr ? manager->GetDefaultPhysicsScene() : -1;
+}
+
+const PhysicsSceneHooks s_PhysicsManager2D_SceneHooks = {&PhysicsManager2D_CreateSceneHook,
+                                                         &PhysicsManager2D_DestroySceneHook,
+                                                         &PhysicsManager2D_DefaultSceneHook};
 
 Rigidbody2D* PhysicsManager2D_RigidbodyOf(Transform& transform)
 {
@@ -171,8 +199,19 @@ void PhysicsScene2DInstance::AddToDepthOrder(Rigidbody2D& body)
 
 void PhysicsScene2DInstance::RemoveFromDepthOrder(Rigidbody2D& body)
 {
-    for (dynamic_array<Rigidbody2D*>& list : m_DepthLists)
-        PhysicsManager2D_EraseOrdered(list, &body);
+    // The body sits in the list of its depth, and bodies mostly leave in the reverse of their arrival
+    // (a scene torn down): that list is searched from its end first.
+    const int depth = body.GetDepth();
+    dynamic_array<Rigidbody2D*>& expected = m_DepthLists[depth >= 0 && depth < kDepthListCount - 1 ? depth : kDepthListCount - 1];
+    bool removed = false;
+    for (size_t i = expected.size(); i-- > 0 && !removed;)
+        if (expected[i] == &body)
+        {
+            expected.erase(expected.begin() + i, expected.begin() + i + 1);
+            removed = true;
+        }
+    for (int d = 0; d < kDepthListCount && !removed; ++d)
+        removed = PhysicsManager2D_EraseOrdered(m_DepthLists[d], &body);
     Rigidbody2DPoses& poses = body.GetPoses();
     if (poses.m_InterpolationIndex >= 0 &&
         static_cast<size_t>(poses.m_InterpolationIndex) < m_InterpolationPoses.size() &&
@@ -215,15 +254,12 @@ void PhysicsScene2DInstance::RemoveIgnoredPairs(const Collider2D& collider)
 
 void PhysicsScene2DInstance::AddCollider(Collider2D& collider)
 {
-    for (Collider2D* c : m_Colliders)
-        if (c == &collider)
-            return;
-    m_Colliders.push_back(&collider);
+    m_Colliders.insert(&collider);
 }
 
 void PhysicsScene2DInstance::RemoveCollider(Collider2D& collider)
 {
-    PhysicsManager2D_EraseOrdered(m_Colliders, &collider);
+    m_Colliders.erase(&collider);
 }
 
 PhysicsManager2D::~PhysicsManager2D()
@@ -260,6 +296,8 @@ void PhysicsManager2D::Initialize()
         SetPlayerLoopStep("FixedUpdate/Physics2DFixedUpdate", &PhysicsManager2D_FixedUpdateStep);
         SetPlayerLoopStep("PreUpdate/Physics2DUpdate", &PhysicsManager2D_InterpolateStep);
         GetEngineCallbacks().sceneUnloaded.Register(&PhysicsManager2D_AfterSceneUnload);
+        // No 3D physics module exists to keep hooks of its own.
+        SetScenePhysicsHooks(&s_PhysicsManager2D_SceneHooks, nullptr);
         m_DefaultPhysicsScene = CreatePhysicsScene();
     }
 }
@@ -272,6 +310,7 @@ void PhysicsManager2D::Cleanup()
         SetPlayerLoopStep("FixedUpdate/Physics2DFixedUpdate", nullptr);
         SetPlayerLoopStep("PreUpdate/Physics2DUpdate", nullptr);
         GetEngineCallbacks().sceneUnloaded.Unregister(&PhysicsManager2D_AfterSceneUnload);
+        SetScenePhysicsHooks(nullptr, nullptr);
     }
     m_DefaultPhysicsScene = -1;
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
@@ -287,8 +326,12 @@ void PhysicsManager2D::Cleanup()
 
 int PhysicsManager2D::GetPhysicsSceneOfGameObject(const GameObject* gameObject) const
 {
-    (void)gameObject; // scenes with a 2D physics scene of their own are not loaded yet
-    return m_DefaultPhysicsScene;
+    // The runtime scene holding the object keeps the handle of its own physics scene; objects of
+    // scenes without one, and of no scene, live in the default scene.
+    const Transform* transform = gameObject != nullptr ? gameObject->GetTransformPtr() : nullptr;
+    const SceneRecord* scene = transform != nullptr ? transform->GetOwningScene() : nullptr;
+    const SInt32 handle = scene != nullptr ? scene->GetPhysicsScene2D() : -1;
+    return handle >= 0 && GetPhysicsScene(handle) != nullptr ? handle : m_DefaultPhysicsScene;
 }
 
 void PhysicsManager2D::SetRigidbodyInterest(Rigidbody2D& body, bool interested)
@@ -321,14 +364,8 @@ void PhysicsManager2D::RegisterColliderTransform(Collider2D& collider)
     Transform* transform = collider.GetTransformPtr();
     if (transform == nullptr)
         return;
-    const SInt32 id = collider.GetGameObject().GetInstanceID();
-    for (ColliderTransformCount& entry : m_ColliderTransformRefCounts)
-        if (entry.gameObjectID == id)
-        {
-            ++entry.count;
-            return;
-        }
-    m_ColliderTransformRefCounts.push_back(ColliderTransformCount{id, 1});
+    if (++m_ColliderTransformRefCounts[collider.GetGameObject().GetInstanceID()] > 1)
+        return;
     if (m_ColliderTransformChangeSystemHandle_TRS >= 0)
         GetTransformChangeDispatch().SetSystemInterested(*transform,
                                                          m_ColliderTransformChangeSystemHandle_TRS, true);
@@ -341,20 +378,13 @@ void PhysicsManager2D::UnregisterColliderTransform(Collider2D& collider)
     Transform* transform = collider.GetTransformPtr();
     if (transform == nullptr)
         return;
-    const SInt32 id = collider.GetGameObject().GetInstanceID();
-    for (size_t i = 0; i < m_ColliderTransformRefCounts.size(); ++i)
-    {
-        if (m_ColliderTransformRefCounts[i].gameObjectID != id)
-            continue;
-        if (--m_ColliderTransformRefCounts[i].count > 0)
-            return;
-        m_ColliderTransformRefCounts[i] = m_ColliderTransformRefCounts.back();
-        m_ColliderTransformRefCounts.pop_back();
-        if (m_ColliderTransformChangeSystemHandle_TRS >= 0)
-            GetTransformChangeDispatch().SetSystemInterested(
-                *transform, m_ColliderTransformChangeSystemHandle_TRS, false);
+    auto found = m_ColliderTransformRefCounts.find(collider.GetGameObject().GetInstanceID());
+    if (found == m_ColliderTransformRefCounts.end() || --found->second > 0)
         return;
-    }
+    m_ColliderTransformRefCounts.erase(found);
+    if (m_ColliderTransformChangeSystemHandle_TRS >= 0)
+        GetTransformChangeDispatch().SetSystemInterested(*transform, m_ColliderTransformChangeSystemHandle_TRS,
+                                                         false);
 }
 
 void PhysicsManager2D::ClearTransformChanges()
@@ -522,6 +552,85 @@ void PhysicsManager2D::SetGravity(const Vector2f& gravity)
     }
 }
 
+namespace
+{
+// The interpolation's pose records split into jobs of the settings' size (at most 16 jobs).
+struct PhysicsManager2D_PoseJobs
+{
+    explicit PhysicsManager2D_PoseJobs(const dynamic_array<Rigidbody2DPoses*>& records) : poses(records) {}
+    void Schedule(JobFence& fence, JobForEachFunc* function)
+    {
+        const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+        const int perJob = settings != nullptr ? settings->GetJobOptions().m_InterpolationPosesPerJob
+                                               : physics2d::b2JobOptions().m_InterpolationPosesPerJob;
+        const int count = SplitRangeIntoJobs(ranges, poses.size(), static_cast<UInt64>(perJob > 0 ? perJob : 1));
+        ScheduleParallelJob(fence, function, this, static_cast<UInt32>(count));
+    }
+    const dynamic_array<Rigidbody2DPoses*>& poses;
+    BlockRange ranges[kMaxJobRanges];
+    float factor = 0.0f;
+    float elapsed = 0.0f;
+};
+
+void PhysicsManager2D_StorePreviousPosesJob(void* data, unsigned index)
+{
+    const PhysicsManager2D_PoseJobs& jobs = *static_cast<const PhysicsManager2D_PoseJobs*>(data);
+    const BlockRange& range = jobs.ranges[index];
+    for (UInt64 i = range.start; i < range.start + range.count; ++i)
+    {
+        Rigidbody2DPoses* poses = jobs.poses[i];
+        if (poses == nullptr || !poses->m_Owner->GetSimulated())
+            continue;
+        const bool interpolates = poses->m_Owner->GetInterpolation() != RigidbodyInterpolation2D::None;
+        if (interpolates)
+            poses->m_PreviousPose = poses->m_SimulationPose;
+        poses->m_InterpolationActive = interpolates;
+    }
+}
+
+// Whether a record's Transform takes an interpolated or extrapolated pose this frame.
+bool PhysicsManager2D_Interpolates(const Rigidbody2DPoses& poses)
+{
+    const Rigidbody2D* rb = poses.m_Owner;
+    const physics2d::b2Body* body = rb->GetBody();
+    return body != nullptr && rb->GetSimulated() && rb->GetInterpolation() != RigidbodyInterpolation2D::None &&
+           poses.m_InterpolationActive && body->IsAwake();
+}
+
+void PhysicsManager2D_InterpolatePosesJob(void* data, unsigned index)
+{
+    const PhysicsManager2D_PoseJobs& jobs = *static_cast<const PhysicsManager2D_PoseJobs*>(data);
+    const BlockRange& range = jobs.ranges[index];
+    const float factor = jobs.factor;
+    for (UInt64 i = range.start; i < range.start + range.count; ++i)
+    {
+        Rigidbody2DPoses* poses = jobs.poses[i];
+        if (poses == nullptr || !PhysicsManager2D_Interpolates(*poses))
+            continue;
+        Rigidbody2DPose pose;
+        pose.position.z = poses->m_PreviousPose.position.z;
+        if (poses->m_Owner->GetInterpolation() == RigidbodyInterpolation2D::Interpolate)
+        {
+            pose.position.x = factor * poses->m_SimulationPose.position.x +
+                              (1.0f - factor) * poses->m_PreviousPose.position.x;
+            pose.position.y = factor * poses->m_SimulationPose.position.y +
+                              (1.0f - factor) * poses->m_PreviousPose.position.y;
+            pose.rotation =
+                Quaternionf::Slerp(poses->m_PreviousPose.rotation, poses->m_SimulationPose.rotation, factor);
+        }
+        else
+        {
+            // Extrapolation moves along the velocity and keeps the last simulated rotation.
+            const Vector2f v = poses->m_Owner->GetVelocityWithoutSync();
+            pose.position.x = poses->m_SimulationPose.position.x + jobs.elapsed * v.x;
+            pose.position.y = poses->m_SimulationPose.position.y + jobs.elapsed * v.y;
+            pose.rotation = poses->m_SimulationPose.rotation;
+        }
+        poses->m_TransformPose = pose;
+    }
+}
+} // namespace
+
 bool PhysicsManager2D::Simulate(PhysicsScene2DInstance& scene, float dt, double fixedTime)
 {
     if (scene.IsEmpty())
@@ -545,21 +654,17 @@ bool PhysicsManager2D::Simulate(PhysicsScene2DInstance& scene, float dt, double 
     SyncTransforms();
     scene.m_LastSimulationTime = fixedTime;
     scene.m_LastSimulationStep = dt;
-    // The pose the interpolation starts from is the one the last step ended at.
-    for (Rigidbody2DPoses* poses : scene.m_InterpolationPoses)
-    {
-        if (poses == nullptr || !poses->m_Owner->GetSimulated())
-            continue;
-        const bool interpolates = poses->m_Owner->GetInterpolation() != RigidbodyInterpolation2D::None;
-        if (interpolates)
-            poses->m_PreviousPose = poses->m_SimulationPose;
-        poses->m_InterpolationActive = interpolates;
-    }
+    // The pose the interpolation starts from is the one the last step ended at: copied by jobs while
+    // the world steps (they touch only the pose records, which the step does not).
+    PhysicsManager2D_PoseJobs previous(scene.m_InterpolationPoses);
+    JobFence previousFence;
+    previous.Schedule(previousFence, &PhysicsManager2D_StorePreviousPosesJob);
     const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
     const int velocityIterations = settings != nullptr ? settings->GetVelocityIterations() : 8;
     const int positionIterations = settings != nullptr ? settings->GetPositionIterations() : 3;
     scene.m_Contacts->IncrementStepCount();
     scene.m_World->Step(dt, velocityIterations, positionIterations);
+    WaitForFence(previousFence);
     WriteBackPoses(scene);
     ClearTransformChanges();
     scene.m_Contacts->ReportContacts(nullptr, true);
@@ -576,6 +681,40 @@ bool PhysicsManager2D::FixedUpdate(double fixedTime)
     return scene == nullptr || Simulate(*scene, m_FixedTimeStep, fixedTime);
 }
 
+namespace
+{
+// The write-back visits rigid bodies, their game objects and their solver bodies, all scattered over
+// the heap: each level is fetched a few bodies before it is read.
+void PhysicsManager2D_PrefetchAhead(const dynamic_array<Rigidbody2D*>& list, size_t i)
+{
+    if (i + 8 < list.size())
+        __builtin_prefetch(list[i + 8]);
+    if (i + 4 < list.size())
+    {
+        const Rigidbody2D* ahead = list[i + 4];
+        __builtin_prefetch(ahead->GetGameObjectPtr());
+        if (ahead->GetBody() != nullptr)
+            __builtin_prefetch(ahead->GetBody());
+    }
+}
+
+// The Transform's rotation turned about the world Z axis so that its angle about Z becomes the body's;
+// its X and Y tilt stay.
+Quaternionf PhysicsManager2D_RotationForAngle(Quaternionf rotation, float angle)
+{
+    if (rotation.x == 0.0f && rotation.y == 0.0f)
+    {
+        // A rotation about Z alone becomes the body's rotation: the turned product, without its
+        // rounding.
+        return Quaternionf(0.0f, 0.0f, std::sin(0.5f * angle), std::cos(0.5f * angle));
+    }
+    if (rotation.w < 0.0f)
+        rotation = -rotation;
+    const float turn = angle - 2.0f * std::atan2(rotation.z, rotation.w);
+    return NormalizeSafe(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), turn) * rotation);
+}
+} // namespace
+
 void PhysicsManager2D::WriteBackPoses(PhysicsScene2DInstance& scene)
 {
     const bool rebuildInterpolation = scene.m_DepthOrderDirty;
@@ -589,44 +728,45 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2DInstance& scene)
         dynamic_array<Rigidbody2D*>& list = scene.m_DepthLists[depth];
         for (size_t i = 0; i < list.size(); ++i)
         {
+            PhysicsManager2D_PrefetchAhead(list, i);
             Rigidbody2D* rb = list[i];
             physics2d::b2Body* body = rb->GetBody();
-            Transform* transform = rb->GetTransformPtr();
             Rigidbody2DPoses& poses = rb->GetPoses();
             const bool isStatic = rb->GetBodyType() == RigidbodyType2D::Static;
             const bool skip =
                 (rb->GetParentRigidbody() == nullptr && rb->IsSleeping() && !(isStatic && depth > 0)) ||
-                body == nullptr || transform == nullptr;
-            if (rb->GetSimulated() && !skip)
+                body == nullptr;
+            Transform* transform = rb->GetSimulated() && !skip ? rb->GetTransformPtr() : nullptr;
+            if (transform != nullptr)
             {
                 Rigidbody2D* parent = rb->GetParentRigidbody();
-                Vector3f position;
-                Quaternionf rotation;
-                transform->GetPositionAndRotation(&position, &rotation);
                 if (rb->GetBodyType() == RigidbodyType2D::Kinematic && parent != nullptr &&
                     parent->GetBody() != nullptr && parent->GetBody()->IsAwake())
                 {
                     // A kinematic body carried by an awake parent body follows its Transform.
+                    Vector3f position;
+                    Quaternionf rotation;
+                    transform->GetPositionAndRotation(&position, &rotation);
                     body->SetTransform(physics2d::b2Vec2(position.x, position.y),
                                        Physics2DAngleAboutZ(rotation));
                     body->SetAwake(true);
+                    poses.m_TransformPose.position = position;
+                    poses.m_TransformPose.rotation = rotation;
                 }
                 else
                 {
                     if (!std::isfinite(body->GetPosition().x) || !std::isfinite(body->GetPosition().y) ||
                         !std::isfinite(body->GetAngle()))
                         rb->ResetBodyPose();
-                    if (rotation.w < 0.0f)
-                        rotation = -rotation;
-                    const float turn = body->GetAngle() - 2.0f * std::atan2(rotation.z, rotation.w);
-                    rotation =
-                        NormalizeSafe(AxisAngleToQuaternion(Vector3f(0.0f, 0.0f, 1.0f), turn) * rotation);
-                    position.x = body->GetPosition().x;
-                    position.y = body->GetPosition().y;
-                    transform->SetPositionAndRotation(position, rotation);
+                    // The Transform pose as it stands: body creation, the transform sync (which sees
+                    // every change of the Transform's world pose, through its ancestors too) and this
+                    // manager's own writes keep it.
+                    Rigidbody2DPose& pose = poses.m_TransformPose;
+                    pose.rotation = PhysicsManager2D_RotationForAngle(pose.rotation, body->GetAngle());
+                    pose.position.x = body->GetPosition().x;
+                    pose.position.y = body->GetPosition().y;
+                    transform->SetPositionAndRotation(pose.position, pose.rotation);
                 }
-                poses.m_TransformPose.position = position;
-                poses.m_TransformPose.rotation = rotation;
                 poses.m_SimulationPose = poses.m_TransformPose;
             }
             rb->FinishMovePosition();
@@ -651,39 +791,17 @@ void PhysicsManager2D::InterpolatePoses(double now)
                                              factor))
         return;
     SyncTransforms();
-    const float elapsed = static_cast<float>(now - scene->m_LastSimulationTime);
+    // The poses are computed by jobs; only the calling thread writes Transforms, once all are done.
+    PhysicsManager2D_PoseJobs jobs(scene->m_InterpolationPoses);
+    jobs.factor = factor;
+    jobs.elapsed = static_cast<float>(now - scene->m_LastSimulationTime);
+    JobFence fence;
+    jobs.Schedule(fence, &PhysicsManager2D_InterpolatePosesJob);
+    WaitForFence(fence);
     for (Rigidbody2DPoses* poses : scene->m_InterpolationPoses)
-    {
-        if (poses == nullptr)
-            continue;
-        Rigidbody2D* rb = poses->m_Owner;
-        physics2d::b2Body* body = rb->GetBody();
-        const RigidbodyInterpolation2D mode = rb->GetInterpolation();
-        if (body == nullptr || !rb->GetSimulated() || mode == RigidbodyInterpolation2D::None ||
-            !poses->m_InterpolationActive || !body->IsAwake() || rb->GetTransformPtr() == nullptr)
-            continue;
-        Rigidbody2DPose pose;
-        pose.position.z = poses->m_PreviousPose.position.z;
-        if (mode == RigidbodyInterpolation2D::Interpolate)
-        {
-            pose.position.x = factor * poses->m_SimulationPose.position.x +
-                              (1.0f - factor) * poses->m_PreviousPose.position.x;
-            pose.position.y = factor * poses->m_SimulationPose.position.y +
-                              (1.0f - factor) * poses->m_PreviousPose.position.y;
-            pose.rotation =
-                Quaternionf::Slerp(poses->m_PreviousPose.rotation, poses->m_SimulationPose.rotation, factor);
-        }
-        else
-        {
-            // Extrapolation moves along the velocity and keeps the last simulated rotation.
-            const Vector2f v = rb->GetVelocity();
-            pose.position.x = poses->m_SimulationPose.position.x + elapsed * v.x;
-            pose.position.y = poses->m_SimulationPose.position.y + elapsed * v.y;
-            pose.rotation = poses->m_SimulationPose.rotation;
-        }
-        poses->m_TransformPose = pose;
-        rb->GetTransformPtr()->SetPositionAndRotation(pose.position, pose.rotation);
-    }
+        if (poses != nullptr && PhysicsManager2D_Interpolates(*poses) && poses->m_Owner->GetTransformPtr() != nullptr)
+            poses->m_Owner->GetTransformPtr()->SetPositionAndRotation(poses->m_TransformPose.position,
+                                                                       poses->m_TransformPose.rotation);
     ClearTransformChanges();
 }
 

@@ -67,7 +67,7 @@ private:
     float m_LastSimulationStep = 0.0f;
     dynamic_array<Rigidbody2D*> m_DepthLists[kDepthListCount];
     dynamic_array<Rigidbody2DPoses*> m_InterpolationPoses;
-    dynamic_array<Collider2D*> m_Colliders;
+    core::hash_set<Collider2D*> m_Colliders;
     PhysicsContacts2D* m_Contacts = nullptr;
     WorldContactFilter2D* m_ContactFilter = nullptr;
     WorldContactListener2D* m_ContactListener = nullptr;
@@ -155,16 +155,12 @@ private:
         int handle;
         PhysicsScene2DInstance* scene;
     };
-    struct ColliderTransformCount
-    {
-        SInt32 gameObjectID;
-        int count;
-    };
     void SetRigidbodyInterest(Rigidbody2D& body, bool interested);
     void WriteBackPoses(PhysicsScene2DInstance& scene);
 
     dynamic_array<SceneEntry> m_PhysicsScenes;
-    dynamic_array<ColliderTransformCount> m_ColliderTransformRefCounts;
+    // Registered colliders per game object (instance ID).
+    core::hash_map<SInt32, int> m_ColliderTransformRefCounts;
     SInt32 m_RigidbodyTransformChangeSystemHandle_T = -1;
     SInt32 m_RigidbodyTransformChangeSystemHandle_R = -1;
     SInt32 m_RigidbodyTransformChangeSystemHandle_S = -1;

@@ -487,6 +487,11 @@ void Rigidbody2D::FinishMoveRotation()
 Vector2f Rigidbody2D::GetVelocity() const
 {
     AutoSyncPhysics2DTransforms();
+    return GetVelocityWithoutSync();
+}
+
+Vector2f Rigidbody2D::GetVelocityWithoutSync() const
+{
     if (m_Body == nullptr || m_BodyType == RigidbodyType2D::Static)
         return Vector2f(0.0f, 0.0f);
     if (m_Poses.m_MovePositionPending)

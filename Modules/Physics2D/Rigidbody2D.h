@@ -133,6 +133,9 @@ public:
     void MovePosition(const Vector2f& target);
     void MoveRotation(float degrees);
     Vector2f GetVelocity() const;
+    // The velocity as the body has it, without syncing moved Transforms first: for jobs, which must
+    // not sync, and for callers that just did.
+    Vector2f GetVelocityWithoutSync() const;
     void SetVelocity(const Vector2f& velocity);
     float GetAngularVelocity() const;
     void SetAngularVelocity(float degreesPerSecond);
@@ -166,6 +169,8 @@ public:
 
     // Used by the colliders and the physics scene.
     physics2d::b2Body* GetBody() const { return m_Body; }
+    // Loops over many rigid bodies start fetching what GetBody() reads a few iterations ahead.
+    void PrefetchBody() const { __builtin_prefetch(&m_Body); }
     PhysicsScene2DInstance* GetPhysicsScene() const { return m_PhysicsScene; }
     Rigidbody2D* GetParentRigidbody() const { return m_ParentRigidbody; }
     Rigidbody2DPoses& GetPoses() { return m_Poses; }

@@ -2,6 +2,7 @@
 // pair, deciding enter/stay/exit per step, and sending the six 2D contact messages.
 #include "Modules/Physics2D/Internal/PhysicsContacts2D.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "Modules/Physics2D/Collider2D.h"
@@ -13,6 +14,8 @@
 #include "Modules/Physics2D/solver/b2Fixture.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/Jobs/JobRanges.h"
+#include "Runtime/Core/Jobs/Jobs.h"
 #include "Runtime/Core/Memory/Memory.h"
 
 using physics2d::b2Contact;
@@ -61,6 +64,29 @@ bool PhysicsContacts2D_IsAwake(const Rigidbody2D* rigidbody)
     return rigidbody != nullptr && rigidbody->GetBody() != nullptr && rigidbody->GetBody()->IsAwake();
 }
 
+// Pair records, their rigid bodies and the solver bodies behind them lie all over the heap and a
+// pass touches each once: a pass fetches each level a few pairs before it reads it.
+void PhysicsContacts2D_PrefetchAhead(const dynamic_array<ContactPair2D*>& pairs, size_t i, size_t end)
+{
+    if (i + 8 < end)
+        __builtin_prefetch(pairs[i + 8]);
+    if (i + 4 < end)
+    {
+        const ContactPair2D* ahead = pairs[i + 4];
+        if (ahead->m_RigidbodyA != nullptr)
+            ahead->m_RigidbodyA->PrefetchBody();
+        if (ahead->m_RigidbodyB != nullptr)
+            ahead->m_RigidbodyB->PrefetchBody();
+    }
+    if (i + 2 < end)
+    {
+        const ContactPair2D* near = pairs[i + 2];
+        for (const Rigidbody2D* rigidbody : {near->m_RigidbodyA, near->m_RigidbodyB})
+            if (rigidbody != nullptr && rigidbody->GetBody() != nullptr)
+                __builtin_prefetch(rigidbody->GetBody());
+    }
+}
+
 void PhysicsContacts2D_Send(Kovra::Component* target, const EngineMessage& message, MessageData& data)
 {
     if (target != nullptr && target->GetGameObjectPtr() != nullptr)
@@ -82,8 +108,7 @@ UInt64 MakeCollider2DPairKey(const Collider2D& a, const Collider2D& b)
 }
 
 PhysicsContacts2D::PhysicsContacts2D()
-    : m_PairIndex(kMemPhysics2D), m_Pairs(kMemPhysics2D), m_PairPool(kMemPhysics2D),
-      m_TriggerRecords(kMemPhysics2D), m_CollisionRecords(kMemPhysics2D)
+    : m_PairIndex(kMemPhysics2D), m_Pairs(kMemPhysics2D), m_PairPool(kMemPhysics2D)
 {
 }
 
@@ -103,8 +128,12 @@ ContactPair2D* PhysicsContacts2D::TakeRecord()
         m_PairPool.pop_back();
         return record;
     }
+    // On a 128-byte boundary: the bookkeeping and the first entry's hot half then fill one pair of
+    // cache lines, which the solver callbacks fetch together.
+    static_assert(offsetof(ContactPair2D, m_Entries) == 64, "the bookkeeping fills one cache line");
+    static_assert(offsetof(ContactPairEntry2D, m_RelativeVelocities) == 64, "the callbacks' fields fill one line");
     return static_cast<ContactPair2D*>(
-        AllocateMemory(sizeof(ContactPair2D), alignof(ContactPair2D), kMemPhysics2D, 0, __FILE__, __LINE__));
+        AllocateMemory(sizeof(ContactPair2D), 128, kMemPhysics2D, 0, __FILE__, __LINE__));
 }
 
 void PhysicsContacts2D::ReturnRecord(ContactPair2D* record)
@@ -337,7 +366,8 @@ void PhysicsContacts2D::RemovePairAt(size_t index)
     ReturnRecord(pair);
 }
 
-void PhysicsContacts2D::AppendRecord(const EngineMessage& message, ContactPair2D& pair, int snapshotState)
+void PhysicsContacts2D::AppendRecord(ReportBatch& batch, const EngineMessage& message, ContactPair2D& pair,
+                                     int snapshotState)
 {
     Record record;
     record.message = &message;
@@ -345,40 +375,39 @@ void PhysicsContacts2D::AppendRecord(const EngineMessage& message, ContactPair2D
     record.colliderB = pair.m_ColliderB;
     record.rigidbodyA = PhysicsContacts2D_MessageRigidbody(pair.m_RigidbodyA, pair.m_ColliderA);
     record.rigidbodyB = PhysicsContacts2D_MessageRigidbody(pair.m_RigidbodyB, pair.m_ColliderB);
+    record.snapshot = 0;
     if (pair.m_IsTriggerPair)
     {
-        record.pair = &pair;
-        m_TriggerRecords.push_back(record);
+        batch.triggers.push_back(record);
         return;
     }
-    ContactPair2D* snapshot = TakeRecord();
-    std::memcpy(static_cast<void*>(snapshot), &pair, sizeof(ContactPair2D));
+    // A snapshot holds the bookkeeping and the used entries only (an exit snapshot has none), packed
+    // one after another so that the messages walk them in order.
+    const int entryCount = snapshotState == kContactPairEnded ? 0 : pair.m_EntryCount;
+    const size_t bytes =
+        offsetof(ContactPair2D, m_Entries) + sizeof(ContactPairEntry2D) * static_cast<size_t>(entryCount);
+    record.snapshot = batch.snapshots.size();
+    batch.snapshots.resize_uninitialized(record.snapshot + (bytes + sizeof(UInt64) - 1) / sizeof(UInt64));
+    ContactPair2D* snapshot = reinterpret_cast<ContactPair2D*>(batch.snapshots.data() + record.snapshot);
+    std::memcpy(static_cast<void*>(snapshot), &pair, bytes);
     if (snapshotState == kContactPairEnded)
     {
         snapshot->m_State = kContactPairEnded;
         snapshot->m_EntryCount = 0;
         snapshot->m_ContactCount = 0;
     }
-    record.pair = snapshot;
-    m_CollisionRecords.push_back(record);
+    batch.collisions.push_back(record);
 }
 
-void PhysicsContacts2D::ReportContacts(const Collider2D* collider, bool sendCallbacks)
+void PhysicsContacts2D::ReportRange(ReportBatch& batch, size_t begin, size_t end, const Collider2D* collider,
+                                    bool sendCallbacks)
 {
-    if (m_Pairs.empty())
-        return;
-    // Records are only appended by the outermost report; a nested one (a collider disabled from a
-    // callback) updates its pairs and sends nothing.
-    const size_t firstTrigger = m_TriggerRecords.size();
-    const size_t firstCollision = m_CollisionRecords.size();
-    for (size_t i = 0; i < m_Pairs.size();)
+    for (size_t i = begin; i < end; ++i)
     {
+        PhysicsContacts2D_PrefetchAhead(m_Pairs, i, end);
         ContactPair2D& pair = *m_Pairs[i];
         if (collider != nullptr && pair.m_ColliderA != collider && pair.m_ColliderB != collider)
-        {
-            ++i;
             continue;
-        }
         if (pair.m_RebuildPending)
         {
             pair.m_RebuildPending = false;
@@ -396,60 +425,102 @@ void PhysicsContacts2D::ReportContacts(const Collider2D* collider, bool sendCall
             const EngineMessage& exit = trigger ? kTriggerExit2D : kCollisionExit2D;
             const EngineMessage& stay = trigger ? kTriggerStay2D : kCollisionStay2D;
             const bool began = state == kContactPairBegan || state == kContactPairBeganAndEnded;
-            AppendRecord(began ? enter : (state == kContactPairEnded ? exit : stay), pair, state);
+            AppendRecord(batch, began ? enter : (state == kContactPairEnded ? exit : stay), pair, state);
             if (state == kContactPairBeganAndEnded)
-                AppendRecord(exit, pair, kContactPairEnded);
+                AppendRecord(batch, exit, pair, kContactPairEnded);
         }
         if (pair.m_EntryCount != pair.m_ContactCount)
-            CompactEntries(pair);
+            batch.compactions.push_back(static_cast<UInt32>(i));
         if (state == kContactPairBegan)
             pair.m_State = kContactPairContinuing;
         if (state == kContactPairEnded || state == kContactPairBeganAndEnded)
-            RemovePairAt(i); // the last pair moved into slot i and is visited next
-        else
-            ++i;
+            batch.removals.push_back(static_cast<UInt32>(i));
     }
-    if (sendCallbacks && !m_IsDispatching)
-    {
-        Dispatch();
-        return;
-    }
-    for (size_t r = firstCollision; r < m_CollisionRecords.size(); ++r)
-        ReturnRecord(m_CollisionRecords[r].pair);
-    m_CollisionRecords.resize_uninitialized(firstCollision);
-    m_TriggerRecords.resize_uninitialized(firstTrigger);
 }
 
-void PhysicsContacts2D::Dispatch()
+void PhysicsContacts2D::ReportRangeJob(void* data, unsigned index)
+{
+    ReportJob& job = static_cast<ReportJob*>(data)[index];
+    job.contacts->ReportRange(*job.batch, job.begin, job.end, nullptr, true);
+}
+
+void PhysicsContacts2D::ReportContacts(const Collider2D* collider, bool sendCallbacks)
+{
+    static_assert(kMaxJobRanges <= kMaxReportBatches, "one report batch per job");
+    if (m_Pairs.empty())
+        return;
+    // A report nested in a dispatch (a collider disabled from a callback) updates its pairs and sends
+    // nothing: it must leave the lists being dispatched alone.
+    const bool dispatch = sendCallbacks && !m_IsDispatching;
+    ReportBatch nested(kMemTempAlloc);
+    ReportBatch* batches = m_IsDispatching ? &nested : m_Batches;
+    int batchCount = 1;
+    for (int b = 0; b < kMaxReportBatches && !m_IsDispatching; ++b)
+        m_Batches[b].Clear();
+
+    const Physics2DSettings* settings = GetPhysics2DSettingsPtr();
+    const bool jobs = collider == nullptr && dispatch && settings != nullptr &&
+                      settings->GetJobOptions().useMultithreading;
+    BlockRange ranges[kMaxJobRanges];
+    if (jobs)
+        batchCount = SplitRangeIntoJobs(ranges, m_Pairs.size(), kReportPairsPerJob);
+    if (batchCount > 1)
+    {
+        // Each job reads its own pairs and writes only them and its own lists; everything that changes
+        // the pair array or sends a message waits for all of them.
+        ReportJob work[kMaxJobRanges];
+        for (int b = 0; b < batchCount; ++b)
+            work[b] = ReportJob{this, &batches[b], static_cast<size_t>(ranges[b].start),
+                                static_cast<size_t>(ranges[b].start + ranges[b].count)};
+        JobFence fence;
+        ScheduleParallelJob(fence, &PhysicsContacts2D::ReportRangeJob, work, static_cast<UInt32>(batchCount));
+        WaitForFence(fence);
+    }
+    else
+        ReportRange(batches[0], 0, m_Pairs.size(), collider, dispatch);
+
+    // Compactions, then removals from the highest index down (a swap-removal then only moves a pair
+    // that stays), in job order; the pass visited every pair once, in order, whatever the split.
+    for (int b = 0; b < batchCount; ++b)
+        for (UInt32 index : batches[b].compactions)
+            CompactEntries(*m_Pairs[index]);
+    for (int b = batchCount - 1; b >= 0; --b)
+        for (size_t r = batches[b].removals.size(); r-- > 0;)
+            RemovePairAt(batches[b].removals[r]);
+    if (dispatch)
+        Dispatch(batches, batchCount);
+}
+
+void PhysicsContacts2D::Dispatch(ReportBatch* batches, int batchCount)
 {
     DisallowImmediateDestructionScope noDestruction;
     m_IsDispatching = true;
-    // Trigger records name live pairs, which a callback may change: the records carry their own copies.
-    for (size_t r = 0; r < m_TriggerRecords.size(); ++r)
+    for (int b = 0; b < batchCount; ++b)
     {
-        const Record record = m_TriggerRecords[r];
-        MessageData otherB(Collider2D::GetTypeStatic(), reinterpret_cast<intptr_t>(record.colliderB));
-        PhysicsContacts2D_Send(record.colliderA, *record.message, otherB);
-        PhysicsContacts2D_Send(record.rigidbodyA, *record.message, otherB);
-        MessageData otherA(Collider2D::GetTypeStatic(), reinterpret_cast<intptr_t>(record.colliderA));
-        PhysicsContacts2D_Send(record.colliderB, *record.message, otherA);
-        PhysicsContacts2D_Send(record.rigidbodyB, *record.message, otherA);
+        const ReportBatch& batch = batches[b];
+        // Trigger records name live pairs, which a callback may change: the records carry their own copies.
+        for (const Record& record : batch.triggers)
+        {
+            MessageData otherB(Collider2D::GetTypeStatic(), reinterpret_cast<intptr_t>(record.colliderB));
+            PhysicsContacts2D_Send(record.colliderA, *record.message, otherB);
+            PhysicsContacts2D_Send(record.rigidbodyA, *record.message, otherB);
+            MessageData otherA(Collider2D::GetTypeStatic(), reinterpret_cast<intptr_t>(record.colliderA));
+            PhysicsContacts2D_Send(record.colliderB, *record.message, otherA);
+            PhysicsContacts2D_Send(record.rigidbodyB, *record.message, otherA);
+        }
+        for (const Record& record : batch.collisions)
+        {
+            ContactPair2D* snapshot =
+                reinterpret_cast<ContactPair2D*>(const_cast<UInt64*>(batch.snapshots.data()) + record.snapshot);
+            MessageData data(record.message->GetParameterType(), reinterpret_cast<intptr_t>(snapshot));
+            snapshot->m_PerspectiveCollider = record.colliderA;
+            PhysicsContacts2D_Send(record.colliderA, *record.message, data);
+            PhysicsContacts2D_Send(record.rigidbodyA, *record.message, data);
+            snapshot->m_PerspectiveCollider = record.colliderB;
+            PhysicsContacts2D_Send(record.colliderB, *record.message, data);
+            PhysicsContacts2D_Send(record.rigidbodyB, *record.message, data);
+        }
     }
-    for (size_t r = 0; r < m_CollisionRecords.size(); ++r)
-    {
-        const Record record = m_CollisionRecords[r];
-        MessageData data(record.message->GetParameterType(), reinterpret_cast<intptr_t>(record.pair));
-        record.pair->m_PerspectiveCollider = record.colliderA;
-        PhysicsContacts2D_Send(record.colliderA, *record.message, data);
-        PhysicsContacts2D_Send(record.rigidbodyA, *record.message, data);
-        record.pair->m_PerspectiveCollider = record.colliderB;
-        PhysicsContacts2D_Send(record.colliderB, *record.message, data);
-        PhysicsContacts2D_Send(record.rigidbodyB, *record.message, data);
-    }
-    for (const Record& record : m_CollisionRecords)
-        ReturnRecord(record.pair);
-    m_TriggerRecords.clear();
-    m_CollisionRecords.clear();
     m_IsDispatching = false;
 }
 

@@ -26,42 +26,46 @@ inline constexpr int kContactEntryNone = -1;      // sensor contact, or not link
 inline constexpr int kContactEntryUntracked = -2; // the pair was full
 
 // One tracked solver contact of a collision pair, in world space: the normal points from collider B
-// towards collider A; a relative velocity is B's body velocity at the point minus A's.
+// towards collider A; a relative velocity is B's body velocity at the point minus A's. What the solver
+// callbacks write on every call comes first, in the entry's first 64 bytes.
 struct ContactPairEntry2D
 {
-    UInt8 m_Enabled;
-    physics2d::b2Contact* m_Contact; // null once ended while the pair still has to report
-    physics2d::b2Fixture* m_FixtureA;
-    physics2d::b2Fixture* m_FixtureB;
-    int m_ChildIndexA;
-    int m_ChildIndexB;
     UInt32 m_StepStamp;
     int m_PointCount;
     Vector2f m_Normal;
-    Vector2f m_Points[2];
-    Vector2f m_RelativeVelocities[2];
-    float m_Separations[2];
     float m_NormalImpulses[2];
     float m_TangentImpulses[2];
+    Vector2f m_Points[2];
+    float m_Separations[2];
+    int m_ChildIndexA;
+    int m_ChildIndexB;
+    Vector2f m_RelativeVelocities[2];
+    physics2d::b2Fixture* m_FixtureA;
+    physics2d::b2Fixture* m_FixtureB;
+    physics2d::b2Contact* m_Contact; // null once ended while the pair still has to report
+    UInt8 m_Enabled;
 };
 
+// The bookkeeping (64 bytes) comes before the entries: a pair's state and its first entry share the
+// pair of cache lines a record starts with, and a snapshot copies the bookkeeping and the used
+// entries as one block.
 struct ContactPair2D
 {
     static constexpr int kMaxEntries = 32;
-    ContactPairEntry2D m_Entries[kMaxEntries];
     int m_EntryCount;
     int m_State; // ContactPairState2D
     int m_ContactCount;
+    bool m_ContactsEnabled;
+    bool m_IsTriggerPair;
+    bool m_RebuildPending;
+    bool m_Swapped; // A is the solver contact's fixture B
     Collider2D* m_ColliderA; // the lower instance ID
     Collider2D* m_ColliderB;
     Rigidbody2D* m_RigidbodyA;
     Rigidbody2D* m_RigidbodyB;
     Collider2D* m_PerspectiveCollider; // the receiving side while a collision message is sent
     UInt64 m_Key;
-    bool m_ContactsEnabled;
-    bool m_IsTriggerPair;
-    bool m_RebuildPending;
-    bool m_Swapped; // A is the solver contact's fixture B
+    ContactPairEntry2D m_Entries[kMaxEntries];
 };
 
 // A collision message's view of a pair, from the receiver's side: "collider" and "rigidbody" name the
@@ -131,26 +135,59 @@ private:
     struct Record
     {
         const EngineMessage* message;
-        ContactPair2D* pair;     // the live pair (trigger) or a snapshot (collision)
+        size_t snapshot;         // collision: the snapshot's first word in its batch
         Collider2D* colliderA;
         Collider2D* colliderB;
         Rigidbody2D* rigidbodyA; // null when absent or on the collider's own game object
         Rigidbody2D* rigidbodyB;
     };
+    // What one pass over a range of pairs leaves for the calling thread: its messages in order, the
+    // snapshots they hand out and the pairs to compact and to remove (ascending indices).
+    struct ReportBatch
+    {
+        ReportBatch() : ReportBatch(kMemPhysics2D) {}
+        explicit ReportBatch(MemLabelId label)
+            : triggers(label), collisions(label), snapshots(label), compactions(label), removals(label)
+        {
+        }
+        void Clear()
+        {
+            triggers.clear();
+            collisions.clear();
+            snapshots.clear();
+            compactions.clear();
+            removals.clear();
+        }
+        dynamic_array<Record> triggers;
+        dynamic_array<Record> collisions;
+        dynamic_array<UInt64> snapshots;
+        dynamic_array<UInt32> compactions;
+        dynamic_array<UInt32> removals;
+    };
+    struct ReportJob
+    {
+        PhysicsContacts2D* contacts;
+        ReportBatch* batch;
+        size_t begin;
+        size_t end;
+    };
+    static constexpr int kMaxReportBatches = 16;
+    static constexpr UInt64 kReportPairsPerJob = 100;
 
     ContactPair2D* TakeRecord();
     void ReturnRecord(ContactPair2D* record);
     void LinkEntry(ContactPair2D& pair, physics2d::b2Contact* contact);
     void CompactEntries(ContactPair2D& pair);
     void RemovePairAt(size_t index);
-    void AppendRecord(const EngineMessage& message, ContactPair2D& pair, int snapshotState);
-    void Dispatch();
+    void AppendRecord(ReportBatch& batch, const EngineMessage& message, ContactPair2D& pair, int snapshotState);
+    void ReportRange(ReportBatch& batch, size_t begin, size_t end, const Collider2D* collider, bool sendCallbacks);
+    static void ReportRangeJob(void* data, unsigned index);
+    void Dispatch(ReportBatch* batches, int batchCount);
 
     core::hash_map<UInt64, int> m_PairIndex;
     dynamic_array<ContactPair2D*> m_Pairs;
     dynamic_array<ContactPair2D*> m_PairPool;
-    dynamic_array<Record> m_TriggerRecords;
-    dynamic_array<Record> m_CollisionRecords;
+    ReportBatch m_Batches[kMaxReportBatches];
     UInt32 m_StepCount = 0;
     bool m_IsDispatching = false;
 };

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Modules/Physics2D/BoxCollider2D.h"
 #include "Modules/Physics2D/CircleCollider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 
 typedef Physics2DSceneTest Physics2DTransformSyncTest;
@@ -223,4 +227,96 @@ TEST_F(Physics2DTransformSyncTest, ReadsSyncMovedTransformsOnlyWhenTheSettingsAs
     EXPECT_EQ(rb.GetPosition().x, 0.0f);
     installed.settings->SetAutoSyncTransforms(true);
     EXPECT_EQ(rb.GetPosition().x, 3.0f);
+}
+
+// The write-back keeps what the body does not own (depth, tilt about X and Y) as the Transform has
+// it at that step, also after an ancestor without a body moved or tilted the Transform in between.
+TEST_F(Physics2DTransformSyncTest, WriteBackKeepsTheTiltAndDepthAnAncestorGaveSinceTheLastStep)
+{
+    GameObject& holder = MakeObject("holder", Vector3f(0, 0, 2));
+    GameObject& go = MakeObject("spinning", Vector3f(1, 0, 2), &holder);
+    Rigidbody2D& rb = Add<Rigidbody2D>(go);
+    Add<CircleCollider2D>(go);
+    rb.SetGravityScale(0.0f);
+    rb.SetVelocity(Vector2f(1.0f, 0.0f));
+    rb.SetAngularVelocity(90.0f);
+    struct Case
+    {
+        float tiltX; // radians about the world X axis given to the holder
+        float depth; // the holder's z
+    };
+    const Case cases[] = {{0.0f, 2.0f}, {0.5f, 2.0f}, {0.5f, -4.0f}, {-1.0f, 6.0f}, {0.0f, 1.0f}};
+    for (const Case& c : cases)
+    {
+        holder.GetTransformPtr()->SetPositionAndRotation(Vector3f(0, 0, c.depth),
+                                                         AxisAngleToQuaternion(Vector3f(1, 0, 0), c.tiltX));
+        const Transform& t = *go.GetTransformPtr();
+        const float depthBefore = t.GetPosition().z;
+        Quaternionf before = t.GetRotation();
+        if (before.w < 0.0f)
+            before = -before;
+        ASSERT_TRUE(Step());
+        EXPECT_NEAR(t.GetPosition().x, rb.GetBody()->GetPosition().x, 1e-4f);
+        EXPECT_NEAR(t.GetPosition().y, rb.GetBody()->GetPosition().y, 1e-4f);
+        EXPECT_NEAR(t.GetPosition().z, depthBefore, 1e-4f) << c.tiltX << " " << c.depth;
+        // The rotation the holder left is turned about world Z until its angle about Z is the body's.
+        const float turn = rb.GetBody()->GetAngle() - 2.0f * std::atan2(before.z, before.w);
+        const Quaternionf expected = AxisAngleToQuaternion(Vector3f(0, 0, 1), turn) * before;
+        EXPECT_NEAR(std::fabs(Dot(t.GetRotation(), expected)), 1.0f, 1e-5f) << c.tiltX << " " << c.depth;
+    }
+}
+
+// Interpolation and the previous-pose copy split into jobs on worker threads give every Transform the
+// pose the single pass gives it, bit for bit, for interpolated and extrapolated bodies alike.
+TEST_F(Physics2DTransformSyncTest, InterpolationJobsGiveThePosesTheSinglePassGives)
+{
+    Physics2DTests_InstalledSettings installed;
+    installed.settings->GetJobOptionsForEdit().m_InterpolationPosesPerJob = 7;
+    auto run = [this]() {
+        m_Manager.RecreateEmptyWorlds();
+        std::vector<GameObject*> objects;
+        for (int i = 0; i < 120; ++i)
+        {
+            GameObject& go = MakeObject("moving", Vector3f(3.0f * (i % 12), 3.0f * (i / 12), 0.5f));
+            Rigidbody2D& rb = Add<Rigidbody2D>(go);
+            Add<CircleCollider2D>(go);
+            rb.SetInterpolation(i % 3 == 0 ? RigidbodyInterpolation2D::Extrapolate
+                                           : (i % 3 == 1 ? RigidbodyInterpolation2D::Interpolate
+                                                         : RigidbodyInterpolation2D::None));
+            rb.SetVelocity(Vector2f(0.1f * (i % 7), -0.2f * (i % 5)));
+            rb.SetAngularVelocity(30.0f * (i % 4));
+            objects.push_back(&go);
+        }
+        std::vector<std::string> poses;
+        for (int step = 0; step < 4; ++step)
+        {
+            EXPECT_TRUE(Step());
+            for (double part : {0.25, 0.5, 0.75})
+            {
+                m_Manager.InterpolatePoses(m_Time + part * 0.02);
+                for (GameObject* go : objects)
+                {
+                    const Vector3f p = go->GetTransformPtr()->GetPosition();
+                    const Quaternionf q = go->GetTransformPtr()->GetRotation();
+                    char buffer[128];
+                    std::snprintf(buffer, sizeof(buffer), "%a %a %a %a %a", p.x, p.y, p.z, q.z, q.w);
+                    poses.push_back(buffer);
+                }
+            }
+        }
+        for (GameObject* go : objects)
+            DestroyObjectImmediate(go);
+        return poses;
+    };
+    const std::vector<std::string> single = run();
+    CreateJobQueue(3);
+    const std::vector<std::string> jobbed = run();
+    DestroyJobQueue();
+    ASSERT_EQ(single.size(), 120u * 12u);
+    // From the second step on (the first builds the list) the poses move between frames, the
+    // extrapolated first body's among them.
+    const size_t lastStep = 120u * 3u * 3u;
+    EXPECT_NE(single[lastStep], single[lastStep + 120u]);
+    EXPECT_NE(single[lastStep + 1u], single[lastStep + 121u]);
+    EXPECT_EQ(jobbed, single);
 }

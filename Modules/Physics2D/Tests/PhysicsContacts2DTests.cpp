@@ -2,6 +2,8 @@
 // whom, and what a collision message looks like from each side.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,8 @@
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
+#include "Runtime/Core/Jobs/JobQueue.h"
+#include "Runtime/Core/Jobs/JobRanges.h"
 
 namespace
 {
@@ -514,4 +518,89 @@ TEST_F(PhysicsContacts2DTest, APairTracksAtMostThirtyTwoContactsAndStillEndsClea
     ASSERT_TRUE(Step());
     EXPECT_EQ(ContactsTests_Take(), ContactsTests_Both(edge, box, "OnCollisionExit2D"));
     EXPECT_EQ(Contacts().GetPairCount(), 0u);
+}
+
+namespace
+{
+// A received message without instance IDs (they differ between two builds of one scene), the floats
+// exact.
+std::string ContactsTests_Describe(const ContactsTests_Received& r)
+{
+    std::string out = r.receiver + ":" + r.message;
+    char buffer[160];
+    std::snprintf(buffer, sizeof(buffer), " enabled=%d count=%d rv=%a,%a", r.collision.enabled,
+                  r.collision.contactCount, r.collision.relativeVelocity.x, r.collision.relativeVelocity.y);
+    out += buffer;
+    for (const ContactPoint2DData& p : r.points)
+    {
+        std::snprintf(buffer, sizeof(buffer), " [%a,%a n%a,%a v%a,%a s%a i%a,%a]", p.point.x, p.point.y, p.normal.x,
+                      p.normal.y, p.relativeVelocity.x, p.relativeVelocity.y, p.separation, p.normalImpulse,
+                      p.tangentImpulse);
+        out += buffer;
+    }
+    return out;
+}
+
+struct ContactsTests_Run
+{
+    std::vector<std::string> collisions; // in the order sent
+    std::vector<std::string> triggers;   // sorted: jobs send their own triggers before their collisions
+    std::vector<std::string> poses;
+    size_t largestPairCount = 0;
+};
+} // namespace
+
+// The report split into jobs sends what the single pass sends: every collision message in the same
+// order with the same contents, the same trigger messages, and the simulation ends in the same state.
+TEST_F(PhysicsContacts2DTest, ReportsSplitIntoJobsSendWhatOnePassSends)
+{
+    ContactsTests_Settings installed(m_Manager);
+    m_Manager.RecreateEmptyWorlds();
+    // A packed grid of overlapping circles pushing apart: pairs begin, continue and end over the steps.
+    auto run = [this](bool jobs) {
+        GetPhysics2DSettingsPtr()->GetJobOptionsForEdit().useMultithreading = jobs;
+        std::vector<GameObject*> objects;
+        for (int i = 0; i < 600; ++i)
+        {
+            const std::string name = "g" + std::to_string(i);
+            GameObject& go = MakeObject(name.c_str(), Vector3f(0.9f * (i % 30) + 0.01f * (i % 7), 0.9f * (i / 30), 0));
+            Add<Rigidbody2D>(go);
+            Add<CircleCollider2D>(go).SetIsTrigger(i % 11 == 0);
+            objects.push_back(&go);
+        }
+        ContactsTests_Log().clear();
+        ContactsTests_Run result;
+        for (int step = 0; step < 12; ++step)
+        {
+            EXPECT_TRUE(Step());
+            result.largestPairCount = std::max(result.largestPairCount, Contacts().GetPairCount());
+        }
+        for (const ContactsTests_Received& r : ContactsTests_Log())
+            (r.message.find("Trigger") != std::string::npos ? result.triggers : result.collisions)
+                .push_back(ContactsTests_Describe(r));
+        std::sort(result.triggers.begin(), result.triggers.end());
+        for (GameObject* go : objects)
+        {
+            const Vector3f p = go->GetTransformPtr()->GetPosition();
+            char buffer[64];
+            std::snprintf(buffer, sizeof(buffer), "%a,%a", p.x, p.y);
+            result.poses.push_back(buffer);
+            DestroyObjectImmediate(go);
+        }
+        ContactsTests_Log().clear();
+        m_Manager.RecreateEmptyWorlds(); // the next run starts from a fresh world, as this one did
+        return result;
+    };
+    const ContactsTests_Run inline_ = run(false);
+    CreateJobQueue(3);
+    const ContactsTests_Run jobbed = run(true);
+    const int jobCount = CalculateJobCount(jobbed.largestPairCount, 100);
+    DestroyJobQueue();
+
+    ASSERT_GT(jobCount, 2); // the report really was split
+    ASSERT_GT(inline_.collisions.size(), 1000u);
+    ASSERT_FALSE(inline_.triggers.empty());
+    EXPECT_EQ(jobbed.collisions, inline_.collisions);
+    EXPECT_EQ(jobbed.triggers, inline_.triggers);
+    EXPECT_EQ(jobbed.poses, inline_.poses);
 }

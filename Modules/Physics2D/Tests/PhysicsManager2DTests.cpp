@@ -4,14 +4,17 @@
 
 #include <limits>
 
+#include "Modules/Physics2D/CircleCollider2D.h"
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/PhysicsManager2D.h"
+#include "Modules/Physics2D/Tests/Physics2DTestScene.h"
 #include "Modules/Physics2D/solver/b2Body.h"
 #include "Modules/Physics2D/solver/b2Fixture.h"
 #include "Modules/Physics2D/solver/b2Shape.h"
 #include "Modules/Physics2D/solver/b2WorldCallbacks.h"
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Resources/SceneRecord.h"
 
 namespace
 {
@@ -204,4 +207,67 @@ TEST(PhysicsManager2D, InterpolationFactor)
         EXPECT_EQ(ComputePhysics2DInterpolationFactor(c.now, c.last, c.step, factor), c.interpolates) << c.now;
         EXPECT_NEAR(factor, c.factor, 1e-5f) << c.now << " " << c.step;
     }
+}
+
+// A runtime scene loaded with local 2D physics gets a physics scene of its own: its game objects (and
+// their children) simulate there, apart from the default scene, until the scene goes with its world.
+TEST_F(Physics2DSceneTest, ObjectsOfASceneWithLocalPhysicsSimulateInItsOwnPhysicsScene)
+{
+    SceneRecord* local = SceneRecord::Create(kMemDefault, "Assets/Local.scene", "", 1);
+    local->CreatePhysicsScenes(kScenePhysics2D);
+    const int handle = local->GetPhysicsScene2D();
+    ASSERT_GE(handle, 0);
+    ASSERT_NE(handle, m_Manager.GetDefaultPhysicsScene());
+    PhysicsScene2DInstance* localScene = m_Manager.GetPhysicsScene(handle);
+    ASSERT_NE(localScene, nullptr);
+    m_Manager.SetGravity(Vector2f(0.0f, -10.0f)); // no settings are loaded: the fixture's gravity
+    SceneRecord* plain = SceneRecord::Create(kMemDefault, "Assets/Plain.scene", "", 2);
+    plain->CreatePhysicsScenes(kScenePhysicsNone);
+
+    GameObject& inLocal = MakeObject("inLocal", Vector3f(0, 5, 0));
+    SceneRecord::AddRootTransform(local, *inLocal.GetTransformPtr());
+    GameObject& child = MakeObject("child", Vector3f(3, 5, 0), &inLocal);
+    GameObject& inPlain = MakeObject("inPlain", Vector3f(0, 5, 0));
+    SceneRecord::AddRootTransform(plain, *inPlain.GetTransformPtr());
+    GameObject& loose = MakeObject("loose", Vector3f(0, 5, 0));
+    struct Case
+    {
+        GameObject* object;
+        int scene;
+    };
+    const Case cases[] = {{&inLocal, handle},
+                          {&child, handle},
+                          {&inPlain, m_Manager.GetDefaultPhysicsScene()},
+                          {&loose, m_Manager.GetDefaultPhysicsScene()}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(m_Manager.GetPhysicsSceneOfGameObject(c.object), c.scene) << c.object->GetName();
+        Add<Rigidbody2D>(*c.object);
+        Add<CircleCollider2D>(*c.object);
+        Rigidbody2D& rb = *c.object->QueryComponent<Rigidbody2D>();
+        ASSERT_NE(rb.GetBody(), nullptr);
+        EXPECT_EQ(rb.GetPhysicsScene(), m_Manager.GetPhysicsScene(c.scene)) << c.object->GetName();
+    }
+
+    // Stepping the local scene moves only its bodies; the default scene's fixed step only the others.
+    ASSERT_TRUE(m_Manager.Simulate(*localScene, 0.1f, 0.1));
+    EXPECT_LT(inLocal.GetTransformPtr()->GetPosition().y, 5.0f);
+    EXPECT_LT(child.GetTransformPtr()->GetPosition().y, 5.0f);
+    EXPECT_EQ(inPlain.GetTransformPtr()->GetPosition().y, 5.0f);
+    EXPECT_EQ(loose.GetTransformPtr()->GetPosition().y, 5.0f);
+    const float localY = inLocal.GetTransformPtr()->GetPosition().y;
+    ASSERT_TRUE(Step());
+    EXPECT_EQ(inLocal.GetTransformPtr()->GetPosition().y, localY);
+    EXPECT_LT(inPlain.GetTransformPtr()->GetPosition().y, 5.0f);
+    EXPECT_LT(loose.GetTransformPtr()->GetPosition().y, 5.0f);
+
+    // The scene's physics scene goes with it; its bodies forget the world, the default scene stays.
+    SceneRecord::RemoveRootTransform(*inLocal.GetTransformPtr());
+    SceneRecord::RemoveRootTransform(*inPlain.GetTransformPtr());
+    local->Release();
+    plain->Release();
+    EXPECT_EQ(m_Manager.GetPhysicsScene(handle), nullptr);
+    EXPECT_EQ(inLocal.QueryComponent<Rigidbody2D>()->GetBody(), nullptr);
+    EXPECT_NE(inPlain.QueryComponent<Rigidbody2D>()->GetBody(), nullptr);
+    EXPECT_TRUE(Step());
 }
