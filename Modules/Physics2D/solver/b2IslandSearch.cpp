@@ -1,6 +1,7 @@
-// The island search as range jobs: links over the contacts (joints on the stepping thread
-// meanwhile), roots and seeds over the bodies, counts over the contacts, then one pass in body
-// order. A link always hangs the root with the larger body index under the smaller one with a
+// The island search as two range passes: links over the contacts (joints on the stepping thread
+// meanwhile), each member counted at its non-static body; then roots, seeds and the counts summed
+// at the roots over the bodies; then one pass in body order. The passes clear the island flags of
+// what they visit, so the step needs no pass of its own for that. A link always hangs the root with the larger body index under the smaller one with a
 // compare-and-swap, so each island's root is its smallest index whatever the jobs' timing, and
 // finds halve their paths as they go (any ancestor written is still an ancestor).
 #include "Modules/Physics2D/solver/Internal/b2IslandSearch.h"
@@ -108,13 +109,13 @@ private:
 b2IslandSearch::b2IslandSearch(b2World* world)
     : m_world(world), m_bodyCapacity((int)world->m_nonStaticBodies.size()), m_islandCount(0)
 {
-    const int arrays = 8;
+    const int arrays = 11;
     m_memory = m_bodyCapacity > 0
                    ? (int*)b2Alloc((size_t)m_bodyCapacity * arrays * sizeof(int), kMemTempJobAlloc)
                    : nullptr;
     int* next = m_memory;
-    for (int** array : {&m_parents, &m_seedOf, &m_bodyCounts, &m_contactCounts, &m_jointCounts,
-                        &m_staticLinks, &m_seeds, &m_roots})
+    for (int** array : {&m_parents, &m_seedOf, &m_bodyCounts, &m_contactCounts, &m_jointCounts, &m_staticLinks,
+                        &m_ownContacts, &m_ownJoints, &m_ownStaticLinks, &m_seeds, &m_roots})
     {
         *array = next;
         next += m_bodyCapacity;
@@ -132,11 +133,18 @@ void b2IslandSearch::LinkContacts(b2IslandSearch* search, int begin, int end)
     b2ContactManager& manager = search->m_world->m_parts->contactManager;
     for (int i = begin; i < end; ++i)
     {
-        const b2Contact* c = IslandSearch_Contact(manager, i);
-        if (c->m_bodyA->m_type == b2_staticBody || c->m_bodyB->m_type == b2_staticBody ||
-            !b2ContactLinksIsland(c))
+        b2Contact* c = IslandSearch_Contact(manager, i);
+        c->m_flags &= ~(unsigned int)b2Contact::e_islandFlag;
+        if (!b2ContactLinksIsland(c))
             continue;
-        IslandSearch_Link(search->m_parents, c->m_bodyA->m_arrayIndex, c->m_bodyB->m_arrayIndex);
+        bool staticA = c->m_bodyA->m_type == b2_staticBody;
+        bool staticB = c->m_bodyB->m_type == b2_staticBody;
+        int owner = (staticA ? c->m_bodyB : c->m_bodyA)->m_arrayIndex;
+        IslandSearch_Add(search->m_ownContacts + owner, 1);
+        if (staticA || staticB)
+            IslandSearch_Add(search->m_ownStaticLinks + owner, 1);
+        else
+            IslandSearch_Link(search->m_parents, c->m_bodyA->m_arrayIndex, c->m_bodyB->m_arrayIndex);
     }
 }
 
@@ -144,8 +152,16 @@ void b2IslandSearch::LinkJoints()
 {
     for (b2Joint* j = m_world->m_jointList; j; j = j->m_next)
     {
-        if (IslandSearch_JointJoins(j) && j->m_bodyA->m_type != b2_staticBody &&
-            j->m_bodyB->m_type != b2_staticBody)
+        j->m_islandFlag = false;
+        if (!IslandSearch_JointJoins(j))
+            continue;
+        bool staticA = j->m_bodyA->m_type == b2_staticBody;
+        bool staticB = j->m_bodyB->m_type == b2_staticBody;
+        int owner = (staticA ? j->m_bodyB : j->m_bodyA)->m_arrayIndex;
+        IslandSearch_Add(m_ownJoints + owner, 1);
+        if (staticA || staticB)
+            IslandSearch_Add(m_ownStaticLinks + owner, 1);
+        else
             IslandSearch_Link(m_parents, j->m_bodyA->m_arrayIndex, j->m_bodyB->m_arrayIndex);
     }
 }
@@ -153,51 +169,34 @@ void b2IslandSearch::LinkJoints()
 void b2IslandSearch::FindRoots(b2IslandSearch* search, int begin, int end)
 {
     const unsigned short seedMask = b2Body::e_awakeFlag | b2Body::e_activeFlag;
-    b2Body* const* bodies = search->m_world->m_nonStaticBodies.data();
+    const unsigned short cleared = b2Body::e_islandFlag | b2Body::e_startAsleepFlag;
+    const int nb = search->m_bodyCapacity;
+    b2World* world = search->m_world;
     for (int i = begin; i < end; ++i)
     {
+        if (i >= nb)
+        {
+            world->m_staticBodies[i - nb]->m_flags &= (unsigned short)~cleared;
+            continue;
+        }
+        b2Body* body = world->m_nonStaticBodies[i];
+        body->m_flags &= (unsigned short)~cleared;
         int root = IslandSearch_Find(search->m_parents, i);
         std::atomic_ref<int>(search->m_parents[i]).store(root, std::memory_order_relaxed);
         IslandSearch_Add(search->m_bodyCounts + root, 1);
-        if ((bodies[i]->m_flags & seedMask) != seedMask)
+        if (search->m_ownContacts[i] != 0)
+            IslandSearch_Add(search->m_contactCounts + root, search->m_ownContacts[i]);
+        if (search->m_ownJoints[i] != 0)
+            IslandSearch_Add(search->m_jointCounts + root, search->m_ownJoints[i]);
+        if (search->m_ownStaticLinks[i] != 0)
+            IslandSearch_Add(search->m_staticLinks + root, search->m_ownStaticLinks[i]);
+        if ((body->m_flags & seedMask) != seedMask)
             continue;
         std::atomic_ref<int> seed(search->m_seedOf[root]);
         int current = seed.load(std::memory_order_relaxed);
         while (i < current && !seed.compare_exchange_weak(current, i, std::memory_order_relaxed))
         {
         }
-    }
-}
-
-void b2IslandSearch::CountContacts(b2IslandSearch* search, int begin, int end)
-{
-    b2ContactManager& manager = search->m_world->m_parts->contactManager;
-    for (int i = begin; i < end; ++i)
-    {
-        const b2Contact* c = IslandSearch_Contact(manager, i);
-        if (!b2ContactLinksIsland(c))
-            continue;
-        bool staticA = c->m_bodyA->m_type == b2_staticBody;
-        bool staticB = c->m_bodyB->m_type == b2_staticBody;
-        int root = search->m_parents[(staticA ? c->m_bodyB : c->m_bodyA)->m_arrayIndex];
-        IslandSearch_Add(search->m_contactCounts + root, 1);
-        if (staticA || staticB)
-            IslandSearch_Add(search->m_staticLinks + root, 1);
-    }
-}
-
-void b2IslandSearch::CountJoints()
-{
-    for (b2Joint* j = m_world->m_jointList; j; j = j->m_next)
-    {
-        if (!IslandSearch_JointJoins(j))
-            continue;
-        bool staticA = j->m_bodyA->m_type == b2_staticBody;
-        bool staticB = j->m_bodyB->m_type == b2_staticBody;
-        int root = m_parents[(staticA ? j->m_bodyB : j->m_bodyA)->m_arrayIndex];
-        IslandSearch_Add(m_jointCounts + root, 1);
-        if (staticA || staticB)
-            IslandSearch_Add(m_staticLinks + root, 1);
     }
 }
 
@@ -210,6 +209,7 @@ void b2IslandSearch::Run()
         m_parents[i] = i;
         m_seedOf[i] = INT_MAX;
         m_bodyCounts[i] = m_contactCounts[i] = m_jointCounts[i] = m_staticLinks[i] = 0;
+        m_ownContacts[i] = m_ownJoints[i] = m_ownStaticLinks[i] = 0;
     }
     b2ContactManager& manager = m_world->m_parts->contactManager;
     const int contactCount = (int)(manager.m_contacts.size() + manager.m_continuousContacts.size());
@@ -221,15 +221,10 @@ void b2IslandSearch::Run()
         links.Wait();
     }
     {
-        IslandSearch_Pass roots(m_world, options.m_ClearFlagsPerJob, nb, &FindRoots, this);
+        IslandSearch_Pass roots(m_world, options.m_ClearFlagsPerJob, nb + (int)m_world->m_staticBodies.size(),
+                                &FindRoots, this);
         roots.Execute();
         roots.Wait();
-    }
-    {
-        IslandSearch_Pass counts(m_world, options.m_CollideContactsPerJob, contactCount, &CountContacts, this);
-        counts.Execute();
-        CountJoints();
-        counts.Wait();
     }
     for (int i = 0; i < nb; ++i)
     {

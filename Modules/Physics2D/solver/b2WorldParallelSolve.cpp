@@ -619,7 +619,6 @@ int ParallelSolve_TableCapacity(int staticLinks)
 
 void b2World::SolveParallel(const b2TimeStep& step)
 {
-    ClearIslandFlagsParallel();
     b2IslandSearch search(this);
     search.Run();
     const int islandCount = search.GetIslandCount();

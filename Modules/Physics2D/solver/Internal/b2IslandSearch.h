@@ -18,7 +18,8 @@ public:
     b2IslandSearch(const b2IslandSearch&) = delete;
     b2IslandSearch& operator=(const b2IslandSearch&) = delete;
 
-    // Runs the search over the world as it stands (island flags cleared, no other change under way).
+    // Runs the search over the world as it stands (no other change under way) and clears the island
+    // and start-asleep flags of every body, contact and joint, as the walks expect them.
     void Run();
 
     int GetIslandCount() const { return m_islandCount; }
@@ -35,9 +36,7 @@ public:
 private:
     static void LinkContacts(b2IslandSearch* search, int begin, int end);
     static void FindRoots(b2IslandSearch* search, int begin, int end);
-    static void CountContacts(b2IslandSearch* search, int begin, int end);
     void LinkJoints();
-    void CountJoints();
 
     b2World* m_world;
     int m_bodyCapacity;
@@ -50,6 +49,11 @@ private:
     int* m_contactCounts;
     int* m_jointCounts;
     int* m_staticLinks;
+    // Per non-static body: the contacts, joints and static links it brings (the island's own count
+    // of a member reached from a static body goes to its non-static side).
+    int* m_ownContacts;
+    int* m_ownJoints;
+    int* m_ownStaticLinks;
     // Per island, in seed order.
     int* m_seeds;
     int* m_roots;

@@ -533,9 +533,8 @@ TEST_F(ParallelStep, IslandSearchListsTheFloodFillsIslands)
                 world.GetNonStaticBodies()[seed % world.GetNonStaticBodies().size()]->SetAwake(true);
             if (step % 15 != 0)
                 continue;
-            world.ClearIslandFlagsParallel();
             b2IslandSearch search(&world);
-            search.Run();
+            search.Run(); // clears the island flags the last step left for the flood fill below
             std::vector<ParallelTests_FloodIsland> expected = ParallelTests_FloodAll(world);
             ASSERT_EQ(search.GetIslandCount(), (int)expected.size()) << "step " << step;
             for (int k = 0; k < search.GetIslandCount(); ++k)
