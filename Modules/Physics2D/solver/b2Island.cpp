@@ -1,6 +1,8 @@
 // Island solve (discrete step and time-of-impact sub-step) and its post-solve reports.
 #include "Modules/Physics2D/solver/Internal/b2Island.h"
 
+#include <atomic>
+
 #include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
 #include "Modules/Physics2D/solver/Internal/b2StackAllocator.h"
 #include "Modules/Physics2D/solver/b2Body.h"
@@ -195,47 +197,45 @@ void b2Island::PrepareIndices()
         m_bodies[i]->m_islandIndex = -1;
 }
 
-void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep)
+bool b2SolveIslandArrays(const b2TimeStep& step, const b2Vec2& gravity, const b2IslandArrays& a)
 {
     float h = step.dt;
-    b2IntegrateVelocities(m_bodies, 0, m_bodyCount, m_positions, m_velocities, h, gravity);
+    b2IntegrateVelocities(a.bodies, a.bodyBegin, a.bodyEnd, a.positions, a.velocities, h, gravity);
 
     b2SolverData solverData;
     solverData.step = step;
-    solverData.positions = m_positions;
-    solverData.velocities = m_velocities;
+    solverData.positions = a.positions;
+    solverData.velocities = a.velocities;
 
-    b2ContactSolverDef contactSolverDef;
-    contactSolverDef.step = step;
-    contactSolverDef.contacts = m_contacts;
-    contactSolverDef.count = m_contactCount;
-    contactSolverDef.positions = m_positions;
-    contactSolverDef.velocities = m_velocities;
-    contactSolverDef.allocator = m_allocator;
-    b2ContactSolver contactSolver(&contactSolverDef);
-    contactSolver.InitializeVelocityConstraints();
+    for (int i = 0; i < a.contactCount; ++i)
+        b2InitializeContactConstraint(step, a.contacts[i], i, a.positionConstraints + i,
+                                      a.velocityConstraints + i);
+    for (int i = 0; i < a.contactCount; ++i)
+        b2InitializeVelocityConstraint(a.velocityConstraints + i, a.positionConstraints + i, a.contacts[i],
+                                       a.positions, a.velocities);
     if (step.warmStarting)
-        contactSolver.WarmStart();
-    for (int i = 0; i < m_jointCount; ++i)
-        m_joints[i]->InitVelocityConstraints(solverData);
+        b2WarmStartConstraints(a.velocityConstraints, a.contactCount, a.velocities);
+    for (int i = 0; i < a.jointCount; ++i)
+        a.joints[i]->InitVelocityConstraints(solverData);
 
     for (int i = 0; i < step.velocityIterations; ++i)
     {
-        for (int j = 0; j < m_jointCount; ++j)
-            m_joints[j]->SolveVelocityConstraints(solverData);
-        contactSolver.SolveVelocityConstraints();
+        for (int j = 0; j < a.jointCount; ++j)
+            a.joints[j]->SolveVelocityConstraints(solverData);
+        b2SolveVelocityConstraintsRange(a.velocityConstraints, a.contactCount, a.velocities);
     }
-    contactSolver.StoreImpulses();
-    b2IntegratePositions(m_positions, m_velocities, 0, m_bodyCount, h);
+    for (int i = 0; i < a.contactCount; ++i)
+        b2StoreConstraintImpulses(a.velocityConstraints + i, a.contacts[i]);
+    b2IntegratePositions(a.positions, a.velocities, a.bodyBegin, a.bodyEnd, h);
 
     bool positionSolved = false;
     for (int i = 0; i < step.positionIterations; ++i)
     {
-        bool contactsOkay = contactSolver.SolvePositionConstraints();
+        bool contactsOkay = b2SolvePositionConstraintsRange(a.positionConstraints, a.contactCount, a.positions);
         bool jointsOkay = true;
-        for (int j = 0; j < m_jointCount; ++j)
+        for (int j = 0; j < a.jointCount; ++j)
         {
-            bool jointOkay = m_joints[j]->SolvePositionConstraints(solverData);
+            bool jointOkay = a.joints[j]->SolvePositionConstraints(solverData);
             jointsOkay = jointsOkay && jointOkay;
         }
         if (contactsOkay && jointsOkay)
@@ -245,19 +245,49 @@ void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSl
         }
     }
 
-    b2WriteBackBodies(m_bodies, 0, m_bodyCount, m_positions, m_velocities);
+    b2WriteBackBodies(a.bodies, a.bodyBegin, a.bodyEnd, a.positions, a.velocities);
+    return positionSolved;
+}
 
-    Report(contactSolver.m_velocityConstraints);
+void b2PutBodyToSleep(b2Body* body)
+{
+    std::atomic_ref<unsigned short>(body->m_flags)
+        .fetch_and((unsigned short)~b2Body::e_awakeFlag, std::memory_order_relaxed);
+    body->m_sleepTime = 0.0f;
+    body->m_linearVelocity.SetZero();
+    body->m_angularVelocity = 0.0f;
+    body->m_force.SetZero();
+    body->m_torque = 0.0f;
+}
 
-    if (allowSleep)
+void b2ApplyIslandSleep(b2Body* const* bodies, int begin, int end, float h, bool positionSolved)
+{
+    float minSleepTime = b2UpdateSleepTimers(bodies, begin, end, h);
+    if (end > begin && minSleepTime >= b2_timeToSleep && positionSolved)
     {
-        float minSleepTime = b2UpdateSleepTimers(m_bodies, 0, m_bodyCount, h);
-        if (m_bodyCount > 0 && minSleepTime >= b2_timeToSleep && positionSolved)
+        for (int i = begin; i < end; ++i)
         {
-            for (int i = 0; i < m_bodyCount; ++i)
-                m_bodies[i]->SetAwake(false);
+            if (bodies[i]->m_type != b2_staticBody)
+                b2PutBodyToSleep(bodies[i]);
         }
     }
+}
+
+void b2Island::Solve(const b2TimeStep& step, const b2Vec2& gravity, bool allowSleep)
+{
+    b2ContactPositionConstraint* positionConstraints = (b2ContactPositionConstraint*)m_allocator->Allocate(
+        m_contactCount * (int)sizeof(b2ContactPositionConstraint));
+    b2ContactVelocityConstraint* velocityConstraints = (b2ContactVelocityConstraint*)m_allocator->Allocate(
+        m_contactCount * (int)sizeof(b2ContactVelocityConstraint));
+    b2IslandArrays arrays{m_bodies,   0,          m_bodyCount,         m_positions,
+                          m_velocities, m_contacts, m_contactCount,      m_joints,
+                          m_jointCount, positionConstraints, velocityConstraints};
+    bool positionSolved = b2SolveIslandArrays(step, gravity, arrays);
+    Report(velocityConstraints);
+    if (allowSleep)
+        b2ApplyIslandSleep(m_bodies, 0, m_bodyCount, step.dt, positionSolved);
+    m_allocator->Free(velocityConstraints);
+    m_allocator->Free(positionConstraints);
 }
 
 void b2Island::SolveTOI(const b2TimeStep& subStep, int toiIndexA, int toiIndexB, b2StepExecutor executor)
@@ -313,16 +343,19 @@ void b2Island::Report(const b2ContactVelocityConstraint* constraints)
         return;
     for (int i = 0; i < m_contactCount; ++i)
     {
-        b2Contact* c = m_contacts[i];
-        const b2ContactVelocityConstraint* vc = constraints + i;
         b2ContactImpulse impulse;
-        impulse.count = vc->pointCount;
-        for (int j = 0; j < vc->pointCount; ++j)
-        {
-            impulse.normalImpulses[j] = vc->points[j].normalImpulse;
-            impulse.tangentImpulses[j] = vc->points[j].tangentImpulse;
-        }
-        m_listener->PostSolve(c, &impulse);
+        b2GatherImpulse(constraints[i], &impulse);
+        m_listener->PostSolve(m_contacts[i], &impulse);
+    }
+}
+
+void b2GatherImpulse(const b2ContactVelocityConstraint& vc, b2ContactImpulse* impulse)
+{
+    impulse->count = vc.pointCount;
+    for (int j = 0; j < vc.pointCount; ++j)
+    {
+        impulse->normalImpulses[j] = vc.points[j].normalImpulse;
+        impulse->tangentImpulses[j] = vc.points[j].tangentImpulse;
     }
 }
 } // namespace physics2d

@@ -104,7 +104,6 @@ public:
     void ClearBodyForcesParallel();
     void UpdateTriggerContactsParallel();
     void SynchronizeFixturesParallel();
-    void ClearIslandFlagsParallel();
     void SolveParallel(const b2TimeStep& step);
     // The continuous phase on jobs replaces its flag reset, minimum search and fixture
     // synchronisation by job tasks and keeps the event handling serial.

@@ -1,5 +1,5 @@
 // Job-parallel forms of the contact pipeline and the bookkeeping phases of the step: collide,
-// new-contact search, fixture synchronisation, trigger update, force and island-flag clearing.
+// new-contact search, fixture synchronisation, trigger update and force clearing.
 // Contact creation and destruction, tree updates and listener calls stay on the stepping thread.
 #include <algorithm>
 #include <atomic>
@@ -104,32 +104,6 @@ private:
     }
     b2Body* const* m_bodies;
     int m_count;
-};
-
-// Clears island flags over an array of bodies or contacts (each item's flags &= keepMask).
-template <class T>
-class b2ClearIslandFlagsTask final : public b2RangedTask
-{
-public:
-    b2ClearIslandFlagsTask(b2World* world, T* const* items, int count, UInt32 keepMask)
-        : b2RangedTask(world, b2_jobOptions.m_ClearFlagsPerJob), m_items(items), m_count(count),
-          m_keepMask(keepMask)
-    {
-    }
-    void Execute() override { RunRanged(&Job, false); }
-    int GetItemCount() const override { return m_count; }
-
-private:
-    static void Job(void* data, unsigned job)
-    {
-        b2ClearIslandFlagsTask* task = static_cast<b2ClearIslandFlagsTask*>(data);
-        const BlockRange& r = task->GetRange(job);
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-            task->m_items[i]->m_flags &= task->m_keepMask;
-    }
-    T* const* m_items;
-    int m_count;
-    UInt32 m_keepMask;
 };
 
 // ---- collide ----
@@ -500,31 +474,6 @@ void b2World::ClearBodyForcesParallel()
     statics.Execute();
     nonStatic.Wait();
     statics.Wait();
-}
-
-void b2World::ClearIslandFlagsParallel()
-{
-    // Bodies keep all but the island and start-asleep flags; contacts lose their island flag.
-    const UInt32 bodyKeep = 0xFEFE;
-    const UInt32 contactKeep = ~UInt32(b2Contact::e_islandFlag);
-    b2ClearIslandFlagsTask<b2Body> nonStatic(this, m_nonStaticBodies.data(), (int)m_nonStaticBodies.size(),
-                                             bodyKeep);
-    b2ClearIslandFlagsTask<b2Body> statics(this, m_staticBodies.data(), (int)m_staticBodies.size(), bodyKeep);
-    b2ClearIslandFlagsTask<b2Contact> contacts(this, m_parts->contactManager.m_contacts.data(),
-                                               (int)m_parts->contactManager.m_contacts.size(), contactKeep);
-    b2ClearIslandFlagsTask<b2Contact> continuous(this, m_parts->contactManager.m_continuousContacts.data(),
-                                                 (int)m_parts->contactManager.m_continuousContacts.size(),
-                                                 contactKeep);
-    nonStatic.Execute();
-    statics.Execute();
-    contacts.Execute();
-    continuous.Execute();
-    for (b2Joint* j = m_jointList; j; j = j->m_next)
-        j->m_islandFlag = false;
-    nonStatic.Wait();
-    statics.Wait();
-    contacts.Wait();
-    continuous.Wait();
 }
 
 void b2World::CollideParallel()

@@ -1,17 +1,19 @@
-// Job-parallel island solver. The discrete phase gathers islands into cost-bounded batches and
-// solves each batch with a chain of twelve tasks in one job batch, scheduled as soon as the batch
-// is complete so earlier chains run while later islands are still being found. The continuous
-// phase keeps its serial event handling and runs its flag reset, minimum search, integration and
-// fixture synchronisation as range tasks.
+// Job-parallel island solver. The island search (b2IslandSearch.h) counts every island's members
+// first, so the islands are gathered into cost-bounded batches and given their places in the
+// step's arrays before any is walked; then one job per batch walks its islands. A small batch
+// solves its islands in that same job, one after the other, exactly as the serial step does; an
+// island too large for that is a batch of its own, solved afterwards by a chain of twelve tasks in
+// one job batch with its steps split into ranges. Either way the results equal the serial step's. The continuous phase keeps its serial event handling and runs its flag reset,
+// minimum search, integration and fixture synchronisation as range tasks.
 //
-// Sharing rules: a non-static body, a contact and a joint belong to one batch; static bodies may
-// sit in several batches and are only read by chain jobs. The stepping thread reads the flags of
-// bodies whose batch may be falling asleep, so those flag words are accessed atomically.
-#include <atomic>
+// Sharing rules: a non-static body, a contact and a joint belong to one batch; a static body may
+// sit in several batches and is only read by their jobs (each batch keeps its own copy of its pose).
+#include <string.h>
 
 #include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
 #include "Modules/Physics2D/solver/Internal/b2Island.h"
 #include "Modules/Physics2D/solver/Internal/b2IslandFlood.h"
+#include "Modules/Physics2D/solver/Internal/b2IslandSearch.h"
 #include "Modules/Physics2D/solver/Internal/b2Tasks.h"
 #include "Modules/Physics2D/solver/Internal/b2WorldParts.h"
 #include "Modules/Physics2D/solver/b2Contact.h"
@@ -25,56 +27,22 @@ namespace physics2d
 {
 namespace
 {
-unsigned short ParallelSolve_LoadFlags(b2Body* body)
-{
-    return std::atomic_ref<unsigned short>(body->m_flags).load(std::memory_order_relaxed);
-}
-
-void ParallelSolve_PutToSleep(b2Body* body)
-{
-    std::atomic_ref<unsigned short>(body->m_flags)
-        .fetch_and((unsigned short)~b2Body::e_awakeFlag, std::memory_order_relaxed);
-    body->m_sleepTime = 0.0f;
-    body->m_linearVelocity.SetZero();
-    body->m_angularVelocity = 0.0f;
-    body->m_force.SetZero();
-    body->m_torque = 0.0f;
-}
-
-// The parallel step gathers islands into a batch before solving it. A static body reached by
-// several islands of one batch is kept once (its island index marks it); its island flag is
-// cleared so the islands of later batches can reach it too.
-struct ParallelSolve_BatchSink
-{
-    b2Body** bodies;
-    b2Contact** contacts;
-    b2Joint** joints;
-    int* bodyCount;
-    int* contactCount;
-    int* jointCount;
-    void AddStatic(b2Body* body)
-    {
-        if (body->m_islandIndex != -1)
-        {
-            body->m_flags &= ~b2Body::e_islandFlag;
-            return;
-        }
-        AddBody(body);
-    }
-    void AddBody(b2Body* body)
-    {
-        body->m_islandIndex = *bodyCount;
-        bodies[(*bodyCount)++] = body;
-    }
-    void AddContact(b2Contact* contact) { contacts[(*contactCount)++] = contact; }
-    void AddJoint(b2Joint* joint) { joints[(*jointCount)++] = joint; }
-};
-
 struct b2PostSolveRecord
 {
     b2Contact* contact;
     b2ContactImpulse impulse;
 };
+
+// Post-solve records [begin, end) from the solved constraints.
+void ParallelSolve_Record(const b2ContactVelocityConstraint* constraints, b2Contact* const* contacts,
+                          b2PostSolveRecord* records, int begin, int end)
+{
+    for (int i = begin; i < end; ++i)
+    {
+        records[i].contact = contacts[i];
+        b2GatherImpulse(constraints[i], &records[i].impulse);
+    }
+}
 } // namespace
 
 class b2DiscreteIsland;
@@ -117,9 +85,13 @@ protected:
 class b2DiscreteIsland
 {
 public:
+    // Bodies [0, bodyCount) are the batch's non-static bodies; the static bodies its constraints
+    // index follow them, their poses already in the arrays. The constraint and report arrays are
+    // the batch's slices of the step's.
     b2DiscreteIsland(int bodyCount, int contactCount, int jointCount, b2Body** bodies, b2Contact** contacts,
                      b2Joint** joints, b2Velocity* velocities, b2Position* positions, const b2TimeStep& step,
-                     b2World* world);
+                     b2World* world, b2ContactPositionConstraint* positionConstraints,
+                     b2ContactVelocityConstraint* velocityConstraints, b2PostSolveRecord* postSolve);
     // Where each island of the batch starts in m_bodies (islandCount + 1 entries, the last is the
     // body count); the sleep task decides per island, like the serial solver.
     void SetIslands(const int* islandStarts, int islandCount)
@@ -391,18 +363,8 @@ public:
     static void Job(void* data, unsigned job)
     {
         KOVRA_B2_BATCH_RANGE(b2ReportPostSolveTask);
-        for (int i = rangeBegin; i < rangeEnd; ++i)
-        {
-            const b2ContactVelocityConstraint* vc = island->m_velocityConstraints + i;
-            b2PostSolveRecord* record = island->m_postSolve + i;
-            record->contact = island->m_contacts[i];
-            record->impulse.count = vc->pointCount;
-            for (int j = 0; j < vc->pointCount; ++j)
-            {
-                record->impulse.normalImpulses[j] = vc->points[j].normalImpulse;
-                record->impulse.tangentImpulses[j] = vc->points[j].tangentImpulse;
-            }
-        }
+        ParallelSolve_Record(island->m_velocityConstraints, island->m_contacts, island->m_postSolve, rangeBegin,
+                             rangeEnd);
     }
 };
 
@@ -424,95 +386,12 @@ public:
     static void Job(void* data, unsigned job)
     {
         KOVRA_B2_BATCH_RANGE(b2SolveDiscreteIslandBodySleepTask);
-        float h = island->m_solverData.step.dt;
         for (int k = rangeBegin; k < rangeEnd; ++k)
-        {
-            int first = island->m_islandStarts[k];
-            int last = island->m_islandStarts[k + 1];
-            float minSleepTime = b2UpdateSleepTimers(island->m_bodies, first, last, h);
-            if (minSleepTime >= b2_timeToSleep && island->m_positionSolved)
-            {
-                for (int i = first; i < last; ++i)
-                {
-                    if (island->m_bodies[i]->m_type != b2_staticBody)
-                        ParallelSolve_PutToSleep(island->m_bodies[i]);
-                }
-            }
-        }
+            b2ApplyIslandSleep(island->m_bodies, island->m_islandStarts[k], island->m_islandStarts[k + 1],
+                               island->m_solverData.step.dt, island->m_positionSolved);
     }
 };
 #undef KOVRA_B2_BATCH_RANGE
-
-// The preparation tasks: solver indices of the batch's contacts and joints, then body indices.
-class b2PrepareDiscreteIslandContactIndexTask final : public b2RangedTask
-{
-public:
-    b2PrepareDiscreteIslandContactIndexTask(b2World* world, b2Contact** contacts, int count)
-        : b2RangedTask(world, b2_jobOptions.m_ClearFlagsPerJob), m_contacts(contacts), m_count(count)
-    {
-    }
-    void Execute() override { RunRanged(&Job, false); }
-    int GetItemCount() const override { return m_count; }
-    static void Job(void* data, unsigned job)
-    {
-        b2PrepareDiscreteIslandContactIndexTask* task =
-            static_cast<b2PrepareDiscreteIslandContactIndexTask*>(data);
-        const BlockRange& r = task->GetRange(job);
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-        {
-            b2Contact* c = task->m_contacts[i];
-            c->m_islandIndexA = c->m_bodyA->m_islandIndex;
-            c->m_islandIndexB = c->m_bodyB->m_islandIndex;
-        }
-    }
-    b2Contact** m_contacts;
-    int m_count;
-};
-
-class b2PrepareDiscreteIslandJointIndexTask final : public b2RangedTask
-{
-public:
-    b2PrepareDiscreteIslandJointIndexTask(b2World* world, b2Joint** joints, int count)
-        : b2RangedTask(world, b2_jobOptions.m_ClearFlagsPerJob), m_joints(joints), m_count(count)
-    {
-    }
-    void Execute() override { RunRanged(&Job, false); }
-    int GetItemCount() const override { return m_count; }
-    static void Job(void* data, unsigned job)
-    {
-        b2PrepareDiscreteIslandJointIndexTask* task =
-            static_cast<b2PrepareDiscreteIslandJointIndexTask*>(data);
-        const BlockRange& r = task->GetRange(job);
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-        {
-            b2Joint* j = task->m_joints[i];
-            j->m_islandIndexA = j->m_bodyA->m_islandIndex;
-            j->m_islandIndexB = j->m_bodyB->m_islandIndex;
-        }
-    }
-    b2Joint** m_joints;
-    int m_count;
-};
-
-class b2PrepareDiscreteIslandBodyIndexTask final : public b2RangedTask
-{
-public:
-    b2PrepareDiscreteIslandBodyIndexTask(b2World* world, b2Body** bodies, int count)
-        : b2RangedTask(world, b2_jobOptions.m_ClearFlagsPerJob), m_bodies(bodies), m_count(count)
-    {
-    }
-    void Execute() override { RunRanged(&Job, true); }
-    int GetItemCount() const override { return m_count; }
-    static void Job(void* data, unsigned job)
-    {
-        b2PrepareDiscreteIslandBodyIndexTask* task = static_cast<b2PrepareDiscreteIslandBodyIndexTask*>(data);
-        const BlockRange& r = task->GetRange(job);
-        for (UInt64 i = r.start; i < r.start + r.count; ++i)
-            task->m_bodies[i]->m_islandIndex = -1;
-    }
-    b2Body** m_bodies;
-    int m_count;
-};
 
 template <typename T>
 T* ParallelSolve_AllocArray(int count)
@@ -523,19 +402,18 @@ T* ParallelSolve_AllocArray(int count)
 
 b2DiscreteIsland::b2DiscreteIsland(int bodyCount, int contactCount, int jointCount, b2Body** bodies,
                                    b2Contact** contacts, b2Joint** joints, b2Velocity* velocities,
-                                   b2Position* positions, const b2TimeStep& step, b2World* world)
+                                   b2Position* positions, const b2TimeStep& step, b2World* world,
+                                   b2ContactPositionConstraint* positionConstraints,
+                                   b2ContactVelocityConstraint* velocityConstraints,
+                                   b2PostSolveRecord* postSolve)
     : m_gravity(&world->m_gravity), m_positionSolved(false), m_bodies(bodies), m_contacts(contacts),
-      m_joints(joints), m_bodyCount(bodyCount), m_jointCount(jointCount), m_contactCount(contactCount),
+      m_joints(joints), m_positionConstraints(positionConstraints), m_velocityConstraints(velocityConstraints),
+      m_postSolve(postSolve), m_bodyCount(bodyCount), m_jointCount(jointCount), m_contactCount(contactCount),
       m_world(world), m_jobBatch(kJobFlagNone, JobBatch::kKickNever)
 {
     m_solverData.step = step;
     m_solverData.positions = positions;
     m_solverData.velocities = velocities;
-    // Sized to the batch rather than a fixed 100 KB scratch per batch: a world of many small
-    // batches would otherwise reserve megabytes per step.
-    m_positionConstraints = ParallelSolve_AllocArray<b2ContactPositionConstraint>(contactCount);
-    m_velocityConstraints = ParallelSolve_AllocArray<b2ContactVelocityConstraint>(contactCount);
-    m_postSolve = ParallelSolve_AllocArray<b2PostSolveRecord>(contactCount);
     m_tasks[0] = KOVRA_NEW(b2SolveDiscreteIslandVelocitiesTask, kMemTempJobAlloc)(this);
     m_tasks[1] = KOVRA_NEW(b2InitializeContactSolverTask, kMemTempJobAlloc)(this);
     m_tasks[2] = KOVRA_NEW(b2InitializeVelocityConstraintsTask, kMemTempJobAlloc)(this);
@@ -555,25 +433,10 @@ b2DiscreteIsland::~b2DiscreteIsland()
     WaitForFence(m_fence);
     for (b2BatchTask* task : m_tasks)
         KOVRA_DELETE(task, kMemTempJobAlloc);
-    if (m_postSolve)
-        b2Free(m_postSolve, kMemTempJobAlloc);
-    if (m_velocityConstraints)
-        b2Free(m_velocityConstraints, kMemTempJobAlloc);
-    if (m_positionConstraints)
-        b2Free(m_positionConstraints, kMemTempJobAlloc);
 }
 
 void b2DiscreteIsland::Schedule()
 {
-    b2PrepareDiscreteIslandContactIndexTask contactIndex(m_world, m_contacts, m_contactCount);
-    b2PrepareDiscreteIslandJointIndexTask jointIndex(m_world, m_joints, m_jointCount);
-    contactIndex.Execute();
-    jointIndex.Execute();
-    contactIndex.Wait();
-    jointIndex.Wait();
-    b2PrepareDiscreteIslandBodyIndexTask bodyIndex(m_world, m_bodies, m_bodyCount);
-    bodyIndex.Execute();
-
     JobFence fence;
     for (int i = 0; i < 11; ++i)
         fence = m_tasks[i]->Schedule(fence);
@@ -583,101 +446,297 @@ void b2DiscreteIsland::Schedule()
     m_jobBatch.KickJobs();
 }
 
+namespace
+{
+// A static body's slot in one batch's arrays (an open-addressing table, at most half full).
+struct ParallelSolve_StaticSlot
+{
+    const b2Body* body;
+    int index;
+};
+
+struct ParallelSolve_Batch
+{
+    int islandBegin, islandEnd; // in the search's island order
+    int bodyBase;               // first slot in the step's body, pose and stack arrays
+    int bodyCount;              // non-static bodies; the batch's static bodies follow them
+    int contactBase, contactCount;
+    int jointBase, jointCount;
+    int tableBase, tableCapacity; // the static slot table (a power of two; 0: no static body)
+    int startsBase;               // island starts (batch-relative, islands + 1 entries)
+    bool solveInJob;              // small: walked and solved island by island in one job
+};
+
+struct ParallelSolve_Step
+{
+    b2World* world;
+    b2TimeStep step;
+    const b2IslandSearch* search;
+    ParallelSolve_Batch* batches;
+    int* contactStarts; // per island, in the step's contact array (islands + 1 entries)
+    int* jointStarts;
+    int* islandStarts; // per batch, see ParallelSolve_Batch::startsBase
+    b2Body** bodies;
+    b2Position* positions;
+    b2Velocity* velocities;
+    b2Body** stack;
+    b2Contact** contacts;
+    b2Joint** joints;
+    b2ContactPositionConstraint* positionConstraints;
+    b2ContactVelocityConstraint* velocityConstraints;
+    b2PostSolveRecord* postSolve;
+    ParallelSolve_StaticSlot* table;
+};
+
+// Where one batch's walks put the members: non-static bodies in walk order, each static body once
+// per batch after them with its pose copied in (nothing else loads it), contacts and joints at the
+// island's place in the step's arrays.
+struct ParallelSolve_WalkSink
+{
+    b2Body** bodies;
+    b2Position* positions;
+    b2Velocity* velocities;
+    b2Contact** contacts;
+    b2Joint** joints;
+    int bodyCount;
+    int staticNext;
+    ParallelSolve_StaticSlot* table;
+    unsigned tableMask;
+
+    int StaticSlot(const b2Body* body)
+    {
+        unsigned h = (unsigned)(((uintptr_t)body >> 4) * 2654435761u) & tableMask;
+        for (;; h = (h + 1) & tableMask)
+        {
+            if (table[h].body == body)
+                return table[h].index;
+            if (table[h].body != nullptr)
+                continue;
+            int index = staticNext++;
+            table[h] = ParallelSolve_StaticSlot{body, index};
+            bodies[index] = const_cast<b2Body*>(body);
+            positions[index].c = body->m_sweep.c;
+            positions[index].a = body->m_sweep.a;
+            velocities[index].v = body->m_linearVelocity;
+            velocities[index].w = body->m_angularVelocity;
+            return index;
+        }
+    }
+    int IndexOf(const b2Body* body)
+    {
+        return body->m_type == b2_staticBody ? StaticSlot(body) : body->m_islandIndex;
+    }
+    void AddStatic(b2Body* body) { StaticSlot(body); }
+    void AddBody(b2Body* body)
+    {
+        body->m_islandIndex = bodyCount;
+        bodies[bodyCount++] = body;
+    }
+    void AddContact(b2Contact* contact) { *contacts++ = contact; }
+    void AddJoint(b2Joint* joint) { *joints++ = joint; }
+};
+
+void ParallelSolve_BatchJob(void* data, unsigned index)
+{
+    ParallelSolve_Step* st = static_cast<ParallelSolve_Step*>(data);
+    const ParallelSolve_Batch& batch = st->batches[index];
+    b2World* world = st->world;
+    ParallelSolve_WalkSink sink;
+    sink.bodies = st->bodies + batch.bodyBase;
+    sink.positions = st->positions + batch.bodyBase;
+    sink.velocities = st->velocities + batch.bodyBase;
+    sink.bodyCount = 0;
+    sink.staticNext = batch.bodyCount;
+    sink.table = st->table + batch.tableBase;
+    sink.tableMask = (unsigned)batch.tableCapacity - 1u;
+    if (batch.tableCapacity > 0)
+        memset(sink.table, 0, (size_t)batch.tableCapacity * sizeof(ParallelSolve_StaticSlot));
+    const int* starts = st->islandStarts + batch.startsBase;
+    b2Body** stack = st->stack + batch.bodyBase;
+
+    for (int k = batch.islandBegin; k < batch.islandEnd; ++k)
+    {
+        const int c0 = st->contactStarts[k], contactCount = st->contactStarts[k + 1] - c0;
+        const int j0 = st->jointStarts[k], jointCount = st->jointStarts[k + 1] - j0;
+        sink.contacts = st->contacts + c0;
+        sink.joints = st->joints + j0;
+        b2FloodIsland(world->m_nonStaticBodies[st->search->GetSeed(k)], stack, sink);
+
+        for (int i = c0; i < c0 + contactCount; ++i)
+        {
+            b2Contact* c = st->contacts[i];
+            c->m_islandIndexA = sink.IndexOf(c->m_bodyA);
+            c->m_islandIndexB = sink.IndexOf(c->m_bodyB);
+        }
+        for (int i = j0; i < j0 + jointCount; ++i)
+        {
+            b2Joint* j = st->joints[i];
+            j->m_islandIndexA = sink.IndexOf(j->m_bodyA);
+            j->m_islandIndexB = sink.IndexOf(j->m_bodyB);
+        }
+        const int b0 = starts[k - batch.islandBegin], b1 = starts[k - batch.islandBegin + 1];
+        for (int i = b0; i < b1; ++i)
+            sink.bodies[i]->m_islandIndex = -1;
+
+        if (!batch.solveInJob)
+            continue;
+        b2IslandArrays arrays{sink.bodies,
+                              b0,
+                              b1,
+                              sink.positions,
+                              sink.velocities,
+                              st->contacts + c0,
+                              contactCount,
+                              st->joints + j0,
+                              jointCount,
+                              st->positionConstraints + c0,
+                              st->velocityConstraints + c0};
+        bool positionSolved = b2SolveIslandArrays(st->step, world->m_gravity, arrays);
+        ParallelSolve_Record(st->velocityConstraints, st->contacts, st->postSolve, c0, c0 + contactCount);
+        if (world->m_allowSleep)
+            b2ApplyIslandSleep(sink.bodies, b0, b1, st->step.dt, positionSolved);
+    }
+}
+
+// A batch whose steps would split into few ranges is solved in the job that walks it: the job
+// round trips of a chain cost more than such ranges take.
+bool ParallelSolve_FitsOneJob(int bodyCount, int contactCount)
+{
+    return bodyCount <= 4 * b2_jobOptions.m_IslandSolverBodiesPerJob &&
+           contactCount <= 4 * b2_jobOptions.m_IslandSolverContactsPerJob;
+}
+
+int ParallelSolve_TableCapacity(int staticLinks)
+{
+    if (staticLinks == 0)
+        return 0;
+    int capacity = 8;
+    while (capacity < 2 * staticLinks)
+        capacity *= 2;
+    return capacity;
+}
+} // namespace
+
 void b2World::SolveParallel(const b2TimeStep& step)
 {
-    ClearIslandFlagsParallel();
+    b2IslandSearch search(this);
+    search.Run();
+    const int islandCount = search.GetIslandCount();
 
-    const int nb = m_bodyCount;
-    const int nj = m_jointCount;
-    const int nc = m_parts->contactManager.GetContactCount();
-    const int entries = nb + nj + nc;
-    b2Body** bodies = ParallelSolve_AllocArray<b2Body*>(entries);
-    b2Contact** contacts = ParallelSolve_AllocArray<b2Contact*>(nc);
-    b2Joint** joints = ParallelSolve_AllocArray<b2Joint*>(nj);
-    b2Velocity* velocities = ParallelSolve_AllocArray<b2Velocity>(entries);
-    b2Position* positions = ParallelSolve_AllocArray<b2Position>(entries);
-    b2Body** stack = ParallelSolve_AllocArray<b2Body*>(nb);
-    int* islandStarts = ParallelSolve_AllocArray<int>(2 * nb + 2);
-    int islandStart = 0, islandCount = 0;
-    dynamic_array<b2DiscreteIsland*> batches(kMemTempJobAlloc);
-
-    int bodyStart = 0, contactStart = 0, jointStart = 0;
-    int bodyCount = 0, contactCount = 0, jointCount = 0;
+    // Batches of consecutive islands, closed once their cost reaches the threshold, and every
+    // island's place in the step's arrays.
     const b2JobOptions& options = b2_jobOptions;
-    auto closeBatch = [&]()
+    ParallelSolve_Batch* batches = ParallelSolve_AllocArray<ParallelSolve_Batch>(islandCount);
+    int* contactStarts = ParallelSolve_AllocArray<int>(islandCount + 1);
+    int* jointStarts = ParallelSolve_AllocArray<int>(islandCount + 1);
+    int* islandStarts = ParallelSolve_AllocArray<int>(2 * islandCount + 1);
+    int batchCount = 0, bodySlots = 0, contactTotal = 0, jointTotal = 0, tableTotal = 0, startsTotal = 0;
+    for (int k = 0; k < islandCount;)
     {
-        b2DiscreteIsland* batch = KOVRA_NEW(b2DiscreteIsland, kMemTempJobAlloc)(
-            bodyCount, contactCount, jointCount, bodies + bodyStart, contacts + contactStart,
-            joints + jointStart, velocities + bodyStart, positions + bodyStart, step, this);
-        islandStarts[islandStart + islandCount] = bodyCount;
-        batch->SetIslands(islandStarts + islandStart, islandCount);
-        islandStart += islandCount + 1;
-        islandCount = 0;
-        batch->Schedule();
-        batches.push_back(batch);
-        bodyStart += bodyCount;
-        contactStart += contactCount;
-        jointStart += jointCount;
-        bodyCount = contactCount = jointCount = 0;
-    };
-
-    const unsigned short seedMask = b2Body::e_islandFlag | b2Body::e_awakeFlag | b2Body::e_activeFlag;
-    const unsigned short seedValue = b2Body::e_awakeFlag | b2Body::e_activeFlag;
-    for (size_t seedIndex = 0; seedIndex < m_nonStaticBodies.size(); ++seedIndex)
-    {
-        b2Body* seed = m_nonStaticBodies[seedIndex];
-        if ((ParallelSolve_LoadFlags(seed) & seedMask) != seedValue)
-            continue;
-        int islandBodyStart = bodyCount;
-        islandStarts[islandStart + islandCount++] = bodyCount;
-        ParallelSolve_BatchSink sink{bodies + bodyStart, contacts + contactStart, joints + jointStart,
-                                     &bodyCount,         &contactCount,           &jointCount};
-        b2FloodIsland(seed, stack, sink);
-
-        // Static bodies may join other islands; their island index keeps them unique in this batch.
-        for (int i = islandBodyStart; i < bodyCount; ++i)
+        ParallelSolve_Batch& batch = batches[batchCount++];
+        batch = ParallelSolve_Batch{k, k, bodySlots, 0, contactTotal, 0, jointTotal, 0, tableTotal, 0,
+                                    startsTotal, false};
+        int staticLinks = 0;
+        long long cost = 0;
+        while (k < islandCount && cost < options.m_IslandSolverCostThreshold)
         {
-            b2Body* b = bodies[bodyStart + i];
-            if (b->m_type == b2_staticBody)
-                b->m_flags &= ~b2Body::e_islandFlag;
+            // A batch too large to solve in one job holds one island only: the chain iterates the
+            // positions of its whole batch until all converge, which must be one island's rule.
+            if (k > batch.islandBegin &&
+                !ParallelSolve_FitsOneJob(batch.bodyCount + search.GetBodyCount(k),
+                                          batch.contactCount + search.GetContactCount(k)))
+                break;
+            contactStarts[k] = contactTotal;
+            jointStarts[k] = jointTotal;
+            islandStarts[startsTotal++] = batch.bodyCount;
+            batch.bodyCount += search.GetBodyCount(k);
+            batch.contactCount += search.GetContactCount(k);
+            batch.jointCount += search.GetJointCount(k);
+            contactTotal += search.GetContactCount(k);
+            jointTotal += search.GetJointCount(k);
+            staticLinks += search.GetStaticLinkCount(k);
+            ++k;
+            cost = (long long)(batch.bodyCount + staticLinks) * options.m_IslandSolverBodyCostScale +
+                   (long long)batch.contactCount * options.m_IslandSolverContactCostScale +
+                   (long long)batch.jointCount * options.m_IslandSolverJointCostScale;
         }
-        long long cost = (long long)bodyCount * options.m_IslandSolverBodyCostScale +
-                         (long long)contactCount * options.m_IslandSolverContactCostScale +
-                         (long long)jointCount * options.m_IslandSolverJointCostScale;
-        if (cost >= options.m_IslandSolverCostThreshold)
-            closeBatch();
+        batch.islandEnd = k;
+        islandStarts[startsTotal++] = batch.bodyCount;
+        batch.tableCapacity = ParallelSolve_TableCapacity(staticLinks);
+        tableTotal += batch.tableCapacity;
+        bodySlots += batch.bodyCount + staticLinks;
+        batch.solveInJob = ParallelSolve_FitsOneJob(batch.bodyCount, batch.contactCount);
     }
-    if (bodyCount > 0)
-        closeBatch();
-    m_lastBatchCount = (int)batches.size();
+    contactStarts[islandCount] = contactTotal;
+    jointStarts[islandCount] = jointTotal;
+    m_lastBatchCount = batchCount;
 
-    if (stack)
-        b2Free(stack, kMemTempJobAlloc);
-    for (size_t i = 0; i < batches.size(); ++i)
-        WaitForFence(batches[i]->m_fence);
-    if (islandStarts)
-        b2Free(islandStarts, kMemTempJobAlloc);
-    if (positions)
-        b2Free(positions, kMemTempJobAlloc);
-    if (velocities)
-        b2Free(velocities, kMemTempJobAlloc);
-    if (joints)
-        b2Free(joints, kMemTempJobAlloc);
-    if (contacts)
-        b2Free(contacts, kMemTempJobAlloc);
-    if (bodies)
-        b2Free(bodies, kMemTempJobAlloc);
+    ParallelSolve_Step st;
+    st.world = this;
+    st.step = step;
+    st.search = &search;
+    st.batches = batches;
+    st.contactStarts = contactStarts;
+    st.jointStarts = jointStarts;
+    st.islandStarts = islandStarts;
+    st.bodies = ParallelSolve_AllocArray<b2Body*>(bodySlots);
+    st.positions = ParallelSolve_AllocArray<b2Position>(bodySlots);
+    st.velocities = ParallelSolve_AllocArray<b2Velocity>(bodySlots);
+    st.stack = ParallelSolve_AllocArray<b2Body*>(bodySlots);
+    st.contacts = ParallelSolve_AllocArray<b2Contact*>(contactTotal);
+    st.joints = ParallelSolve_AllocArray<b2Joint*>(jointTotal);
+    st.positionConstraints = ParallelSolve_AllocArray<b2ContactPositionConstraint>(contactTotal);
+    st.velocityConstraints = ParallelSolve_AllocArray<b2ContactVelocityConstraint>(contactTotal);
+    st.postSolve = ParallelSolve_AllocArray<b2PostSolveRecord>(contactTotal);
+    st.table = ParallelSolve_AllocArray<ParallelSolve_StaticSlot>(tableTotal);
 
-    b2ContactListener* listener = m_parts->contactManager.m_contactListener;
-    for (size_t i = 0; i < batches.size(); ++i)
+    if (batchCount == 1)
+        ParallelSolve_BatchJob(&st, 0);
+    else if (batchCount > 1)
     {
-        b2DiscreteIsland* batch = batches[i];
-        if (listener && batch->m_contactCount > 0)
-        {
-            for (int c = 0; c < batch->m_contactCount; ++c)
-                listener->PostSolve(batch->m_postSolve[c].contact, &batch->m_postSolve[c].impulse);
-        }
-        KOVRA_DELETE(batch, kMemTempJobAlloc);
+        JobFence walks;
+        ScheduleParallelJob(walks, &ParallelSolve_BatchJob, &st, (UInt32)batchCount, nullptr,
+                            kJobFlagSubmitImmediately);
+        WaitForFence(walks);
+    }
+
+    // Large batches: the chains run once every walk is done.
+    dynamic_array<b2DiscreteIsland*> chains(kMemTempJobAlloc);
+    for (int b = 0; b < batchCount; ++b)
+    {
+        const ParallelSolve_Batch& batch = batches[b];
+        if (batch.solveInJob)
+            continue;
+        b2DiscreteIsland* chain = KOVRA_NEW(b2DiscreteIsland, kMemTempJobAlloc)(
+            batch.bodyCount, batch.contactCount, batch.jointCount, st.bodies + batch.bodyBase,
+            st.contacts + batch.contactBase, st.joints + batch.jointBase, st.velocities + batch.bodyBase,
+            st.positions + batch.bodyBase, step, this, st.positionConstraints + batch.contactBase,
+            st.velocityConstraints + batch.contactBase, st.postSolve + batch.contactBase);
+        chain->SetIslands(islandStarts + batch.startsBase, batch.islandEnd - batch.islandBegin);
+        chain->Schedule();
+        chains.push_back(chain);
+    }
+    for (size_t i = 0; i < chains.size(); ++i)
+    {
+        WaitForFence(chains[i]->m_fence);
+        KOVRA_DELETE(chains[i], kMemTempJobAlloc);
+    }
+
+    // Reports in island order, as the serial step makes them.
+    if (b2ContactListener* listener = m_parts->contactManager.m_contactListener)
+    {
+        for (int i = 0; i < contactTotal; ++i)
+            listener->PostSolve(st.postSolve[i].contact, &st.postSolve[i].impulse);
+    }
+
+    void* arrays[] = {st.table,     st.postSolve, st.velocityConstraints, st.positionConstraints,
+                      st.joints,    st.contacts,  st.stack,               st.velocities,
+                      st.positions, st.bodies,    islandStarts,           jointStarts,
+                      contactStarts, batches};
+    for (void* array : arrays)
+    {
+        if (array)
+            b2Free(array, kMemTempJobAlloc);
     }
 
     SynchronizeFixturesParallel();

@@ -16,7 +16,13 @@ namespace
 struct WorldSolve_IslandSink
 {
     b2Island* island;
-    void AddStatic(b2Body* body) { island->Add(body); }
+    void AddStatic(b2Body* body)
+    {
+        if (body->m_flags & b2Body::e_islandFlag)
+            return; // reached before by this island; the flag is cleared once the island is solved
+        body->m_flags |= b2Body::e_islandFlag;
+        island->Add(body);
+    }
     void AddBody(b2Body* body) { island->Add(body); }
     void AddContact(b2Contact* contact) { island->Add(contact); }
     void AddJoint(b2Joint* joint) { island->Add(joint); }

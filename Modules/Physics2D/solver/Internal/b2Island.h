@@ -14,6 +14,8 @@ class b2ContactListener;
 class b2World;
 enum class b2StepExecutor : unsigned char;
 struct b2ContactVelocityConstraint;
+struct b2ContactPositionConstraint;
+struct b2ContactImpulse;
 
 class b2Island
 {
@@ -88,6 +90,35 @@ void b2WriteBackBodies(b2Body* const* bodies, int begin, int end, const b2Positi
 // Bodies [begin, end): advance or reset each non-static body's sleep timer; returns the smallest
 // timer (b2_maxFloat when the range holds no non-static body).
 float b2UpdateSleepTimers(b2Body* const* bodies, int begin, int end, float h);
+// One island's arrays for the discrete solve. Bodies [bodyBegin, bodyEnd) are integrated, written
+// back and considered for sleep; any other body a constraint indexes (a static body kept once for
+// several islands) must already hold its pose and velocity in the arrays.
+struct b2IslandArrays
+{
+    b2Body* const* bodies;
+    int bodyBegin;
+    int bodyEnd;
+    b2Position* positions;
+    b2Velocity* velocities;
+    b2Contact* const* contacts;
+    int contactCount;
+    b2Joint* const* joints;
+    int jointCount;
+    b2ContactPositionConstraint* positionConstraints;
+    b2ContactVelocityConstraint* velocityConstraints;
+};
+// The discrete solve of one island with the contacts' solver indices prepared: velocities,
+// constraint set-up, warm start, velocity iterations, stored impulses, clamped integration,
+// position iterations and the write-back. Returns whether the position iterations converged.
+bool b2SolveIslandArrays(const b2TimeStep& step, const b2Vec2& gravity, const b2IslandArrays& arrays);
+// The sleep rule of one island: timers advanced over bodies [begin, end), and every non-static
+// body put to sleep when all have rested long enough and the positions converged.
+void b2ApplyIslandSleep(b2Body* const* bodies, int begin, int end, float h, bool positionSolved);
+// Stops a body and puts it to sleep. The flag word is updated atomically: other threads may read
+// the flags of bodies in other islands while islands are solved on the job system.
+void b2PutBodyToSleep(b2Body* body);
+// The impulses a solved constraint reports to the post-solve listener.
+void b2GatherImpulse(const b2ContactVelocityConstraint& constraint, b2ContactImpulse* impulse);
 // Bodies [begin, end): the forces and torques of the step are dropped.
 void b2ClearForces(b2Body* const* bodies, int begin, int end);
 // Whether a trigger contact is evaluated again after the solve: enabled, a sensor on either side,

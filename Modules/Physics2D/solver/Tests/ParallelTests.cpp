@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string.h>
 #include <vector>
 
+#include "Modules/Physics2D/solver/Internal/b2IslandFlood.h"
+#include "Modules/Physics2D/solver/Internal/b2IslandSearch.h"
 #include "Modules/Physics2D/solver/Tests/SolverTestUtils.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
@@ -350,4 +353,248 @@ TEST_F(ParallelStep, NonFiniteBodyIsStoppedAndResetByEveryExecutor)
 }
 
 } // namespace
+} // namespace physics2d
+
+namespace physics2d
+{
+namespace
+{
+// A small deterministic generator for the random scenes.
+struct ParallelTests_Random
+{
+    unsigned state;
+    unsigned Next()
+    {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    }
+    int Below(int n) { return (int)(Next() % (unsigned)n); }
+    float Range(float lo, float hi) { return lo + (hi - lo) * (float)(Next() & 0xFFFF) / 65535.0f; }
+};
+
+// Clusters of every kind the island rules distinguish, side by side on one ground: stacks and
+// circle piles (some starting asleep), hinged chains (one hinged to a static post), kinematic
+// platforms carrying boxes and touching a neighbour, a disabled body inside a pile, a box in the air,
+// a dynamic sensor and a static sensor band across several clusters.
+void ParallelTests_BuildRandomIslands(b2World& world, unsigned seed)
+{
+    ParallelTests_Random rng{seed};
+    b2Body* ground = TestMakeGround(world, 80.0f);
+    b2BodyDef sd;
+    sd.position.Set(-20.0f, 3.0f);
+    TestAddSensorBox(world.CreateBody(&sd), 15.0f, 1.0f);
+    for (int c = 0; c < 16; ++c)
+    {
+        float x = -70.0f + 9.0f * (float)c;
+        switch (rng.Below(6))
+        {
+        case 0:
+        {
+            int n = 1 + rng.Below(5);
+            for (int i = 0; i < n; ++i)
+            {
+                b2Body* box = TestMakeBox(world, b2Vec2(x + rng.Range(-0.1f, 0.1f), 0.5f + 1.0f * (float)i), 0.5f);
+                if (rng.Below(4) == 0)
+                    box->SetAwake(false);
+            }
+            break;
+        }
+        case 1:
+        {
+            int n = 2 + rng.Below(5);
+            for (int i = 0; i < n; ++i)
+            {
+                b2Body* ball = TestMakeCircle(world, b2Vec2(x + rng.Range(-1.0f, 1.0f), 0.5f + 0.9f * (float)i), 0.45f);
+                if (i == 1 && rng.Below(2) == 0)
+                    ball->SetActive(false);
+            }
+            break;
+        }
+        case 2:
+        {
+            b2Body* post = TestMakeBox(world, b2Vec2(x, 4.0f), 0.3f, b2_staticBody);
+            b2Body* previous = rng.Below(2) == 0 ? post : nullptr;
+            int n = 2 + rng.Below(4);
+            for (int i = 0; i < n; ++i)
+            {
+                b2Body* link = TestMakeBox(world, b2Vec2(x + 0.8f * (float)(i + 1), 4.0f), 0.3f);
+                if (previous)
+                {
+                    b2RevoluteJointDef def;
+                    def.Initialize(previous, link, b2Vec2(x + 0.8f * (float)i + 0.4f, 4.0f));
+                    world.CreateJoint(&def);
+                }
+                previous = link;
+            }
+            break;
+        }
+        case 3:
+        {
+            b2Body* platform = TestMakeBox(world, b2Vec2(x, 1.5f), 1.0f, b2_kinematicBody);
+            platform->SetLinearVelocity(b2Vec2(rng.Range(-2.0f, 2.0f), 0.0f));
+            int n = 1 + rng.Below(3);
+            for (int i = 0; i < n; ++i)
+                TestMakeBox(world, b2Vec2(x + rng.Range(-0.5f, 0.5f), 3.0f + 1.0f * (float)i), 0.4f);
+            break;
+        }
+        case 4:
+        {
+            b2Body* box = TestMakeBox(world, b2Vec2(x, 6.0f + rng.Range(0.0f, 4.0f)), 0.5f);
+            if (rng.Below(2) == 0)
+                TestAddSensorBox(box, 1.5f, 1.5f);
+            break;
+        }
+        default:
+        {
+            // A hinge to the ground itself: a joint link to a static body.
+            b2Body* box = TestMakeBox(world, b2Vec2(x, 1.0f), 0.5f);
+            b2RevoluteJointDef def;
+            def.Initialize(ground, box, b2Vec2(x - 0.5f, 0.5f));
+            world.CreateJoint(&def);
+            TestMakeCircle(world, b2Vec2(x + 0.2f, 2.5f), 0.4f);
+            break;
+        }
+        }
+    }
+}
+
+// What the serial step's flood fill finds, island by island in seed order.
+struct ParallelTests_FloodIsland
+{
+    int seed = 0;
+    int bodies = 0;
+    int contacts = 0;
+    int joints = 0;
+    int staticLinks = 0;
+};
+
+struct ParallelTests_CountingSink
+{
+    ParallelTests_FloodIsland* island;
+    void AddStatic(b2Body*) { ++island->staticLinks; }
+    void AddBody(b2Body*) { ++island->bodies; }
+    void AddContact(b2Contact*) { ++island->contacts; }
+    void AddJoint(b2Joint*) { ++island->joints; }
+};
+
+std::vector<ParallelTests_FloodIsland> ParallelTests_FloodAll(b2World& world)
+{
+    std::vector<ParallelTests_FloodIsland> islands;
+    std::vector<b2Body*> stack(world.GetNonStaticBodies().size() + 1);
+    const unsigned short seedMask = b2Body::e_islandFlag | b2Body::e_awakeFlag | b2Body::e_activeFlag;
+    const unsigned short seedValue = b2Body::e_awakeFlag | b2Body::e_activeFlag;
+    for (size_t i = 0; i < world.GetNonStaticBodies().size(); ++i)
+    {
+        b2Body* seed = world.GetNonStaticBodies()[i];
+        if ((seed->m_flags & seedMask) != seedValue)
+            continue;
+        ParallelTests_FloodIsland island;
+        island.seed = (int)i;
+        ParallelTests_CountingSink sink{&island};
+        b2FloodIsland(seed, stack.data(), sink);
+        islands.push_back(island);
+    }
+    return islands;
+}
+
+// Per step: every body's pose, velocities and awake flag, bit for bit.
+std::vector<float> ParallelTests_Trace(b2World& world, int steps)
+{
+    std::vector<float> trace;
+    for (int s = 0; s < steps; ++s)
+    {
+        world.Step(kDt, 8, 3);
+        for (b2Body* b : world.GetNonStaticBodies())
+        {
+            trace.insert(trace.end(), {b->GetPosition().x, b->GetPosition().y, b->GetAngle(),
+                                       b->GetLinearVelocity().x, b->GetLinearVelocity().y,
+                                       b->GetAngularVelocity(), b->IsAwake() ? 1.0f : 0.0f});
+        }
+    }
+    return trace;
+}
+} // namespace
+
+// The search lists the islands the flood fill finds, in the same order, with the members each walk
+// adds; on random scenes at several moments (falling, settling, asleep, woken by a kick).
+TEST_F(ParallelStep, IslandSearchListsTheFloodFillsIslands)
+{
+    for (unsigned seed = 1; seed <= 8; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        UseWorkers(seed % 2 == 0 ? 3 : 0, true);
+        b2World world(b2Vec2(0.0f, -10.0f));
+        ParallelTests_BuildRandomIslands(world, seed);
+        int checked = 0;
+        for (int step = 1; step <= 120; ++step)
+        {
+            world.Step(kDt, 8, 3);
+            if (step == 90)
+                world.GetNonStaticBodies()[seed % world.GetNonStaticBodies().size()]->SetAwake(true);
+            if (step % 15 != 0)
+                continue;
+            b2IslandSearch search(&world);
+            search.Run(); // clears the island flags the last step left for the flood fill below
+            std::vector<ParallelTests_FloodIsland> expected = ParallelTests_FloodAll(world);
+            ASSERT_EQ(search.GetIslandCount(), (int)expected.size()) << "step " << step;
+            for (int k = 0; k < search.GetIslandCount(); ++k)
+            {
+                EXPECT_EQ(search.GetSeed(k), expected[k].seed) << "step " << step << " island " << k;
+                EXPECT_EQ(search.GetBodyCount(k), expected[k].bodies) << "step " << step << " island " << k;
+                EXPECT_EQ(search.GetContactCount(k), expected[k].contacts) << "step " << step << " island " << k;
+                EXPECT_EQ(search.GetJointCount(k), expected[k].joints) << "step " << step << " island " << k;
+                EXPECT_EQ(search.GetStaticLinkCount(k), expected[k].staticLinks)
+                    << "step " << step << " island " << k;
+            }
+            checked += search.GetIslandCount();
+        }
+        EXPECT_GT(checked, 16) << "the scene must hold islands to compare";
+    }
+}
+
+// With islands walked and solved on jobs, batched small or chained large, every body's state and
+// awake flag equals the serial step's bit for bit after every step, whatever the worker count.
+TEST_F(ParallelStep, RandomIslandsMatchTheSerialStepBitForBit)
+{
+    struct Case
+    {
+        int workers;
+        int costThreshold;
+        int perJob; // bodies and contacts per job: small values chain the larger islands
+    } cases[] = {{1, 100, 4}, {4, 1, 4}, {4, 1000000, 4}, {8, 100, 1000}, {2, 1000000, 1000}};
+    const int steps = 150;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        UseWorkers(-1, true);
+        b2_jobOptions.useMultithreading = false;
+        std::vector<float> serial;
+        {
+            b2World world(b2Vec2(0.0f, -10.0f));
+            ParallelTests_BuildRandomIslands(world, seed);
+            serial = ParallelTests_Trace(world, steps);
+            // The scene must exercise the sleep rule: some body ends the run asleep.
+            EXPECT_LT(TestCountAwake(world), (int)world.GetNonStaticBodies().size());
+        }
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", workers " << c.workers << ", threshold "
+                                            << c.costThreshold << ", per job " << c.perJob);
+            UseWorkers(c.workers, true, c.costThreshold);
+            b2_jobOptions.m_IslandSolverBodiesPerJob = c.perJob;
+            b2_jobOptions.m_IslandSolverContactsPerJob = c.perJob;
+            b2World world(b2Vec2(0.0f, -10.0f));
+            ParallelTests_BuildRandomIslands(world, seed);
+            std::vector<float> parallel = ParallelTests_Trace(world, steps);
+            ASSERT_EQ(parallel.size(), serial.size());
+            size_t firstDifference = serial.size();
+            for (size_t i = 0; i < serial.size() && firstDifference == serial.size(); ++i)
+            {
+                if (memcmp(&serial[i], &parallel[i], sizeof(float)) != 0)
+                    firstDifference = i;
+            }
+            EXPECT_EQ(firstDifference, serial.size())
+                << "first difference in step " << firstDifference / (serial.size() / steps);
+        }
+    }
+}
 } // namespace physics2d
