@@ -264,26 +264,55 @@ enum RendererStoreShape : UInt8
     kRendererStoreOther,
 };
 
+// Where a planned unit's value comes from, decided once per fill so the pass over the instances
+// only branches on this.
+enum RendererValueSource : UInt8
+{
+    kRendererFromBlock,  // an ordinary property: the instance's property block or the fallback
+    kRendererFromMatrix, // the node's local-to-world matrix as it is stored
+    kRendererFromSlots,  // the instance's prepared slots (probe coefficients, occlusion, lightmap)
+    kRendererFromNode,   // computed from the node or its sprite data
+};
+
 // A unit planned once per fill, with everything that does not depend on the instance worked out
 // (and its warnings logged) before the pass over the instances.
 struct RendererUnit
 {
     InstancedFillUnit unit;
-    int row = -1; // -1: an ordinary property looked up in the property blocks
+    UInt8* element = nullptr; // the current instance's element
+    int row = -1;             // -1: an ordinary property looked up in the property blocks
+    RendererValueSource from = kRendererFromBlock;
+    RendererStoreShape shape = kRendererStoreOther;
     UInt32 firstSlot = 0;
     UInt32 kind = 0;
     UInt32 elementFloats = 0;
     size_t readBytes = 0;
-    RendererStoreShape shape = kRendererStoreOther;
 
-    // The current run of instances whose property blocks share a layout (ordinary properties only).
-    bool runOpen = false;
-    UInt32 runHash = 0;
-    const ShaderPropertySheet* runSheet = nullptr;
+    // The lookup of the current run of instances (ordinary properties only).
     InstancedValueSource source = kInstancedValueNone;
     UInt32 offset = 0;
     const float* shared = nullptr;
     PaddedValue sharedPadded;
+};
+
+// Instances read ahead of their writes: their records stay in the first-level cache while each
+// unit copies its values for all of them.
+constexpr UInt32 kRendererTileInstances = 64;
+
+// What the pass reads of one instance, from its node and property block or from the record
+// gathered when the node was queued.
+struct RendererInstance
+{
+    const RenderNode* node = nullptr; // null: the slot names no node of the batch
+    const Matrix4x4f* localToWorld = nullptr;
+    UInt32 renderingLayerMask = 0;
+    float lodFade = 0.0f;
+    // The property block that ordinary properties read.
+    const ShaderPropertySheet* sheet = nullptr;
+    UInt32 hash = 0;
+    UInt32 layoutHash = 0;
+    const UInt8* values = nullptr;
+    size_t valueBytes = 0;
 };
 
 struct RendererFill
@@ -295,16 +324,28 @@ struct RendererFill
     dynamic_array<RendererUnit> units{kMemTempAlloc};
     bool anyOrdinary = false;
 
+    // The current run of instances whose property blocks share a layout: one lookup per ordinary
+    // unit serves all of them.
+    bool runOpen = false;
+    UInt32 runHash = 0;
+    const ShaderPropertySheet* runSheet = nullptr;
+    UInt32 runLayoutHash = 0;
+
     bool AcceptsMergedGroup(int) const { return true; }
 
     const Vector4f* Slots(UInt32 element) const
     {
         return batch.slots + static_cast<size_t>(start + element) * batch.slotsPerInstance;
     }
-    const RenderNode* NodeOfSlots(const Vector4f* slots) const
+    UInt32 NodeIndexOfSlots(const Vector4f* slots) const
     {
         UInt32 nodeIndex;
         std::memcpy(&nodeIndex, &slots->x, sizeof(nodeIndex));
+        return nodeIndex;
+    }
+    const RenderNode* NodeOfSlots(const Vector4f* slots) const
+    {
+        const UInt32 nodeIndex = NodeIndexOfSlots(slots);
         return nodeIndex < batch.nodeCount ? &batch.nodes[nodeIndex] : nullptr;
     }
     const RenderNode* Node(UInt32 element) const { return NodeOfSlots(Slots(element)); }
@@ -321,6 +362,68 @@ struct RendererFill
             node->perMaterialProperties == nullptr)
             return {};
         return node->perMaterialProperties[entry];
+    }
+    static void SetBlock(RendererInstance& instance, const CustomPropertyReference& reference)
+    {
+        instance.sheet = reference.sheet;
+        instance.hash = reference.hash;
+        if (reference.sheet != nullptr)
+        {
+            instance.layoutHash = reference.sheet->GetLayoutHash();
+            instance.values = reference.sheet->GetValueBuffer();
+            instance.valueBytes = reference.sheet->GetValueBufferSize();
+        }
+    }
+
+    // Reads the instance from its node and the node's property block.
+    RendererInstance FromNode(const Vector4f* slots) const
+    {
+        RendererInstance instance;
+        const RenderNode* node = NodeOfSlots(slots);
+        instance.node = node;
+        if (node != nullptr)
+        {
+            instance.localToWorld = &node->localToWorld;
+            instance.renderingLayerMask = node->renderingLayerMask;
+            instance.lodFade = node->lodFade;
+        }
+        if (anyOrdinary)
+            SetBlock(instance, Reference(node, slots));
+        return instance;
+    }
+
+    // Reads the instance from its gathered record; the node only where the record lacks the block.
+    RendererInstance FromInput(const Vector4f* slots) const
+    {
+        RendererInstance instance;
+        const UInt32 nodeIndex = NodeIndexOfSlots(slots);
+        if (nodeIndex >= batch.nodeCount)
+        {
+            if (anyOrdinary)
+                SetBlock(instance, {});
+            return instance;
+        }
+        const RenderNodeInstanceInput& input = batch.inputs[nodeIndex];
+        instance.node = &batch.nodes[nodeIndex];
+        instance.localToWorld = &input.localToWorld;
+        instance.renderingLayerMask = input.renderingLayerMask;
+        instance.lodFade = input.lodFade;
+        if (!anyOrdinary)
+            return instance;
+        if (input.valueOffset == kRenderNodeInputReadsNode)
+        {
+            SetBlock(instance, Reference(instance.node, slots));
+            return instance;
+        }
+        instance.sheet = input.properties;
+        instance.hash = input.propertiesHash;
+        if (input.properties != nullptr)
+        {
+            instance.layoutHash = input.propertiesLayoutHash;
+            instance.values = batch.inputValues + input.valueOffset;
+            instance.valueBytes = input.valueBytes;
+        }
+        return instance;
     }
 
     // Plans a unit; the instances are written by Finish in one pass.
@@ -350,13 +453,6 @@ struct RendererFill
         units.push_back(planned);
     }
 
-    static bool SameLayout(const ShaderPropertySheet* a, const ShaderPropertySheet* b)
-    {
-        if (a == b)
-            return true;
-        return a != nullptr && b != nullptr && a->GetLayoutHash() == b->GetLayoutHash();
-    }
-
     bool SlotsCover(UInt32 firstSlot, UInt32 slotCount, const InstancedFillUnit& unit) const
     {
         if (firstSlot + slotCount <= batch.slotsPerInstance)
@@ -383,12 +479,17 @@ struct RendererFill
             return false;
         planned.row = row;
         planned.firstSlot = firstSlot;
+        if (row >= 4 && row <= 13)
+            planned.from = kRendererFromSlots;
+        else if (row == 14 && !unit.merged)
+            planned.from = kRendererFromMatrix;
+        else
+            planned.from = kRendererFromNode;
         return true;
     }
 
-    static void Store(const RendererUnit& planned, UInt32 element, const float* src)
+    static void Store(const RendererUnit& planned, UInt8* dst, const float* src)
     {
-        UInt8* dst = planned.unit.dst + static_cast<size_t>(element) * planned.unit.stride;
         switch (planned.shape)
         {
             case kRendererStoreFloat4: std::memcpy(dst, src, 4 * sizeof(float)); break;
@@ -396,63 +497,75 @@ struct RendererFill
             default: planned.unit.store.one(dst, src); break;
         }
     }
+    static void Store(const RendererUnit& planned, const float* src) { Store(planned, planned.element, src); }
+
+    // Looks one ordinary unit up in the instance's property block and the fallback.
+    void LookUp(RendererUnit& planned, const RendererInstance& instance) const
+    {
+        SInt32 index = -1;
+        planned.source = FindInstancedPropertyValue(planned.unit.record->name, planned.kind, instance.sheet, fallback,
+                                                    &index, &planned.offset);
+        planned.shared = nullptr;
+        if (planned.source != kInstancedValueOwn)
+        {
+            // Shared by the whole run: kept apart from the per-element scratch value.
+            const float* value =
+                planned.source == kInstancedValueFallback ? fallback.GetValueAt(planned.offset) : kInstancedZeros;
+            planned.shared = planned.sharedPadded.Make(value, planned.elementFloats, planned.unit.components);
+        }
+    }
 
     // One lookup per run of instances whose property blocks carry the same hash. The renderer's
     // hash promises the same layout, but it is only 32 bits: the run also requires equal layout
     // hashes, so a colliding hash costs a new lookup instead of a read at another sheet's offset,
-    // and every read is bounded by the block's value buffer whatever the hashes say.
-    void WriteOrdinary(RendererUnit& planned, UInt32 element, const CustomPropertyReference& reference,
-                       PaddedValue& padded) const
+    // and every read is bounded by the block's values whatever the hashes say.
+    void OpenRun(const RendererInstance& instance)
     {
-        const InstancedFillUnit& unit = planned.unit;
-        if (planned.runOpen && reference.hash == planned.runHash && SameLayout(reference.sheet, planned.runSheet))
-        {
-            if (planned.source != kInstancedValueOwn)
-            {
-                Store(planned, element, planned.shared);
-                return;
-            }
-            const ShaderPropertySheet* sheet = reference.sheet;
-            if (planned.offset + planned.readBytes <= sheet->GetValueBufferSize())
-            {
-                Store(planned, element,
-                      padded.Make(sheet->GetValueAt(planned.offset), planned.elementFloats, unit.components));
-                return;
-            }
-        }
-        SInt32 index = -1;
-        planned.source =
-            FindInstancedPropertyValue(unit.record->name, planned.kind, reference.sheet, fallback, &index, &planned.offset);
-        const float* value = kInstancedZeros;
-        if (planned.source == kInstancedValueOwn)
-            value = reference.sheet->GetValueAt(planned.offset);
-        else if (planned.source == kInstancedValueFallback)
-            value = fallback.GetValueAt(planned.offset);
-        planned.runOpen = true;
-        planned.runHash = reference.hash;
-        planned.runSheet = reference.sheet;
-        if (planned.source == kInstancedValueOwn)
-            Store(planned, element, padded.Make(value, planned.elementFloats, unit.components));
-        else
-        {
-            // Shared by the whole run: kept apart from the per-element scratch value.
-            planned.shared = planned.sharedPadded.Make(value, planned.elementFloats, unit.components);
-            Store(planned, element, planned.shared);
-        }
+        runOpen = true;
+        runHash = instance.hash;
+        runSheet = instance.sheet;
+        runLayoutHash = instance.layoutHash;
+        for (RendererUnit& planned : units)
+            if (planned.from == kRendererFromBlock)
+                LookUp(planned, instance);
     }
 
-    void WriteBuiltin(const RendererUnit& planned, UInt32 element, const RenderNode& node,
-                      const Vector4f* slots) const
+    void WriteOrdinary(RendererUnit& planned, const RendererInstance& instance, PaddedValue& padded) const
+    {
+        if (planned.source != kInstancedValueOwn)
+        {
+            Store(planned, planned.shared);
+            return;
+        }
+        // A block whose layout hash collides with the run's: its own lookup, for this unit only.
+        if (planned.offset + planned.readBytes > instance.valueBytes)
+        {
+            LookUp(planned, instance);
+            if (planned.source != kInstancedValueOwn)
+            {
+                Store(planned, planned.shared);
+                return;
+            }
+        }
+        // The lookup reads the block as it is now; a gathered copy taken before the block grew
+        // does not reach that far, the block itself does.
+        const UInt8* values = instance.values;
+        if (planned.offset + planned.readBytes > instance.valueBytes)
+            values = instance.sheet->GetValueBuffer();
+        const float* value = reinterpret_cast<const float*>(values + planned.offset);
+        Store(planned, padded.Make(value, planned.elementFloats, planned.unit.components));
+    }
+
+    void WriteFromNode(const RendererUnit& planned, UInt8* dst, const RendererInstance& instance) const
     {
         const InstancedFillUnit& unit = planned.unit;
         float values[kMaxUnitComponents];
-        const float* src = values;
         switch (planned.row)
         {
-            case 0: std::memcpy(values, &node.renderingLayerMask, 4); break;
+            case 0: std::memcpy(values, &instance.renderingLayerMask, 4); break;
             case 1:
             {
-                const float fade = node.lodFade < 0.0f ? -node.lodFade : node.lodFade;
+                const float fade = instance.lodFade < 0.0f ? -instance.lodFade : instance.lodFade;
                 const float steps = static_cast<float>(static_cast<int>(16.0f * fade));
                 values[0] = fade;
                 values[1] = (steps < 15.0f ? steps : 15.0f) * 0.0625f;
@@ -463,6 +576,7 @@ struct RendererFill
             {
                 // Every node is checked, not just the first: data of another renderer is not
                 // sprite data and is never read as such.
+                const RenderNode& node = *instance.node;
                 if (node.drawCallback != s_spriteDrawCallback || node.customData == nullptr)
                     return;
                 const SpriteRenderData& sprite = *static_cast<const SpriteRenderData*>(node.customData);
@@ -477,48 +591,194 @@ struct RendererFill
                     std::memcpy(out, sprite.color, 16);
                 break;
             }
-            case 14:
-                if (unit.merged)
-                    WriteMatrixPair(node.localToWorld, values);
-                else
-                    src = node.localToWorld.GetPtr();
-                break;
-            case 15:
+            case 14: WriteMatrixPair(*instance.localToWorld, values); break;
+            default:
             {
                 Matrix4x4f inverse;
-                InvertAffineMatrix(node.localToWorld, &inverse);
+                InvertAffineMatrix(*instance.localToWorld, &inverse);
                 std::memcpy(values, inverse.GetPtr(), 64);
                 break;
             }
-            default: src = &slots[planned.firstSlot].x; break;
         }
-        Store(planned, element, src);
+        Store(planned, dst, values);
     }
 
-    // One pass over the instances: each instance's node and property block are read once for all
-    // the planned units.
+    // Writes every unit of one instance in unit order, each ordinary unit checked on its own.
+    void WriteInstance(const RendererInstance& instance, const Vector4f* slots, PaddedValue& padded)
+    {
+        for (RendererUnit& planned : units)
+        {
+            if (planned.from == kRendererFromBlock)
+                WriteOrdinary(planned, instance, padded);
+            else if (instance.node != nullptr)
+            {
+                if (planned.from == kRendererFromMatrix)
+                    Store(planned, instance.localToWorld->GetPtr());
+                else if (planned.from == kRendererFromSlots)
+                    Store(planned, &slots[planned.firstSlot].x);
+                else
+                    WriteFromNode(planned, planned.element, instance);
+            }
+            planned.element += planned.unit.stride;
+        }
+    }
+
+    // Writes one unit for a tile of instances that share the run and whose blocks hold every value
+    // the run reads, so the unit's copy loop runs without per-instance decisions.
+    void WriteTile(RendererUnit& planned, const RendererInstance* tile, const Vector4f* slots, UInt32 n,
+                   PaddedValue& padded) const
+    {
+        const UInt32 stride = planned.unit.stride;
+        const UInt32 slotsPerInstance = batch.slotsPerInstance;
+        UInt8* dst = planned.element;
+        switch (planned.from)
+        {
+            case kRendererFromBlock:
+                if (planned.source != kInstancedValueOwn)
+                    planned.unit.store.run(dst, stride, planned.shared, 0, n);
+                else if (planned.shape == kRendererStoreFloat4 && planned.readBytes == 16)
+                {
+                    for (UInt32 j = 0; j < n; ++j, dst += stride)
+                        std::memcpy(dst, tile[j].values + planned.offset, 16);
+                }
+                else
+                {
+                    for (UInt32 j = 0; j < n; ++j, dst += stride)
+                        Store(planned, dst,
+                              padded.Make(reinterpret_cast<const float*>(tile[j].values + planned.offset),
+                                          planned.elementFloats, planned.unit.components));
+                }
+                break;
+            case kRendererFromMatrix:
+                for (UInt32 j = 0; j < n; ++j, dst += stride)
+                    if (tile[j].node != nullptr)
+                        Store(planned, dst, tile[j].localToWorld->GetPtr());
+                break;
+            case kRendererFromSlots:
+                for (UInt32 j = 0; j < n; ++j, dst += stride, slots += slotsPerInstance)
+                    if (tile[j].node != nullptr)
+                        Store(planned, dst, &slots[planned.firstSlot].x);
+                break;
+            default:
+                for (UInt32 j = 0; j < n; ++j, dst += stride)
+                    if (tile[j].node != nullptr)
+                        WriteFromNode(planned, dst, tile[j]);
+                break;
+        }
+        planned.element += static_cast<size_t>(n) * stride;
+    }
+
+    bool InRun(const RendererInstance& instance) const
+    {
+        return runOpen && instance.hash == runHash &&
+               (instance.sheet == runSheet ||
+                (instance.sheet != nullptr && runSheet != nullptr && instance.layoutHash == runLayoutHash));
+    }
+
+    // The block bytes every instance of a tile must hold: the end of the furthest own-block read.
+    UInt32 OwnReadEnd() const
+    {
+        size_t end = 0;
+        for (const RendererUnit& planned : units)
+            if (planned.from == kRendererFromBlock && planned.source == kInstancedValueOwn &&
+                planned.offset + planned.readBytes > end)
+                end = planned.offset + planned.readBytes;
+        return static_cast<UInt32>(end);
+    }
+
+    // Units may be written a tile at a time (unit by unit) only when no two writes of the fill
+    // touch the same bytes; otherwise the order of writes is instance by instance, unit by unit.
+    bool UnitsNeverOverlap() const
+    {
+        for (size_t a = 0; a < units.size(); ++a)
+        {
+            const InstancedFillUnit& ua = units[a].unit;
+            const UInt32 bytesA = kInstancedStorageBytes[ua.Storage()] * ua.components;
+            if (bytesA > ua.stride)
+                return false;
+            for (size_t b = a + 1; b < units.size(); ++b)
+            {
+                const InstancedFillUnit& ub = units[b].unit;
+                if (ub.record->buffer != ua.record->buffer)
+                    continue;
+                const UInt32 bytesB = kInstancedStorageBytes[ub.Storage()] * ub.components;
+                const UInt32 low = ua.record->offset < ub.record->offset ? ua.record->offset : ub.record->offset;
+                const UInt32 endA = ua.record->offset + bytesA;
+                const UInt32 endB = ub.record->offset + bytesB;
+                const UInt32 high = endA > endB ? endA : endB;
+                const bool disjoint = endA <= ub.record->offset || endB <= ua.record->offset;
+                if (ub.stride != ua.stride || !disjoint || high - low > ua.stride)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // One pass over the instances, a tile at a time: each instance's node (or gathered record) and
+    // property block are read once for all the planned units, then each unit copies its values for
+    // the whole tile.
+    template <bool kGathered>
+    void Pass()
+    {
+        PaddedValue padded;
+        for (RendererUnit& planned : units)
+            planned.element = planned.unit.dst;
+        const UInt32 tileLimit = UnitsNeverOverlap() ? kRendererTileInstances : 1;
+        const UInt32 slotsPerInstance = batch.slotsPerInstance;
+        RendererInstance tile[kRendererTileInstances];
+        UInt32 ownEnd = 0;
+        const Vector4f* slots = Slots(0);
+        UInt32 j = 0;
+        while (j < count)
+        {
+            const UInt32 limit = count - j < tileLimit ? count - j : tileLimit;
+            UInt32 n = 0;
+            bool single = false;
+            for (; n < limit; ++n)
+            {
+                const Vector4f* instanceSlots = slots + static_cast<size_t>(n) * slotsPerInstance;
+                RendererInstance& instance = tile[n];
+                instance = kGathered ? FromInput(instanceSlots) : FromNode(instanceSlots);
+                if (!anyOrdinary)
+                    continue;
+                if (!InRun(instance))
+                {
+                    if (n != 0)
+                        break;
+                    OpenRun(instance);
+                    ownEnd = OwnReadEnd();
+                }
+                if (instance.valueBytes < ownEnd)
+                {
+                    // A block that lacks a value where the run expects one: on its own.
+                    single = n == 0;
+                    break;
+                }
+            }
+            if (single)
+            {
+                WriteInstance(tile[0], slots, padded);
+                ownEnd = OwnReadEnd();
+                n = 1;
+            }
+            else
+            {
+                for (RendererUnit& planned : units)
+                    WriteTile(planned, tile, slots, n, padded);
+            }
+            j += n;
+            slots += static_cast<size_t>(n) * slotsPerInstance;
+        }
+    }
+
     void Finish()
     {
         if (units.empty())
             return;
-        PaddedValue padded;
-        RendererUnit* const first = units.data();
-        RendererUnit* const last = first + units.size();
-        for (UInt32 j = 0; j < count; ++j)
-        {
-            const Vector4f* slots = Slots(j);
-            const RenderNode* node = NodeOfSlots(slots);
-            CustomPropertyReference reference;
-            if (anyOrdinary)
-                reference = Reference(node, slots);
-            for (RendererUnit* planned = first; planned != last; ++planned)
-            {
-                if (planned->row < 0)
-                    WriteOrdinary(*planned, j, reference, padded);
-                else if (node != nullptr)
-                    WriteBuiltin(*planned, j, *node, slots);
-            }
-        }
+        if (batch.inputs != nullptr)
+            Pass<true>();
+        else
+            Pass<false>();
     }
 };
 
@@ -694,6 +954,51 @@ struct ArrayFill
     }
 };
 } // namespace
+
+// Blocks larger than this stay where they are: the copy would cost more than the fill saves.
+constexpr size_t kMaxGatheredBlockBytes = 4096;
+
+RenderNodeInstanceInputs::RenderNodeInstanceInputs(MemLabelId label) : m_Records(label), m_Values(label)
+{
+}
+
+void RenderNodeInstanceInputs::Add(const RenderNode& node)
+{
+    RenderNodeInstanceInput& input = m_Records.emplace_back();
+    input.localToWorld = node.localToWorld;
+    input.renderingLayerMask = node.renderingLayerMask;
+    input.lodFade = node.lodFade;
+    const CustomPropertyReference& reference = node.customProperties;
+    input.propertiesHash = reference.hash;
+    if ((reference.flags & kCustomPropertiesPerMaterial) != 0)
+    {
+        input.valueOffset = kRenderNodeInputReadsNode;
+        return;
+    }
+    const ShaderPropertySheet* sheet = reference.sheet;
+    input.properties = sheet;
+    if (sheet == nullptr)
+        return;
+    const size_t bytes = sheet->GetValueBufferSize();
+    const size_t offset = m_Values.size();
+    if (bytes > kMaxGatheredBlockBytes || offset + bytes >= kRenderNodeInputReadsNode)
+    {
+        input.valueOffset = kRenderNodeInputReadsNode;
+        return;
+    }
+    input.propertiesLayoutHash = sheet->GetLayoutHash();
+    input.valueOffset = static_cast<UInt32>(offset);
+    input.valueBytes = static_cast<UInt32>(bytes);
+    m_Values.resize_uninitialized(offset + bytes);
+    if (bytes != 0)
+        std::memcpy(m_Values.data() + offset, sheet->GetValueBuffer(), bytes);
+}
+
+void RenderNodeInstanceInputs::Clear()
+{
+    m_Records.clear();
+    m_Values.clear();
+}
 
 void SetSpriteRendererDrawCallback(RenderNodeDrawCallback* callback)
 {
