@@ -299,21 +299,42 @@ struct RendererUnit
 // unit copies its values for all of them.
 constexpr UInt32 kRendererTileInstances = 64;
 
-// What the pass reads of one instance, from its node and property block or from the record
-// gathered when the node was queued.
-struct RendererInstance
+// The property block an instance's ordinary properties read, from the node's reference or from
+// the record gathered when the node was queued.
+struct RendererBlock
 {
-    const RenderNode* node = nullptr; // null: the slot names no node of the batch
-    const Matrix4x4f* localToWorld = nullptr;
-    UInt32 renderingLayerMask = 0;
-    float lodFade = 0.0f;
-    // The property block that ordinary properties read.
     const ShaderPropertySheet* sheet = nullptr;
     UInt32 hash = 0;
     UInt32 layoutHash = 0;
     const UInt8* values = nullptr;
     size_t valueBytes = 0;
 };
+
+// One instance of a tile: its node (null when the slot names no node of the batch), its gathered
+// record when the batch has them, and its block's values.
+struct RendererInstance
+{
+    const RenderNode* node;
+    const RenderNodeInstanceInput* input;
+    const UInt8* values;
+};
+
+// The node's own values, from the gathered record or from the node.
+template <bool kGathered>
+inline const Matrix4x4f& InstanceLocalToWorld(const RendererInstance& instance)
+{
+    return kGathered ? instance.input->localToWorld : instance.node->localToWorld;
+}
+template <bool kGathered>
+inline UInt32 InstanceRenderingLayerMask(const RendererInstance& instance)
+{
+    return kGathered ? instance.input->renderingLayerMask : instance.node->renderingLayerMask;
+}
+template <bool kGathered>
+inline float InstanceLodFade(const RendererInstance& instance)
+{
+    return kGathered ? instance.input->lodFade : instance.node->lodFade;
+}
 
 struct RendererFill
 {
@@ -337,15 +358,10 @@ struct RendererFill
     {
         return batch.slots + static_cast<size_t>(start + element) * batch.slotsPerInstance;
     }
-    UInt32 NodeIndexOfSlots(const Vector4f* slots) const
+    const RenderNode* NodeOfSlots(const Vector4f* slots) const
     {
         UInt32 nodeIndex;
         std::memcpy(&nodeIndex, &slots->x, sizeof(nodeIndex));
-        return nodeIndex;
-    }
-    const RenderNode* NodeOfSlots(const Vector4f* slots) const
-    {
-        const UInt32 nodeIndex = NodeIndexOfSlots(slots);
         return nodeIndex < batch.nodeCount ? &batch.nodes[nodeIndex] : nullptr;
     }
     const RenderNode* Node(UInt32 element) const { return NodeOfSlots(Slots(element)); }
@@ -363,67 +379,80 @@ struct RendererFill
             return {};
         return node->perMaterialProperties[entry];
     }
-    static void SetBlock(RendererInstance& instance, const CustomPropertyReference& reference)
+    static RendererBlock BlockOfReference(const CustomPropertyReference& reference)
     {
-        instance.sheet = reference.sheet;
-        instance.hash = reference.hash;
+        RendererBlock block;
+        block.sheet = reference.sheet;
+        block.hash = reference.hash;
         if (reference.sheet != nullptr)
         {
-            instance.layoutHash = reference.sheet->GetLayoutHash();
-            instance.values = reference.sheet->GetValueBuffer();
-            instance.valueBytes = reference.sheet->GetValueBufferSize();
+            block.layoutHash = reference.sheet->GetLayoutHash();
+            block.values = reference.sheet->GetValueBuffer();
+            block.valueBytes = reference.sheet->GetValueBufferSize();
         }
+        return block;
     }
 
-    // Reads the instance from its node and the node's property block.
-    RendererInstance FromNode(const Vector4f* slots) const
+    // The common case of a gathered batch, decided from the records alone: nodes whose blocks were
+    // gathered, continue the open run and hold every value the run reads. Reads up to limit such
+    // instances into the tile and returns how many; the general reading takes the first other one.
+    UInt32 ReadGatheredInRun(const Vector4f* slots, UInt32 limit, UInt32 ownEnd, RendererInstance* tile) const
     {
-        RendererInstance instance;
-        const RenderNode* node = NodeOfSlots(slots);
-        instance.node = node;
-        if (node != nullptr)
+        if (runSheet == nullptr)
+            return 0;
+        // Locals, so the stores into the tile do not make the compiler read these again.
+        const RenderNode* const nodes = batch.nodes;
+        const RenderNodeInstanceInput* const inputs = batch.inputs;
+        const UInt8* const pool = batch.inputValues;
+        const UInt32 nodeCount = batch.nodeCount;
+        const UInt32 slotsPerInstance = batch.slotsPerInstance;
+        const UInt32 hash = runHash;
+        const UInt32 layoutHash = runLayoutHash;
+        UInt32 n = 0;
+        for (; n < limit; ++n, slots += slotsPerInstance)
         {
-            instance.localToWorld = &node->localToWorld;
-            instance.renderingLayerMask = node->renderingLayerMask;
-            instance.lodFade = node->lodFade;
+            UInt32 nodeIndex;
+            std::memcpy(&nodeIndex, &slots->x, sizeof(nodeIndex));
+            if (nodeIndex >= nodeCount)
+                break;
+            const RenderNodeInstanceInput& input = inputs[nodeIndex];
+            if (input.valueOffset == kRenderNodeInputReadsNode || input.properties == nullptr ||
+                input.propertiesHash != hash || input.propertiesLayoutHash != layoutHash || input.valueBytes < ownEnd)
+                break;
+            tile[n].node = nodes + nodeIndex;
+            tile[n].input = &input;
+            tile[n].values = pool + input.valueOffset;
         }
-        if (anyOrdinary)
-            SetBlock(instance, Reference(node, slots));
-        return instance;
+        return n;
     }
 
-    // Reads the instance from its gathered record; the node only where the record lacks the block.
-    RendererInstance FromInput(const Vector4f* slots) const
+    template <bool kGathered>
+    void ReadInstance(const Vector4f* slots, RendererInstance& instance) const
     {
-        RendererInstance instance;
-        const UInt32 nodeIndex = NodeIndexOfSlots(slots);
-        if (nodeIndex >= batch.nodeCount)
-        {
-            if (anyOrdinary)
-                SetBlock(instance, {});
-            return instance;
-        }
-        const RenderNodeInstanceInput& input = batch.inputs[nodeIndex];
-        instance.node = &batch.nodes[nodeIndex];
-        instance.localToWorld = &input.localToWorld;
-        instance.renderingLayerMask = input.renderingLayerMask;
-        instance.lodFade = input.lodFade;
-        if (!anyOrdinary)
-            return instance;
-        if (input.valueOffset == kRenderNodeInputReadsNode)
-        {
-            SetBlock(instance, Reference(instance.node, slots));
-            return instance;
-        }
-        instance.sheet = input.properties;
-        instance.hash = input.propertiesHash;
+        UInt32 nodeIndex;
+        std::memcpy(&nodeIndex, &slots->x, sizeof(nodeIndex));
+        const bool valid = nodeIndex < batch.nodeCount;
+        instance.node = valid ? batch.nodes + nodeIndex : nullptr;
+        instance.input = kGathered && valid ? batch.inputs + nodeIndex : nullptr;
+        instance.values = nullptr;
+    }
+
+    template <bool kGathered>
+    RendererBlock BlockOf(const RendererInstance& instance, const Vector4f* slots) const
+    {
+        if (!kGathered || instance.input == nullptr || instance.input->valueOffset == kRenderNodeInputReadsNode)
+            return BlockOfReference(Reference(instance.node, slots));
+        const RenderNodeInstanceInput& input = *instance.input;
+        RendererBlock block;
+        block.sheet = input.properties;
+        block.hash = input.propertiesHash;
         if (input.properties != nullptr)
         {
-            instance.layoutHash = input.propertiesLayoutHash;
-            instance.values = batch.inputValues + input.valueOffset;
-            instance.valueBytes = input.valueBytes;
+            block.layoutHash = input.propertiesLayoutHash;
+            block.values = batch.inputValues + input.valueOffset;
+            block.valueBytes = input.valueBytes;
         }
-        return instance;
+        return block;
     }
 
     // Plans a unit; the instances are written by Finish in one pass.
@@ -497,13 +526,12 @@ struct RendererFill
             default: planned.unit.store.one(dst, src); break;
         }
     }
-    static void Store(const RendererUnit& planned, const float* src) { Store(planned, planned.element, src); }
 
     // Looks one ordinary unit up in the instance's property block and the fallback.
-    void LookUp(RendererUnit& planned, const RendererInstance& instance) const
+    void LookUp(RendererUnit& planned, const RendererBlock& block) const
     {
         SInt32 index = -1;
-        planned.source = FindInstancedPropertyValue(planned.unit.record->name, planned.kind, instance.sheet, fallback,
+        planned.source = FindInstancedPropertyValue(planned.unit.record->name, planned.kind, block.sheet, fallback,
                                                     &index, &planned.offset);
         planned.shared = nullptr;
         if (planned.source != kInstancedValueOwn)
@@ -519,53 +547,78 @@ struct RendererFill
     // hash promises the same layout, but it is only 32 bits: the run also requires equal layout
     // hashes, so a colliding hash costs a new lookup instead of a read at another sheet's offset,
     // and every read is bounded by the block's values whatever the hashes say.
-    void OpenRun(const RendererInstance& instance)
+    bool InRun(const RendererBlock& block) const
     {
-        runOpen = true;
-        runHash = instance.hash;
-        runSheet = instance.sheet;
-        runLayoutHash = instance.layoutHash;
-        for (RendererUnit& planned : units)
-            if (planned.from == kRendererFromBlock)
-                LookUp(planned, instance);
+        return runOpen && block.hash == runHash &&
+               (block.sheet == runSheet ||
+                (block.sheet != nullptr && runSheet != nullptr && block.layoutHash == runLayoutHash));
     }
 
-    void WriteOrdinary(RendererUnit& planned, const RendererInstance& instance, PaddedValue& padded) const
+    void OpenRun(RendererBlock block)
+    {
+        runOpen = true;
+        runHash = block.hash;
+        runSheet = block.sheet;
+        runLayoutHash = block.layoutHash;
+        for (RendererUnit& planned : units)
+            if (planned.from == kRendererFromBlock)
+                LookUp(planned, block);
+    }
+
+    // The block bytes every instance of a tile must hold: the end of the furthest own-block read.
+    UInt32 OwnReadEnd() const
+    {
+        size_t end = 0;
+        for (const RendererUnit& planned : units)
+            if (planned.from == kRendererFromBlock && planned.source == kInstancedValueOwn &&
+                planned.offset + planned.readBytes > end)
+                end = planned.offset + planned.readBytes;
+        return static_cast<UInt32>(end);
+    }
+
+    void WriteOrdinary(RendererUnit& planned, UInt8* dst, const RendererBlock& block, PaddedValue& padded) const
     {
         if (planned.source != kInstancedValueOwn)
         {
-            Store(planned, planned.shared);
+            Store(planned, dst, planned.shared);
             return;
         }
         // A block whose layout hash collides with the run's: its own lookup, for this unit only.
-        if (planned.offset + planned.readBytes > instance.valueBytes)
+        if (planned.offset + planned.readBytes > block.valueBytes)
         {
-            LookUp(planned, instance);
+            LookUp(planned, block);
             if (planned.source != kInstancedValueOwn)
             {
-                Store(planned, planned.shared);
+                Store(planned, dst, planned.shared);
                 return;
             }
         }
         // The lookup reads the block as it is now; a gathered copy taken before the block grew
         // does not reach that far, the block itself does.
-        const UInt8* values = instance.values;
-        if (planned.offset + planned.readBytes > instance.valueBytes)
-            values = instance.sheet->GetValueBuffer();
+        const UInt8* values = block.values;
+        if (planned.offset + planned.readBytes > block.valueBytes)
+            values = block.sheet->GetValueBuffer();
         const float* value = reinterpret_cast<const float*>(values + planned.offset);
-        Store(planned, padded.Make(value, planned.elementFloats, planned.unit.components));
+        Store(planned, dst, padded.Make(value, planned.elementFloats, planned.unit.components));
     }
 
+    template <bool kGathered>
     void WriteFromNode(const RendererUnit& planned, UInt8* dst, const RendererInstance& instance) const
     {
         const InstancedFillUnit& unit = planned.unit;
         float values[kMaxUnitComponents];
         switch (planned.row)
         {
-            case 0: std::memcpy(values, &instance.renderingLayerMask, 4); break;
+            case 0:
+            {
+                const UInt32 mask = InstanceRenderingLayerMask<kGathered>(instance);
+                std::memcpy(values, &mask, 4);
+                break;
+            }
             case 1:
             {
-                const float fade = instance.lodFade < 0.0f ? -instance.lodFade : instance.lodFade;
+                const float lodFade = InstanceLodFade<kGathered>(instance);
+                const float fade = lodFade < 0.0f ? -lodFade : lodFade;
                 const float steps = static_cast<float>(static_cast<int>(16.0f * fade));
                 values[0] = fade;
                 values[1] = (steps < 15.0f ? steps : 15.0f) * 0.0625f;
@@ -591,11 +644,11 @@ struct RendererFill
                     std::memcpy(out, sprite.color, 16);
                 break;
             }
-            case 14: WriteMatrixPair(*instance.localToWorld, values); break;
+            case 14: WriteMatrixPair(InstanceLocalToWorld<kGathered>(instance), values); break;
             default:
             {
                 Matrix4x4f inverse;
-                InvertAffineMatrix(*instance.localToWorld, &inverse);
+                InvertAffineMatrix(InstanceLocalToWorld<kGathered>(instance), &inverse);
                 std::memcpy(values, inverse.GetPtr(), 64);
                 break;
             }
@@ -604,20 +657,22 @@ struct RendererFill
     }
 
     // Writes every unit of one instance in unit order, each ordinary unit checked on its own.
-    void WriteInstance(const RendererInstance& instance, const Vector4f* slots, PaddedValue& padded)
+    template <bool kGathered>
+    void WriteInstance(const RendererInstance& instance, const RendererBlock& block, const Vector4f* slots,
+                       PaddedValue& padded)
     {
         for (RendererUnit& planned : units)
         {
             if (planned.from == kRendererFromBlock)
-                WriteOrdinary(planned, instance, padded);
+                WriteOrdinary(planned, planned.element, block, padded);
             else if (instance.node != nullptr)
             {
                 if (planned.from == kRendererFromMatrix)
-                    Store(planned, instance.localToWorld->GetPtr());
+                    Store(planned, planned.element, InstanceLocalToWorld<kGathered>(instance).GetPtr());
                 else if (planned.from == kRendererFromSlots)
-                    Store(planned, &slots[planned.firstSlot].x);
+                    Store(planned, planned.element, &slots[planned.firstSlot].x);
                 else
-                    WriteFromNode(planned, planned.element, instance);
+                    WriteFromNode<kGathered>(planned, planned.element, instance);
             }
             planned.element += planned.unit.stride;
         }
@@ -625,6 +680,7 @@ struct RendererFill
 
     // Writes one unit for a tile of instances that share the run and whose blocks hold every value
     // the run reads, so the unit's copy loop runs without per-instance decisions.
+    template <bool kGathered>
     void WriteTile(RendererUnit& planned, const RendererInstance* tile, const Vector4f* slots, UInt32 n,
                    PaddedValue& padded) const
     {
@@ -650,9 +706,18 @@ struct RendererFill
                 }
                 break;
             case kRendererFromMatrix:
-                for (UInt32 j = 0; j < n; ++j, dst += stride)
-                    if (tile[j].node != nullptr)
-                        Store(planned, dst, tile[j].localToWorld->GetPtr());
+                if (planned.shape == kRendererStoreFloat16)
+                {
+                    for (UInt32 j = 0; j < n; ++j, dst += stride)
+                        if (tile[j].node != nullptr)
+                            std::memcpy(dst, InstanceLocalToWorld<kGathered>(tile[j]).GetPtr(), 64);
+                }
+                else
+                {
+                    for (UInt32 j = 0; j < n; ++j, dst += stride)
+                        if (tile[j].node != nullptr)
+                            Store(planned, dst, InstanceLocalToWorld<kGathered>(tile[j]).GetPtr());
+                }
                 break;
             case kRendererFromSlots:
                 for (UInt32 j = 0; j < n; ++j, dst += stride, slots += slotsPerInstance)
@@ -662,28 +727,10 @@ struct RendererFill
             default:
                 for (UInt32 j = 0; j < n; ++j, dst += stride)
                     if (tile[j].node != nullptr)
-                        WriteFromNode(planned, dst, tile[j]);
+                        WriteFromNode<kGathered>(planned, dst, tile[j]);
                 break;
         }
         planned.element += static_cast<size_t>(n) * stride;
-    }
-
-    bool InRun(const RendererInstance& instance) const
-    {
-        return runOpen && instance.hash == runHash &&
-               (instance.sheet == runSheet ||
-                (instance.sheet != nullptr && runSheet != nullptr && instance.layoutHash == runLayoutHash));
-    }
-
-    // The block bytes every instance of a tile must hold: the end of the furthest own-block read.
-    UInt32 OwnReadEnd() const
-    {
-        size_t end = 0;
-        for (const RendererUnit& planned : units)
-            if (planned.from == kRendererFromBlock && planned.source == kInstancedValueOwn &&
-                planned.offset + planned.readBytes > end)
-                end = planned.offset + planned.readBytes;
-        return static_cast<UInt32>(end);
     }
 
     // Units may be written a tile at a time (unit by unit) only when no two writes of the fill
@@ -733,38 +780,49 @@ struct RendererFill
         {
             const UInt32 limit = count - j < tileLimit ? count - j : tileLimit;
             UInt32 n = 0;
-            bool single = false;
-            for (; n < limit; ++n)
+            bool alone = false;
+            while (n < limit)
             {
                 const Vector4f* instanceSlots = slots + static_cast<size_t>(n) * slotsPerInstance;
-                RendererInstance& instance = tile[n];
-                instance = kGathered ? FromInput(instanceSlots) : FromNode(instanceSlots);
-                if (!anyOrdinary)
-                    continue;
-                if (!InRun(instance))
+                if (kGathered && anyOrdinary)
                 {
-                    if (n != 0)
+                    n += ReadGatheredInRun(instanceSlots, limit - n, ownEnd, tile + n);
+                    if (n == limit)
                         break;
-                    OpenRun(instance);
-                    ownEnd = OwnReadEnd();
+                    instanceSlots = slots + static_cast<size_t>(n) * slotsPerInstance;
                 }
-                if (instance.valueBytes < ownEnd)
+                RendererInstance& instance = tile[n];
+                ReadInstance<kGathered>(instanceSlots, instance);
+                if (anyOrdinary)
                 {
-                    // A block that lacks a value where the run expects one: on its own.
-                    single = n == 0;
-                    break;
+                    const RendererBlock block = BlockOf<kGathered>(instance, instanceSlots);
+                    if (!InRun(block))
+                    {
+                        if (n != 0)
+                            break;
+                        OpenRun(BlockOf<kGathered>(instance, instanceSlots));
+                        ownEnd = OwnReadEnd();
+                    }
+                    if (block.valueBytes < ownEnd)
+                    {
+                        // A block that lacks a value where the run expects one: on its own.
+                        alone = n == 0;
+                        break;
+                    }
+                    instance.values = block.values;
                 }
+                ++n;
             }
-            if (single)
+            if (alone)
             {
-                WriteInstance(tile[0], slots, padded);
+                WriteInstance<kGathered>(tile[0], BlockOf<kGathered>(tile[0], slots), slots, padded);
                 ownEnd = OwnReadEnd();
                 n = 1;
             }
             else
             {
                 for (RendererUnit& planned : units)
-                    WriteTile(planned, tile, slots, n, padded);
+                    WriteTile<kGathered>(planned, tile, slots, n, padded);
             }
             j += n;
             slots += static_cast<size_t>(n) * slotsPerInstance;
