@@ -393,10 +393,11 @@ struct RendererFill
         return block;
     }
 
-    // The common case of a gathered batch, decided from the records alone: nodes whose blocks were
-    // gathered, continue the open run and hold every value the run reads. Reads up to limit such
-    // instances into the tile and returns how many; the general reading takes the first other one.
-    UInt32 ReadGatheredInRun(const Vector4f* slots, UInt32 limit, UInt32 ownEnd, RendererInstance* tile) const
+    // The common case, decided from the record (or the node and its block) alone: instances whose
+    // single block continues the open run and holds every value the run reads. Reads up to limit
+    // such instances into the tile and returns how many; the general reading takes the first other.
+    template <bool kGathered>
+    UInt32 ReadInRun(const Vector4f* slots, UInt32 limit, UInt32 ownEnd, RendererInstance* tile) const
     {
         if (runSheet == nullptr)
             return 0;
@@ -406,6 +407,7 @@ struct RendererFill
         const UInt8* const pool = batch.inputValues;
         const UInt32 nodeCount = batch.nodeCount;
         const UInt32 slotsPerInstance = batch.slotsPerInstance;
+        const ShaderPropertySheet* const sheet = runSheet;
         const UInt32 hash = runHash;
         const UInt32 layoutHash = runLayoutHash;
         UInt32 n = 0;
@@ -415,13 +417,28 @@ struct RendererFill
             std::memcpy(&nodeIndex, &slots->x, sizeof(nodeIndex));
             if (nodeIndex >= nodeCount)
                 break;
-            const RenderNodeInstanceInput& input = inputs[nodeIndex];
-            if (input.valueOffset == kRenderNodeInputReadsNode || input.properties == nullptr ||
-                input.propertiesHash != hash || input.propertiesLayoutHash != layoutHash || input.valueBytes < ownEnd)
-                break;
+            if constexpr (kGathered)
+            {
+                const RenderNodeInstanceInput& input = inputs[nodeIndex];
+                if (input.valueOffset == kRenderNodeInputReadsNode || input.properties == nullptr ||
+                    input.propertiesHash != hash || input.propertiesLayoutHash != layoutHash ||
+                    input.valueBytes < ownEnd)
+                    break;
+                tile[n].input = &input;
+                tile[n].values = pool + input.valueOffset;
+            }
+            else
+            {
+                const CustomPropertyReference& reference = nodes[nodeIndex].customProperties;
+                const ShaderPropertySheet* block = reference.sheet;
+                if ((reference.flags & kCustomPropertiesPerMaterial) != 0 || block == nullptr ||
+                    reference.hash != hash || (block != sheet && block->GetLayoutHash() != layoutHash) ||
+                    block->GetValueBufferSize() < ownEnd)
+                    break;
+                tile[n].input = nullptr;
+                tile[n].values = block->GetValueBuffer();
+            }
             tile[n].node = nodes + nodeIndex;
-            tile[n].input = &input;
-            tile[n].values = pool + input.valueOffset;
         }
         return n;
     }
@@ -784,9 +801,9 @@ struct RendererFill
             while (n < limit)
             {
                 const Vector4f* instanceSlots = slots + static_cast<size_t>(n) * slotsPerInstance;
-                if (kGathered && anyOrdinary)
+                if (anyOrdinary)
                 {
-                    n += ReadGatheredInRun(instanceSlots, limit - n, ownEnd, tile + n);
+                    n += ReadInRun<kGathered>(instanceSlots, limit - n, ownEnd, tile + n);
                     if (n == limit)
                         break;
                     instanceSlots = slots + static_cast<size_t>(n) * slotsPerInstance;
