@@ -211,6 +211,11 @@ void DrawInstancedBatch(InstancingLayout& layout, GfxDevice& device, const Rende
             job->batch.slotCount = k * slotLayout.slotsPerInstance;
             job->batch.nodes = nodes;
             job->batch.nodeCount = nodeCount;
+            if (queue.instanceInputs != nullptr && queue.instanceInputs->Count() == nodeCount)
+            {
+                job->batch.inputs = queue.instanceInputs->Records();
+                job->batch.inputValues = queue.instanceInputs->Values();
+            }
             JobFence fence;
             ScheduleJob(fence, &InstancedFillJob::Run, job);
             if (layout.owner != nullptr)

@@ -10,6 +10,7 @@
 
 class ShaderPropertySheet;
 struct RenderNode;
+struct RenderNodeInstanceInput;
 
 enum InstancedStorage : UInt8
 {
@@ -100,6 +101,10 @@ struct InstancedRendererBatch
     UInt32 lightmapSlot = 0;
     const RenderNode* nodes = nullptr;
     UInt32 nodeCount = 0;
+    // Optional, one record per node (nodeCount of them) with the pool of gathered block values:
+    // the fill then reads these instead of the nodes wherever they hold what it needs.
+    const RenderNodeInstanceInput* inputs = nullptr;
+    const UInt8* inputValues = nullptr;
 };
 
 // Supplied-bit values of InstancedDrawArgs::supplied.

@@ -264,27 +264,77 @@ enum RendererStoreShape : UInt8
     kRendererStoreOther,
 };
 
+// Where a planned unit's value comes from, decided once per fill so the pass over the instances
+// only branches on this.
+enum RendererValueSource : UInt8
+{
+    kRendererFromBlock,  // an ordinary property: the instance's property block or the fallback
+    kRendererFromMatrix, // the node's local-to-world matrix as it is stored
+    kRendererFromSlots,  // the instance's prepared slots (probe coefficients, occlusion, lightmap)
+    kRendererFromNode,   // computed from the node or its sprite data
+};
+
 // A unit planned once per fill, with everything that does not depend on the instance worked out
 // (and its warnings logged) before the pass over the instances.
 struct RendererUnit
 {
     InstancedFillUnit unit;
-    int row = -1; // -1: an ordinary property looked up in the property blocks
+    UInt8* element = nullptr; // the current instance's element
+    int row = -1;             // -1: an ordinary property looked up in the property blocks
+    RendererValueSource from = kRendererFromBlock;
+    RendererStoreShape shape = kRendererStoreOther;
     UInt32 firstSlot = 0;
     UInt32 kind = 0;
     UInt32 elementFloats = 0;
     size_t readBytes = 0;
-    RendererStoreShape shape = kRendererStoreOther;
 
-    // The current run of instances whose property blocks share a layout (ordinary properties only).
-    bool runOpen = false;
-    UInt32 runHash = 0;
-    const ShaderPropertySheet* runSheet = nullptr;
+    // The lookup of the current run of instances (ordinary properties only).
     InstancedValueSource source = kInstancedValueNone;
     UInt32 offset = 0;
     const float* shared = nullptr;
     PaddedValue sharedPadded;
 };
+
+// Instances read ahead of their writes: their records stay in the first-level cache while each
+// unit copies its values for all of them.
+constexpr UInt32 kRendererTileInstances = 64;
+
+// The property block an instance's ordinary properties read, from the node's reference or from
+// the record gathered when the node was queued.
+struct RendererBlock
+{
+    const ShaderPropertySheet* sheet = nullptr;
+    UInt32 hash = 0;
+    UInt32 layoutHash = 0;
+    const UInt8* values = nullptr;
+    size_t valueBytes = 0;
+};
+
+// One instance of a tile: its node (null when the slot names no node of the batch), its gathered
+// record when the batch has them, and its block's values.
+struct RendererInstance
+{
+    const RenderNode* node;
+    const RenderNodeInstanceInput* input;
+    const UInt8* values;
+};
+
+// The node's own values, from the gathered record or from the node.
+template <bool kGathered>
+inline const Matrix4x4f& InstanceLocalToWorld(const RendererInstance& instance)
+{
+    return kGathered ? instance.input->localToWorld : instance.node->localToWorld;
+}
+template <bool kGathered>
+inline UInt32 InstanceRenderingLayerMask(const RendererInstance& instance)
+{
+    return kGathered ? instance.input->renderingLayerMask : instance.node->renderingLayerMask;
+}
+template <bool kGathered>
+inline float InstanceLodFade(const RendererInstance& instance)
+{
+    return kGathered ? instance.input->lodFade : instance.node->lodFade;
+}
 
 struct RendererFill
 {
@@ -294,6 +344,13 @@ struct RendererFill
     UInt32 count;
     dynamic_array<RendererUnit> units{kMemTempAlloc};
     bool anyOrdinary = false;
+
+    // The current run of instances whose property blocks share a layout: one lookup per ordinary
+    // unit serves all of them.
+    bool runOpen = false;
+    UInt32 runHash = 0;
+    const ShaderPropertySheet* runSheet = nullptr;
+    UInt32 runLayoutHash = 0;
 
     bool AcceptsMergedGroup(int) const { return true; }
 
@@ -321,6 +378,98 @@ struct RendererFill
             node->perMaterialProperties == nullptr)
             return {};
         return node->perMaterialProperties[entry];
+    }
+    static RendererBlock BlockOfReference(const CustomPropertyReference& reference)
+    {
+        RendererBlock block;
+        block.sheet = reference.sheet;
+        block.hash = reference.hash;
+        if (reference.sheet != nullptr)
+        {
+            block.layoutHash = reference.sheet->GetLayoutHash();
+            block.values = reference.sheet->GetValueBuffer();
+            block.valueBytes = reference.sheet->GetValueBufferSize();
+        }
+        return block;
+    }
+
+    // The common case, decided from the record (or the node and its block) alone: instances whose
+    // single block continues the open run and holds every value the run reads. Reads up to limit
+    // such instances into the tile and returns how many; the general reading takes the first other.
+    template <bool kGathered>
+    UInt32 ReadInRun(const Vector4f* slots, UInt32 limit, UInt32 ownEnd, RendererInstance* tile) const
+    {
+        if (runSheet == nullptr)
+            return 0;
+        // Locals, so the stores into the tile do not make the compiler read these again.
+        const RenderNode* const nodes = batch.nodes;
+        const RenderNodeInstanceInput* const inputs = batch.inputs;
+        const UInt8* const pool = batch.inputValues;
+        const UInt32 nodeCount = batch.nodeCount;
+        const UInt32 slotsPerInstance = batch.slotsPerInstance;
+        const ShaderPropertySheet* const sheet = runSheet;
+        const UInt32 hash = runHash;
+        const UInt32 layoutHash = runLayoutHash;
+        UInt32 n = 0;
+        for (; n < limit; ++n, slots += slotsPerInstance)
+        {
+            UInt32 nodeIndex;
+            std::memcpy(&nodeIndex, &slots->x, sizeof(nodeIndex));
+            if (nodeIndex >= nodeCount)
+                break;
+            if constexpr (kGathered)
+            {
+                const RenderNodeInstanceInput& input = inputs[nodeIndex];
+                if (input.valueOffset == kRenderNodeInputReadsNode || input.properties == nullptr ||
+                    input.propertiesHash != hash || input.propertiesLayoutHash != layoutHash ||
+                    input.valueBytes < ownEnd)
+                    break;
+                tile[n].input = &input;
+                tile[n].values = pool + input.valueOffset;
+            }
+            else
+            {
+                const CustomPropertyReference& reference = nodes[nodeIndex].customProperties;
+                const ShaderPropertySheet* block = reference.sheet;
+                if ((reference.flags & kCustomPropertiesPerMaterial) != 0 || block == nullptr ||
+                    reference.hash != hash || (block != sheet && block->GetLayoutHash() != layoutHash) ||
+                    block->GetValueBufferSize() < ownEnd)
+                    break;
+                tile[n].input = nullptr;
+                tile[n].values = block->GetValueBuffer();
+            }
+            tile[n].node = nodes + nodeIndex;
+        }
+        return n;
+    }
+
+    template <bool kGathered>
+    void ReadInstance(const Vector4f* slots, RendererInstance& instance) const
+    {
+        UInt32 nodeIndex;
+        std::memcpy(&nodeIndex, &slots->x, sizeof(nodeIndex));
+        const bool valid = nodeIndex < batch.nodeCount;
+        instance.node = valid ? batch.nodes + nodeIndex : nullptr;
+        instance.input = kGathered && valid ? batch.inputs + nodeIndex : nullptr;
+        instance.values = nullptr;
+    }
+
+    template <bool kGathered>
+    RendererBlock BlockOf(const RendererInstance& instance, const Vector4f* slots) const
+    {
+        if (!kGathered || instance.input == nullptr || instance.input->valueOffset == kRenderNodeInputReadsNode)
+            return BlockOfReference(Reference(instance.node, slots));
+        const RenderNodeInstanceInput& input = *instance.input;
+        RendererBlock block;
+        block.sheet = input.properties;
+        block.hash = input.propertiesHash;
+        if (input.properties != nullptr)
+        {
+            block.layoutHash = input.propertiesLayoutHash;
+            block.values = batch.inputValues + input.valueOffset;
+            block.valueBytes = input.valueBytes;
+        }
+        return block;
     }
 
     // Plans a unit; the instances are written by Finish in one pass.
@@ -350,13 +499,6 @@ struct RendererFill
         units.push_back(planned);
     }
 
-    static bool SameLayout(const ShaderPropertySheet* a, const ShaderPropertySheet* b)
-    {
-        if (a == b)
-            return true;
-        return a != nullptr && b != nullptr && a->GetLayoutHash() == b->GetLayoutHash();
-    }
-
     bool SlotsCover(UInt32 firstSlot, UInt32 slotCount, const InstancedFillUnit& unit) const
     {
         if (firstSlot + slotCount <= batch.slotsPerInstance)
@@ -383,12 +525,17 @@ struct RendererFill
             return false;
         planned.row = row;
         planned.firstSlot = firstSlot;
+        if (row >= 4 && row <= 13)
+            planned.from = kRendererFromSlots;
+        else if (row == 14 && !unit.merged)
+            planned.from = kRendererFromMatrix;
+        else
+            planned.from = kRendererFromNode;
         return true;
     }
 
-    static void Store(const RendererUnit& planned, UInt32 element, const float* src)
+    static void Store(const RendererUnit& planned, UInt8* dst, const float* src)
     {
-        UInt8* dst = planned.unit.dst + static_cast<size_t>(element) * planned.unit.stride;
         switch (planned.shape)
         {
             case kRendererStoreFloat4: std::memcpy(dst, src, 4 * sizeof(float)); break;
@@ -397,62 +544,98 @@ struct RendererFill
         }
     }
 
-    // One lookup per run of instances whose property blocks carry the same hash. The renderer's
-    // hash promises the same layout, but it is only 32 bits: the run also requires equal layout
-    // hashes, so a colliding hash costs a new lookup instead of a read at another sheet's offset,
-    // and every read is bounded by the block's value buffer whatever the hashes say.
-    void WriteOrdinary(RendererUnit& planned, UInt32 element, const CustomPropertyReference& reference,
-                       PaddedValue& padded) const
+    // Looks one ordinary unit up in the instance's property block and the fallback.
+    void LookUp(RendererUnit& planned, const RendererBlock& block) const
     {
-        const InstancedFillUnit& unit = planned.unit;
-        if (planned.runOpen && reference.hash == planned.runHash && SameLayout(reference.sheet, planned.runSheet))
-        {
-            if (planned.source != kInstancedValueOwn)
-            {
-                Store(planned, element, planned.shared);
-                return;
-            }
-            const ShaderPropertySheet* sheet = reference.sheet;
-            if (planned.offset + planned.readBytes <= sheet->GetValueBufferSize())
-            {
-                Store(planned, element,
-                      padded.Make(sheet->GetValueAt(planned.offset), planned.elementFloats, unit.components));
-                return;
-            }
-        }
         SInt32 index = -1;
-        planned.source =
-            FindInstancedPropertyValue(unit.record->name, planned.kind, reference.sheet, fallback, &index, &planned.offset);
-        const float* value = kInstancedZeros;
-        if (planned.source == kInstancedValueOwn)
-            value = reference.sheet->GetValueAt(planned.offset);
-        else if (planned.source == kInstancedValueFallback)
-            value = fallback.GetValueAt(planned.offset);
-        planned.runOpen = true;
-        planned.runHash = reference.hash;
-        planned.runSheet = reference.sheet;
-        if (planned.source == kInstancedValueOwn)
-            Store(planned, element, padded.Make(value, planned.elementFloats, unit.components));
-        else
+        planned.source = FindInstancedPropertyValue(planned.unit.record->name, planned.kind, block.sheet, fallback,
+                                                    &index, &planned.offset);
+        planned.shared = nullptr;
+        if (planned.source != kInstancedValueOwn)
         {
             // Shared by the whole run: kept apart from the per-element scratch value.
-            planned.shared = planned.sharedPadded.Make(value, planned.elementFloats, unit.components);
-            Store(planned, element, planned.shared);
+            const float* value =
+                planned.source == kInstancedValueFallback ? fallback.GetValueAt(planned.offset) : kInstancedZeros;
+            planned.shared = planned.sharedPadded.Make(value, planned.elementFloats, planned.unit.components);
         }
     }
 
-    void WriteBuiltin(const RendererUnit& planned, UInt32 element, const RenderNode& node,
-                      const Vector4f* slots) const
+    // One lookup per run of instances whose property blocks carry the same hash. The renderer's
+    // hash promises the same layout, but it is only 32 bits: the run also requires equal layout
+    // hashes, so a colliding hash costs a new lookup instead of a read at another sheet's offset,
+    // and every read is bounded by the block's values whatever the hashes say.
+    bool InRun(const RendererBlock& block) const
+    {
+        return runOpen && block.hash == runHash &&
+               (block.sheet == runSheet ||
+                (block.sheet != nullptr && runSheet != nullptr && block.layoutHash == runLayoutHash));
+    }
+
+    void OpenRun(RendererBlock block)
+    {
+        runOpen = true;
+        runHash = block.hash;
+        runSheet = block.sheet;
+        runLayoutHash = block.layoutHash;
+        for (RendererUnit& planned : units)
+            if (planned.from == kRendererFromBlock)
+                LookUp(planned, block);
+    }
+
+    // The block bytes every instance of a tile must hold: the end of the furthest own-block read.
+    UInt32 OwnReadEnd() const
+    {
+        size_t end = 0;
+        for (const RendererUnit& planned : units)
+            if (planned.from == kRendererFromBlock && planned.source == kInstancedValueOwn &&
+                planned.offset + planned.readBytes > end)
+                end = planned.offset + planned.readBytes;
+        return static_cast<UInt32>(end);
+    }
+
+    void WriteOrdinary(RendererUnit& planned, UInt8* dst, const RendererBlock& block, PaddedValue& padded) const
+    {
+        if (planned.source != kInstancedValueOwn)
+        {
+            Store(planned, dst, planned.shared);
+            return;
+        }
+        // A block whose layout hash collides with the run's: its own lookup, for this unit only.
+        if (planned.offset + planned.readBytes > block.valueBytes)
+        {
+            LookUp(planned, block);
+            if (planned.source != kInstancedValueOwn)
+            {
+                Store(planned, dst, planned.shared);
+                return;
+            }
+        }
+        // The lookup reads the block as it is now; a gathered copy taken before the block grew
+        // does not reach that far, the block itself does.
+        const UInt8* values = block.values;
+        if (planned.offset + planned.readBytes > block.valueBytes)
+            values = block.sheet->GetValueBuffer();
+        const float* value = reinterpret_cast<const float*>(values + planned.offset);
+        Store(planned, dst, padded.Make(value, planned.elementFloats, planned.unit.components));
+    }
+
+    template <bool kGathered>
+    void WriteFromNode(const RendererUnit& planned, UInt8* dst, const RendererInstance& instance) const
     {
         const InstancedFillUnit& unit = planned.unit;
         float values[kMaxUnitComponents];
-        const float* src = values;
         switch (planned.row)
         {
-            case 0: std::memcpy(values, &node.renderingLayerMask, 4); break;
+            case 0:
+            {
+                const UInt32 mask = InstanceRenderingLayerMask<kGathered>(instance);
+                std::memcpy(values, &mask, 4);
+                break;
+            }
             case 1:
             {
-                const float fade = node.lodFade < 0.0f ? -node.lodFade : node.lodFade;
+                const float lodFade = InstanceLodFade<kGathered>(instance);
+                const float fade = lodFade < 0.0f ? -lodFade : lodFade;
                 const float steps = static_cast<float>(static_cast<int>(16.0f * fade));
                 values[0] = fade;
                 values[1] = (steps < 15.0f ? steps : 15.0f) * 0.0625f;
@@ -463,6 +646,7 @@ struct RendererFill
             {
                 // Every node is checked, not just the first: data of another renderer is not
                 // sprite data and is never read as such.
+                const RenderNode& node = *instance.node;
                 if (node.drawCallback != s_spriteDrawCallback || node.customData == nullptr)
                     return;
                 const SpriteRenderData& sprite = *static_cast<const SpriteRenderData*>(node.customData);
@@ -477,48 +661,199 @@ struct RendererFill
                     std::memcpy(out, sprite.color, 16);
                 break;
             }
-            case 14:
-                if (unit.merged)
-                    WriteMatrixPair(node.localToWorld, values);
-                else
-                    src = node.localToWorld.GetPtr();
-                break;
-            case 15:
+            case 14: WriteMatrixPair(InstanceLocalToWorld<kGathered>(instance), values); break;
+            default:
             {
                 Matrix4x4f inverse;
-                InvertAffineMatrix(node.localToWorld, &inverse);
+                InvertAffineMatrix(InstanceLocalToWorld<kGathered>(instance), &inverse);
                 std::memcpy(values, inverse.GetPtr(), 64);
                 break;
             }
-            default: src = &slots[planned.firstSlot].x; break;
         }
-        Store(planned, element, src);
+        Store(planned, dst, values);
     }
 
-    // One pass over the instances: each instance's node and property block are read once for all
-    // the planned units.
+    // Writes every unit of one instance in unit order, each ordinary unit checked on its own.
+    template <bool kGathered>
+    void WriteInstance(const RendererInstance& instance, const RendererBlock& block, const Vector4f* slots,
+                       PaddedValue& padded)
+    {
+        for (RendererUnit& planned : units)
+        {
+            if (planned.from == kRendererFromBlock)
+                WriteOrdinary(planned, planned.element, block, padded);
+            else if (instance.node != nullptr)
+            {
+                if (planned.from == kRendererFromMatrix)
+                    Store(planned, planned.element, InstanceLocalToWorld<kGathered>(instance).GetPtr());
+                else if (planned.from == kRendererFromSlots)
+                    Store(planned, planned.element, &slots[planned.firstSlot].x);
+                else
+                    WriteFromNode<kGathered>(planned, planned.element, instance);
+            }
+            planned.element += planned.unit.stride;
+        }
+    }
+
+    // Writes one unit for a tile of instances that share the run and whose blocks hold every value
+    // the run reads, so the unit's copy loop runs without per-instance decisions.
+    template <bool kGathered>
+    void WriteTile(RendererUnit& planned, const RendererInstance* tile, const Vector4f* slots, UInt32 n,
+                   PaddedValue& padded) const
+    {
+        const UInt32 stride = planned.unit.stride;
+        const UInt32 slotsPerInstance = batch.slotsPerInstance;
+        UInt8* dst = planned.element;
+        switch (planned.from)
+        {
+            case kRendererFromBlock:
+                if (planned.source != kInstancedValueOwn)
+                    planned.unit.store.run(dst, stride, planned.shared, 0, n);
+                else if (planned.shape == kRendererStoreFloat4 && planned.readBytes == 16)
+                {
+                    for (UInt32 j = 0; j < n; ++j, dst += stride)
+                        std::memcpy(dst, tile[j].values + planned.offset, 16);
+                }
+                else
+                {
+                    for (UInt32 j = 0; j < n; ++j, dst += stride)
+                        Store(planned, dst,
+                              padded.Make(reinterpret_cast<const float*>(tile[j].values + planned.offset),
+                                          planned.elementFloats, planned.unit.components));
+                }
+                break;
+            case kRendererFromMatrix:
+                if (planned.shape == kRendererStoreFloat16)
+                {
+                    for (UInt32 j = 0; j < n; ++j, dst += stride)
+                        if (tile[j].node != nullptr)
+                            std::memcpy(dst, InstanceLocalToWorld<kGathered>(tile[j]).GetPtr(), 64);
+                }
+                else
+                {
+                    for (UInt32 j = 0; j < n; ++j, dst += stride)
+                        if (tile[j].node != nullptr)
+                            Store(planned, dst, InstanceLocalToWorld<kGathered>(tile[j]).GetPtr());
+                }
+                break;
+            case kRendererFromSlots:
+                for (UInt32 j = 0; j < n; ++j, dst += stride, slots += slotsPerInstance)
+                    if (tile[j].node != nullptr)
+                        Store(planned, dst, &slots[planned.firstSlot].x);
+                break;
+            default:
+                for (UInt32 j = 0; j < n; ++j, dst += stride)
+                    if (tile[j].node != nullptr)
+                        WriteFromNode<kGathered>(planned, dst, tile[j]);
+                break;
+        }
+        planned.element += static_cast<size_t>(n) * stride;
+    }
+
+    // Units may be written a tile at a time (unit by unit) only when no two writes of the fill
+    // touch the same bytes; otherwise the order of writes is instance by instance, unit by unit.
+    bool UnitsNeverOverlap() const
+    {
+        for (size_t a = 0; a < units.size(); ++a)
+        {
+            const InstancedFillUnit& ua = units[a].unit;
+            const UInt32 bytesA = kInstancedStorageBytes[ua.Storage()] * ua.components;
+            if (bytesA > ua.stride)
+                return false;
+            for (size_t b = a + 1; b < units.size(); ++b)
+            {
+                const InstancedFillUnit& ub = units[b].unit;
+                if (ub.record->buffer != ua.record->buffer)
+                    continue;
+                const UInt32 bytesB = kInstancedStorageBytes[ub.Storage()] * ub.components;
+                const UInt32 low = ua.record->offset < ub.record->offset ? ua.record->offset : ub.record->offset;
+                const UInt32 endA = ua.record->offset + bytesA;
+                const UInt32 endB = ub.record->offset + bytesB;
+                const UInt32 high = endA > endB ? endA : endB;
+                const bool disjoint = endA <= ub.record->offset || endB <= ua.record->offset;
+                if (ub.stride != ua.stride || !disjoint || high - low > ua.stride)
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // One pass over the instances, a tile at a time: each instance's node (or gathered record) and
+    // property block are read once for all the planned units, then each unit copies its values for
+    // the whole tile.
+    template <bool kGathered>
+    void Pass()
+    {
+        PaddedValue padded;
+        for (RendererUnit& planned : units)
+            planned.element = planned.unit.dst;
+        const UInt32 tileLimit = UnitsNeverOverlap() ? kRendererTileInstances : 1;
+        const UInt32 slotsPerInstance = batch.slotsPerInstance;
+        RendererInstance tile[kRendererTileInstances];
+        UInt32 ownEnd = 0;
+        const Vector4f* slots = Slots(0);
+        UInt32 j = 0;
+        while (j < count)
+        {
+            const UInt32 limit = count - j < tileLimit ? count - j : tileLimit;
+            UInt32 n = 0;
+            bool alone = false;
+            while (n < limit)
+            {
+                const Vector4f* instanceSlots = slots + static_cast<size_t>(n) * slotsPerInstance;
+                if (anyOrdinary)
+                {
+                    n += ReadInRun<kGathered>(instanceSlots, limit - n, ownEnd, tile + n);
+                    if (n == limit)
+                        break;
+                    instanceSlots = slots + static_cast<size_t>(n) * slotsPerInstance;
+                }
+                RendererInstance& instance = tile[n];
+                ReadInstance<kGathered>(instanceSlots, instance);
+                if (anyOrdinary)
+                {
+                    const RendererBlock block = BlockOf<kGathered>(instance, instanceSlots);
+                    if (!InRun(block))
+                    {
+                        if (n != 0)
+                            break;
+                        OpenRun(BlockOf<kGathered>(instance, instanceSlots));
+                        ownEnd = OwnReadEnd();
+                    }
+                    if (block.valueBytes < ownEnd)
+                    {
+                        // A block that lacks a value where the run expects one: on its own.
+                        alone = n == 0;
+                        break;
+                    }
+                    instance.values = block.values;
+                }
+                ++n;
+            }
+            if (alone)
+            {
+                WriteInstance<kGathered>(tile[0], BlockOf<kGathered>(tile[0], slots), slots, padded);
+                ownEnd = OwnReadEnd();
+                n = 1;
+            }
+            else
+            {
+                for (RendererUnit& planned : units)
+                    WriteTile<kGathered>(planned, tile, slots, n, padded);
+            }
+            j += n;
+            slots += static_cast<size_t>(n) * slotsPerInstance;
+        }
+    }
+
     void Finish()
     {
         if (units.empty())
             return;
-        PaddedValue padded;
-        RendererUnit* const first = units.data();
-        RendererUnit* const last = first + units.size();
-        for (UInt32 j = 0; j < count; ++j)
-        {
-            const Vector4f* slots = Slots(j);
-            const RenderNode* node = NodeOfSlots(slots);
-            CustomPropertyReference reference;
-            if (anyOrdinary)
-                reference = Reference(node, slots);
-            for (RendererUnit* planned = first; planned != last; ++planned)
-            {
-                if (planned->row < 0)
-                    WriteOrdinary(*planned, j, reference, padded);
-                else if (node != nullptr)
-                    WriteBuiltin(*planned, j, *node, slots);
-            }
-        }
+        if (batch.inputs != nullptr)
+            Pass<true>();
+        else
+            Pass<false>();
     }
 };
 
@@ -694,6 +1029,51 @@ struct ArrayFill
     }
 };
 } // namespace
+
+// Blocks larger than this stay where they are: the copy would cost more than the fill saves.
+constexpr size_t kMaxGatheredBlockBytes = 4096;
+
+RenderNodeInstanceInputs::RenderNodeInstanceInputs(MemLabelId label) : m_Records(label), m_Values(label)
+{
+}
+
+void RenderNodeInstanceInputs::Add(const RenderNode& node)
+{
+    RenderNodeInstanceInput& input = m_Records.emplace_back();
+    input.localToWorld = node.localToWorld;
+    input.renderingLayerMask = node.renderingLayerMask;
+    input.lodFade = node.lodFade;
+    const CustomPropertyReference& reference = node.customProperties;
+    input.propertiesHash = reference.hash;
+    if ((reference.flags & kCustomPropertiesPerMaterial) != 0)
+    {
+        input.valueOffset = kRenderNodeInputReadsNode;
+        return;
+    }
+    const ShaderPropertySheet* sheet = reference.sheet;
+    input.properties = sheet;
+    if (sheet == nullptr)
+        return;
+    const size_t bytes = sheet->GetValueBufferSize();
+    const size_t offset = m_Values.size();
+    if (bytes > kMaxGatheredBlockBytes || offset + bytes >= kRenderNodeInputReadsNode)
+    {
+        input.valueOffset = kRenderNodeInputReadsNode;
+        return;
+    }
+    input.propertiesLayoutHash = sheet->GetLayoutHash();
+    input.valueOffset = static_cast<UInt32>(offset);
+    input.valueBytes = static_cast<UInt32>(bytes);
+    m_Values.resize_uninitialized(offset + bytes);
+    if (bytes != 0)
+        std::memcpy(m_Values.data() + offset, sheet->GetValueBuffer(), bytes);
+}
+
+void RenderNodeInstanceInputs::Clear()
+{
+    m_Records.clear();
+    m_Values.clear();
+}
 
 void SetSpriteRendererDrawCallback(RenderNodeDrawCallback* callback)
 {

@@ -2,6 +2,7 @@
 // draws) and of the sprite renderer's node data. The render loop and the renderers own these
 // records; the device layer only reads them while a batch is drawn.
 #pragma once
+#include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 
 class ShaderPropertySheet;
@@ -58,11 +59,51 @@ struct RenderNode
     SInt32 rendererInstanceID = 0;
 };
 
+// What an instanced fill reads of a node, gathered when the node is queued: the node's own values
+// and a copy of its property block's values in the gatherer's pool, so the fill of a batch streams
+// through these 96-byte records instead of whole nodes and the property blocks behind them. The
+// copy is the block as it was when the node was queued.
+struct RenderNodeInstanceInput
+{
+    Matrix4x4f localToWorld;
+    UInt32 renderingLayerMask = 0;
+    float lodFade = 0.0f;
+    UInt32 propertiesHash = 0;       // the node's custom-property hash
+    UInt32 propertiesLayoutHash = 0; // the block's layout hash
+    const ShaderPropertySheet* properties = nullptr; // the node's block, null without one
+    UInt32 valueOffset = 0; // the block's values in the pool, or kRenderNodeInputReadsNode
+    UInt32 valueBytes = 0;
+};
+static_assert(sizeof(RenderNodeInstanceInput) == 96, "one and a half cache lines per instance");
+
+// valueOffset of a node whose blocks were not gathered (one block per material, or a block too
+// large to copy): the fill reads that node's references as they are.
+inline constexpr UInt32 kRenderNodeInputReadsNode = 0xFFFFFFFFu;
+
+// One record per node, added in node order alongside the queue's nodes.
+class RenderNodeInstanceInputs
+{
+public:
+    explicit RenderNodeInstanceInputs(MemLabelId label = kMemGfxDevice);
+    // The record of the node with index Count(); reads the node and its block once.
+    void Add(const RenderNode& node);
+    void Clear();
+    UInt32 Count() const { return static_cast<UInt32>(m_Records.size()); }
+    const RenderNodeInstanceInput* Records() const { return m_Records.data(); }
+    const UInt8* Values() const { return m_Values.data(); }
+
+private:
+    dynamic_array<RenderNodeInstanceInput> m_Records;
+    dynamic_array<UInt8> m_Values;
+};
+
 // The nodes that renderers added for one render loop pass.
 struct RenderNodeQueue
 {
     RenderNode* nodes = nullptr;
     UInt32 count = 0;
+    // Gathered while the nodes were queued, or null; used only when it covers every node.
+    const RenderNodeInstanceInputs* instanceInputs = nullptr;
 };
 
 // The sprite renderer's node data (customData of the nodes it draws).

@@ -1,7 +1,9 @@
 // Filling the instanced constant buffer of 10,000 instances (an object-to-world matrix and a colour
 // per instance, 80-byte structs) from a draw's arrays and from renderer nodes with one shared
 // property-block layout, next to a plain memcpy of the same bytes. Divide the times for the ratio;
-// the goal is within 2x of the copy.
+// the goal is within 2x of the copy. The renderer fills read either the nodes and their blocks or
+// the records gathered when the nodes were queued (whose cost, paid once per queued node, is
+// measured apart); "shared" 0 gives every node its own block, 1 one block shared by all.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -58,34 +60,70 @@ void BM_InstancedFillFromArrays(benchmark::State& state)
 }
 BENCHMARK(BM_InstancedFillFromArrays);
 
+// 10,000 nodes with a colour in their property blocks, named one per instance by the slots.
+struct RendererBenchSetup
+{
+    std::vector<RenderNode> nodes = std::vector<RenderNode>(kBenchInstances);
+    std::vector<Vector4f> slots = std::vector<Vector4f>(kBenchInstances);
+    std::vector<ShaderPropertySheet> blocks = std::vector<ShaderPropertySheet>(kBenchInstances);
+    InstancedRendererBatch batch;
+
+    explicit RendererBenchSetup(bool sharedBlock)
+    {
+        const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+        for (UInt32 i = 0; i < kBenchInstances; ++i)
+        {
+            std::memcpy(&slots[i].x, &i, 4);
+            blocks[i].SetVector(FastPropertyName("_BenchColor"), colour);
+            nodes[i].customProperties = {sharedBlock ? &blocks[0] : &blocks[i], 0, 0x1234u};
+        }
+        batch.slots = slots.data();
+        batch.slotCount = kBenchInstances;
+        batch.nodes = nodes.data();
+        batch.nodeCount = kBenchInstances;
+    }
+};
+
 void BM_InstancedFillFromRenderers(benchmark::State& state)
 {
     InstancedBenchSetup setup;
-    std::vector<RenderNode> nodes(kBenchInstances);
-    std::vector<Vector4f> slots(kBenchInstances);
-    std::vector<ShaderPropertySheet> blocks(kBenchInstances);
-    const float colour[4] = {0.5f, 0.5f, 0.5f, 1.0f};
-    for (UInt32 i = 0; i < kBenchInstances; ++i)
+    RendererBenchSetup renderers(state.range(0) != 0);
+    RenderNodeInstanceInputs inputs;
+    if (state.range(1) != 0)
     {
-        std::memcpy(&slots[i].x, &i, 4);
-        blocks[i].SetVector(FastPropertyName("_BenchColor"), colour);
-        nodes[i].customProperties = {&blocks[i], 0, 0x1234u};
+        for (const RenderNode& node : renderers.nodes)
+            inputs.Add(node);
+        renderers.batch.inputs = inputs.Records();
+        renderers.batch.inputValues = inputs.Values();
     }
-    InstancedRendererBatch batch;
-    batch.slots = slots.data();
-    batch.slotCount = kBenchInstances;
-    batch.nodes = nodes.data();
-    batch.nodeCount = kBenchInstances;
     ShaderPropertySheet fallback;
     for (auto _ : state)
     {
-        FillInstancedPropertiesFromRenderers(setup.layout, setup.buffers, 0, kBenchInstances, fallback, batch);
+        FillInstancedPropertiesFromRenderers(setup.layout, setup.buffers, 0, kBenchInstances, fallback,
+                                             renderers.batch);
         benchmark::DoNotOptimize(setup.buffer.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBenchInstances * kBenchStructSize);
 }
-BENCHMARK(BM_InstancedFillFromRenderers);
+BENCHMARK(BM_InstancedFillFromRenderers)->ArgNames({"shared", "gathered"})->ArgsProduct({{0, 1}, {0, 1}});
+
+// The gathering itself, as the queue pays it: one record per node added, the pool kept between
+// frames.
+void BM_RenderNodeInstanceGather(benchmark::State& state)
+{
+    RendererBenchSetup renderers(state.range(0) != 0);
+    RenderNodeInstanceInputs inputs;
+    for (auto _ : state)
+    {
+        inputs.Clear();
+        for (const RenderNode& node : renderers.nodes)
+            inputs.Add(node);
+        benchmark::DoNotOptimize(inputs.Records());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RenderNodeInstanceGather)->Arg(0)->Arg(1);
 
 void BM_InstancedFillMemcpyPeer(benchmark::State& state)
 {

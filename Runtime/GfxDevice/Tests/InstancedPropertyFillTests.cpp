@@ -451,3 +451,199 @@ TEST(InstancedFillFromRenderers, BatchesWithTooFewSlotsOrForeignNodesWriteNothin
     EXPECT_EQ(5, fx.Int(0, 0));
     EXPECT_TRUE(fx.Untouched(1, 0, 4));
 }
+
+namespace
+{
+// Fills the same batch twice, once reading the nodes and once reading records gathered from them,
+// into buffers pre-filled alike; returns both buffers.
+struct IfGatheredPair
+{
+    std::vector<UInt8> fromNodes;
+    std::vector<UInt8> fromRecords;
+};
+
+IfGatheredPair IfFillBothWays(std::initializer_list<IfMember> members, UInt32 structSize, IfBatch& b, UInt32 count,
+                              const ShaderPropertySheet& fallback)
+{
+    IfFixture nodes(members, structSize, count);
+    IfFixture records(members, structSize, count);
+    FillInstancedPropertiesFromRenderers(nodes.layout, nodes.buffers, 0, count, fallback, b.batch);
+    RenderNodeInstanceInputs inputs;
+    for (const RenderNode& node : b.nodes)
+        inputs.Add(node);
+    InstancedRendererBatch gathered = b.batch;
+    gathered.inputs = inputs.Records();
+    gathered.inputValues = inputs.Values();
+    FillInstancedPropertiesFromRenderers(records.layout, records.buffers, 0, count, fallback, gathered);
+    return {nodes.buffer, records.buffer};
+}
+} // namespace
+
+TEST(InstancedFillFromRenderers, GatheredRecordsWriteTheSameBytesAsTheNodes)
+{
+    SetSpriteRendererDrawCallback(&IfSpriteNode);
+    const FastPropertyName colour("_IfGatherColor");
+    const FastPropertyName scale("_IfGatherScale");
+    // 150 instances: more than one tile, runs of blocks that change mid-tile, nodes without a block,
+    // nodes with one block per material and a slot naming no node of the batch.
+    const UInt32 n = 150;
+    const UInt32 spi = 11;
+    IfBatch b(n, spi);
+    b.batch.shSlot = 1;
+    b.batch.occlusionSlot = 8;
+    b.batch.lightmapSlot = 9;
+    std::vector<ShaderPropertySheet> blocks(n);
+    std::vector<CustomPropertyReference> perMaterial(2 * n);
+    SpriteRenderData sprite;
+    sprite.flipY = 1;
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        const float value[4] = {float(i), float(i) * 0.5f, -1.0f, 2.0f};
+        blocks[i].SetVector(colour, value);
+        if (i % 3 == 0)
+            blocks[i].SetFloat(scale, float(i) + 0.25f);
+        RenderNode& node = b.nodes[i];
+        node.localToWorld = IfTranslation(float(i));
+        node.renderingLayerMask = 1u << (i % 32);
+        node.lodFade = (i % 2 ? -1.0f : 1.0f) * float(i % 17) / 16.0f;
+        node.drawCallback = &IfSpriteNode;
+        node.customData = &sprite;
+        if (i % 7 == 3)
+            continue; // no block
+        const UInt32 hash = i < 70 ? 0x1u : (i % 3 == 0 ? 0x2u : 0x3u);
+        if (i % 11 == 5)
+        {
+            node.customProperties.flags = kCustomPropertiesPerMaterial;
+            node.perMaterialProperties = &perMaterial[2 * i];
+            node.perMaterialPropertyCount = 2;
+            perMaterial[2 * i] = {&blocks[i], 0, hash};
+            perMaterial[2 * i + 1] = {&blocks[(i + 1) % n], 0, hash};
+        }
+        else
+            node.customProperties = {&blocks[i], 0, hash};
+        for (UInt32 s = 1; s < spi; ++s)
+            b.slots[i * spi + s] = Vector4f{float(i), float(s), 0.0f, 1.0f};
+    }
+    const UInt32 outside = n + 4;
+    std::memcpy(&b.slots[40 * spi].x, &outside, 4);
+    ShaderPropertySheet fallback;
+    fallback.SetFloat(scale, -3.0f);
+
+    struct Case
+    {
+        const char* what;
+        std::initializer_list<IfMember> members;
+        UInt32 structSize;
+    };
+    const Case cases[] = {
+        {"matrix, inverse and block colour",
+         {{"kovra_ObjectToWorldArray", 0, 0, 4, 4}, {"kovra_WorldToObjectArray", 64, 0, 4, 4}, {"_IfGatherColor", 128, 0, 1, 4}},
+         144},
+        {"merged matrices, layer, LOD fade, scale with fallback",
+         {{"kovra_RenderingLayerArray", 0, 0, 1, 1},
+          {"kovra_LODFadeArray", 4, 0, 1, 2},
+          {"_IfGatherScale", 12, 0, 1, 1},
+          {"kovra_ObjectToWorldArray", 16, 0, 4, 4},
+          {"kovra_WorldToObjectArray", 80, 0, 4, 4}},
+         144},
+        {"sprites and slots in half storage, integer colour",
+         {{"kovra_SpriteFlipArray", 0, 3, 1, 2},
+          {"kovra_SpriteRendererColorArray", 4, 3, 1, 4},
+          {"kovra_SHArArray", 12, 3, 1, 4},
+          {"kovra_ProbesOcclusionArray", 20, 0, 1, 4},
+          {"kovra_LightmapSTArray", 36, 0, 1, 4},
+          {"_IfGatherColor", 52, 1, 1, 3}},
+         64},
+        {"wide vector padded, matrix-kind colour absent",
+         {{"_IfGatherColor", 0, 0, 1, 6}, {"_IfGatherScale", 24, 0, 4, 4}}, 88},
+    };
+    for (const Case& c : cases)
+    {
+        const IfGatheredPair pair = IfFillBothWays(c.members, c.structSize, b, n, fallback);
+        EXPECT_EQ(pair.fromNodes, pair.fromRecords) << c.what;
+        EXPECT_NE(std::vector<UInt8>(pair.fromNodes.size(), kIfUntouched), pair.fromNodes) << c.what;
+    }
+
+    // A few values of the first case, so both ways are not merely equally wrong.
+    IfFixture fx({{"kovra_ObjectToWorldArray", 0, 0, 4, 4}, {"_IfGatherColor", 64, 0, 1, 4}}, 80, n);
+    RenderNodeInstanceInputs inputs;
+    for (const RenderNode& node : b.nodes)
+        inputs.Add(node);
+    b.batch.inputs = inputs.Records();
+    b.batch.inputValues = inputs.Values();
+    FillInstancedPropertiesFromRenderers(fx.layout, fx.buffers, 0, n, fallback, b.batch);
+    b.batch.inputs = nullptr;
+    b.batch.inputValues = nullptr;
+    EXPECT_EQ(99.0f, fx.Float(99, 0, 12));
+    EXPECT_EQ(99.0f, fx.Float(99, 64, 0));
+    EXPECT_EQ(49.5f, fx.Float(99, 64, 1));
+    EXPECT_EQ(0.0f, fx.Float(10, 64, 0)) << "no block and nothing in the fallback: zeros";
+    EXPECT_EQ(16.0f, fx.Float(16, 64, 0)) << "per-material block of material 0";
+    EXPECT_TRUE(fx.Untouched(40, 0, 64)) << "a slot naming no node writes no node value";
+    SetSpriteRendererDrawCallback(nullptr);
+}
+
+TEST(InstancedFillFromRenderers, GatheredRecordsKeepTheBlockAsQueued)
+{
+    const FastPropertyName colour("_IfQueuedColor");
+    const FastPropertyName extra("_IfQueuedExtra");
+    IfBatch b(2, 1);
+    ShaderPropertySheet blocks[2];
+    const float before[4] = {1, 2, 3, 4};
+    for (UInt32 i = 0; i < 2; ++i)
+    {
+        blocks[i].SetVector(colour, before);
+        b.nodes[i].customProperties = {&blocks[i], 0, 0x77u};
+    }
+    RenderNodeInstanceInputs inputs;
+    for (const RenderNode& node : b.nodes)
+        inputs.Add(node);
+    // The first block changes after queueing: its colour, and a property the copy does not reach.
+    const float after[4] = {9, 9, 9, 9};
+    blocks[0].SetVector(colour, after);
+    blocks[0].SetVector(extra, after);
+    b.batch.inputs = inputs.Records();
+    b.batch.inputValues = inputs.Values();
+    ShaderPropertySheet fallback;
+    IfFixture fx({{"_IfQueuedColor", 0, 0, 1, 4}, {"_IfQueuedExtra", 16, 0, 1, 4}}, 32, 2);
+    FillInstancedPropertiesFromRenderers(fx.layout, fx.buffers, 0, 2, fallback, b.batch);
+    EXPECT_EQ(0, std::memcmp(before, fx.At(0, 0), 16)) << "the value as it was queued";
+    EXPECT_EQ(0, std::memcmp(after, fx.At(0, 16), 16)) << "beyond the copy the block itself is read";
+    EXPECT_EQ(0, std::memcmp(before, fx.At(1, 0), 16));
+    for (UInt32 c = 0; c < 4; ++c)
+        EXPECT_EQ(0.0f, fx.Float(1, 16, c)) << "the second block never held it: looked up again, zeros";
+}
+
+TEST(InstancedFillFromRenderers, OverlappingMembersAreWrittenInstanceByInstance)
+{
+    // A stride shorter than the wide member: instance j + 1's vector covers instance j's scalar,
+    // and the later instance wins as it does when instances are written one after another.
+    const FastPropertyName wide("_IfOverlapWide");
+    const FastPropertyName narrow("_IfOverlapNarrow");
+    const UInt32 n = 80;
+    std::vector<ShaderPropertySheet> blocks(n);
+    IfBatch b(n, 1);
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        const float value[4] = {float(i), float(i), float(i), float(i)};
+        blocks[i].SetVector(wide, value);
+        blocks[i].SetFloat(narrow, -float(i));
+        b.nodes[i].customProperties = {&blocks[i], 0, 0x5u};
+    }
+    ShaderPropertySheet fallback;
+    InstancedPropertyLayout layout;
+    ASSERT_NE(nullptr, AddInstancedProperty(layout, wide, 0, 0, 1, 4, 8, 0));
+    ASSERT_NE(nullptr, AddInstancedProperty(layout, narrow, 0, 0, 1, 1, 8, 8));
+    std::vector<UInt8> buffer(8 * n + 16, kIfUntouched);
+    UInt8* buffers[1] = {buffer.data()};
+    FillInstancedPropertiesFromRenderers(layout, buffers, 0, n, fallback, b.batch);
+    for (UInt32 j = 0; j + 1 < n; ++j)
+    {
+        float value;
+        std::memcpy(&value, buffer.data() + 8 * j + 8, 4);
+        EXPECT_EQ(float(j + 1), value) << j;
+    }
+    float last;
+    std::memcpy(&last, buffer.data() + 8 * (n - 1) + 8, 4);
+    EXPECT_EQ(-float(n - 1), last);
+}
