@@ -290,33 +290,6 @@ void GfxDevice::UpdateConstantBuffers(JobFence& fence, void* const* blocks, cons
     }
 }
 
-void GfxDevice::SaveState(GfxDeviceState& out) const
-{
-    out.builtins = m_Builtins;
-    out.worldMatrix = m_WorldMatrix;
-    out.projectionMatrix = m_ProjectionMatrix;
-    out.worldViewMatrix = m_WorldViewMatrix;
-    out.worldViewStale = m_WorldViewStale;
-    out.values = m_State;
-}
-
-void GfxDevice::RestoreState(const GfxDeviceState& state)
-{
-    m_Builtins = state.builtins;
-    m_WorldMatrix = state.worldMatrix;
-    m_ProjectionMatrix = state.projectionMatrix;
-    m_WorldViewMatrix = state.worldViewMatrix;
-    m_WorldViewStale = state.worldViewStale;
-    m_State = state.values;
-}
-
-void GfxDevice::CopyStateFrom(const GfxDevice& other)
-{
-    GfxDeviceState state;
-    other.SaveState(state);
-    RestoreState(state);
-}
-
 void GfxDevice::LinkBuffer(GfxBuffer* buffer)
 {
     if (buffer == nullptr || m_BufferListHead.listNext == buffer)

@@ -156,7 +156,8 @@ GfxDevice* InitializeGfxDevice(const GfxDeviceStartOptions& options)
     GfxDevice* device = CreateGfxDeviceForMode(RendererForShellAPI(options.shellAPI), 0);
     if (device == nullptr)
         return nullptr;
-    device->SetGfxJobsSyncPoint(ParseGfxJobsSyncPoint(options.jobsSyncPoint, static_cast<GfxJobsSyncPoint>(device->GetGfxJobsSyncPoint())));
+    device->SetActiveGfxJobsSyncPoint(
+        ParseGfxJobsSyncPoint(options.jobsSyncPoint, static_cast<GfxJobsSyncPoint>(device->GetGfxJobsSyncPoint())));
     SetGfxDevice(device);
     if (s_GfxThreadMode == kGfxThreadModeDirect)
         SetRealGfxDevice(device);

@@ -131,6 +131,8 @@ public:
     virtual void GenerateMips(Texture*) {}
     // True when the render texture's graphics format is a depth format.
     virtual bool HasDepthFormat(Texture*) { return false; }
+    // The render-texture format a graphics format belongs to (the graphics-format table).
+    virtual int GraphicsFormatToRenderTextureFormat(int) { return 0; }
     virtual int GetFilterMode(Texture*) { return 0; }
     virtual void SetFilterMode(Texture*, int) {}
     virtual void SetShadowSamplingMode(Texture*, int) {}

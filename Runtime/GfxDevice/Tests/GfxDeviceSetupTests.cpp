@@ -146,5 +146,5 @@ TEST(GfxDeviceSetup, ARegisteredBackEndIsCreatedDirectAndInstalled)
     EXPECT_EQ(GetGfxThreadMode(), kGfxThreadModeDirect);
     EXPECT_EQ(&GetGfxDevice(), device);
     EXPECT_EQ(&GetRealGfxDevice(), device);
-    EXPECT_EQ(device->GetGfxJobsSyncPoint(), kGfxJobsSyncWaitForPresent);
+    EXPECT_EQ(device->GetActiveGfxJobsSyncPoint(), kGfxJobsSyncWaitForPresent);
 }
