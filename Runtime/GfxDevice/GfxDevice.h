@@ -281,6 +281,21 @@ GfxDevice& GetRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);
 // Destroys the device the main thread talks to (if any) and clears the accessor.
 void DestroyGfxDevice();
+// The depth-stencil graphics format for a depth kind (0 none, 1 and 2 the two depth precisions):
+// the first of the kind's three candidates the device renders to, else the last. Another kind is
+// refused: an error and format 0 (none).
+int GetDepthStencilFormatForKind(UInt32 depthKind);
+
+enum GfxRecreateFlags : UInt32
+{
+    kGfxRecreateRenderTextures = 0x1,
+    kGfxRecreateShaders = 0x2,
+    kGfxRecreateTextures = 0x4,
+};
+// After a lost context: textures are reloaded first, then shader reloading is refused (it is not
+// possible here), then render textures are released.
+void RecreateGraphicsResources(UInt32 flags);
+
 // SyncGfxJobs on the main-thread device.
 void SyncDeviceGfxJobs();
 // Synchronises the main-thread device's graphics jobs when point is 4 (always) or the device's

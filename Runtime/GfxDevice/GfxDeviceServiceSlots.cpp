@@ -191,6 +191,19 @@ int GfxDevice::GetDefaultHDRColorFormat(int)
     return GetRenderingServices().GraphicsFormatToRenderTextureFormat(GetGraphicsCaps().defaultHDRColorFormat);
 }
 
+// ---------------------------------------------------------------- lost contexts
+
+void RecreateGraphicsResources(UInt32 flags)
+{
+    RenderingServices& services = GetRenderingServices();
+    if (flags & kGfxRecreateTextures)
+        services.ReloadAllTexturesOnDevice(true, true, 0);
+    if (flags & kGfxRecreateShaders)
+        LOG_ERROR("Cannot reload shaders on this platform");
+    if (flags & kGfxRecreateRenderTextures)
+        services.ReleaseAllRenderTextures();
+}
+
 // ---------------------------------------------------------------- plug-in events
 
 void RegisterLoadedPluginEventCallback(LoadedPluginEventFunc callback)

@@ -37,6 +37,8 @@ struct GraphicsCaps
     // GPU program type codes the device can create (supportedProgramTypeCount entries).
     int supportedProgramTypes[10] = {};
     int supportedProgramTypeCount = 0;
+    // The device has GPU fences (the fence pool is created with the device).
+    bool hasGPUFences = false;
     // The graphics formats the device prefers for colour and HDR colour render targets.
     int defaultColorFormat = 0;
     int defaultHDRColorFormat = 0;

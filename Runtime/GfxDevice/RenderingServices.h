@@ -133,6 +133,16 @@ public:
     virtual bool HasDepthFormat(Texture*) { return false; }
     // The render-texture format a graphics format belongs to (the graphics-format table).
     virtual int GraphicsFormatToRenderTextureFormat(int) { return 0; }
+    // Makes a render texture (null: the back buffer) the active target at (mip, face, slice, flags).
+    virtual void SetActiveRenderTexture(Texture*, int, int, int, UInt32) {}
+    // Every loaded texture: unload from the device (with the option) and/or upload again, then the
+    // texture pass is finished.
+    virtual void ReloadAllTexturesOnDevice(bool, bool, int) {}
+    // Every render texture is released and created again on its next use.
+    virtual void ReleaseAllRenderTextures() {}
+    // The process-wide object-to-object map of the texture side lives as long as the device.
+    virtual void CreateObjectToObjectMap() {}
+    virtual void DestroyObjectToObjectMap() {}
     virtual int GetFilterMode(Texture*) { return 0; }
     virtual void SetFilterMode(Texture*, int) {}
     virtual void SetShadowSamplingMode(Texture*, int) {}
