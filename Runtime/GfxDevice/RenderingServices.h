@@ -89,6 +89,8 @@ public:
     // kind 0 floats, 1 vectors, 2 matrices.
     virtual void SetSheetArray(ShaderPropertySheet*, SInt32, int, const float*, int) {}
     virtual bool SheetHasProperty(const ShaderPropertySheet*, SInt32) { return false; }
+    // The global property sheet every pass reads (null while the shader side has none).
+    virtual ShaderPropertySheet* GetGlobalProperties() { return nullptr; }
     // Shared sheets are reference counted by their owner; the last release destroys the sheet.
     virtual void AddSheetReference(ShaderPropertySheet*) {}
     virtual void ReleaseSheet(ShaderPropertySheet*) {}
