@@ -11,8 +11,10 @@
 #include "Runtime/Core/Platform/Ticks.h"
 #include "Runtime/Core/Threads/Mutex.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/ImmediateMode.h"
+#include "Runtime/GfxDevice/RenderingServices.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
 
@@ -288,33 +290,6 @@ void GfxDevice::UpdateConstantBuffers(JobFence& fence, void* const* blocks, cons
         UpdateConstantBuffer(keys[i], blocks[i], sizes[i]);
         FreeMemory(blocks[i], kMemTempAlloc);
     }
-}
-
-void GfxDevice::SaveState(GfxDeviceState& out) const
-{
-    out.builtins = m_Builtins;
-    out.worldMatrix = m_WorldMatrix;
-    out.projectionMatrix = m_ProjectionMatrix;
-    out.worldViewMatrix = m_WorldViewMatrix;
-    out.worldViewStale = m_WorldViewStale;
-    out.values = m_State;
-}
-
-void GfxDevice::RestoreState(const GfxDeviceState& state)
-{
-    m_Builtins = state.builtins;
-    m_WorldMatrix = state.worldMatrix;
-    m_ProjectionMatrix = state.projectionMatrix;
-    m_WorldViewMatrix = state.worldViewMatrix;
-    m_WorldViewStale = state.worldViewStale;
-    m_State = state.values;
-}
-
-void GfxDevice::CopyStateFrom(const GfxDevice& other)
-{
-    GfxDeviceState state;
-    other.SaveState(state);
-    RestoreState(state);
 }
 
 void GfxDevice::LinkBuffer(GfxBuffer* buffer)
@@ -809,4 +784,24 @@ void DestroyGfxDevice()
     if (s_RealGfxDevice == device)
         s_RealGfxDevice = nullptr;
     delete device;
+    // What lives as long as the device: the native handles it registered, the texture side's
+    // object map and the fence pool.
+    ClearNativeTextureRegistry();
+    GetRenderingServices().DestroyObjectToObjectMap();
+    DestroyGPUFencePool();
+}
+
+int GetDepthStencilFormatForKind(UInt32 depthKind)
+{
+    static const int kCandidates[3][3] = {{0, 0, 0}, {90, 92, 94}, {92, 94, 94}};
+    if (depthKind >= 3)
+    {
+        LOG_ERROR("GetDepthStencilFormatForKind: unknown depth kind %u", depthKind);
+        return 0;
+    }
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    for (int format : kCandidates[depthKind])
+        if (caps.IsFormatSupported(format, kGraphicsFormatUsageRender))
+            return format;
+    return kCandidates[depthKind][2];
 }

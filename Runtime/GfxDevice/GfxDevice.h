@@ -5,8 +5,10 @@
 #include <atomic>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Math/Matrix4x4.h"
 #include "Runtime/GfxDevice/BuiltinShaderParams.h"
+#include "Runtime/GfxDevice/GfxDeviceRecords.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxDrawTypes.h"
 #include "Runtime/GfxDevice/GeometryJobs.h"
@@ -123,10 +125,7 @@ public:
 #undef KOVRA_GFX_SLOT_BASE
 #undef KOVRA_GFX_SLOT_PURE
 
-    // Transform state and saved state.
-    void SaveState(GfxDeviceState& out) const;
-    void RestoreState(const GfxDeviceState& state);
-    void CopyStateFrom(const GfxDevice& other);
+    // Transform state (saved and restored by the SaveState and RestoreState operations).
     const GfxBuiltinMatrices& GetBuiltinMatrices() const { return m_Builtins; }
     void ClearTransformChanged() { m_Builtins.transformChanged = false; }
     UInt32 GetBuiltinMatricesChanged() const { return m_BuiltinMatricesChanged; }
@@ -174,9 +173,13 @@ public:
     GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
     const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedFrameStats; }
 
-    // The frame position (GfxJobsSyncPoint) at which pending graphics jobs are completed.
-    int GetGfxJobsSyncPoint() const { return m_GfxJobsSyncPoint; }
-    void SetGfxJobsSyncPoint(int point) { m_GfxJobsSyncPoint = point; }
+    // The frame position (GfxJobsSyncPoint) at which pending graphics jobs are completed: the
+    // device's own default (GetGfxJobsSyncPoint) unless start-up options chose another.
+    int GetActiveGfxJobsSyncPoint() const { return m_GfxJobsSyncPoint; }
+    void SetActiveGfxJobsSyncPoint(int point) { m_GfxJobsSyncPoint = point; }
+    // A job whose results the device must not outlive unsynchronised; SyncGfxJobs waits for it.
+    void AddPendingJobFence(const JobFence& fence);
+    size_t GetPendingJobFenceCount() const { return m_PendingJobFences.size(); }
 
     // Built-in vector and matrix values by built-in ID (globals set from command buffers land here).
     // Setting one raises the built-in-values-changed flag; an ID outside its table is refused (false).
@@ -247,6 +250,7 @@ private:
     RenderPassState m_RenderPass;
     GfxBuffer m_BufferListHead; // sentinel of the circular list
     dynamic_array<GfxEndOfFrameCallback> m_EndOfFrameCallbacks{kMemGfxDevice};
+    dynamic_array<JobFence> m_PendingJobFences{kMemGfxDevice};
     dynamic_array<TextureID> m_TrackedTextureIDs{kMemGfxDevice};
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     ImmediateModeState* m_Immediate = nullptr; // released with the device's resources
@@ -277,3 +281,23 @@ GfxDevice& GetRealGfxDevice();
 void SetRealGfxDevice(GfxDevice* device);
 // Destroys the device the main thread talks to (if any) and clears the accessor.
 void DestroyGfxDevice();
+// The depth-stencil graphics format for a depth kind (0 none, 1 and 2 the two depth precisions):
+// the first of the kind's three candidates the device renders to, else the last. Another kind is
+// refused: an error and format 0 (none).
+int GetDepthStencilFormatForKind(UInt32 depthKind);
+
+enum GfxRecreateFlags : UInt32
+{
+    kGfxRecreateRenderTextures = 0x1,
+    kGfxRecreateShaders = 0x2,
+    kGfxRecreateTextures = 0x4,
+};
+// After a lost context: textures are reloaded first, then shader reloading is refused (it is not
+// possible here), then render textures are released.
+void RecreateGraphicsResources(UInt32 flags);
+
+// SyncGfxJobs on the main-thread device.
+void SyncDeviceGfxJobs();
+// Synchronises the main-thread device's graphics jobs when point is 4 (always) or the device's
+// active sync point; nothing without a device.
+void SyncGfxJobsAtPoint(int point);

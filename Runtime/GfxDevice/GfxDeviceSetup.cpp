@@ -2,9 +2,14 @@
 
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 
+#include "Runtime/Core/Callbacks/EngineCallbacks.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Strings/StringUtils.h"
+#include "Runtime/Core/Threads/Thread.h"
+#include "Runtime/GfxDevice/GPUFence.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/RenderingServices.h"
 
 namespace
 {
@@ -12,6 +17,18 @@ GfxThreadMode s_GfxThreadMode = kGfxThreadModeDirect;
 
 constexpr int kGfxBackEndSlots = 32;
 GfxBackEndCreateFunc s_GfxBackEnds[kGfxBackEndSlots] = {};
+GfxFrameHook s_GfxFrameHooks[2] = {};
+
+// The fence pool asks the device that executes commands, never the client.
+bool SetupFenceHasPassed(void*, void* platformFence)
+{
+    return GetRealGfxDevice().HasGPUFencePassed(platformFence);
+}
+
+void SetupFenceRelease(void*, void* platformFence)
+{
+    GetRealGfxDevice().ReleaseGPUFence(platformFence);
+}
 
 bool SetupRendererIsThreadingCapable(GfxRendererKind renderer)
 {
@@ -153,12 +170,60 @@ GfxDevice* CreateGfxDeviceForMode(GfxRendererKind renderer, UInt32)
 GfxDevice* InitializeGfxDevice(const GfxDeviceStartOptions& options)
 {
     s_GfxThreadMode = ChooseGfxThreadMode(options.threading);
+    GetEngineCallbacks().beforeGraphicsDeviceCreation.Invoke();
     GfxDevice* device = CreateGfxDeviceForMode(RendererForShellAPI(options.shellAPI), 0);
     if (device == nullptr)
         return nullptr;
-    device->SetGfxJobsSyncPoint(ParseGfxJobsSyncPoint(options.jobsSyncPoint, static_cast<GfxJobsSyncPoint>(device->GetGfxJobsSyncPoint())));
+    device->SetActiveGfxJobsSyncPoint(
+        ParseGfxJobsSyncPoint(options.jobsSyncPoint, static_cast<GfxJobsSyncPoint>(device->GetGfxJobsSyncPoint())));
     SetGfxDevice(device);
     if (s_GfxThreadMode == kGfxThreadModeDirect)
+    {
         SetRealGfxDevice(device);
+        SetGfxRenderThread(Thread::CurrentThreadHandle());
+    }
+    FinishGraphicsCaps();
+    RenderingServices& services = GetRenderingServices();
+    services.CreateObjectToObjectMap();
+    if (GetGraphicsCaps().hasGPUFences)
+    {
+        GPUFenceDeviceOps ops;
+        ops.hasPassed = SetupFenceHasPassed;
+        ops.release = SetupFenceRelease;
+        CreateGPUFencePool(ops);
+    }
+    services.SetActiveRenderTexture(nullptr, 0, -1, 0, 0);
+    SetGfxFrameHook(kGfxFrameHookAfterScriptUpdate, OnGfxAfterScriptUpdate);
+    SetGfxFrameHook(kGfxFrameHookAfterScriptLateUpdate, OnGfxAfterScriptLateUpdate);
+    if (options.graphicsInitialized != nullptr)
+        options.graphicsInitialized();
     return device;
+}
+
+void FinishGraphicsCaps()
+{
+    GetEngineCallbacks().graphicsCapabilitiesReady.Invoke();
+}
+
+GfxFrameHook GetGfxFrameHook(GfxFrameHookPosition position)
+{
+    return position == kGfxFrameHookAfterScriptUpdate || position == kGfxFrameHookAfterScriptLateUpdate
+               ? s_GfxFrameHooks[position]
+               : nullptr;
+}
+
+void SetGfxFrameHook(GfxFrameHookPosition position, GfxFrameHook hook)
+{
+    if (position == kGfxFrameHookAfterScriptUpdate || position == kGfxFrameHookAfterScriptLateUpdate)
+        s_GfxFrameHooks[position] = hook;
+}
+
+void OnGfxAfterScriptUpdate()
+{
+    SyncGfxJobsAtPoint(kGfxJobsSyncAfterScriptUpdate);
+}
+
+void OnGfxAfterScriptLateUpdate()
+{
+    SyncGfxJobsAtPoint(kGfxJobsSyncAfterScriptLateUpdate);
 }

@@ -70,6 +70,28 @@ struct GfxDeviceStartOptions
     GfxThreadModeOptions threading;
     const char* jobsSyncPoint = nullptr; // gfx-jobs-sync
     int shellAPI = 0;
+    // Told once the device is ready (the application shell's "graphics initialised" message).
+    void (*graphicsInitialized)() = nullptr;
 };
-// Chooses the mode, creates and installs the device; null when no device could be created.
+// Chooses the mode, creates and installs the device, finishes the capabilities (running their
+// ready callbacks), creates the device-lifetime services (the texture side's object map, the GPU
+// fence pool when the device has fences), activates the back buffer and installs the frame hooks;
+// null when no device could be created, and then nothing after the creation has run.
 GfxDevice* InitializeGfxDevice(const GfxDeviceStartOptions& options);
+
+// Runs the capabilities-ready callbacks once the device has filled the capabilities.
+void FinishGraphicsCaps();
+
+// The frame positions after script update and after script late update have a hook each that the
+// player loop calls; the device start-up installs the graphics-jobs sync check there (null until).
+typedef void (*GfxFrameHook)();
+enum GfxFrameHookPosition : int
+{
+    kGfxFrameHookAfterScriptUpdate = 0,
+    kGfxFrameHookAfterScriptLateUpdate = 1,
+};
+GfxFrameHook GetGfxFrameHook(GfxFrameHookPosition position);
+void SetGfxFrameHook(GfxFrameHookPosition position, GfxFrameHook hook);
+// The sync checks the start-up installs.
+void OnGfxAfterScriptUpdate();
+void OnGfxAfterScriptLateUpdate();

@@ -4,6 +4,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderTargetHelpers.h"
 
 namespace
 {
@@ -130,6 +131,13 @@ bool ValidateRenderPass(const RenderPassSetup& setup)
         {
             LOG_ERROR("BeginRenderPass: Too many color outputs in a subpass (%d)",
                       static_cast<int>(subPass.colorOutputs.size()));
+            return false;
+        }
+        // Each input is bound to one of a fixed set of global names.
+        if (subPass.inputs.size() > kMaxFrameBufferInputs)
+        {
+            LOG_ERROR("BeginRenderPass: Too many frame-buffer inputs in a subpass (%d)",
+                      static_cast<int>(subPass.inputs.size()));
             return false;
         }
         for (SInt32 index : subPass.inputs)
@@ -306,6 +314,7 @@ void GfxDevice::NextSubPassImpl()
         static const float kNoColour[4] = {0, 0, 0, 0};
         Clear(clearFlags, clearColour != nullptr ? clearColour : kNoColour, clearDepth, clearStencil);
     }
+    BindFrameBufferInputs(setup, subPass);
 }
 
 void GfxDevice::EndRenderPassImpl()

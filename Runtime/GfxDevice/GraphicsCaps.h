@@ -37,6 +37,26 @@ struct GraphicsCaps
     // GPU program type codes the device can create (supportedProgramTypeCount entries).
     int supportedProgramTypes[10] = {};
     int supportedProgramTypeCount = 0;
+    // The device has GPU fences (the fence pool is created with the device).
+    bool hasGPUFences = false;
+    // The graphics formats the device prefers for colour and HDR colour render targets.
+    int defaultColorFormat = 0;
+    int defaultHDRColorFormat = 0;
+    // Per graphics format, a bit per usage the device supports (GraphicsFormatUsage).
+    static constexpr int kGraphicsFormatCount = 256;
+    UInt32 formatUsage[kGraphicsFormatCount] = {};
+    // Formats outside the table support nothing.
+    bool IsFormatSupported(int graphicsFormat, int usage) const
+    {
+        return graphicsFormat >= 0 && graphicsFormat < kGraphicsFormatCount && usage >= 0 && usage < 32 &&
+               (formatUsage[graphicsFormat] & (1u << usage)) != 0;
+    }
+};
+
+enum GraphicsFormatUsage : int
+{
+    kGraphicsFormatUsageSample = 0,
+    kGraphicsFormatUsageRender = 3,
 };
 
 GraphicsCaps& GetGraphicsCaps();

@@ -258,15 +258,7 @@ UInt32 MeshBatching_AddedIndices(UInt32 topology, UInt32 indexCount, UInt32 draw
 
 void ReleaseGfxSharedMeshData(GfxSharedMeshData* data)
 {
-    if (data == nullptr)
-        return;
-    if (data->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const MemLabelId label = data->label;
-    if (data->destroyArrays != nullptr)
-        data->destroyArrays(data);
-    data->~GfxSharedMeshData();
-    FreeMemory(data, label);
+    ReleaseLabelledRecord(data, data != nullptr ? data->destroyArrays : nullptr);
 }
 
 bool operator==(const BatchMeshBuffers& a, const BatchMeshBuffers& b)

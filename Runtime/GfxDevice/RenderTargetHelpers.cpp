@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/RenderingServices.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 namespace
 {
@@ -64,6 +65,28 @@ void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, const RenderSurf
     setup.flags = flags;
     ApplyMemorylessActions(setup);
     SetRenderTargets(device, setup);
+}
+
+void BindFrameBufferInputs(const RenderPassSetup& setup, const RenderPassSubPass& subPass)
+{
+    static const FastPropertyName kInputNames[kMaxFrameBufferInputs] = {
+        FastPropertyName("_KovraFBInput0"), FastPropertyName("_KovraFBInput1"), FastPropertyName("_KovraFBInput2"),
+        FastPropertyName("_KovraFBInput3"), FastPropertyName("_KovraFBInput4"), FastPropertyName("_KovraFBInput5"),
+        FastPropertyName("_KovraFBInput6"), FastPropertyName("_KovraFBInput7")};
+    ShaderPropertySheet* globals = GetRenderingServices().GetGlobalProperties();
+    if (globals == nullptr)
+        return;
+    const size_t count = subPass.inputs.size() < kMaxFrameBufferInputs ? subPass.inputs.size() : kMaxFrameBufferInputs;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const SInt32 index = subPass.inputs[i];
+        if (index < 0 || static_cast<size_t>(index) >= setup.attachments.size())
+            continue;
+        const RenderSurfaceBase* surface = setup.attachments[index].surface;
+        if (surface == nullptr)
+            continue;
+        globals->SetTexture(kInputNames[i], surface->textureID, surface->dimension, surface->samples > 1);
+    }
 }
 
 void ApplyMemorylessActions(RenderTargetSetup& setup)

@@ -19,6 +19,11 @@ class dynamic_array;
 void SetRenderTargetsFromSurfaces(GfxDevice& device, int count, const RenderSurfaceHandle* colour,
                                   RenderSurfaceHandle depth, int mipLevel, int cubeFace, int depthSlice, UInt32 flags);
 
+// Devices without native subpasses let a subpass read earlier attachments as textures: input i of
+// the subpass becomes the global texture "_KovraFBInput<i>" (at most 8; validation refuses more).
+void BindFrameBufferInputs(const RenderPassSetup& setup, const RenderPassSubPass& subPass);
+inline constexpr int kMaxFrameBufferInputs = 8;
+
 // Turns load (0) into don't care and store (0) into don't care for memoryless surfaces, with one
 // warning per kind of change.
 void ApplyMemorylessActions(RenderTargetSetup& setup);

@@ -89,6 +89,8 @@ public:
     // kind 0 floats, 1 vectors, 2 matrices.
     virtual void SetSheetArray(ShaderPropertySheet*, SInt32, int, const float*, int) {}
     virtual bool SheetHasProperty(const ShaderPropertySheet*, SInt32) { return false; }
+    // The global property sheet every pass reads (null while the shader side has none).
+    virtual ShaderPropertySheet* GetGlobalProperties() { return nullptr; }
     // Shared sheets are reference counted by their owner; the last release destroys the sheet.
     virtual void AddSheetReference(ShaderPropertySheet*) {}
     virtual void ReleaseSheet(ShaderPropertySheet*) {}
@@ -131,6 +133,18 @@ public:
     virtual void GenerateMips(Texture*) {}
     // True when the render texture's graphics format is a depth format.
     virtual bool HasDepthFormat(Texture*) { return false; }
+    // The render-texture format a graphics format belongs to (the graphics-format table).
+    virtual int GraphicsFormatToRenderTextureFormat(int) { return 0; }
+    // Makes a render texture (null: the back buffer) the active target at (mip, face, slice, flags).
+    virtual void SetActiveRenderTexture(Texture*, int, int, int, UInt32) {}
+    // Every loaded texture: unload from the device (with the option) and/or upload again, then the
+    // texture pass is finished.
+    virtual void ReloadAllTexturesOnDevice(bool, bool, int) {}
+    // Every render texture is released and created again on its next use.
+    virtual void ReleaseAllRenderTextures() {}
+    // The process-wide object-to-object map of the texture side lives as long as the device.
+    virtual void CreateObjectToObjectMap() {}
+    virtual void DestroyObjectToObjectMap() {}
     virtual int GetFilterMode(Texture*) { return 0; }
     virtual void SetFilterMode(Texture*, int) {}
     virtual void SetShadowSamplingMode(Texture*, int) {}

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/GfxDevice/AsyncTextureRequests.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
 
@@ -103,6 +104,7 @@ private:
                 ",";
     }
     void AppendOne(std::string& text, const RenderPassSetup&) { text += "pass,"; }
+    void AppendOne(std::string& text, const GfxDevice&) { text += "device,"; }
 
     mutable std::mutex m_Lock;
     std::vector<std::string> m_Log;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/GfxDevice/RenderingServices.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/Tests/RecordingGfxDevice.h"
 
 namespace
@@ -309,4 +311,79 @@ TEST_F(RenderPassTest, CopyingAColourRecordIntoASmallerDepthRecordStaysInside)
     EXPECT_EQ(alias->width, 16);
     EXPECT_EQ(device.RecordsNamed("AliasRenderSurfacePlatform").back(),
               "AliasRenderSurfacePlatform(#" + std::to_string(device.Ordinal(alias)) + ", 0)");
+}
+
+namespace
+{
+class RenderPassGlobalsServices : public RenderingServices
+{
+public:
+    ShaderPropertySheet* GetGlobalProperties() override { return &globals; }
+    ShaderPropertySheet globals;
+};
+
+// The global texture bound under a frame-buffer input name, or null.
+const ShaderPropertyTexture* RenderPassInputTexture(const ShaderPropertySheet& sheet, int input)
+{
+    const FastPropertyName name(("_KovraFBInput" + std::to_string(input)).c_str());
+    const int index = sheet.Find(name, kShaderPropertyTexture);
+    if (index < 0)
+        return nullptr;
+    return reinterpret_cast<const ShaderPropertyTexture*>(
+        sheet.GetValueAt(ShaderPropertyValueOffset(sheet.GetDescriptor(sheet.GetKindBegin(kShaderPropertyTexture) + index))));
+}
+} // namespace
+
+TEST_F(RenderPassTest, ASubpassReadsEarlierAttachmentsAsGlobalInputTexturesInInputOrder)
+{
+    RenderPassGlobalsServices services;
+    RenderingServices* previous = SetRenderingServices(&services);
+    RenderSurfaceHandle albedo = Keep(device.CreateRenderColorSurface(21, 64, 64, 1, 1, kTexDim2D, 0, 0));
+    RenderSurfaceHandle normals = Keep(device.CreateRenderColorSurface(22, 64, 64, 1, 1, kTexDim2D, 0, 0));
+    RenderSurfaceHandle result = Keep(device.CreateRenderColorSurface(23, 64, 64, 1, 1, kTexDim2D, 0, 0));
+    RenderPassSetup setup;
+    setup.attachments = {Attach(albedo, kGfxLoadActionClear, kGfxStoreActionStore),
+                         Attach(normals, kGfxLoadActionClear, kGfxStoreActionStore),
+                         Attach(result, kGfxLoadActionDontCare, kGfxStoreActionStore)};
+    setup.subPasses.resize(2);
+    setup.subPasses[0].colorOutputs = {0, 1};
+    setup.subPasses[1].inputs = {1, 0};
+    setup.subPasses[1].colorOutputs = {2};
+
+    BeginRenderPass(device, setup);
+    EXPECT_EQ(RenderPassInputTexture(services.globals, 0), nullptr) << "the first subpass reads nothing";
+    NextSubPass(device);
+    const ShaderPropertyTexture* first = RenderPassInputTexture(services.globals, 0);
+    const ShaderPropertyTexture* second = RenderPassInputTexture(services.globals, 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->texture, 22u);
+    EXPECT_EQ(second->texture, 21u);
+    EXPECT_EQ(first->dimension, kTexDim2D);
+    EXPECT_EQ(RenderPassInputTexture(services.globals, 2), nullptr);
+    EndRenderPass(device);
+    SetRenderingServices(previous);
+}
+
+TEST_F(RenderPassTest, MoreFrameBufferInputsThanNamesAreRefused)
+{
+    RenderPassGlobalsServices services;
+    RenderingServices* previous = SetRenderingServices(&services);
+    RenderPassSetup setup;
+    setup.attachments = {Attach(Colour(64, 64), kGfxLoadActionLoad, kGfxStoreActionStore),
+                         Attach(Colour(64, 64), kGfxLoadActionLoad, kGfxStoreActionStore)};
+    setup.subPasses.resize(2);
+    setup.subPasses[0].colorOutputs = {0};
+    setup.subPasses[1].colorOutputs = {1};
+    setup.subPasses[1].inputs.assign(9, 0);
+    ScopedLogCapture capture;
+    BeginRenderPass(device, setup);
+    EXPECT_TRUE(capture.Contains("BeginRenderPass: Too many frame-buffer inputs in a subpass (9)"));
+    EXPECT_EQ(device.GetRenderPassState().currentSubPass, -1);
+    setup.subPasses[1].inputs.assign(8, 0);
+    BeginRenderPass(device, setup);
+    NextSubPass(device);
+    EXPECT_NE(RenderPassInputTexture(services.globals, 7), nullptr) << "eight inputs use every name";
+    EndRenderPass(device);
+    SetRenderingServices(previous);
 }

@@ -146,6 +146,12 @@ void RecordingGfxDeviceSlots::AppendArgument(const RenderPassSetup& setup)
                  std::to_string(setup.depthAttachmentIndex);
 }
 
+// A saved state prints as its address: its contents are the device's own matrices and values.
+void RecordingGfxDeviceSlots::AppendArgument(const GfxDeviceState& state)
+{
+    AppendPointer(&state);
+}
+
 void RecordingGfxDeviceSlots::AppendBytes(const void* data, size_t size)
 {
     AppendSeparator();

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Runtime/GfxDevice/AsyncTextureRequests.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
 
@@ -70,6 +71,8 @@ private:
     void AppendArgument(const JobFence& fence);
     void AppendArgument(const RenderTargetSetup& setup);
     void AppendArgument(const RenderPassSetup& setup);
+    void AppendArgument(const GfxDeviceState& state);
+    void AppendArgument(const GfxDevice& device) { AppendPointer(&device); }
     void AppendBytes(const void* data, size_t size);
     void AppendPointer(const void* pointer);
     template <class T>
