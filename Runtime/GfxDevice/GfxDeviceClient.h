@@ -150,6 +150,12 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawProceduralIndirect(GfxPrimitiveType topology, UInt32 argsBufferID, UInt32 argsOffset) override;
+    void DrawProceduralIndexed(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount, int instanceCount,
+                               UInt32 startIndex) override;
+    void DrawProceduralIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indices, UInt32 argsBufferID,
+                                       UInt32 argsOffset) override;
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, UInt16 width, UInt16 height, int samples,
                                                  int depth, TextureDimension dimension, int format,
                                                  UInt32 flags) override;

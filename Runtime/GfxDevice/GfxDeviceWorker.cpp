@@ -516,6 +516,12 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         stream.ReadReleaseData();
         return false;
     }
+    case kGfxCmdDrawProcedural:
+    case kGfxCmdDrawProceduralIndirect:
+    case kGfxCmdDrawProceduralIndexed:
+    case kGfxCmdDrawProceduralIndexedIndirect:
+        RunProceduralDraw(command, stream);
+        return false;
     case kGfxCmdImmediateVertex:
     case kGfxCmdImmediateNormal:
     case kGfxCmdImmediateTexCoordAll:

@@ -16,6 +16,8 @@
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateDraws.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
@@ -277,6 +279,31 @@ const ClientTestFamily kClientTestFamilies[] = {
          for (int i = 0; i < 6; ++i)
              api.ImmediateVertex(float(i), float(i * 2), 0);
          api.ImmediateEnd();
+     }},
+    {"procedural draws",
+     [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
+     {
+         const GraphicsCaps saved = GetGraphicsCaps();
+         GraphicsCaps& caps = GetGraphicsCaps();
+         caps.hasInstancing = true;
+         caps.hasNativeQuads = false;
+         caps.has32BitIndexBuffer = true;
+         caps.hasComputeBuffers = caps.hasIndirectArguments = true;
+         DrawProceduralNow(api, kPrimitiveTriangles, 300, 2);
+         DrawProceduralNow(api, kPrimitiveQuads, 40, 3); // the shared quad buffer is made through the client
+         DrawProceduralNow(api, kPrimitiveQuads, 4 * 20000, 1);
+         DrawProceduralIndirectNow(api, kPrimitiveLines, 12, 64);
+         GfxBufferDesc desc;
+         desc.size = 96;
+         desc.target = kGfxBufferTargetIndex;
+         GfxBuffer* indices = api.CreateBuffer(desc);
+         api.DrawProceduralIndexed(kPrimitiveLineStrip, indices, 17, 4, 9);
+         api.DrawProceduralIndexedIndirect(kPrimitivePoints, indices, 77, 128);
+         api.DrawProceduralIndexedIndirect(kPrimitivePoints, nullptr, 0, 0);
+         api.DeleteBuffer(indices);
+         const GfxDeviceDrawCounters& stats = api.GetFrameStats().draw;
+         answers.push_back(std::to_string(stats.drawCalls) + " " + std::to_string(stats.vertices));
+         GetGraphicsCaps() = saved;
      }},
     {"frames and statistics",
      [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
