@@ -173,6 +173,11 @@ public:
     void PresentFrame() override;
     void PresentFrameEx(int index) override;
     bool IsValidState() override;
+    // A lost device is handed to the calling thread to recover; an open frame is ended first and
+    // begun again when the device recovered.
+    bool HandleInvalidState() override;
+    // Threaded: the callbacks run with (client, 0) here and with (real device, 1) on the render thread.
+    void RunEndOfFrameCallbacks() override;
     void FinishRendering() override;
     void SyncWithGPU() override;
     UInt32 InsertCPUFence() override;

@@ -649,6 +649,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
             m_PresentSemaphore.Signal();
         return false;
     }
+    case kGfxCmdRunEndOfFrameCallbacks:
+        RunEndOfFrameCallbacks(stream);
+        return false;
     case kGfxCmdInvokeOnBothThreads:
     {
         const GfxBothThreadsCallback callback = Read<GfxBothThreadsCallback>(stream, 8);

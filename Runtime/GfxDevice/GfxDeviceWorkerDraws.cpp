@@ -1,4 +1,5 @@
-// The render thread's side of the procedural draw commands: the mirror of GfxDeviceClientDraws.cpp.
+// The render thread's side of the procedural draws and the end-of-frame callbacks: the mirror of
+// GfxDeviceClientDraws.cpp and GfxDeviceClientFrames.cpp.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
@@ -41,4 +42,20 @@ void GfxDeviceWorker::RunProceduralDraw(UInt32 command, ThreadedStreamBuffer& st
     default:
         return;
     }
+}
+
+void GfxDeviceWorker::RunEndOfFrameCallbacks(ThreadedStreamBuffer& stream)
+{
+    const UInt64 count = Read<UInt64>(stream, 8);
+    const UInt32 bytes = UInt32(count * sizeof(GfxEndOfFrameCallback));
+    const void* list = ReadBytes(stream, bytes, 8);
+    // Copied out first: a callback may write device work that needs the ring space back.
+    dynamic_array<GfxEndOfFrameCallback> callbacks(kMemGfxThread);
+    callbacks.resize_uninitialized(size_t(count));
+    if (list != nullptr && bytes != 0)
+        std::memcpy(callbacks.data(), list, bytes);
+    stream.ReadReleaseData();
+    for (GfxEndOfFrameCallback callback : callbacks)
+        if (callback != nullptr)
+            callback(*m_RealDevice, 1);
 }

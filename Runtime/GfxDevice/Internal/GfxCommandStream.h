@@ -56,6 +56,7 @@ enum GfxCommand : UInt32
     kGfxCmdInvokeOnBothThreads = 10097,
     kGfxCmdEndFrame = 10096,
     kGfxCmdPresentFrameEx = 10098,
+    kGfxCmdRunEndOfFrameCallbacks = 10099,
     kGfxCmdFinishRendering = 10101,
     kGfxCmdSyncWithGPU = 10102,
     kGfxCmdInsertCPUFence = 10103,
