@@ -147,6 +147,7 @@ public:
     // End-of-frame callbacks run in registration order, phase 0 for all, then phase 1 for all
     // (slot RunEndOfFrameCallbacks).
     void RegisterEndOfFrameCallback(GfxEndOfFrameCallback callback);
+    const dynamic_array<GfxEndOfFrameCallback>& GetEndOfFrameCallbacks() const { return m_EndOfFrameCallbacks; }
 
     // The device's dynamic vertex buffer, created on first use; any thread may ask first.
     DynamicVBO& GetDynamicVBO();

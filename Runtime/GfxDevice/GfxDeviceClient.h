@@ -150,6 +150,12 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
+    void DrawProceduralIndirect(GfxPrimitiveType topology, UInt32 argsBufferID, UInt32 argsOffset) override;
+    void DrawProceduralIndexed(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount, int instanceCount,
+                               UInt32 startIndex) override;
+    void DrawProceduralIndexedIndirect(GfxPrimitiveType topology, GfxBuffer* indices, UInt32 argsBufferID,
+                                       UInt32 argsOffset) override;
     RenderSurfaceHandle CreateRenderColorSurface(TextureID texture, UInt16 width, UInt16 height, int samples,
                                                  int depth, TextureDimension dimension, int format,
                                                  UInt32 flags) override;
@@ -167,6 +173,11 @@ public:
     void PresentFrame() override;
     void PresentFrameEx(int index) override;
     bool IsValidState() override;
+    // A lost device is handed to the calling thread to recover; an open frame is ended first and
+    // begun again when the device recovered.
+    bool HandleInvalidState() override;
+    // Threaded: the callbacks run with (client, 0) here and with (real device, 1) on the render thread.
+    void RunEndOfFrameCallbacks() override;
     void FinishRendering() override;
     void SyncWithGPU() override;
     UInt32 InsertCPUFence() override;

@@ -516,6 +516,12 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         stream.ReadReleaseData();
         return false;
     }
+    case kGfxCmdDrawProcedural:
+    case kGfxCmdDrawProceduralIndirect:
+    case kGfxCmdDrawProceduralIndexed:
+    case kGfxCmdDrawProceduralIndexedIndirect:
+        RunProceduralDraw(command, stream);
+        return false;
     case kGfxCmdImmediateVertex:
     case kGfxCmdImmediateNormal:
     case kGfxCmdImmediateTexCoordAll:
@@ -643,6 +649,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
             m_PresentSemaphore.Signal();
         return false;
     }
+    case kGfxCmdRunEndOfFrameCallbacks:
+        RunEndOfFrameCallbacks(stream);
+        return false;
     case kGfxCmdInvokeOnBothThreads:
     {
         const GfxBothThreadsCallback callback = Read<GfxBothThreadsCallback>(stream, 8);

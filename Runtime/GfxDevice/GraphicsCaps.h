@@ -30,6 +30,9 @@ struct GraphicsCaps
     int activeTier = 0;
     // The device draws instances (instanced constant buffers and instance counts).
     bool hasInstancing = false;
+    // Indirect draws need both: structured buffers the GPU writes, and draw arguments read from one.
+    bool hasComputeBuffers = false;
+    bool hasIndirectArguments = false;
     // Largest constant buffer in bytes.
     UInt32 maxConstantBufferSize = 65536;
     // Largest instance count of one dynamically sized instance array.

@@ -276,9 +276,16 @@ bool PrepareBatchNodeMesh(GfxDevice& device, const RenderNode& node, UInt32 subM
 {
     outRange = DrawBuffersRange();
     const BatchMesh* mesh = MeshBatching_NodeMesh(node);
-    if (mesh == nullptr || !MeshBatching_Prepare(*mesh, channels, outBuffers))
+    return mesh != nullptr && PrepareBatchMeshDraw(device, *mesh, subMesh, channels, outBuffers, outRange);
+}
+
+bool PrepareBatchMeshDraw(GfxDevice& device, const BatchMesh& mesh, UInt32 subMesh, UInt32 channels,
+                          BatchMeshBuffers& outBuffers, DrawBuffersRange& outRange)
+{
+    outRange = DrawBuffersRange();
+    if (!MeshBatching_Prepare(mesh, channels, outBuffers))
         return false;
-    const BatchSubMesh* sub = MeshBatching_SubMesh(*mesh, subMesh);
+    const BatchSubMesh* sub = MeshBatching_SubMesh(mesh, subMesh);
     if (sub == nullptr)
         return false;
     outRange = MeshBatching_SubMeshRange(*sub, MeshBatching_UsesTriangleList(sub->topology,

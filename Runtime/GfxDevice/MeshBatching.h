@@ -104,6 +104,9 @@ inline constexpr UInt32 kDynamicBatchDrawMaxTasks = 88;
 // (clamped) sub-mesh, using the triangle-list alternative where the device cannot draw the topology.
 bool PrepareBatchNodeMesh(GfxDevice& device, const RenderNode& node, UInt32 subMesh, UInt32 channels,
                           BatchMeshBuffers& outBuffers, DrawBuffersRange& outRange);
+// The same for a mesh of its own: false when the mesh gives no buffers or has no sub-mesh.
+bool PrepareBatchMeshDraw(GfxDevice& device, const BatchMesh& mesh, UInt32 subMesh, UInt32 channels,
+                          BatchMeshBuffers& outBuffers, DrawBuffersRange& outRange);
 
 bool CanDynamicBatchMesh(const BatchMesh& mesh, UInt32 channels, UInt32 subMeshVertexCount, UInt32 baseVertex);
 

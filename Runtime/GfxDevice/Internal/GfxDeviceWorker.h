@@ -97,6 +97,8 @@ private:
     void OnCommandNotHandled(UInt32 command);
     bool RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     void RunBeginRenderPass(ThreadedStreamBuffer& stream);
+    void RunProceduralDraw(UInt32 command, ThreadedStreamBuffer& stream);
+    void RunEndOfFrameCallbacks(ThreadedStreamBuffer& stream);
     void ReportReadback(ThreadedAsyncReadbackData* proxy, UInt32 number);
     void SignalCompletionOutsideReplay();
 

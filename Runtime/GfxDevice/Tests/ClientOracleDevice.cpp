@@ -11,13 +11,16 @@ void ClientOracleSlots::Log(const char* name, const std::string& arguments)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
     m_Log.push_back(std::string(name) + "(" + arguments + ")");
+    m_LastByThread[std::this_thread::get_id()] = m_Log.size() - 1;
 }
 
 void ClientOracleSlots::AppendToLast(const std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_Lock);
-    if (!m_Log.empty())
-        m_Log.back() += text;
+    // The calling thread's own record: the other thread may have logged since.
+    const auto last = m_LastByThread.find(std::this_thread::get_id());
+    if (last != m_LastByThread.end())
+        m_Log[last->second] += text;
 }
 
 std::vector<std::string> ClientOracleSlots::FullLog() const
@@ -370,4 +373,18 @@ void ClientOracleDevice::UpdateAsyncReadbackData(GfxAsyncReadbackData* data, boo
         return;
     if (wait || ++m_ReadbackPolls[data] >= 3)
         data->status = 0;
+}
+
+bool ClientOracleDevice::IsValidState()
+{
+    ClientOracleSlots::IsValidState();
+    return valid.load();
+}
+
+bool ClientOracleDevice::HandleInvalidState()
+{
+    ClientOracleSlots::HandleInvalidState();
+    if (recovers.load())
+        valid.store(true);
+    return recovers.load();
 }

@@ -4,6 +4,7 @@
 // operations on the real device from its own thread), and data handed in by pointer is logged by
 // content, because through the stream it arrives at a different address.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -47,7 +48,7 @@ protected:
             return T{};
     }
     void Log(const char* name, const std::string& arguments);
-    // Appends text to the newest record of the calling operation.
+    // Appends text to the newest record of the calling operation (the newest of the calling thread).
     void AppendToLast(const std::string& text);
     std::string OracleArguments() { return std::string(); }
     template <class... Rest>
@@ -108,6 +109,7 @@ private:
 
     mutable std::mutex m_Lock;
     std::vector<std::string> m_Log;
+    std::unordered_map<std::thread::id, size_t> m_LastByThread;
     std::unordered_map<const void*, int> m_Ordinals;
 };
 
@@ -152,6 +154,11 @@ public:
     std::thread::id ProgramThread(const GpuProgram* program);
     void BeginFrame() override;
     void EndFrame() override;
+    // A lost device: invalid until HandleInvalidState answers recovered (any thread may ask).
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    std::atomic<bool> valid{true};
+    std::atomic<bool> recovers{true};
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
     void InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags) override;

@@ -16,6 +16,8 @@
 
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/ImmediateDraws.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
@@ -277,6 +279,31 @@ const ClientTestFamily kClientTestFamilies[] = {
          for (int i = 0; i < 6; ++i)
              api.ImmediateVertex(float(i), float(i * 2), 0);
          api.ImmediateEnd();
+     }},
+    {"procedural draws",
+     [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
+     {
+         const GraphicsCaps saved = GetGraphicsCaps();
+         GraphicsCaps& caps = GetGraphicsCaps();
+         caps.hasInstancing = true;
+         caps.hasNativeQuads = false;
+         caps.has32BitIndexBuffer = true;
+         caps.hasComputeBuffers = caps.hasIndirectArguments = true;
+         DrawProceduralNow(api, kPrimitiveTriangles, 300, 2);
+         DrawProceduralNow(api, kPrimitiveQuads, 40, 3); // the shared quad buffer is made through the client
+         DrawProceduralNow(api, kPrimitiveQuads, 4 * 20000, 1);
+         DrawProceduralIndirectNow(api, kPrimitiveLines, 12, 64);
+         GfxBufferDesc desc;
+         desc.size = 96;
+         desc.target = kGfxBufferTargetIndex;
+         GfxBuffer* indices = api.CreateBuffer(desc);
+         api.DrawProceduralIndexed(kPrimitiveLineStrip, indices, 17, 4, 9);
+         api.DrawProceduralIndexedIndirect(kPrimitivePoints, indices, 77, 128);
+         api.DrawProceduralIndexedIndirect(kPrimitivePoints, nullptr, 0, 0);
+         api.DeleteBuffer(indices);
+         const GfxDeviceDrawCounters& stats = api.GetFrameStats().draw;
+         answers.push_back(std::to_string(stats.drawCalls) + " " + std::to_string(stats.vertices));
+         GetGraphicsCaps() = saved;
      }},
     {"frames and statistics",
      [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
@@ -867,3 +894,161 @@ TEST(GfxDeviceClient, EndBufferWriteNeverSendsMoreThanTheWindow)
     client.DeleteBuffer(buffer);
 }
 } // namespace
+
+// ---------------------------------------------------------------- end of frame and lost device
+
+namespace
+{
+struct ClientFrameCall
+{
+    char callback;
+    int phase;
+    bool onClient;
+    bool onMainThread;
+    bool operator==(const ClientFrameCall&) const = default;
+};
+std::mutex s_ClientFrameLock;
+std::vector<ClientFrameCall> s_ClientFrameCalls;
+std::thread::id s_ClientFrameMainThread;
+GfxDevice* s_ClientFrameApi = nullptr;
+
+// Each call leaves a viewport in the device log, naming the callback and the phase.
+void ClientFrameRecord(char callback, GfxDevice& device, int phase)
+{
+    {
+        std::lock_guard<std::mutex> lock(s_ClientFrameLock);
+        s_ClientFrameCalls.push_back(
+            {callback, phase, &device == s_ClientFrameApi, std::this_thread::get_id() == s_ClientFrameMainThread});
+    }
+    device.SetViewport(RectInt{int(callback), phase, 1, 1});
+}
+void ClientFrameCallbackA(GfxDevice& device, int phase)
+{
+    ClientFrameRecord('A', device, phase);
+}
+void ClientFrameCallbackB(GfxDevice& device, int phase)
+{
+    ClientFrameRecord('B', device, phase);
+}
+void ClientFrameCallbackLate(GfxDevice& device, int phase)
+{
+    ClientFrameRecord('L', device, phase);
+}
+// Registers the late callback while the callbacks run.
+void ClientFrameCallbackRegistering(GfxDevice& device, int phase)
+{
+    if (phase == 0)
+        device.RegisterEndOfFrameCallback(&ClientFrameCallbackLate);
+}
+
+std::vector<std::string> ClientFrameViewports(const ClientOracleDevice& device)
+{
+    std::vector<std::string> out;
+    for (const std::string& record : device.WorkLog())
+        if (record.rfind("SetViewport(", 0) == 0)
+            out.push_back(record);
+    return out;
+}
+} // namespace
+
+TEST(GfxDeviceClient, EndOfFrameCallbacksRunInBothPhasesInEveryMode)
+{
+    s_ClientFrameMainThread = std::this_thread::get_id();
+    std::vector<std::string> directViewports;
+    for (ClientTestMode mode : {kClientTestDirect, kClientTestPassThrough, kClientTestThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        ClientTestRig rig(mode);
+        s_ClientFrameApi = &rig.Api();
+        s_ClientFrameCalls.clear();
+        rig.Api().RegisterEndOfFrameCallback(&ClientFrameCallbackA);
+        rig.Api().RegisterEndOfFrameCallback(&ClientFrameCallbackB);
+        rig.Api().RunEndOfFrameCallbacks();
+        rig.Api().SyncWithGPU();
+        const std::vector<std::string> viewports = ClientFrameViewports(*rig.device);
+        ASSERT_EQ(viewports.size(), 4u);
+        if (mode == kClientTestDirect)
+            directViewports = viewports;
+        else
+            EXPECT_EQ(viewports, directViewports) << "A(0), B(0), A(1), B(1) as on the device itself";
+
+        // Phase 0 runs with the device the caller talks to; through the client phase 1 runs with
+        // the real device, on the render thread when there is one.
+        const bool client = mode != kClientTestDirect;
+        const bool phase1Here = mode != kClientTestThreaded;
+        std::lock_guard<std::mutex> lock(s_ClientFrameLock);
+        const std::vector<ClientFrameCall> expected = {
+            {'A', 0, true, true}, {'B', 0, true, true}, {'A', 1, !client, phase1Here}, {'B', 1, !client, phase1Here}};
+        EXPECT_EQ(s_ClientFrameCalls, expected);
+    }
+    s_ClientFrameApi = nullptr;
+}
+
+TEST(GfxDeviceClient, EndOfFrameCallbacksWriteNothingWhenNoneAreRegistered)
+{
+    ClientTestRig rig(kClientTestThreaded);
+    ThreadedStreamBuffer* stream = rig.client->GetCurrentStream();
+    const UInt32 before = stream->GetRecordedSize();
+    rig.client->RunEndOfFrameCallbacks();
+    EXPECT_EQ(stream->GetRecordedSize(), before);
+    rig.client->RegisterEndOfFrameCallback(&ClientFrameCallbackRegistering);
+    rig.client->RunEndOfFrameCallbacks();
+    EXPECT_NE(stream->GetRecordedSize(), before);
+}
+
+TEST(GfxDeviceClient, ACallbackRegisteredWhileCallbacksRunWaitsForTheNextFrame)
+{
+    s_ClientFrameMainThread = std::this_thread::get_id();
+    for (ClientTestMode mode : {kClientTestPassThrough, kClientTestThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        ClientTestRig rig(mode);
+        s_ClientFrameApi = &rig.Api();
+        s_ClientFrameCalls.clear();
+        rig.Api().RegisterEndOfFrameCallback(&ClientFrameCallbackRegistering);
+        rig.Api().RunEndOfFrameCallbacks();
+        rig.Api().SyncWithGPU();
+        EXPECT_TRUE(ClientFrameViewports(*rig.device).empty());
+        rig.Api().RunEndOfFrameCallbacks();
+        rig.Api().SyncWithGPU();
+        EXPECT_EQ(ClientFrameViewports(*rig.device).size(), 2u) << "the late callback in both phases";
+    }
+    s_ClientFrameApi = nullptr;
+}
+
+TEST(GfxDeviceClient, ALostDeviceIsRecoveredOnTheCallingThreadAndItsFrameBegunAgain)
+{
+    struct Case
+    {
+        bool valid, frameOpen, recovers;
+        bool expected;
+        size_t handled, endFrames, beginFrames; // device records after the set-up
+    };
+    const Case cases[] = {
+        {true, true, true, true, 0, 0, 0},   // valid: nothing happens
+        {false, true, true, true, 1, 1, 1},  // recovered: the frame is begun again
+        {false, true, false, false, 1, 1, 0}, // not recovered: the frame stays ended
+        {false, false, true, true, 1, 0, 0},  // no frame was open
+    };
+    for (ClientTestMode mode : {kClientTestPassThrough, kClientTestThreaded})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << int(mode) << " " << c.valid << c.frameOpen << c.recovers);
+            ClientTestRig rig(mode);
+            GfxDevice& api = rig.Api();
+            if (c.frameOpen)
+                api.BeginFrame();
+            api.SyncWithGPU();
+            const size_t begins = rig.device->CountNamed("BeginFrame");
+            rig.device->valid = c.valid;
+            rig.device->recovers = c.recovers;
+            EXPECT_EQ(api.HandleInvalidState(), c.expected);
+            api.SyncWithGPU();
+            EXPECT_EQ(rig.device->CountNamed("HandleInvalidState"), c.handled);
+            EXPECT_EQ(rig.device->CountNamed("EndFrame"), c.endFrames);
+            EXPECT_EQ(rig.device->CountNamed("BeginFrame") - begins, c.beginFrames);
+            EXPECT_EQ(api.GetStateValues().insideFrame, c.frameOpen && c.recovers);
+        }
+    }
+}
