@@ -350,6 +350,24 @@ int RecordingGfxDevice::GetActiveRenderTargetCount()
     return m_LastTargets.colourCount;
 }
 
+bool RecordingGfxDevice::ReadbackImageRGBA32(int x0, int y0, int x1, int y1, UInt8* rgba)
+{
+    RecordingGfxDeviceSlots::ReadbackImageRGBA32(x0, y0, x1, y1, rgba);
+    if (rgba == nullptr || x1 <= x0 || y1 <= y0)
+        return false;
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            *rgba++ = static_cast<UInt8>(x);
+            *rgba++ = static_cast<UInt8>(y);
+            *rgba++ = static_cast<UInt8>(x ^ y);
+            *rgba++ = 255;
+        }
+    }
+    return true;
+}
+
 std::vector<UInt8>& RecordingGfxDevice::BufferMemory(GfxBuffer* buffer)
 {
     std::vector<UInt8>& memory = m_BufferMemory[buffer];

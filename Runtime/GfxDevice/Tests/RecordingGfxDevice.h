@@ -137,6 +137,11 @@ public:
     int GetActiveRenderTargetCount() override;
     using GfxDevice::SetBackBufferRecords;
 
+    // Read-back answers a known pattern instead of pixels: the pixel at target position (x, y) is
+    // {x, y, x ^ y, 255}, each colour the low byte; rows run bottom-up from y0. A rectangle without
+    // area or a null destination reads nothing (false).
+    bool ReadbackImageRGBA32(int x0, int y0, int x1, int y1, UInt8* rgba) override;
+
     // Buffer windows map into memory of desc.size bytes kept per buffer; a window past the end
     // is refused (null), as a device refuses to map outside its storage.
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
