@@ -686,6 +686,10 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& surface)
 {
     if (surface == nullptr || surface->isBackBuffer)
         return;
+    // No graphics job may still write into the surface. Only the main-thread device syncs: when a
+    // client forwards the destruction, the real device runs this after the client already has.
+    if (IsGfxDevice() && &GetGfxDevice() == this)
+        SyncGfxJobs();
     DestroyRenderSurfacePlatform(surface);
     DeallocRenderSurface(surface);
     surface = nullptr;

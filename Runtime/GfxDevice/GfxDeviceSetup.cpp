@@ -129,6 +129,8 @@ void RegisterGfxBackEnd(GfxRendererKind renderer, GfxBackEndCreateFunc create)
 
 GfxDevice* CreateRealGfxDevice(GfxRendererKind renderer)
 {
+    // The creating thread executes device commands until a render thread takes over.
+    SetGfxRenderThread(Thread::CurrentThreadHandle());
     const bool known = renderer == kGfxRendererGLES2 || renderer == kGfxRendererGLES3 ||
                        renderer == kGfxRendererGLES || renderer == kGfxRendererMetal;
     GfxBackEndCreateFunc create = known ? s_GfxBackEnds[renderer] : nullptr;

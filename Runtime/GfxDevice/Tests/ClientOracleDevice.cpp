@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
@@ -145,128 +144,13 @@ void ClientOracleDevice::DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride,
 
 // ---------------------------------------------------------------- behaviour
 
-namespace
-{
-template <class Description, class Object>
-struct OracleStateTable
-{
-    struct Less
-    {
-        bool operator()(const Description& a, const Description& b) const
-        {
-            return std::memcmp(&a, &b, sizeof(Description)) < 0;
-        }
-    };
-    std::map<Description, std::unique_ptr<Object>, Less> objects;
-    Object* Get(const Description& description)
-    {
-        std::unique_ptr<Object>& slot = objects[description];
-        if (!slot)
-        {
-            slot = std::make_unique<Object>();
-            slot->sourceState = description;
-        }
-        return slot.get();
-    }
-};
-} // namespace
-
-struct ClientOracleDevice::States
-{
-    OracleStateTable<GfxBlendState, DeviceBlendState> blend;
-    OracleStateTable<GfxDepthState, DeviceDepthState> depth;
-    OracleStateTable<GfxStencilState, DeviceStencilState> stencil;
-    OracleStateTable<GfxRasterState, DeviceRasterState> raster;
-};
-
-ClientOracleDevice::ClientOracleDevice() : m_States(new States()) {}
+ClientOracleDevice::ClientOracleDevice() = default;
 
 ClientOracleDevice::~ClientOracleDevice()
 {
     ReleaseDeviceResources();
     for (auto& entry : m_Buffers)
         delete entry.first;
-    delete m_States;
-}
-
-DeviceBlendState* ClientOracleDevice::CreateBlendState(const GfxBlendState& state)
-{
-    ClientOracleSlots::CreateBlendState(state);
-    return m_States->blend.Get(state);
-}
-
-DeviceDepthState* ClientOracleDevice::CreateDepthState(const GfxDepthState& state)
-{
-    ClientOracleSlots::CreateDepthState(state);
-    return m_States->depth.Get(state);
-}
-
-DeviceStencilState* ClientOracleDevice::CreateStencilState(const GfxStencilState& state)
-{
-    ClientOracleSlots::CreateStencilState(state);
-    return m_States->stencil.Get(state);
-}
-
-DeviceRasterState* ClientOracleDevice::CreateRasterState(const GfxRasterState& state)
-{
-    ClientOracleSlots::CreateRasterState(state);
-    return m_States->raster.Get(state);
-}
-
-void ClientOracleDevice::SetViewport(const RectInt& rect)
-{
-    ClientOracleSlots::SetViewport(rect);
-    m_Viewport = rect;
-}
-
-RectInt ClientOracleDevice::GetViewport()
-{
-    return m_Viewport;
-}
-
-void ClientOracleDevice::SetScissorRect(const RectInt& rect)
-{
-    ClientOracleSlots::SetScissorRect(rect);
-    m_Scissor = rect;
-    m_ScissorEnabled = true;
-}
-
-void ClientOracleDevice::DisableScissor()
-{
-    ClientOracleSlots::DisableScissor();
-    m_ScissorEnabled = false;
-}
-
-bool ClientOracleDevice::IsScissorEnabled()
-{
-    return m_ScissorEnabled;
-}
-
-RectInt ClientOracleDevice::GetScissorRect()
-{
-    return m_Scissor;
-}
-
-void ClientOracleDevice::SetWireframe(bool enable)
-{
-    ClientOracleSlots::SetWireframe(enable);
-    m_Wireframe = enable;
-}
-
-bool ClientOracleDevice::GetWireframe()
-{
-    return m_Wireframe;
-}
-
-void ClientOracleDevice::SetSRGBWrite(bool enable)
-{
-    ClientOracleSlots::SetSRGBWrite(enable);
-    m_SRGBWrite = enable;
-}
-
-bool ClientOracleDevice::GetSRGBWrite()
-{
-    return m_SRGBWrite;
 }
 
 size_t ClientOracleDevice::GetRenderSurfaceRecordSize(bool colour)

@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/AsyncTextureRequests.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/GfxDevice/Tests/TestDeviceStates.h"
 
 class ClientOracleSlots : public GfxThreadableDevice
 {
@@ -33,6 +34,9 @@ public:
 #undef KOVRA_GFX_SLOT
 #undef KOVRA_ORACLE_RETURN_PURE
 #undef KOVRA_ORACLE_RETURN_BASE
+
+    // Reads of state are not logged: through the client they are answered from its own copy.
+    static constexpr bool kLogsStateReads = false;
 
     // The log without the thread hand-over records, which only a threaded client produces.
     std::vector<std::string> WorkLog() const;
@@ -113,7 +117,7 @@ private:
     std::unordered_map<const void*, int> m_Ordinals;
 };
 
-class ClientOracleDevice : public ClientOracleSlots
+class ClientOracleDevice : public TestDeviceStates<ClientOracleSlots>
 {
 public:
     ClientOracleDevice();
@@ -128,21 +132,6 @@ public:
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
 
-    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-
-    void SetViewport(const RectInt& rect) override;
-    RectInt GetViewport() override;
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() override;
-    RectInt GetScissorRect() override;
-    void SetWireframe(bool enable) override;
-    bool GetWireframe() override;
-    void SetSRGBWrite(bool enable) override;
-    bool GetSRGBWrite() override;
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;
     // Read-backs are pending (status 1) after a request and done (0) after a waiting update or
@@ -168,13 +157,6 @@ public:
     std::vector<UInt8> BufferContents(const GfxBuffer* buffer);
 
 private:
-    struct States;
-    States* m_States;
-    RectInt m_Viewport;
-    RectInt m_Scissor;
-    bool m_ScissorEnabled = false;
-    bool m_Wireframe = false;
-    bool m_SRGBWrite = false;
     std::mutex m_BufferLock;
     std::vector<std::unique_ptr<char>> m_Programs;
     std::unordered_map<const GfxAsyncReadbackData*, int> m_ReadbackPolls;

@@ -173,3 +173,28 @@ TEST(GfxDeviceBase, AccessorsAndDestroyWithoutADevice)
     EXPECT_FALSE(IsGfxDevice());
     EXPECT_FALSE(IsRealGfxDevice()); // the real device was the same object: no dangling pointer
 }
+
+TEST(GfxDeviceBase, RecordingReadbackAnswersTheKnownPatternRowByRowFromTheBottom)
+{
+    RecordingGfxDevice device;
+    UInt8 pixels[3 * 2 * 4];
+    ASSERT_TRUE(device.ReadbackImageRGBA32(2, 3, 5, 5, pixels));
+    const UInt8 expected[3 * 2 * 4] = {2, 3, 1, 255, 3, 3, 0, 255, 4, 3, 7, 255,  // row y 3
+                                       2, 4, 6, 255, 3, 4, 7, 255, 4, 4, 0, 255}; // row y 4
+    EXPECT_EQ(std::vector<UInt8>(pixels, pixels + sizeof(pixels)), std::vector<UInt8>(expected, expected + sizeof(expected)));
+
+    UInt8 wide[4];
+    ASSERT_TRUE(device.ReadbackImageRGBA32(300, 257, 301, 258, wide));
+    EXPECT_EQ(std::vector<UInt8>(wide, wide + 4), (std::vector<UInt8>{44, 1, 45, 255})) << "positions past 255 wrap";
+}
+
+TEST(GfxDeviceBase, RecordingReadbackOfNoAreaReadsNothing)
+{
+    RecordingGfxDevice device;
+    UInt8 untouched[4] = {9, 9, 9, 9};
+    const int rects[][4] = {{5, 5, 5, 6}, {5, 5, 6, 5}, {6, 5, 5, 6}, {5, 6, 6, 5}};
+    for (const auto& r : rects)
+        EXPECT_FALSE(device.ReadbackImageRGBA32(r[0], r[1], r[2], r[3], untouched)) << r[0] << " " << r[1];
+    EXPECT_EQ(std::vector<UInt8>(untouched, untouched + 4), (std::vector<UInt8>{9, 9, 9, 9}));
+    EXPECT_FALSE(device.ReadbackImageRGBA32(0, 0, 1, 1, nullptr));
+}

@@ -361,3 +361,19 @@ TEST(GfxDeviceSetup, RecreatingResourcesReloadsTexturesRefusesShadersThenRelease
         EXPECT_EQ(capture.Contains("Cannot reload shaders on this platform"), c.shaderError) << c.flags;
     }
 }
+
+TEST(GfxDeviceSetup, AClientWithoutRenderThreadLeavesTheStartingThreadExecutingCommands)
+{
+    SetupTestGlobalsScope scope;
+    RegisterGfxBackEnd(kGfxRendererMetal, SetupTestCreateRecordingDevice);
+    SetGfxRenderThread(0);
+    GfxDeviceStartOptions options;
+    options.threading.forceSingleThread = true;
+    options.shellAPI = 4;
+    GfxDevice* device = InitializeGfxDevice(options);
+    RegisterGfxBackEnd(kGfxRendererMetal, nullptr);
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(GetGfxThreadMode(), kGfxThreadModeClient);
+    EXPECT_NE(&GetRealGfxDevice(), device);
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+}

@@ -387,3 +387,22 @@ TEST_F(RenderPassTest, MoreFrameBufferInputsThanNamesAreRefused)
     EndRenderPass(device);
     SetRenderingServices(previous);
 }
+
+TEST_F(RenderPassTest, DestroyingASurfaceSyncsGraphicsJobsOnlyOnTheMainThreadDevice)
+{
+    RecordingGfxDevice mainDevice;
+    SetGfxDevice(&mainDevice);
+    RenderSurfaceHandle surface = device.CreateRenderColorSurface(30, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    device.ClearRecords();
+    device.DestroyRenderSurface(surface); // another device: the main-thread device already synced
+    EXPECT_TRUE(device.RecordsNamed("SyncGfxJobs").empty());
+    EXPECT_EQ(surface, nullptr);
+
+    surface = mainDevice.CreateRenderColorSurface(31, 8, 8, 1, 1, kTexDim2D, 0, 0);
+    mainDevice.ClearRecords();
+    mainDevice.DestroyRenderSurface(surface);
+    ASSERT_GE(mainDevice.Records().size(), 2u);
+    EXPECT_EQ(mainDevice.Records()[1], "SyncGfxJobs()") << "jobs finish before the surface goes";
+    EXPECT_EQ(mainDevice.RecordsNamed("DestroyRenderSurfacePlatform").size(), 1u);
+    SetGfxDevice(nullptr);
+}

@@ -171,128 +171,9 @@ void RecordingGfxDeviceSlots::AppendPointer(const void* pointer)
     m_Current += ordinal == 0 ? std::string("null") : "#" + std::to_string(ordinal);
 }
 
-namespace
-{
-// One shared object per distinct description, compared bytewise (pad bytes included).
-template <class Description, class Object>
-class RecordingStateTable
-{
-public:
-    Object* Get(const Description& description)
-    {
-        const std::string key(reinterpret_cast<const char*>(&description), sizeof(Description));
-        std::unique_ptr<Object>& slot = m_Objects[key];
-        if (!slot)
-        {
-            slot = std::make_unique<Object>();
-            slot->sourceState = description;
-        }
-        return slot.get();
-    }
-
-private:
-    std::unordered_map<std::string, std::unique_ptr<Object>> m_Objects;
-};
-} // namespace
-
-struct RecordingGfxDevice::SharedStates
-{
-    RecordingStateTable<GfxBlendState, DeviceBlendState> blend;
-    RecordingStateTable<GfxDepthState, DeviceDepthState> depth;
-    RecordingStateTable<GfxStencilState, DeviceStencilState> stencil;
-    RecordingStateTable<GfxRasterState, DeviceRasterState> raster;
-};
-
-RecordingGfxDevice::RecordingGfxDevice() : m_States(std::make_unique<SharedStates>()) {}
-
 RecordingGfxDevice::~RecordingGfxDevice()
 {
     ReleaseDeviceResources();
-}
-
-DeviceBlendState* RecordingGfxDevice::CreateBlendState(const GfxBlendState& state)
-{
-    RecordingGfxDeviceSlots::CreateBlendState(state);
-    return m_States->blend.Get(state);
-}
-
-DeviceDepthState* RecordingGfxDevice::CreateDepthState(const GfxDepthState& state)
-{
-    RecordingGfxDeviceSlots::CreateDepthState(state);
-    return m_States->depth.Get(state);
-}
-
-DeviceStencilState* RecordingGfxDevice::CreateStencilState(const GfxStencilState& state)
-{
-    RecordingGfxDeviceSlots::CreateStencilState(state);
-    return m_States->stencil.Get(state);
-}
-
-DeviceRasterState* RecordingGfxDevice::CreateRasterState(const GfxRasterState& state)
-{
-    RecordingGfxDeviceSlots::CreateRasterState(state);
-    return m_States->raster.Get(state);
-}
-
-void RecordingGfxDevice::SetViewport(const RectInt& rect)
-{
-    RecordingGfxDeviceSlots::SetViewport(rect);
-    m_Viewport = rect;
-}
-
-RectInt RecordingGfxDevice::GetViewport()
-{
-    RecordingGfxDeviceSlots::GetViewport();
-    return m_Viewport;
-}
-
-void RecordingGfxDevice::SetScissorRect(const RectInt& rect)
-{
-    RecordingGfxDeviceSlots::SetScissorRect(rect);
-    m_Scissor = rect;
-    m_ScissorEnabled = true;
-}
-
-void RecordingGfxDevice::DisableScissor()
-{
-    RecordingGfxDeviceSlots::DisableScissor();
-    m_ScissorEnabled = false;
-}
-
-bool RecordingGfxDevice::IsScissorEnabled()
-{
-    RecordingGfxDeviceSlots::IsScissorEnabled();
-    return m_ScissorEnabled;
-}
-
-RectInt RecordingGfxDevice::GetScissorRect()
-{
-    RecordingGfxDeviceSlots::GetScissorRect();
-    return m_Scissor;
-}
-
-void RecordingGfxDevice::SetSRGBWrite(bool enable)
-{
-    RecordingGfxDeviceSlots::SetSRGBWrite(enable);
-    m_SRGBWrite = enable;
-}
-
-bool RecordingGfxDevice::GetSRGBWrite()
-{
-    RecordingGfxDeviceSlots::GetSRGBWrite();
-    return m_SRGBWrite;
-}
-
-void RecordingGfxDevice::SetWireframe(bool enable)
-{
-    RecordingGfxDeviceSlots::SetWireframe(enable);
-    m_Wireframe = enable;
-}
-
-bool RecordingGfxDevice::GetWireframe()
-{
-    RecordingGfxDeviceSlots::GetWireframe();
-    return m_Wireframe;
 }
 
 void RecordingGfxDevice::SetNegativeScaleWinding(bool negative)
@@ -348,6 +229,24 @@ int RecordingGfxDevice::GetActiveRenderTargetCount()
 {
     RecordingGfxDeviceSlots::GetActiveRenderTargetCount();
     return m_LastTargets.colourCount;
+}
+
+bool RecordingGfxDevice::ReadbackImageRGBA32(int x0, int y0, int x1, int y1, UInt8* rgba)
+{
+    RecordingGfxDeviceSlots::ReadbackImageRGBA32(x0, y0, x1, y1, rgba);
+    if (rgba == nullptr || x1 <= x0 || y1 <= y0)
+        return false;
+    for (int y = y0; y < y1; ++y)
+    {
+        for (int x = x0; x < x1; ++x)
+        {
+            *rgba++ = static_cast<UInt8>(x);
+            *rgba++ = static_cast<UInt8>(y);
+            *rgba++ = static_cast<UInt8>(x ^ y);
+            *rgba++ = 255;
+        }
+    }
+    return true;
 }
 
 std::vector<UInt8>& RecordingGfxDevice::BufferMemory(GfxBuffer* buffer)

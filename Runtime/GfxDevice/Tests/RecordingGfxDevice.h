@@ -1,8 +1,7 @@
 // Test support: a device that executes nothing. Every slot appends one canonical record
 // ("Name(arg, ...)") and then does what the base does; slots without a base body answer a neutral
 // value. Pointers print as stable ordinals (#1, #2, ... in order of first appearance) so records can
-// be compared across runs. State objects are shared per distinct description, as on a real device,
-// and the viewport, scissor and simple flags read back what was set.
+// be compared across runs. State objects and read-back of what was set come from TestDeviceStates.
 #pragma once
 #include <memory>
 #include <type_traits>
@@ -13,6 +12,7 @@
 #include "Runtime/GfxDevice/AsyncTextureRequests.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
+#include "Runtime/GfxDevice/Tests/TestDeviceStates.h"
 
 class RecordingGfxDeviceSlots : public GfxThreadableDevice
 {
@@ -31,6 +31,9 @@ public:
 #undef KOVRA_GFX_SLOT
 #undef KOVRA_GFX_RECORD_RETURN_PURE
 #undef KOVRA_GFX_RECORD_RETURN_BASE
+
+    // Reads of state (viewport, scissor, flags) are recorded like every other call.
+    static constexpr bool kLogsStateReads = true;
 
     const std::vector<std::string>& Records() const { return m_Records; }
     void ClearRecords() { m_Records.clear(); }
@@ -96,26 +99,12 @@ private:
     std::unordered_map<const void*, int> m_Ordinals;
 };
 
-class RecordingGfxDevice : public RecordingGfxDeviceSlots
+class RecordingGfxDevice : public TestDeviceStates<RecordingGfxDeviceSlots>
 {
 public:
-    RecordingGfxDevice();
+    RecordingGfxDevice() = default;
     ~RecordingGfxDevice() override;
 
-    DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
-    DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
-    DeviceStencilState* CreateStencilState(const GfxStencilState& state) override;
-    DeviceRasterState* CreateRasterState(const GfxRasterState& state) override;
-    void SetViewport(const RectInt& rect) override;
-    RectInt GetViewport() override;
-    void SetScissorRect(const RectInt& rect) override;
-    void DisableScissor() override;
-    bool IsScissorEnabled() override;
-    RectInt GetScissorRect() override;
-    void SetSRGBWrite(bool enable) override;
-    bool GetSRGBWrite() override;
-    void SetWireframe(bool enable) override;
-    bool GetWireframe() override;
     void SetNegativeScaleWinding(bool negative) override;
     // Records, then refuses as every threadable device does.
     void SetShadersMainThread(const ShaderPassData* pass, const ShaderPropertySheet* sheet,
@@ -137,6 +126,11 @@ public:
     int GetActiveRenderTargetCount() override;
     using GfxDevice::SetBackBufferRecords;
 
+    // Read-back answers a known pattern instead of pixels: the pixel at target position (x, y) is
+    // {x, y, x ^ y, 255}, each colour the low byte; rows run bottom-up from y0. A rectangle without
+    // area or a null destination reads nothing (false).
+    bool ReadbackImageRGBA32(int x0, int y0, int x1, int y1, UInt8* rgba) override;
+
     // Buffer windows map into memory of desc.size bytes kept per buffer; a window past the end
     // is refused (null), as a device refuses to map outside its storage.
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
@@ -147,13 +141,6 @@ public:
     std::vector<UInt8>& BufferMemory(GfxBuffer* buffer);
 
 private:
-    struct SharedStates;
-    std::unique_ptr<SharedStates> m_States;
-    RectInt m_Viewport;
-    RectInt m_Scissor;
-    bool m_ScissorEnabled = false;
-    bool m_SRGBWrite = false;
-    bool m_Wireframe = false;
     bool m_NegativeScale = false;
     bool m_FailPlatformSurfaces = false;
     RenderTargetSetup m_LastTargets;
