@@ -67,7 +67,8 @@ SceneDesc EngineBench_MovingField(int count)
     return EngineBench_Prepare(scene);
 }
 
-// The receiver of the contact messages: one per game object (every object has a Transform).
+// The receiver of the contact messages: one per game object (every object has a Transform). The
+// message table cannot forget a handler, so runs without receivers are registered (and run) first.
 long long s_EngineBench_Messages = 0;
 void EngineBench_Receive(void*, const EngineMessage&, MessageData&)
 {
@@ -114,9 +115,10 @@ public:
 class EngineBench_World : public EngineBench_Sim
 {
 public:
-    explicit EngineBench_World(const SceneDesc& desc) : m_Dt(desc.dt)
+    EngineBench_World(const SceneDesc& desc, bool receivers) : m_Dt(desc.dt)
     {
-        EngineBench_RegisterReceiver();
+        if (receivers)
+            EngineBench_RegisterReceiver();
         SetPhysicsManager2D(&m_Manager);
         m_Manager.Initialize();
         m_Manager.SetGravity(Vector2f(0.0f, desc.gravityY));
@@ -238,10 +240,16 @@ void BM_BareMixed2000(benchmark::State& state)
     EngineBench_Bare sim(EngineBench_Prepare(physics2dscenes::MakeMixedContainer(2000)), false);
     EngineBench_Run(state, sim);
 }
+// The engine's own cost without the object model's message sending: nobody receives the messages.
+void BM_EngineMixed2000NoReceiver(benchmark::State& state)
+{
+    EngineBench_World sim(EngineBench_Prepare(physics2dscenes::MakeMixedContainer(2000)), false);
+    EngineBench_Run(state, sim);
+}
 void BM_EngineMixed2000(benchmark::State& state)
 {
     s_EngineBench_Messages = 0;
-    EngineBench_World sim(EngineBench_Prepare(physics2dscenes::MakeMixedContainer(2000)));
+    EngineBench_World sim(EngineBench_Prepare(physics2dscenes::MakeMixedContainer(2000)), true);
     EngineBench_Run(state, sim);
     state.counters["messages"] = static_cast<double>(s_EngineBench_Messages);
 }
@@ -252,7 +260,7 @@ void BM_BareMovingDense10000(benchmark::State& state)
 }
 void BM_EngineMoving10000(benchmark::State& state)
 {
-    EngineBench_World sim(EngineBench_MovingField(10000));
+    EngineBench_World sim(EngineBench_MovingField(10000), true);
     EngineBench_Run(state, sim);
 }
 
@@ -263,6 +271,7 @@ void EngineBench_Apply(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_BareMixed2000)->Apply(EngineBench_Apply);
+BENCHMARK(BM_EngineMixed2000NoReceiver)->Apply(EngineBench_Apply);
 BENCHMARK(BM_EngineMixed2000)->Apply(EngineBench_Apply);
 BENCHMARK(BM_BareMovingDense10000)->Apply(EngineBench_Apply);
 BENCHMARK(BM_EngineMoving10000)->Apply(EngineBench_Apply);
