@@ -1039,12 +1039,9 @@ RenderNodeInstanceInputs::RenderNodeInstanceInputs(MemLabelId label) : m_Records
 
 void RenderNodeInstanceInputs::Add(const RenderNode& node)
 {
-    RenderNodeInstanceInput& input = m_Records.emplace_back();
-    input.localToWorld = node.localToWorld;
-    input.renderingLayerMask = node.renderingLayerMask;
-    input.lodFade = node.lodFade;
+    // Built from the node in place: no default matrix or zeroed record to overwrite.
+    RenderNodeInstanceInput& input = m_Records.emplace_back(node);
     const CustomPropertyReference& reference = node.customProperties;
-    input.propertiesHash = reference.hash;
     if ((reference.flags & kCustomPropertiesPerMaterial) != 0)
     {
         input.valueOffset = kRenderNodeInputReadsNode;

@@ -65,6 +65,14 @@ struct RenderNode
 // copy is the block as it was when the node was queued.
 struct RenderNodeInstanceInput
 {
+    RenderNodeInstanceInput() = default;
+    // The node's own values; the block's fields are set by the gatherer.
+    explicit RenderNodeInstanceInput(const RenderNode& node)
+        : localToWorld(node.localToWorld), renderingLayerMask(node.renderingLayerMask), lodFade(node.lodFade),
+          propertiesHash(node.customProperties.hash)
+    {
+    }
+
     Matrix4x4f localToWorld;
     UInt32 renderingLayerMask = 0;
     float lodFade = 0.0f;

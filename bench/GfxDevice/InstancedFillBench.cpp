@@ -108,22 +108,30 @@ void BM_InstancedFillFromRenderers(benchmark::State& state)
 }
 BENCHMARK(BM_InstancedFillFromRenderers)->ArgNames({"shared", "gathered"})->ArgsProduct({{0, 1}, {0, 1}});
 
-// The gathering itself, as the queue pays it: one record per node added, the pool kept between
-// frames.
-void BM_RenderNodeInstanceGather(benchmark::State& state)
+// Queueing 10,000 nodes as a renderer does (each node written from its renderer's values), with
+// "gathered" 1 adding each node's record right after writing it, 0 without: the difference is what
+// gathering costs the queue. The pools are kept between frames.
+void BM_RenderNodeQueueing(benchmark::State& state)
 {
     RendererBenchSetup renderers(state.range(0) != 0);
+    std::vector<RenderNode> queued(kBenchInstances);
     RenderNodeInstanceInputs inputs;
+    const bool gather = state.range(1) != 0;
     for (auto _ : state)
     {
         inputs.Clear();
-        for (const RenderNode& node : renderers.nodes)
-            inputs.Add(node);
+        for (UInt32 i = 0; i < kBenchInstances; ++i)
+        {
+            queued[i] = renderers.nodes[i];
+            if (gather)
+                inputs.Add(queued[i]);
+        }
+        benchmark::DoNotOptimize(queued.data());
         benchmark::DoNotOptimize(inputs.Records());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_RenderNodeInstanceGather)->Arg(0)->Arg(1);
+BENCHMARK(BM_RenderNodeQueueing)->ArgNames({"shared", "gathered"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_InstancedFillMemcpyPeer(benchmark::State& state)
 {

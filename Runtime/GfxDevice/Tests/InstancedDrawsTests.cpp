@@ -283,3 +283,34 @@ TEST(InstancedDraws, FillJobsOnWorkerThreadsKeepTheOwnerAlive)
     }
     DestroyJobQueue();
 }
+
+TEST(InstancedDraws, BatchReadsTheQueuesGatheredRecordsOnlyWhenTheyCoverEveryNode)
+{
+    struct Case
+    {
+        const char* what;
+        UInt32 gathered;
+        UInt32 firstLayer;
+    };
+    const Case cases[] = {
+        {"records of every node: the values as queued", 6, 100},
+        {"records of some nodes only: the nodes as they are now", 5, 500},
+    };
+    for (const Case& c : cases)
+    {
+        IdLayout fixture(8);
+        IdBatch batch(6, [](UInt32) { return 0u; });
+        RenderNodeInstanceInputs inputs;
+        for (UInt32 i = 0; i < c.gathered; ++i)
+            inputs.Add(batch.nodes[i]);
+        for (RenderNode& node : batch.nodes)
+            node.renderingLayerMask += 400;
+        RenderNodeQueue queue{batch.nodes.data(), 6, &inputs};
+        IdDevice device;
+        std::vector<UInt32> setups;
+        DrawInstancedBatch(fixture.layout, device, queue, batch.slots.data(), 6, &setups, &IdSetupMesh);
+        ASSERT_EQ(1u, device.uploads.size()) << c.what;
+        for (UInt32 i = 0; i < 6; ++i)
+            EXPECT_EQ(c.firstLayer + i, IdLayerAt(device.uploads[0], i)) << c.what << " instance " << i;
+    }
+}
