@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/RenderingServices.h"
 #include "Runtime/GfxDevice/SharedGeometryBuffers.h"
 #include "Runtime/GfxDevice/TextureIDPool.h"
+#include "Runtime/GfxDevice/SinglePassStereo.h"
 
 namespace
 {
@@ -63,10 +64,16 @@ GfxDevice::GfxDevice()
     m_Immediate = new ImmediateModeState(*this);
     for (VertexDeclarationMRU& cache : m_VertexDeclarationCaches)
         ResetVertexDeclarationMRU(cache);
+    // Attached while only the base operations exist: a platform device attaches again with its
+    // own implementation once it is constructed.
+    m_Stereo = new SinglePassStereoSupport();
+    m_Stereo->Attach(nullptr, *this);
 }
 
 GfxDevice::~GfxDevice()
 {
+    delete m_Stereo;
+    m_Stereo = nullptr;
     delete m_Immediate;
     m_Immediate = nullptr;
     delete m_DynamicVBO.exchange(nullptr, std::memory_order_acq_rel);
@@ -188,13 +195,7 @@ void GfxDevice::UpdateViewProjectionMatrix()
     m_Builtins.viewProjectionMatrix = GfxMultiplyMatrices(m_Builtins.deviceProjectionMatrix, m_Builtins.viewMatrix);
 }
 
-// Without a single-pass stereo implementation attached the stereo slots have nothing to drive:
-// they answer as a device that renders one eye at a time.
-void GfxDevice::UpdateStereoViewProjection(int) {}
-void GfxDevice::SetStereoMatrix(int, int, const Matrix4x4f&) {}
-void GfxDevice::GetStereoMatrix(int, int, Matrix4x4f&) {}
-void GfxDevice::SetStereoViewport(int, const RectInt&) {}
-void GfxDevice::SetStereoScissorRects(const RectInt*) {}
+// The platform device binds stereo constant buffers; the base has none.
 void GfxDevice::SetStereoConstantBufferBinding(UInt32, UInt32, UInt32, int) {}
 
 void GfxDevice::SetStereoActiveEyeMask(UInt32 mask)
@@ -203,8 +204,6 @@ void GfxDevice::SetStereoActiveEyeMask(UInt32 mask)
     m_State.stateDirty = true;
 }
 
-void GfxDevice::SaveStereoState() {}
-void GfxDevice::RestoreStereoState() {}
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
 {

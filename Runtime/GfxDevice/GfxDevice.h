@@ -21,6 +21,7 @@ class GfxDevice;
 class DynamicVBO;
 class VertexDeclaration;
 class ImmediateModeState;
+class SinglePassStereoSupport;
 struct DynamicVBOChunkRef;
 struct GfxSharedMeshData;
 struct SkinSourceBuffers;
@@ -172,6 +173,8 @@ public:
     size_t GetTrackedTextureIDCount() const { return m_TrackedTextureIDs.size(); }
 
     GfxDeviceStats& GetFrameStats() { return m_FrameStats; }
+    // The device's single-pass stereo state (per-eye matrices, viewports, constant sets).
+    SinglePassStereoSupport& GetSinglePassStereo() { return *m_Stereo; }
     const GfxDeviceStats& GetSavedFrameStats() const { return m_SavedFrameStats; }
 
     // The frame position (GfxJobsSyncPoint) at which pending graphics jobs are completed: the
@@ -255,6 +258,7 @@ private:
     dynamic_array<TextureID> m_TrackedTextureIDs{kMemGfxDevice};
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     ImmediateModeState* m_Immediate = nullptr; // released with the device's resources
+    SinglePassStereoSupport* m_Stereo = nullptr;
     RenderSurfaceHandle m_BackBufferColor = nullptr; // null until the platform device creates them
     RenderSurfaceHandle m_BackBufferDepth = nullptr;
     float m_BuiltinVectors[kBuiltinVectorParamCount][4] = {};

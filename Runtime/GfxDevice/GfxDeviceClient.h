@@ -116,6 +116,10 @@ public:
     void SetStereoScissorRects(const RectInt* rects) override;
     void SetStereoActiveEyeMask(UInt32 mask) override;
     void SaveStereoState() override;
+    void SetStereoConstantBufferBinding(UInt32 a, UInt32 b, UInt32 c, int set) override;
+    void SetStereoTarget(int eye) override;
+    // Written only when the mode changes; the client's own stereo state follows at once.
+    void SetSinglePassStereo(int mode) override;
     void RestoreStereoState() override;
     const Matrix4x4f& GetWorldViewMatrix() override;
     const Matrix4x4f& GetWorldMatrix() override;

@@ -649,6 +649,11 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
             m_PresentSemaphore.Signal();
         return false;
     }
+    case kGfxCmdSetStereoConstantBufferBinding:
+    case kGfxCmdSetStereoTarget:
+    case kGfxCmdSetSinglePassStereo:
+        RunStereoCommand(command, stream);
+        return false;
     case kGfxCmdRunEndOfFrameCallbacks:
         RunEndOfFrameCallbacks(stream);
         return false;

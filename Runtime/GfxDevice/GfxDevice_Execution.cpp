@@ -3,6 +3,7 @@
 // and the built-in value tables. Devices without the feature keep these neutral bodies.
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/SinglePassStereo.h"
 
 void GfxDevice::DrawBuffersIndirect(GfxBuffer*, const VertexStream*, int, VertexDeclaration*, GfxPrimitiveType, UInt32,
                                     UInt32)
@@ -79,6 +80,7 @@ void GfxDevice::SetSinglePassStereo(int mode)
 {
     if (mode != m_State.stereoMode)
     {
+        m_Stereo->SetMode(mode); // reads the mode being left
         m_State.stereoMode = mode;
         m_State.stateDirty = true;
     }

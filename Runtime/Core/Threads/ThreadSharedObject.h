@@ -30,13 +30,11 @@ public:
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release()
     {
-        // Release ordering publishes this owner's writes; the acquire fence makes every owner's
-        // writes visible to the thread that destroys the object.
-        if (m_RefCount.fetch_sub(1, std::memory_order_release) == 1)
-        {
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+        // Each drop publishes this owner's writes and the last one sees every owner's writes
+        // before it destroys the object. Ordered on the count itself rather than with a separate
+        // fence, so that race checkers, which do not model fences, see the hand-over too.
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             ReleaseOp::Release(static_cast<T*>(this));
-        }
     }
     SInt32 GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
     MemLabelId GetMemoryLabel() const { return m_Label; }

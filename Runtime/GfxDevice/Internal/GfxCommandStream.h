@@ -48,6 +48,7 @@ enum GfxCommand : UInt32
     kGfxCmdDestroyGpuProgram = 10038,
     kGfxCmdUpdateConstantBuffer = 10039,
     kGfxCmdSetConstantBuffers = 10040,
+    kGfxCmdSetStereoConstantBufferBinding = 10042,
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
@@ -95,6 +96,8 @@ enum GfxCommand : UInt32
     kGfxCmdDrawProceduralIndirect = 10190,
     kGfxCmdDrawProceduralIndexed = 10191,
     kGfxCmdDrawProceduralIndexedIndirect = 10192,
+    kGfxCmdSetStereoTarget = 10195,
+    kGfxCmdSetSinglePassStereo = 10197,
     kGfxCmdBeginRenderPass = 10199,
     kGfxCmdNextSubPass = 10200,
     kGfxCmdEndRenderPass = 10201,
@@ -184,6 +187,14 @@ struct GfxTexCoordPayload // 10108
     UInt32 unit;
     float v[3];
 };
+
+struct GfxStereoBindingPayload // 10042, 8-aligned
+{
+    UInt32 names[3];
+    UInt32 pad;
+    UInt64 size;
+};
+static_assert(sizeof(GfxStereoBindingPayload) == 24);
 
 struct GfxStereoScissorPayload // 10029
 {

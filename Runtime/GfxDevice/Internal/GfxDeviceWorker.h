@@ -99,6 +99,7 @@ private:
     void RunBeginRenderPass(ThreadedStreamBuffer& stream);
     void RunProceduralDraw(UInt32 command, ThreadedStreamBuffer& stream);
     void RunEndOfFrameCallbacks(ThreadedStreamBuffer& stream);
+    void RunStereoCommand(UInt32 command, ThreadedStreamBuffer& stream);
     void ReportReadback(ThreadedAsyncReadbackData* proxy, UInt32 number);
     void SignalCompletionOutsideReplay();
 

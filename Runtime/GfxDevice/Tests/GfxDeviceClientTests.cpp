@@ -181,6 +181,26 @@ const ClientTestFamily kClientTestFamilies[] = {
          answers.push_back(ClientTests_Text(api.GetDeviceProjectionMatrix()));
          answers.push_back(ClientTests_Text(api.GetWorldViewMatrix()));
      }},
+    {"single-pass stereo",
+     [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
+     {
+         api.SetStereoViewport(0, RectInt{1, 2, 30, 40});
+         api.SetStereoViewport(1, RectInt{31, 2, 30, 40});
+         api.SetSinglePassStereo(1);
+         api.SetStereoTarget(1);
+         api.SetStereoConstantBufferBinding(5, 6, 7, 1088);
+         api.SetStereoMatrix(0, 0, ClientTests_Matrix(2));
+         api.SetStereoMatrix(0, 1, ClientTests_Matrix(3));
+         api.SetStereoMatrix(2, 5, ClientTests_Matrix(4));
+         api.SetSinglePassStereo(2);
+         api.SetSinglePassStereo(0);
+         Matrix4x4f out;
+         api.GetStereoMatrix(0, 3, out);
+         answers.push_back(ClientTests_Text(out));
+         api.GetStereoMatrix(2, 5, out);
+         answers.push_back(ClientTests_Text(out));
+         answers.push_back(std::to_string(api.GetStateValues().stereoMode));
+     }},
     {"viewport, scissor and flags",
      [](GfxDevice& api, ClientOracleDevice&, std::vector<std::string>& answers)
      {
@@ -543,6 +563,8 @@ TEST(GfxDeviceClient, CallsThatChangeNothingNeverReachTheDevice)
     api.SetFlipProjectionY(true);
     api.SetStereoActiveEyeMask(1);
     api.SetStereoActiveEyeMask(1);
+    api.SetSinglePassStereo(2);
+    api.SetSinglePassStereo(2);
     api.EndFrame(); // outside a frame
     api.BeginFrame();
     api.EndFrame();
@@ -554,6 +576,7 @@ TEST(GfxDeviceClient, CallsThatChangeNothingNeverReachTheDevice)
     api.SyncWithGPU();
     EXPECT_EQ(rig.device->CountNamed("SetFlipProjectionY"), 1u);
     EXPECT_EQ(rig.device->CountNamed("SetStereoActiveEyeMask"), 1u);
+    EXPECT_EQ(rig.device->CountNamed("SetSinglePassStereo"), 1u);
     EXPECT_EQ(rig.device->CountNamed("EndFrame"), 1u);
     EXPECT_EQ(rig.device->CountNamed("BeginBufferWrite"), 0u);
     EXPECT_EQ(rig.device->CountNamed("EndBufferWrite"), 0u);

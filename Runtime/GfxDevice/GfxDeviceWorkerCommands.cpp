@@ -1,5 +1,6 @@
-// The render thread's side of the procedural draws and the end-of-frame callbacks: the mirror of
-// GfxDeviceClientDraws.cpp and GfxDeviceClientFrames.cpp.
+// The render thread's side of the procedural draws, the end-of-frame callbacks and the stereo
+// commands: the mirror of GfxDeviceClientDraws.cpp, GfxDeviceClientFrames.cpp and
+// GfxDeviceClientStereo.cpp.
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
@@ -58,4 +59,26 @@ void GfxDeviceWorker::RunEndOfFrameCallbacks(ThreadedStreamBuffer& stream)
     for (GfxEndOfFrameCallback callback : callbacks)
         if (callback != nullptr)
             callback(*m_RealDevice, 1);
+}
+
+void GfxDeviceWorker::RunStereoCommand(UInt32 command, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_RealDevice;
+    switch (command)
+    {
+    case kGfxCmdSetStereoConstantBufferBinding:
+    {
+        const GfxStereoBindingPayload p = Read<GfxStereoBindingPayload>(stream, 8);
+        device.SetStereoConstantBufferBinding(p.names[0], p.names[1], p.names[2], int(SInt64(p.size)));
+        return;
+    }
+    case kGfxCmdSetStereoTarget:
+        device.SetStereoTarget(SInt32(Read<UInt32>(stream)));
+        return;
+    case kGfxCmdSetSinglePassStereo:
+        device.SetSinglePassStereo(SInt32(Read<UInt32>(stream)));
+        return;
+    default:
+        return;
+    }
 }
