@@ -230,8 +230,10 @@ TEST_F(SinglePassStereoTest, CameraMatricesLandAtTheirOffsetsAndTheCameraPositio
         device.GetStereoMatrix(c.eye, c.type, out);
         SpsExpectMatrix(out, m);
         if (c.type == kStereoMatrixCameraToWorld)
+        {
             EXPECT_EQ(SetFloats(c.set, 1024 + 16 * UInt32(c.eye), 4),
                       (std::vector<float>{10.0f + float(c.eye), 20.0f, 30.0f, 1.0f}));
+        }
     }
 }
 
