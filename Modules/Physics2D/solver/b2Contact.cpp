@@ -194,7 +194,7 @@ void Contact_InitializeRegisters()
 
 b2Contact::b2Contact(b2Fixture* fA, int indexA, b2Fixture* fB, int indexB)
 {
-    m_flags = e_enabledFlag;
+    m_flags = e_enabledFlag | ((fA->m_isSensor || fB->m_isSensor) ? e_sensorFlag : 0u);
     m_fixtureA = fA;
     m_fixtureB = fB;
     m_bodyA = fA->m_body;
@@ -240,7 +240,7 @@ void b2Contact::Destroy(b2Contact* contact, b2BlockAllocator* allocator)
 {
     b2Fixture* fixtureA = contact->m_fixtureA;
     b2Fixture* fixtureB = contact->m_fixtureB;
-    if (contact->m_manifold.pointCount > 0 && !fixtureA->IsSensor() && !fixtureB->IsSensor())
+    if (contact->m_manifold.pointCount > 0 && !contact->HasSensor())
     {
         contact->m_bodyA->SetAwake(true);
         contact->m_bodyB->SetAwake(true);
@@ -264,7 +264,7 @@ unsigned int b2Contact::UpdateDeferred(bool hasListener, b2Manifold* oldManifold
 
     bool touching;
     bool wasTouching = (m_flags & e_touchingFlag) != 0;
-    bool sensor = m_fixtureA->IsSensor() || m_fixtureB->IsSensor();
+    bool sensor = HasSensor();
     b2Body* bodyA = m_bodyA;
     b2Body* bodyB = m_bodyB;
     const b2Transform& xfA = bodyA->GetTransform();

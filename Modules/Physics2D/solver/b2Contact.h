@@ -19,6 +19,7 @@ public:
         e_touchingFlag = 0x0002,
         e_enabledFlag = 0x0004,
         e_filterFlag = 0x0008,
+        e_sensorFlag = 0x0010, // either fixture is a sensor (fixed at creation, as the fixtures' flags)
         e_toiFlag = 0x0020,
         e_persistentDisableFlag = 0x0040,
         e_continuousFlag = 0x0080,
@@ -48,6 +49,8 @@ public:
     void GetWorldManifold(b2WorldManifold* worldManifold) const;
     bool IsTouching() const { return (m_flags & e_touchingFlag) != 0; }
     bool IsEnabled() const { return (m_flags & e_enabledFlag) != 0; }
+    // Whether either fixture is a sensor, without loading the fixtures.
+    bool HasSensor() const { return (m_flags & e_sensorFlag) != 0; }
     void SetEnabled(bool flag)
     {
         if (flag)

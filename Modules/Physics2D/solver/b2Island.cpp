@@ -142,7 +142,7 @@ bool b2TriggerContactNeedsUpdate(const b2Contact* c)
     bool activeB = bodyB->IsAwake() && bodyB->m_type != b2_staticBody;
     if (!activeA && !activeB)
         return false;
-    return c->m_fixtureA->m_isSensor || c->m_fixtureB->m_isSensor;
+    return c->HasSensor();
 }
 
 b2Island::b2Island(int bodyCapacity, int contactCapacity, int jointCapacity, b2StackAllocator* allocator,

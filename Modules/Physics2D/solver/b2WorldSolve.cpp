@@ -127,7 +127,7 @@ float WorldSolve_ComputeContactTOI(b2Contact* c)
 
 bool b2ContactIsTOICandidate(const b2Contact* c)
 {
-    if (c->m_fixtureA->m_isSensor || c->m_fixtureB->m_isSensor)
+    if (c->HasSensor())
         return false;
     const b2Body* bA = c->m_bodyA;
     const b2Body* bB = c->m_bodyB;
@@ -263,7 +263,7 @@ void b2World::SolveTOI(const b2TimeStep& step, b2StepExecutor executor)
                 b2Body* other = ce->other;
                 if (other->m_type == b2_dynamicBody && !body->IsBullet() && !other->IsBullet())
                     continue;
-                if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+                if (contact->HasSensor())
                     continue;
 
                 b2Sweep backup = other->m_sweep;

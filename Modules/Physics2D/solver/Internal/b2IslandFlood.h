@@ -24,7 +24,7 @@ inline bool b2ContactLinksIsland(const b2Contact* contact)
     const unsigned int both = b2Contact::e_touchingFlag | b2Contact::e_enabledFlag;
     if ((contact->m_flags & both) != both)
         return false;
-    if (contact->m_fixtureA->m_isSensor || contact->m_fixtureB->m_isSensor)
+    if (contact->HasSensor())
         return false;
     return contact->m_bodyA->m_type == b2_dynamicBody || contact->m_bodyB->m_type == b2_dynamicBody;
 }
