@@ -194,7 +194,7 @@ void Contact_InitializeRegisters()
 
 b2Contact::b2Contact(b2Fixture* fA, int indexA, b2Fixture* fB, int indexB)
 {
-    m_flags = e_enabledFlag | ((fA->m_isSensor || fB->m_isSensor) ? e_sensorFlag : 0u);
+    m_flags = e_enabledFlag | ((fA->m_isSensor || fB->m_isSensor) ? UInt32(e_sensorFlag) : 0u);
     m_fixtureA = fA;
     m_fixtureB = fB;
     m_bodyA = fA->m_body;
