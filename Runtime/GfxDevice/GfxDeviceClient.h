@@ -74,10 +74,12 @@ public:
     // Closes the recording and executes it once. A recording that cannot be replayed (it
     // contained a call that took effect at once, or waited for the render thread) gives false and
     // a null list; otherwise the caller owns the list's one reference.
-    bool EndRecording(GfxDisplayList*& outList);
+    // Shader values the recording could not take from the draws' own sheets are taken from
+    // properties for this first execution (and from each later call's sheet).
+    bool EndRecording(GfxDisplayList*& outList, const ShaderPropertySheet* properties = nullptr);
     bool IsRecording() const { return m_RecordingDepth != 0; }
     // Executes a list of this client in order with the calls around it.
-    void CallDisplayList(ThreadedDisplayList& list);
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
 
     // ---- operations the client streams, answers or keeps from its own state
     void InvalidateState() override;
@@ -133,6 +135,13 @@ public:
     RectInt GetScissorRect() override;
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSamplerBindings(ShaderType stage, int count, const GfxSamplerBinding* bindings) override;
+    // Streams the programs with their parameter buffers written here, from the pass's own sheet and
+    // the global sheet; a recording notes where the values from elsewhere lie, to refresh them on
+    // every call of the list.
+    void SetShadersMainThread(const ShaderPassData* pass, const ShaderPropertySheet* sheet,
+                              const GpuProgramParameters* parameters) override;
+    // Answered from the stages the last pass bound (in the open recording, while there is one).
+    bool IsShaderActive(ShaderType stage) override;
     // Any thread may create programs; they are made on the thread that holds the real device. Only
     // the client's own thread writes into the stream: other threads queue their request and wait.
     GpuProgram* CreateGpuProgram(int programType, const char* source, void* output) override;
@@ -214,6 +223,8 @@ private:
     // The recorded calls can no longer be replayed faithfully.
     void MarkRecordingNotCacheable(const char* reason);
     void WaitForPresent();
+    // The stage flags of the context calls go to: the recording's while one is open.
+    bool* CurrentStageHasProgram();
 
     GfxDevice* m_RealDevice = nullptr;
     std::unique_ptr<GfxDeviceWorker> m_Worker;
@@ -234,6 +245,8 @@ private:
     UInt32 m_LastCpuFence = 0;
     int m_PresentCount = 0;
     bool m_PresentPending = false;
+    bool m_StageHasProgram[6] = {}; // outside recordings, indexed by ShaderType
+    dynamic_array<UInt8> m_ParameterScratch{kMemGfxDevice};
 };
 
 // CPU fences are u32 sequence numbers that skip 0; a fence has passed once the completed counter

@@ -750,6 +750,10 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdCallDisplayList:
     {
         ThreadedDisplayList* list = ReadPointer<ThreadedDisplayList>(stream);
+        // The client writes the values of this call after the pointer; only this thread writes
+        // them into the recorded bytes, just before the replay.
+        if (list != nullptr)
+            list->ApplyPatchesFromStream(stream, m_Scratch);
         stream.ReadReleaseData();
         if (list != nullptr)
         {
@@ -758,6 +762,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         }
         return false;
     }
+    case kGfxCmdSetShadersMainThread:
+        RunSetShaders(stream);
+        return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();
         return true;

@@ -30,13 +30,11 @@ public:
     void Retain() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
     void Release()
     {
-        // Release ordering publishes this owner's writes; the acquire fence makes every owner's
-        // writes visible to the thread that destroys the object.
-        if (m_RefCount.fetch_sub(1, std::memory_order_release) == 1)
-        {
-            std::atomic_thread_fence(std::memory_order_seq_cst);
+        // Each owner's drop publishes its writes and the last one acquires them all before the
+        // object is destroyed. One acquire-release operation rather than a release plus a fence:
+        // race detectors follow the operation but not a stand-alone fence.
+        if (m_RefCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
             ReleaseOp::Release(static_cast<T*>(this));
-        }
     }
     SInt32 GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
     MemLabelId GetMemoryLabel() const { return m_Label; }

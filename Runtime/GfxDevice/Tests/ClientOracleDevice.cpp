@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/GfxDevice/ShaderPassData.h"
 
 void ClientOracleSlots::Log(const char* name, const std::string& arguments)
 {
@@ -345,6 +346,21 @@ GpuProgram* ClientOracleDevice::CreateGpuProgram(int programType, const char* so
     GpuProgram* program = reinterpret_cast<GpuProgram*>(m_Programs.back().get());
     m_ProgramThreads[program] = std::this_thread::get_id();
     return program;
+}
+
+void ClientOracleDevice::SetShadersThreadable(const GfxShaderStageSet& stages, const UInt8* const* values,
+                                              const UInt32* sizes)
+{
+    std::string text;
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        text += "#" + std::to_string(Ordinal(stages.programs[stage])) + "/#" +
+                std::to_string(Ordinal(stages.parameters[stage]));
+        if (values[stage] != nullptr)
+            text += " " + Hex(values[stage], sizes[stage]);
+        text += ",";
+    }
+    Log("SetShadersThreadable", text);
 }
 
 std::thread::id ClientOracleDevice::ProgramThread(const GpuProgram* program)

@@ -123,6 +123,9 @@ public:
     void SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    // Programs and parameter sets by ordinal, each stage's parameter buffer by content.
+    void SetShadersThreadable(const GfxShaderStageSet& stages, const UInt8* const* values,
+                              const UInt32* sizes) override;
 
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override;
     DeviceDepthState* CreateDepthState(const GfxDepthState& state) override;
