@@ -156,6 +156,10 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // Bit 0 of flags sends the range array by reference (caller keeps it and its data alive until
+    // the render thread ran the call); otherwise the ranges are packed into the stream.
+    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, UInt64 windowStart,
+                            UInt64 windowEnd, UInt32 flags) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;

@@ -79,6 +79,7 @@ enum GfxCommand : UInt32
     kGfxCmdInitializeBuffer = 10124,
     kGfxCmdDeleteBuffer = 10125,
     kGfxCmdEndBufferWrite = 10127,
+    kGfxCmdUpdateBufferRanges = 10128,
     kGfxCmdDrawBuffers = 10131,
     kGfxCmdDynamicVBOChunk = 10133,
     kGfxCmdDynamicVBODraw = 10134,
@@ -155,6 +156,20 @@ struct GfxBufferWriteHeader // 10127, 8-aligned
     UInt64 offset;
     UInt64 length;
 };
+
+// Bit 0 of flags: the caller's range array travels by reference (its data must outlive the
+// command); otherwise a packed block of count {offset, size} pairs and then every range's bytes
+// follows, behind its u64 size.
+struct GfxBufferRangesHeader // 10128, 8-aligned, 32 bytes
+{
+    GfxBuffer* buffer;
+    UInt32 flags;
+    SInt32 count;
+    UInt64 windowStart;
+    UInt64 windowEnd;
+};
+static_assert(sizeof(GfxBufferRangesHeader) == 32 || sizeof(void*) != 8);
+inline constexpr UInt32 kGfxBufferRangesByReference = 1u;
 
 struct GfxReserveGeometryPayload // 10046, 8-aligned
 {

@@ -101,6 +101,7 @@ private:
     void SignalCompletionOutsideReplay();
     // The programs of a pass with one parameter buffer per stage that has a program.
     void RunSetShaders(ThreadedStreamBuffer& stream);
+    void RunUpdateBufferRanges(ThreadedStreamBuffer& stream);
 
     dynamic_array<UInt8> m_Scratch;
     dynamic_array<UInt8> m_ShaderValues; // the parameter buffers of the pass being bound

@@ -348,6 +348,17 @@ GpuProgram* ClientOracleDevice::CreateGpuProgram(int programType, const char* so
     return program;
 }
 
+void ClientOracleDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count,
+                                            UInt64 windowStart, UInt64 windowEnd, UInt32 flags)
+{
+    std::string text = "#" + std::to_string(Ordinal(buffer)) + "," + std::to_string(count) + "," +
+                       std::to_string(windowStart) + "," + std::to_string(windowEnd) + "," + std::to_string(flags);
+    for (int i = 0; i < count && ranges != nullptr; ++i)
+        text += " " + std::to_string(ranges[i].offset) + "/" + std::to_string(ranges[i].size) + ":" +
+                Hex(ranges[i].data, ranges[i].data != nullptr ? ranges[i].size : 0);
+    Log("UpdateBufferRanges", text);
+}
+
 void ClientOracleDevice::SetShadersThreadable(const GfxShaderStageSet& stages, const UInt8* const* values,
                                               const UInt32* sizes)
 {

@@ -1,0 +1,52 @@
+// The render-thread side of the resource operations with payloads of their own.
+#include <cstring>
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
+
+using namespace GfxStream;
+
+void GfxDeviceWorker::RunUpdateBufferRanges(ThreadedStreamBuffer& stream)
+{
+    const GfxBufferRangesHeader header = Read<GfxBufferRangesHeader>(stream, 8);
+    const UInt32 count = header.count > 0 ? UInt32(header.count) : 0u;
+    GfxDevice& device = *m_RealDevice;
+    if (count == 0)
+    {
+        // No data follows; the device still gets the call, as it does when called directly.
+        stream.ReadReleaseData();
+        device.UpdateBufferRanges(header.buffer, nullptr, 0, header.windowStart, header.windowEnd, header.flags);
+        return;
+    }
+    if ((header.flags & kGfxBufferRangesByReference) != 0)
+    {
+        const void* ranges = ReadBulkData(stream, count * UInt32(sizeof(GfxBufferRange)), true, m_Scratch);
+        device.UpdateBufferRanges(header.buffer, static_cast<const GfxBufferRange*>(ranges), SInt32(count),
+                                  header.windowStart, header.windowEnd, header.flags);
+        ReleaseBulkData(stream, m_Scratch);
+        return;
+    }
+    const UInt64 total = Read<UInt64>(stream, 8);
+    const UInt8* block = static_cast<const UInt8*>(ReadBulkData(stream, UInt32(total), false, m_Scratch));
+    // The pairs are trusted only as far as the block holds their bytes.
+    dynamic_array<GfxBufferRange> ranges(kMemTempAlloc);
+    ranges.resize(count);
+    UInt64 at = UInt64(count) * 8;
+    bool fits = block != nullptr && at <= total;
+    for (UInt32 i = 0; i < count && fits; ++i)
+    {
+        std::memcpy(&ranges[i].offset, block + size_t(i) * 8, 4);
+        std::memcpy(&ranges[i].size, block + size_t(i) * 8 + 4, 4);
+        ranges[i].data = block + at;
+        at += ranges[i].size;
+        fits = at <= total;
+    }
+    if (fits)
+        device.UpdateBufferRanges(header.buffer, ranges.data(), SInt32(count), header.windowStart, header.windowEnd,
+                                  header.flags);
+    else
+        LOG_ERROR("GfxDevice: buffer ranges claim more bytes than their command carries; not applied");
+    ReleaseBulkData(stream, m_Scratch);
+}
