@@ -160,6 +160,19 @@ public:
     // the render thread ran the call); otherwise the ranges are packed into the stream.
     void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, UInt64 windowStart,
                             UInt64 windowEnd, UInt32 flags) override;
+    void SetBufferCounterValue(GfxBuffer* buffer, UInt32 value) override;
+    void CopyBufferCounterValue(GfxBuffer* source, GfxBuffer* destination, UInt32 destinationOffsetBytes) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void IssuePluginEvent(PluginEventFunc callback, int eventId) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, UInt32 bufferID) override;
+    void ClearRandomWriteTargets() override;
+    // A null program is not sent.
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, UInt32 x, UInt32 y, UInt32 z) override;
+    // Names take effect on the device at once when replayed: a recording holding one is not kept.
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;

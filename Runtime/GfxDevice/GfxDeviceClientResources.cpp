@@ -1,4 +1,6 @@
 // Resource operations the client streams with payloads of their own.
+#include <cstring>
+
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
@@ -52,4 +54,119 @@ void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange
     }
     Write<UInt64>(stream, total, 8);
     WriteBulkData(stream, m_ParameterScratch.data(), UInt32(total), false);
+}
+
+namespace
+{
+// A name with its terminator behind its length; no name is length 0.
+void ClientResources_WriteName(ThreadedStreamBuffer& stream, const char* name)
+{
+    const UInt32 length = name != nullptr ? UInt32(std::strlen(name)) + 1 : 0u;
+    Write<UInt32>(stream, length);
+    if (length != 0)
+        WriteBytes(stream, name, length);
+}
+} // namespace
+
+void GfxDeviceClient::SetBufferCounterValue(GfxBuffer* buffer, UInt32 value)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetBufferCounterValue(buffer, value);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetBufferCounterValue);
+    WritePointer(*m_CurrentStream, buffer);
+    Write<UInt32>(*m_CurrentStream, value);
+}
+
+void GfxDeviceClient::CopyBufferCounterValue(GfxBuffer* source, GfxBuffer* destination, UInt32 destinationOffsetBytes)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyBufferCounterValue(source, destination, destinationOffsetBytes);
+    WriteCommand(*m_CurrentStream, kGfxCmdCopyBufferCounterValue);
+    WritePointer(*m_CurrentStream, source);
+    WritePointer(*m_CurrentStream, destination);
+    Write<UInt32>(*m_CurrentStream, destinationOffsetBytes);
+}
+
+void GfxDeviceClient::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyBuffer(source, destination);
+    WriteCommand(*m_CurrentStream, kGfxCmdCopyBuffer);
+    WritePointer(*m_CurrentStream, source);
+    WritePointer(*m_CurrentStream, destination);
+}
+
+void GfxDeviceClient::IssuePluginEvent(PluginEventFunc callback, int eventId)
+{
+    if (!m_Serialize)
+        return m_RealDevice->IssuePluginEvent(callback, eventId);
+    WriteCommand(*m_CurrentStream, kGfxCmdIssuePluginEvent);
+    WritePointer(*m_CurrentStream, reinterpret_cast<const void*>(callback));
+    Write<SInt32>(*m_CurrentStream, eventId);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetRandomWriteTargetTexture);
+    Write(*m_CurrentStream, GfxIndexValuePayload{UInt32(index), texture});
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, UInt32 bufferID)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetRandomWriteTargetBuffer(index, bufferID);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetRandomWriteTargetBuffer);
+    Write(*m_CurrentStream, GfxIndexValuePayload{UInt32(index), bufferID});
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    if (!m_Serialize)
+        return m_RealDevice->ClearRandomWriteTargets();
+    WriteCommand(*m_CurrentStream, kGfxCmdClearRandomWriteTargets);
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetComputeProgram(program);
+    if (program == nullptr)
+        return;
+    WriteCommand(*m_CurrentStream, kGfxCmdSetComputeProgram);
+    WritePointer(*m_CurrentStream, program);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, UInt32 x, UInt32 y, UInt32 z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->DispatchComputeProgram(program, x, y, z);
+    WriteCommand(*m_CurrentStream, kGfxCmdDispatchComputeProgram);
+    WritePointer(*m_CurrentStream, program);
+    Write(*m_CurrentStream, GfxDispatchPayload{x, y, z});
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("SetTextureName");
+    if (!m_Serialize)
+        return m_RealDevice->SetTextureName(texture, name);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetTextureName);
+    Write<UInt32>(*m_CurrentStream, texture);
+    ClientResources_WriteName(*m_CurrentStream, name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("SetBufferName");
+    if (!m_Serialize)
+        return m_RealDevice->SetBufferName(buffer, name);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetBufferName);
+    WritePointer(*m_CurrentStream, buffer);
+    ClientResources_WriteName(*m_CurrentStream, name);
 }

@@ -768,6 +768,19 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdUpdateBufferRanges:
         RunUpdateBufferRanges(stream);
         return false;
+    case kGfxCmdIssuePluginEvent:
+    case kGfxCmdSetBufferCounterValue:
+    case kGfxCmdCopyBufferCounterValue:
+    case kGfxCmdCopyBuffer:
+    case kGfxCmdSetRandomWriteTargetTexture:
+    case kGfxCmdSetRandomWriteTargetBuffer:
+    case kGfxCmdClearRandomWriteTargets:
+    case kGfxCmdSetComputeProgram:
+    case kGfxCmdDispatchComputeProgram:
+    case kGfxCmdSetTextureName:
+    case kGfxCmdSetBufferName:
+        RunResourceCommand(command, stream);
+        return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();
         return true;

@@ -50,3 +50,89 @@ void GfxDeviceWorker::RunUpdateBufferRanges(ThreadedStreamBuffer& stream)
         LOG_ERROR("GfxDevice: buffer ranges claim more bytes than their command carries; not applied");
     ReleaseBulkData(stream, m_Scratch);
 }
+
+namespace
+{
+// The mirror of the client's name item: the name's bytes in the stream, or null for length 0.
+// A name without its terminator inside its length is not passed on.
+const char* WorkerResources_ReadName(ThreadedStreamBuffer& stream)
+{
+    const UInt32 length = Read<UInt32>(stream);
+    if (length == 0)
+        return nullptr;
+    const char* name = static_cast<const char*>(ReadBytes(stream, length));
+    return name != nullptr && name[length - 1] == '\0' ? name : nullptr;
+}
+} // namespace
+
+void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_RealDevice;
+    switch (command)
+    {
+    case kGfxCmdIssuePluginEvent:
+    {
+        const void* callback = ReadPointer<const void>(stream);
+        const SInt32 eventId = Read<SInt32>(stream);
+        device.IssuePluginEvent(reinterpret_cast<PluginEventFunc>(const_cast<void*>(callback)), eventId);
+        break;
+    }
+    case kGfxCmdSetBufferCounterValue:
+    {
+        GfxBuffer* buffer = ReadPointer<GfxBuffer>(stream);
+        device.SetBufferCounterValue(buffer, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmdCopyBufferCounterValue:
+    {
+        GfxBuffer* source = ReadPointer<GfxBuffer>(stream);
+        GfxBuffer* destination = ReadPointer<GfxBuffer>(stream);
+        device.CopyBufferCounterValue(source, destination, Read<UInt32>(stream));
+        break;
+    }
+    case kGfxCmdCopyBuffer:
+    {
+        GfxBuffer* source = ReadPointer<GfxBuffer>(stream);
+        device.CopyBuffer(source, ReadPointer<GfxBuffer>(stream));
+        break;
+    }
+    case kGfxCmdSetRandomWriteTargetTexture:
+    case kGfxCmdSetRandomWriteTargetBuffer:
+    {
+        const GfxIndexValuePayload p = Read<GfxIndexValuePayload>(stream);
+        if (command == kGfxCmdSetRandomWriteTargetTexture)
+            device.SetRandomWriteTargetTexture(SInt32(p.index), p.value);
+        else
+            device.SetRandomWriteTargetBuffer(SInt32(p.index), p.value);
+        break;
+    }
+    case kGfxCmdClearRandomWriteTargets:
+        device.ClearRandomWriteTargets();
+        break;
+    case kGfxCmdSetComputeProgram:
+        device.SetComputeProgram(ReadPointer<GfxComputeProgram>(stream));
+        break;
+    case kGfxCmdDispatchComputeProgram:
+    {
+        GfxComputeProgram* program = ReadPointer<GfxComputeProgram>(stream);
+        const GfxDispatchPayload p = Read<GfxDispatchPayload>(stream);
+        device.DispatchComputeProgram(program, p.x, p.y, p.z);
+        break;
+    }
+    case kGfxCmdSetTextureName:
+    {
+        const TextureID texture = Read<UInt32>(stream);
+        device.SetTextureName(texture, WorkerResources_ReadName(stream));
+        break;
+    }
+    case kGfxCmdSetBufferName:
+    {
+        GfxBuffer* buffer = ReadPointer<GfxBuffer>(stream);
+        device.SetBufferName(buffer, WorkerResources_ReadName(stream));
+        break;
+    }
+    default:
+        break;
+    }
+    stream.ReadReleaseData();
+}

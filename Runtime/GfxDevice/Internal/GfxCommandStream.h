@@ -87,6 +87,17 @@ enum GfxCommand : UInt32
     kGfxCmdCallDisplayList = 10136,
     kGfxCmdEndDisplayList = 10137,
     kGfxCmdReleaseThreadOwnership = 10150,
+    kGfxCmdIssuePluginEvent = 10166,
+    kGfxCmdSetBufferCounterValue = 10169,
+    kGfxCmdCopyBufferCounterValue = 10170,
+    kGfxCmdCopyBuffer = 10171,
+    kGfxCmdSetRandomWriteTargetTexture = 10176,
+    kGfxCmdSetRandomWriteTargetBuffer = 10177,
+    kGfxCmdClearRandomWriteTargets = 10178,
+    kGfxCmdSetComputeProgram = 10185,
+    kGfxCmdDispatchComputeProgram = 10187,
+    kGfxCmdSetTextureName = 10206,
+    kGfxCmdSetBufferName = 10208,
     kGfxCmdCreateAsyncReadbackData = 10172,
     kGfxCmdDeleteAsyncReadbackData = 10173,
     kGfxCmdRequestAsyncReadback = 10174,
@@ -170,6 +181,17 @@ struct GfxBufferRangesHeader // 10128, 8-aligned, 32 bytes
 };
 static_assert(sizeof(GfxBufferRangesHeader) == 32 || sizeof(void*) != 8);
 inline constexpr UInt32 kGfxBufferRangesByReference = 1u;
+
+struct GfxIndexValuePayload // 10176, 10177
+{
+    UInt32 index;
+    UInt32 value;
+};
+
+struct GfxDispatchPayload // 10187
+{
+    UInt32 x, y, z;
+};
 
 struct GfxReserveGeometryPayload // 10046, 8-aligned
 {

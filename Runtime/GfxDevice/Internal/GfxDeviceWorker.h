@@ -102,6 +102,8 @@ private:
     // The programs of a pass with one parameter buffer per stage that has a program.
     void RunSetShaders(ThreadedStreamBuffer& stream);
     void RunUpdateBufferRanges(ThreadedStreamBuffer& stream);
+    // The resource commands with small fixed payloads.
+    void RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream);
 
     dynamic_array<UInt8> m_Scratch;
     dynamic_array<UInt8> m_ShaderValues; // the parameter buffers of the pass being bound

@@ -45,7 +45,34 @@ void ResTests_RangesScript(GfxDevice& api)
     api.DeleteBuffer(buffer);
 }
 
-std::vector<std::string> ResTests_Run(int mode)
+void ResTests_PluginEvent(int) {}
+
+// The small fixed-payload commands, each once, with the pointers they carry.
+void ResTests_SmallCommandsScript(GfxDevice& api)
+{
+    GfxBufferDesc desc;
+    desc.size = 256;
+    GfxBuffer* first = api.CreateBuffer(desc);
+    GfxBuffer* second = api.CreateBuffer(desc);
+    api.SetBufferCounterValue(first, 17);
+    api.CopyBufferCounterValue(first, second, 12);
+    api.CopyBuffer(second, first);
+    api.IssuePluginEvent(&ResTests_PluginEvent, 42);
+    api.SetRandomWriteTargetTexture(1, 77);
+    api.SetRandomWriteTargetBuffer(2, 88);
+    api.ClearRandomWriteTargets();
+    GfxComputeProgram* program = reinterpret_cast<GfxComputeProgram*>(second);
+    api.SetComputeProgram(program);
+    api.DispatchComputeProgram(program, 8, 4, 2);
+    api.SetTextureName(55, "ShLightmap");
+    api.SetTextureName(56, nullptr);
+    api.SetBufferName(first, "ShVertices");
+    api.SetWireframe(true);
+    api.DeleteBuffer(first);
+    api.DeleteBuffer(second);
+}
+
+std::vector<std::string> ResTests_Run(int mode, void (*script)(GfxDevice&) = &ResTests_RangesScript)
 {
     ClientOracleDevice* device = new ClientOracleDevice();
     std::unique_ptr<ClientOracleDevice> owned;
@@ -55,9 +82,12 @@ std::vector<std::string> ResTests_Run(int mode)
     else
         client = std::make_unique<GfxDeviceClient>(device, mode == 2, kResTestRing);
     GfxDevice& api = client ? static_cast<GfxDevice&>(*client) : *device;
-    ResTests_RangesScript(api);
+    script(api);
     api.SyncWithGPU();
-    return device->WorkLog();
+    std::vector<std::string> log = device->WorkLog();
+    // The work log leaves out every "Is..." record (they are questions elsewhere): count these apart.
+    log.push_back("plug-in events " + std::to_string(device->CountNamed("IssuePluginEvent")));
+    return log;
 }
 } // namespace
 
@@ -70,6 +100,40 @@ TEST(GfxDeviceClientResources, BufferRangesReachTheDeviceAlikeInAllThreeModes)
     ASSERT_EQ(4u, ranges);
     EXPECT_EQ(direct, ResTests_Run(1)) << "without a thread";
     EXPECT_EQ(direct, ResTests_Run(2)) << "with the render thread";
+}
+
+TEST(GfxDeviceClientResources, SmallResourceCommandsReachTheDeviceAlikeInAllThreeModes)
+{
+    const std::vector<std::string> direct = ResTests_Run(0, &ResTests_SmallCommandsScript);
+    EXPECT_EQ("plug-in events 1", direct.back());
+    for (const char* name : {"SetBufferCounterValue(", "CopyBufferCounterValue(", "CopyBuffer(",
+                             "SetRandomWriteTargetTexture(", "SetRandomWriteTargetBuffer(", "ClearRandomWriteTargets(",
+                             "SetComputeProgram(", "DispatchComputeProgram(", "SetTextureName(", "SetBufferName("})
+    {
+        size_t found = 0;
+        for (const std::string& record : direct)
+            found += record.rfind(name, 0) == 0 ? 1 : 0;
+        EXPECT_EQ(name == std::string("SetTextureName(") ? 2u : 1u, found) << name;
+    }
+    EXPECT_EQ(direct, ResTests_Run(1, &ResTests_SmallCommandsScript)) << "without a thread";
+    EXPECT_EQ(direct, ResTests_Run(2, &ResTests_SmallCommandsScript)) << "with the render thread";
+}
+
+TEST(GfxDeviceClientResources, NamingARecordedResourceMakesTheRecordingUnreplayable)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "with the render thread" : "without a thread");
+        ClientOracleDevice* device = new ClientOracleDevice();
+        GfxDeviceClient client(device, threaded, kResTestRing);
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetTextureName(9, "ShNamed");
+        GfxDisplayList* list = nullptr;
+        EXPECT_FALSE(client.EndRecording(list));
+        EXPECT_EQ(nullptr, list);
+        client.SyncWithGPU();
+        EXPECT_EQ(1u, device->CountNamed("SetTextureName")) << "executed once";
+    }
 }
 
 TEST(GfxDeviceClientResources, RangesSentByReferenceCannotBeRecorded)
