@@ -140,6 +140,8 @@ public:
     // every call of the list.
     void SetShadersMainThread(const ShaderPassData* pass, const ShaderPropertySheet* sheet,
                               const GpuProgramParameters* parameters) override;
+    // The sheet travels by content (the caller may change it at once); an empty sheet is not sent.
+    void SetShaderProperties(const ShaderPropertySheet* sheet) override;
     // Answered from the stages the last pass bound (in the open recording, while there is one).
     bool IsShaderActive(ShaderType stage) override;
     // Any thread may create programs; they are made on the thread that holds the real device. Only

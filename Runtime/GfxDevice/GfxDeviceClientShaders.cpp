@@ -3,8 +3,10 @@
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Internal/ShaderPropertySheetStream.h"
 #include "Runtime/GfxDevice/Internal/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ShaderPassData.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 bool* GfxDeviceClient::CurrentStageHasProgram()
 {
@@ -59,4 +61,19 @@ void GfxDeviceClient::SetShadersMainThread(const ShaderPassData* pass, const Sha
         GfxStream::WriteBulkData(stream, m_ParameterScratch.data(), size, false);
     }
     stream.WriteSubmitData();
+}
+
+void GfxDeviceClient::SetShaderProperties(const ShaderPropertySheet* sheet)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetShaderProperties(sheet);
+    if (sheet == nullptr || sheet->IsEmpty())
+        return;
+    const UInt32 size = GetShaderPropertySheetStreamSize(*sheet);
+    m_ParameterScratch.resize_uninitialized(size);
+    WriteShaderPropertySheetStream(*sheet, m_ParameterScratch.data());
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    GfxStream::WriteCommand(stream, kGfxCmdSetShaderProperties);
+    GfxStream::Write<UInt64>(stream, size, 8);
+    GfxStream::WriteBulkData(stream, m_ParameterScratch.data(), size, false);
 }

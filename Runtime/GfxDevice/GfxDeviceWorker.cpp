@@ -765,6 +765,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdSetShadersMainThread:
         RunSetShaders(stream);
         return false;
+    case kGfxCmdSetShaderProperties:
+        RunSetShaderProperties(stream);
+        return false;
     case kGfxCmdUpdateBufferRanges:
         RunUpdateBufferRanges(stream);
         return false;

@@ -6,6 +6,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Internal/ShaderPropertySheetStream.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 #include "Runtime/GfxDevice/ShaderPassData.h"
 
 void GfxDeviceWorker::RunSetShaders(ThreadedStreamBuffer& stream)
@@ -39,4 +41,15 @@ void GfxDeviceWorker::RunSetShaders(ThreadedStreamBuffer& stream)
     else
         LOG_ERROR("GfxDevice: shader programs streamed to a device that cannot take them on its thread");
     device.ClearBuiltinValuesChanged();
+}
+
+void GfxDeviceWorker::RunSetShaderProperties(ThreadedStreamBuffer& stream)
+{
+    const UInt64 size = GfxStream::Read<UInt64>(stream, 8);
+    const void* bytes = GfxStream::ReadBulkData(stream, UInt32(size), false, m_Scratch);
+    // A sheet of the render thread's own, gone once the device has taken its values.
+    ShaderPropertySheet sheet(kMemTempAlloc);
+    if (ReadShaderPropertySheetStream(sheet, static_cast<const UInt8*>(bytes), size_t(size)))
+        m_RealDevice->SetShaderProperties(&sheet);
+    GfxStream::ReleaseBulkData(stream, m_Scratch);
 }

@@ -101,6 +101,7 @@ private:
     void SignalCompletionOutsideReplay();
     // The programs of a pass with one parameter buffer per stage that has a program.
     void RunSetShaders(ThreadedStreamBuffer& stream);
+    void RunSetShaderProperties(ThreadedStreamBuffer& stream);
     void RunUpdateBufferRanges(ThreadedStreamBuffer& stream);
     // The resource commands with small fixed payloads.
     void RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream);

@@ -7,6 +7,7 @@
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/ShaderPassData.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 void ClientOracleSlots::Log(const char* name, const std::string& arguments)
 {
@@ -346,6 +347,21 @@ GpuProgram* ClientOracleDevice::CreateGpuProgram(int programType, const char* so
     GpuProgram* program = reinterpret_cast<GpuProgram*>(m_Programs.back().get());
     m_ProgramThreads[program] = std::this_thread::get_id();
     return program;
+}
+
+void ClientOracleDevice::SetShaderProperties(const ShaderPropertySheet* sheet)
+{
+    std::string text;
+    for (int i = 0; sheet != nullptr && i < sheet->GetPropertyCount(); ++i)
+    {
+        const ShaderPropertyKind kind = sheet->GetKindOf(i);
+        const UInt32 descriptor = sheet->GetDescriptor(i);
+        const size_t bytes = size_t(ShaderPropertyArraySize(descriptor)) * size_t(ShaderPropertyElementBytes(kind));
+        text += std::to_string(int(kind)) + ":" + std::to_string(sheet->GetName(i).index) + "x" +
+                std::to_string(ShaderPropertyArraySize(descriptor)) + "=" +
+                Hex(sheet->GetValueAt(ShaderPropertyValueOffset(descriptor)), bytes) + ",";
+    }
+    Log("SetShaderProperties", text);
 }
 
 void ClientOracleDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count,

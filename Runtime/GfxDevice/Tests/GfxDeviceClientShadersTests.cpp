@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDisplayList.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/Internal/ShaderPropertySheetStream.h"
 #include "Runtime/GfxDevice/Internal/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/ShaderPassData.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -353,5 +354,81 @@ TEST(GfxDeviceClientShaders, PatchValuesComeFromTheRightSourceAndNeverFromPastTh
         std::vector<float> out(c.expected.size(), -7.0f);
         ResolveGpuParamPatch(c.group, patch, &sheet, reinterpret_cast<UInt8*>(out.data()));
         EXPECT_EQ(c.expected, out);
+    }
+}
+
+TEST(GfxDeviceClientShaders, PropertySheetsTravelByContentInAllThreeModes)
+{
+    std::vector<std::string> logs[3];
+    for (ShTestMode mode : {kShTestDirect, kShTestPassThrough, kShTestThreaded})
+    {
+        SCOPED_TRACE(ShTests_ModeName(mode));
+        ShTestRig rig(mode);
+        ShaderPropertySheet sheet;
+        sheet.SetFloat(FastPropertyName("_ShScale"), 1.5f);
+        const float vectors[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        sheet.SetArray(FastPropertyName("_ShPair"), kShaderPropertyVector, vectors, 2);
+        sheet.SetMatrix(FastPropertyName("_ShM"), ShTests_Matrix(2));
+        sheet.SetTexture(FastPropertyName("_ShMain"), 31, 2, true);
+        sheet.SetBuffer(FastPropertyName("_ShBuffer"), 404);
+        rig.Api().SetShaderProperties(&sheet);
+        // Changed right after the call: the call keeps the values it was made with. The pair
+        // grows, so its old bytes stay behind unused in the value buffer.
+        const float three[12] = {9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7};
+        sheet.SetArray(FastPropertyName("_ShPair"), kShaderPropertyVector, three, 3);
+        sheet.SetFloat(FastPropertyName("_ShScale"), -2.0f);
+        rig.Api().SetShaderProperties(&sheet);
+        std::vector<Matrix4x4f> many(40, ShTests_Matrix(7)); // more than half the ring: streamed
+        sheet.SetArray(FastPropertyName("_ShMany"), kShaderPropertyMatrix, many[0].m_Data, 40);
+        rig.Api().SetShaderProperties(&sheet);
+        sheet.SetFloat(FastPropertyName("_ShScale"), 0.0f);
+        rig.Api().SyncWithGPU();
+        logs[mode] = rig.device->WorkLog();
+        EXPECT_EQ(3u, rig.device->CountNamed("SetShaderProperties"));
+    }
+    EXPECT_EQ(logs[kShTestDirect], logs[kShTestPassThrough]);
+    EXPECT_EQ(logs[kShTestDirect], logs[kShTestThreaded]);
+}
+
+TEST(GfxDeviceClientShaders, StreamedSheetBytesThatDoNotDescribeASheetAreRefused)
+{
+    ShaderPropertySheet source;
+    const float tint[4] = {1, 2, 3, 4};
+    source.SetVector(FastPropertyName("_ShTint"), tint);
+    source.SetBuffer(FastPropertyName("_ShBuffer"), 5);
+    std::vector<UInt8> good(GetShaderPropertySheetStreamSize(source));
+    WriteShaderPropertySheetStream(source, good.data());
+    ASSERT_EQ(32u + 8u * 2u + 20u, good.size());
+    {
+        ShaderPropertySheet copy;
+        ASSERT_TRUE(ReadShaderPropertySheetStream(copy, good.data(), good.size()));
+        EXPECT_EQ(source.GetHash(), copy.GetHash()) << "names, layout and values rebuilt alike";
+    }
+    struct Case
+    {
+        const char* what;
+        size_t at;    // byte to change (or the length to cut to when cut is set)
+        UInt32 word;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"shorter than its bounds and hashes", 20, 0, true},
+        {"cut inside its values", good.size() - 12, 0, true},
+        {"bounds that go down", 4 * 3, 0, false},
+        {"a first bound that is not 0", 0, 1, false},
+        {"a value offset past the values", 24 + 8, 16u | (1u << 20), false},
+        {"a value of no elements", 24 + 8, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::vector<UInt8> bytes = good;
+        if (c.cut)
+            bytes.resize(c.at);
+        else
+            std::memcpy(bytes.data() + c.at, &c.word, 4);
+        ShaderPropertySheet copy;
+        EXPECT_FALSE(ReadShaderPropertySheetStream(copy, bytes.data(), bytes.size()));
+        EXPECT_TRUE(copy.IsEmpty());
     }
 }
