@@ -58,11 +58,26 @@ void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange
 
 namespace
 {
+UInt32 ClientResources_NameLength(const char* name)
+{
+    return name != nullptr ? UInt32(std::strlen(name)) + 1 : 0u;
+}
+
 // A name with its terminator behind its length; no name is length 0.
 void ClientResources_WriteName(ThreadedStreamBuffer& stream, const char* name)
 {
-    const UInt32 length = name != nullptr ? UInt32(std::strlen(name)) + 1 : 0u;
+    const UInt32 length = ClientResources_NameLength(name);
     Write<UInt32>(stream, length);
+    if (length != 0)
+        WriteBytes(stream, name, length);
+}
+
+void ClientResources_WriteNamedObject(ThreadedStreamBuffer& stream, GfxCommand command, const void* object,
+                                      const char* name)
+{
+    const UInt32 length = ClientResources_NameLength(name);
+    WriteCommand(stream, command);
+    Write(stream, GfxNamedObjectHeader{object, length, 0}, 8);
     if (length != 0)
         WriteBytes(stream, name, length);
 }
@@ -166,7 +181,15 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
         MarkRecordingNotCacheable("SetBufferName");
     if (!m_Serialize)
         return m_RealDevice->SetBufferName(buffer, name);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetBufferName);
-    WritePointer(*m_CurrentStream, buffer);
-    ClientResources_WriteName(*m_CurrentStream, name);
+    ClientResources_WriteNamedObject(*m_CurrentStream, kGfxCmdSetBufferName, buffer, name);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("SetGpuProgramName");
+    if (!m_Serialize)
+        return m_RealDevice->SetGpuProgramName(program, name);
+    ClientResources_WriteNamedObject(*m_CurrentStream, kGfxCmdSetGpuProgramName, program, name);
+    m_CurrentStream->WriteSubmitData();
 }

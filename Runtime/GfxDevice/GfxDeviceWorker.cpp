@@ -782,6 +782,7 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdDispatchComputeProgram:
     case kGfxCmdSetTextureName:
     case kGfxCmdSetBufferName:
+    case kGfxCmdSetGpuProgramName:
         RunResourceCommand(command, stream);
         return false;
     case kGfxCmdEndDisplayList:

@@ -55,13 +55,17 @@ namespace
 {
 // The mirror of the client's name item: the name's bytes in the stream, or null for length 0.
 // A name without its terminator inside its length is not passed on.
-const char* WorkerResources_ReadName(ThreadedStreamBuffer& stream)
+const char* WorkerResources_ReadNameBytes(ThreadedStreamBuffer& stream, UInt32 length)
 {
-    const UInt32 length = Read<UInt32>(stream);
     if (length == 0)
         return nullptr;
     const char* name = static_cast<const char*>(ReadBytes(stream, length));
     return name != nullptr && name[length - 1] == '\0' ? name : nullptr;
+}
+
+const char* WorkerResources_ReadName(ThreadedStreamBuffer& stream)
+{
+    return WorkerResources_ReadNameBytes(stream, Read<UInt32>(stream));
 }
 } // namespace
 
@@ -126,9 +130,15 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
         break;
     }
     case kGfxCmdSetBufferName:
+    case kGfxCmdSetGpuProgramName:
     {
-        GfxBuffer* buffer = ReadPointer<GfxBuffer>(stream);
-        device.SetBufferName(buffer, WorkerResources_ReadName(stream));
+        const GfxNamedObjectHeader header = Read<GfxNamedObjectHeader>(stream, 8);
+        const char* name = WorkerResources_ReadNameBytes(stream, header.length);
+        void* object = const_cast<void*>(header.object);
+        if (command == kGfxCmdSetBufferName)
+            device.SetBufferName(static_cast<GfxBuffer*>(object), name);
+        else
+            device.SetGpuProgramName(static_cast<GpuProgram*>(object), name);
         break;
     }
     default:

@@ -99,6 +99,7 @@ enum GfxCommand : UInt32
     kGfxCmdDispatchComputeProgram = 10187,
     kGfxCmdSetTextureName = 10206,
     kGfxCmdSetBufferName = 10208,
+    kGfxCmdSetGpuProgramName = 10209,
     kGfxCmdCreateAsyncReadbackData = 10172,
     kGfxCmdDeleteAsyncReadbackData = 10173,
     kGfxCmdRequestAsyncReadback = 10174,
@@ -188,6 +189,15 @@ struct GfxIndexValuePayload // 10176, 10177
     UInt32 index;
     UInt32 value;
 };
+
+// A name follows with its terminator (length 0: no name).
+struct GfxNamedObjectHeader // 10208, 10209, 8-aligned, 16 bytes
+{
+    const void* object;
+    UInt32 length;
+    UInt32 pad;
+};
+static_assert(sizeof(GfxNamedObjectHeader) == 16 || sizeof(void*) != 8);
 
 struct GfxDispatchPayload // 10187
 {

@@ -67,6 +67,8 @@ void ResTests_SmallCommandsScript(GfxDevice& api)
     api.SetTextureName(55, "ShLightmap");
     api.SetTextureName(56, nullptr);
     api.SetBufferName(first, "ShVertices");
+    api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(first), "ShProgram");
+    api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(second), nullptr);
     api.SetWireframe(true);
     api.DeleteBuffer(first);
     api.DeleteBuffer(second);
@@ -108,12 +110,14 @@ TEST(GfxDeviceClientResources, SmallResourceCommandsReachTheDeviceAlikeInAllThre
     EXPECT_EQ("plug-in events 1", direct.back());
     for (const char* name : {"SetBufferCounterValue(", "CopyBufferCounterValue(", "CopyBuffer(",
                              "SetRandomWriteTargetTexture(", "SetRandomWriteTargetBuffer(", "ClearRandomWriteTargets(",
-                             "SetComputeProgram(", "DispatchComputeProgram(", "SetTextureName(", "SetBufferName("})
+                             "SetComputeProgram(", "DispatchComputeProgram(", "SetTextureName(", "SetBufferName(",
+                             "SetGpuProgramName("})
     {
         size_t found = 0;
         for (const std::string& record : direct)
             found += record.rfind(name, 0) == 0 ? 1 : 0;
-        EXPECT_EQ(name == std::string("SetTextureName(") ? 2u : 1u, found) << name;
+        const bool twice = name == std::string("SetTextureName(") || name == std::string("SetGpuProgramName(");
+        EXPECT_EQ(twice ? 2u : 1u, found) << name;
     }
     EXPECT_EQ(direct, ResTests_Run(1, &ResTests_SmallCommandsScript)) << "without a thread";
     EXPECT_EQ(direct, ResTests_Run(2, &ResTests_SmallCommandsScript)) << "with the render thread";
