@@ -109,6 +109,8 @@ struct GfxDeviceState
     GfxDeviceStateValues values;
 };
 
+struct GfxShaderStageSet;
+
 class GfxDevice
 {
 public:
@@ -275,6 +277,11 @@ public:
     GfxThreadableDevice() { SetThreadable(); }
     void SetShadersMainThread(const ShaderPassData* pass, const ShaderPropertySheet* sheet,
                               const GpuProgramParameters* parameters) override;
+    // Binds the programs of a pass with their parameter buffers: values[stage] holds sizes[stage]
+    // bytes for each stage that has a program (null otherwise). The interface base has no
+    // programs to bind; platform devices do.
+    virtual void SetShadersThreadable(const GfxShaderStageSet& stages, const UInt8* const* values,
+                                      const UInt32* sizes);
 };
 
 // Process-wide accessors. They do not check: callers test IsGfxDevice where no device may exist.

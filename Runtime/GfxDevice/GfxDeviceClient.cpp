@@ -17,15 +17,6 @@
 
 using namespace GfxStream;
 
-// The state of the one recording a client can have open.
-struct ClientRecordingContext
-{
-    ThreadedStreamBuffer stream{ThreadedStreamBuffer::kModeGrowable, ThreadedStreamBuffer::kMinGrowableSize,
-                                kMemGfxThread};
-    bool notCacheable = false;
-    int defaultStencilRef = 0;
-};
-
 namespace
 {
 std::atomic<uintptr_t> s_GfxRenderThread{0};
@@ -1396,15 +1387,17 @@ bool GfxDeviceClient::BeginRecording()
     }
     if (!m_Recording)
         m_Recording = std::make_unique<ClientRecordingContext>();
-    m_Recording->notCacheable = false;
-    m_Recording->defaultStencilRef = 0;
+    m_Recording->Reset();
+    // The recording starts from the stages bound now.
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+        m_Recording->stageHasProgram[stage] = m_StageHasProgram[stage];
     ++m_RecordingDepth;
     m_CurrentStream = &m_Recording->stream;
     m_Serialize = true;
     return true;
 }
 
-bool GfxDeviceClient::EndRecording(GfxDisplayList*& outList)
+bool GfxDeviceClient::EndRecording(GfxDisplayList*& outList, const ShaderPropertySheet* properties)
 {
     outList = nullptr;
     if (m_RecordingDepth == 0)
@@ -1416,17 +1409,15 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList*& outList)
     WriteCommand(recorded, kGfxCmdEndDisplayList);
     const bool cacheable = !m_Recording->notCacheable;
     ThreadedDisplayList* list = KOVRA_NEW(ThreadedDisplayList, kMemGfxDevice)(
-        kMemGfxDevice, *this, recorded.GetBuffer(), recorded.GetRecordedSize(), m_Recording->defaultStencilRef);
+        kMemGfxDevice, *this, recorded.GetBuffer(), recorded.GetRecordedSize(), *m_Recording);
     // Rewound, not freed: the next recording reuses the grown buffer.
-    recorded.Rewind();
-    m_Recording->notCacheable = false;
-    m_Recording->defaultStencilRef = 0;
+    m_Recording->Reset();
 
     --m_RecordingDepth;
     m_Serialize = m_Threaded && m_ThreadOwnershipCount == 0;
     m_CurrentStream = m_MainStream.get();
 
-    list->Call();
+    list->Call(properties);
     if (!cacheable)
     {
         list->Release();
@@ -1436,7 +1427,7 @@ bool GfxDeviceClient::EndRecording(GfxDisplayList*& outList)
     return true;
 }
 
-void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list)
+void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties)
 {
     // A recorded call would drop a reference each time the outer list is replayed.
     if (m_RecordingDepth != 0)
@@ -1448,11 +1439,20 @@ void GfxDeviceClient::CallDisplayList(ThreadedDisplayList& list)
         list.Retain();
         WriteCommand(*m_CurrentStream, kGfxCmdCallDisplayList);
         WritePointer(*m_CurrentStream, &list);
+        list.WritePatchValues(*m_CurrentStream, properties, m_ParameterScratch);
         m_CurrentStream->WriteSubmitData();
     }
     else
     {
+        list.PatchInPlace(properties);
         m_Worker->PlayDisplayList(list.GetBytes(), list.GetSize());
+    }
+    // The stages the list leaves bound are what later calls (and an open recording) see.
+    if (list.GetShadersSet())
+    {
+        bool* flags = CurrentStageHasProgram();
+        for (int stage = 0; stage < kShaderStageCount; ++stage)
+            flags[stage] = list.GetStageHasProgram()[stage];
     }
     SetDefaultStencilRef(list.GetDefaultStencilRef());
 }

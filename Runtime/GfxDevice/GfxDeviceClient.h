@@ -74,10 +74,12 @@ public:
     // Closes the recording and executes it once. A recording that cannot be replayed (it
     // contained a call that took effect at once, or waited for the render thread) gives false and
     // a null list; otherwise the caller owns the list's one reference.
-    bool EndRecording(GfxDisplayList*& outList);
+    // Shader values the recording could not take from the draws' own sheets are taken from
+    // properties for this first execution (and from each later call's sheet).
+    bool EndRecording(GfxDisplayList*& outList, const ShaderPropertySheet* properties = nullptr);
     bool IsRecording() const { return m_RecordingDepth != 0; }
     // Executes a list of this client in order with the calls around it.
-    void CallDisplayList(ThreadedDisplayList& list);
+    void CallDisplayList(ThreadedDisplayList& list, const ShaderPropertySheet* properties);
 
     // ---- operations the client streams, answers or keeps from its own state
     void InvalidateState() override;
@@ -137,6 +139,15 @@ public:
     RectInt GetScissorRect() override;
     void SetTextures(ShaderType stage, int count, const GfxTextureBinding* bindings) override;
     void SetTextureSamplerBindings(ShaderType stage, int count, const GfxSamplerBinding* bindings) override;
+    // Streams the programs with their parameter buffers written here, from the pass's own sheet and
+    // the global sheet; a recording notes where the values from elsewhere lie, to refresh them on
+    // every call of the list.
+    void SetShadersMainThread(const ShaderPassData* pass, const ShaderPropertySheet* sheet,
+                              const GpuProgramParameters* parameters) override;
+    // The sheet travels by content (the caller may change it at once); an empty sheet is not sent.
+    void SetShaderProperties(const ShaderPropertySheet* sheet) override;
+    // Answered from the stages the last pass bound (in the open recording, while there is one).
+    bool IsShaderActive(ShaderType stage) override;
     // Any thread may create programs; they are made on the thread that holds the real device. Only
     // the client's own thread writes into the stream: other threads queue their request and wait.
     GpuProgram* CreateGpuProgram(int programType, const char* source, void* output) override;
@@ -151,6 +162,24 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    // Bit 0 of flags sends the range array by reference (caller keeps it and its data alive until
+    // the render thread ran the call); otherwise the ranges are packed into the stream.
+    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, UInt64 windowStart,
+                            UInt64 windowEnd, UInt32 flags) override;
+    void SetBufferCounterValue(GfxBuffer* buffer, UInt32 value) override;
+    void CopyBufferCounterValue(GfxBuffer* source, GfxBuffer* destination, UInt32 destinationOffsetBytes) override;
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void IssuePluginEvent(PluginEventFunc callback, int eventId) override;
+    void SetRandomWriteTargetTexture(int index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int index, UInt32 bufferID) override;
+    void ClearRandomWriteTargets() override;
+    // A null program is not sent.
+    void SetComputeProgram(ComputeProgramHandle program) override;
+    void DispatchComputeProgram(ComputeProgramHandle program, UInt32 x, UInt32 y, UInt32 z) override;
+    // Names take effect on the device at once when replayed: a recording holding one is not kept.
+    void SetTextureName(TextureID texture, const char* name) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
@@ -229,6 +258,8 @@ private:
     // The recorded calls can no longer be replayed faithfully.
     void MarkRecordingNotCacheable(const char* reason);
     void WaitForPresent();
+    // The stage flags of the context calls go to: the recording's while one is open.
+    bool* CurrentStageHasProgram();
 
     GfxDevice* m_RealDevice = nullptr;
     std::unique_ptr<GfxDeviceWorker> m_Worker;
@@ -249,6 +280,8 @@ private:
     UInt32 m_LastCpuFence = 0;
     int m_PresentCount = 0;
     bool m_PresentPending = false;
+    bool m_StageHasProgram[6] = {}; // outside recordings, indexed by ShaderType
+    dynamic_array<UInt8> m_ParameterScratch{kMemGfxDevice};
 };
 
 // CPU fences are u32 sequence numbers that skip 0; a fence has passed once the completed counter

@@ -764,6 +764,10 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdCallDisplayList:
     {
         ThreadedDisplayList* list = ReadPointer<ThreadedDisplayList>(stream);
+        // The client writes the values of this call after the pointer; only this thread writes
+        // them into the recorded bytes, just before the replay.
+        if (list != nullptr)
+            list->ApplyPatchesFromStream(stream, m_Scratch);
         stream.ReadReleaseData();
         if (list != nullptr)
         {
@@ -772,6 +776,29 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         }
         return false;
     }
+    case kGfxCmdSetShadersMainThread:
+        RunSetShaders(stream);
+        return false;
+    case kGfxCmdSetShaderProperties:
+        RunSetShaderProperties(stream);
+        return false;
+    case kGfxCmdUpdateBufferRanges:
+        RunUpdateBufferRanges(stream);
+        return false;
+    case kGfxCmdIssuePluginEvent:
+    case kGfxCmdSetBufferCounterValue:
+    case kGfxCmdCopyBufferCounterValue:
+    case kGfxCmdCopyBuffer:
+    case kGfxCmdSetRandomWriteTargetTexture:
+    case kGfxCmdSetRandomWriteTargetBuffer:
+    case kGfxCmdClearRandomWriteTargets:
+    case kGfxCmdSetComputeProgram:
+    case kGfxCmdDispatchComputeProgram:
+    case kGfxCmdSetTextureName:
+    case kGfxCmdSetBufferName:
+    case kGfxCmdSetGpuProgramName:
+        RunResourceCommand(command, stream);
+        return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();
         return true;

@@ -5,11 +5,15 @@
 #pragma once
 #include "Runtime/Core/Threads/ThreadSharedObject.h"
 
+class ShaderPropertySheet;
+
 class GfxDisplayList : public ThreadSharedObject<GfxDisplayList>
 {
 public:
     explicit GfxDisplayList(MemLabelId label) : ThreadSharedObject(label) {}
 
-    // Executes the recorded commands once more, in order with the calls made around it.
-    virtual void Call() = 0;
+    // Executes the recorded commands once more, in order with the calls made around it. Shader
+    // values the recording took from the global sheet, the device's built-ins or nowhere are
+    // taken afresh: from properties (may be null) and the device's current built-ins.
+    virtual void Call(const ShaderPropertySheet* properties) = 0;
 };

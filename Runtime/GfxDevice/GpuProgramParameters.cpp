@@ -181,7 +181,7 @@ struct PatchSink
     GpuParamPatchCollector* collector;
 
     void Add(int group, const FoundValue& found, FastPropertyName name, size_t position, UInt32 index,
-             UInt32 samplerIndex, UInt16 available, UInt16 count) const
+             UInt32 samplerIndex, UInt16 available, UInt16 count, UInt32 samplerMultisampled = 0) const
     {
         if (collector == nullptr || (found.source != kPropertySourceFallback && found.source != kPropertySourceBuiltin &&
                                      found.source != kPropertySourceMissing))
@@ -199,6 +199,7 @@ struct PatchSink
         patch.samplerIndex = samplerIndex;
         patch.available = available;
         patch.count = count;
+        patch.samplerMultisampled = samplerMultisampled;
         collector->patches[group].push_back(patch);
         collector->totals[group] += count;
     }
@@ -451,7 +452,7 @@ bool WriteAllParameters(const GpuProgramParameters& params, const ShaderProperty
         }
         else
             sink.Add(kShaderPropertyTexture, found, texture.name, out.size(), static_cast<UInt32>(texture.index),
-                     static_cast<UInt32>(texture.samplerIndex), 1, 1);
+                     static_cast<UInt32>(texture.samplerIndex), 1, 1, texture.multisampled);
         AppendBytes(out, &binding, sizeof(binding));
     }
     for (size_t i = 0; i < params.buffers.size(); ++i)
@@ -569,4 +570,60 @@ const UInt8* ReadSamplerBindings(const UInt8* section, const UInt8* end, GfxDevi
         device.SetTextureSamplerBindings(stage, static_cast<int>(count), bindings.data());
     }
     return entries + static_cast<size_t>(count) * sizeof(GfxSamplerBinding);
+}
+
+UInt32 GetGpuParamPatchValueSize(int group, const GpuParamPatch& patch)
+{
+    if (group == kShaderPropertyTexture)
+        return sizeof(ParamTextureBinding);
+    if (group == kShaderPropertyBuffer)
+        return 4;
+    return static_cast<UInt32>(patch.count) * static_cast<UInt32>(ShaderPropertyElementBytes(ShaderPropertyKind(group)));
+}
+
+void ResolveGpuParamPatch(int group, const GpuParamPatch& patch, const ShaderPropertySheet* sheet, UInt8* destination)
+{
+    const ShaderPropertyKind kind = ShaderPropertyKind(group);
+    const FastPropertyName name = FastPropertyName::FromIndex(static_cast<SInt32>(patch.name));
+    const UInt32 elementBytes = static_cast<UInt32>(ShaderPropertyElementBytes(kind));
+    FoundValue found;
+    if (name.IsBuiltin())
+    {
+        found.value = DeviceBuiltinValue(name, kind);
+        found.available = found.value != nullptr ? 1 : 0;
+    }
+    else if (patch.source == 0xFFFFFFFFu)
+        found = FindSheetValue(sheet, name, kind);
+    else if (sheet != nullptr)
+    {
+        // The offset is the recording's: a sheet of another layout must not be read past its end.
+        const UInt32 wanted = kind >= kShaderPropertyTexture ? 1u : patch.available;
+        if (static_cast<UInt64>(patch.source) + static_cast<UInt64>(wanted) * elementBytes <= sheet->GetValueBufferSize())
+        {
+            found.value = sheet->GetValueAt(patch.source);
+            found.available = wanted;
+        }
+    }
+    if (kind == kShaderPropertyTexture)
+    {
+        const ShaderPropertyTexture value = found.value != nullptr ? TextureValueAt(found.value) : ShaderPropertyTexture();
+        const ParamTextureBinding binding =
+            MakeTextureBinding(value, patch.index, patch.samplerIndex, patch.samplerMultisampled != 0);
+        std::memcpy(destination, &binding, sizeof(binding));
+        return;
+    }
+    if (kind == kShaderPropertyBuffer)
+    {
+        UInt32 handle = 0;
+        if (found.value != nullptr)
+            std::memcpy(&handle, found.value, 4);
+        std::memcpy(destination, &handle, 4);
+        return;
+    }
+    const UInt32 count = patch.count;
+    const UInt32 copied = found.available < count ? found.available : count;
+    if (copied != 0)
+        std::memcpy(destination, found.value, static_cast<size_t>(copied) * elementBytes);
+    std::memset(destination + static_cast<size_t>(copied) * elementBytes, 0,
+                static_cast<size_t>(count - copied) * elementBytes);
 }

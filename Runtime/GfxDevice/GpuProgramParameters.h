@@ -177,7 +177,7 @@ struct GpuParamPatch
     UInt16 available = 0; // elements present at the source
     UInt16 count = 0;     // elements the value holds
     UInt32 samplerIndex = 0;
-    UInt32 pad = 0;
+    UInt32 samplerMultisampled = 0; // textures: what the binding is checked against
 };
 static_assert(sizeof(GpuParamPatch) == 32);
 
@@ -195,6 +195,14 @@ struct GpuParamPatchCollector
 bool WriteAllParameters(const GpuProgramParameters& params, const ShaderPropertySource& source,
                         dynamic_array<UInt8>& out, GpuParamPatchCollector* patches = nullptr,
                         bool* outTextureUnresolved = nullptr);
+// A recorded patch's value now: scalars, vectors and matrices (groups 0 to 2) as the full writer
+// would write them (count elements, zeros after what the source holds), textures (group 3) as a
+// 16-byte binding, buffers (group 4) as a u32 handle. Built-in names read the current device's
+// values, patches that were missing at recording look the name up in sheet, the others read
+// sheet's value buffer at the recorded offset (nothing when it lies outside the buffer).
+UInt32 GetGpuParamPatchValueSize(int group, const GpuParamPatch& patch);
+void ResolveGpuParamPatch(int group, const GpuParamPatch& patch, const ShaderPropertySheet* sheet, UInt8* destination);
+
 // The property writer: only what the sheet holds.
 bool WritePropertyParameters(const GpuProgramParameters& params, const ShaderPropertySheet& sheet,
                              dynamic_array<UInt8>& out);

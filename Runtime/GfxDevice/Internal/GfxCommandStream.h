@@ -45,6 +45,8 @@ enum GfxCommand : UInt32
     kGfxCmdDisableScissor = 10031,
     kGfxCmdSetTextures = 10032,
     kGfxCmdSetTextureSamplerBindings = 10033,
+    kGfxCmdSetShaderProperties = 10035,
+    kGfxCmdSetShadersMainThread = 10037,
     kGfxCmdDestroyGpuProgram = 10038,
     kGfxCmdUpdateConstantBuffer = 10039,
     kGfxCmdSetConstantBuffers = 10040,
@@ -80,6 +82,7 @@ enum GfxCommand : UInt32
     kGfxCmdInitializeBuffer = 10124,
     kGfxCmdDeleteBuffer = 10125,
     kGfxCmdEndBufferWrite = 10127,
+    kGfxCmdUpdateBufferRanges = 10128,
     kGfxCmdDrawBuffers = 10131,
     kGfxCmdDynamicVBOChunk = 10133,
     kGfxCmdDynamicVBODraw = 10134,
@@ -87,6 +90,18 @@ enum GfxCommand : UInt32
     kGfxCmdCallDisplayList = 10136,
     kGfxCmdEndDisplayList = 10137,
     kGfxCmdReleaseThreadOwnership = 10150,
+    kGfxCmdIssuePluginEvent = 10166,
+    kGfxCmdSetBufferCounterValue = 10169,
+    kGfxCmdCopyBufferCounterValue = 10170,
+    kGfxCmdCopyBuffer = 10171,
+    kGfxCmdSetRandomWriteTargetTexture = 10176,
+    kGfxCmdSetRandomWriteTargetBuffer = 10177,
+    kGfxCmdClearRandomWriteTargets = 10178,
+    kGfxCmdSetComputeProgram = 10185,
+    kGfxCmdDispatchComputeProgram = 10187,
+    kGfxCmdSetTextureName = 10206,
+    kGfxCmdSetBufferName = 10208,
+    kGfxCmdSetGpuProgramName = 10209,
     kGfxCmdCreateAsyncReadbackData = 10172,
     kGfxCmdDeleteAsyncReadbackData = 10173,
     kGfxCmdRequestAsyncReadback = 10174,
@@ -161,6 +176,40 @@ struct GfxBufferWriteHeader // 10127, 8-aligned
     GfxBuffer* buffer;
     UInt64 offset;
     UInt64 length;
+};
+
+// Bit 0 of flags: the caller's range array travels by reference (its data must outlive the
+// command); otherwise a packed block of count {offset, size} pairs and then every range's bytes
+// follows, behind its u64 size.
+struct GfxBufferRangesHeader // 10128, 8-aligned, 32 bytes
+{
+    GfxBuffer* buffer;
+    UInt32 flags;
+    SInt32 count;
+    UInt64 windowStart;
+    UInt64 windowEnd;
+};
+static_assert(sizeof(GfxBufferRangesHeader) == 32 || sizeof(void*) != 8);
+inline constexpr UInt32 kGfxBufferRangesByReference = 1u;
+
+struct GfxIndexValuePayload // 10176, 10177
+{
+    UInt32 index;
+    UInt32 value;
+};
+
+// A name follows with its terminator (length 0: no name).
+struct GfxNamedObjectHeader // 10208, 10209, 8-aligned, 16 bytes
+{
+    const void* object;
+    UInt32 length;
+    UInt32 pad;
+};
+static_assert(sizeof(GfxNamedObjectHeader) == 16 || sizeof(void*) != 8);
+
+struct GfxDispatchPayload // 10187
+{
+    UInt32 x, y, z;
 };
 
 struct GfxReserveGeometryPayload // 10046, 8-aligned

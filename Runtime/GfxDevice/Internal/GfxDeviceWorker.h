@@ -102,8 +102,15 @@ private:
     void RunStereoCommand(UInt32 command, ThreadedStreamBuffer& stream);
     void ReportReadback(ThreadedAsyncReadbackData* proxy, UInt32 number);
     void SignalCompletionOutsideReplay();
+    // The programs of a pass with one parameter buffer per stage that has a program.
+    void RunSetShaders(ThreadedStreamBuffer& stream);
+    void RunSetShaderProperties(ThreadedStreamBuffer& stream);
+    void RunUpdateBufferRanges(ThreadedStreamBuffer& stream);
+    // The resource commands with small fixed payloads.
+    void RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream);
 
     dynamic_array<UInt8> m_Scratch;
+    dynamic_array<UInt8> m_ShaderValues; // the parameter buffers of the pass being bound
     PlatformSemaphore m_PresentSemaphore;
     PlatformSemaphore m_CpuFenceSemaphore;
     PlatformSemaphore m_CompletionSemaphore;

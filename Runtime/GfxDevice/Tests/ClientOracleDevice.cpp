@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/GfxDevice/ShaderPassData.h"
+#include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
 void ClientOracleSlots::Log(const char* name, const std::string& arguments)
 {
@@ -232,6 +234,47 @@ GpuProgram* ClientOracleDevice::CreateGpuProgram(int programType, const char* so
     GpuProgram* program = reinterpret_cast<GpuProgram*>(m_Programs.back().get());
     m_ProgramThreads[program] = std::this_thread::get_id();
     return program;
+}
+
+void ClientOracleDevice::SetShaderProperties(const ShaderPropertySheet* sheet)
+{
+    std::string text;
+    for (int i = 0; sheet != nullptr && i < sheet->GetPropertyCount(); ++i)
+    {
+        const ShaderPropertyKind kind = sheet->GetKindOf(i);
+        const UInt32 descriptor = sheet->GetDescriptor(i);
+        const size_t bytes = size_t(ShaderPropertyArraySize(descriptor)) * size_t(ShaderPropertyElementBytes(kind));
+        text += std::to_string(int(kind)) + ":" + std::to_string(sheet->GetName(i).index) + "x" +
+                std::to_string(ShaderPropertyArraySize(descriptor)) + "=" +
+                Hex(sheet->GetValueAt(ShaderPropertyValueOffset(descriptor)), bytes) + ",";
+    }
+    Log("SetShaderProperties", text);
+}
+
+void ClientOracleDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count,
+                                            UInt64 windowStart, UInt64 windowEnd, UInt32 flags)
+{
+    std::string text = "#" + std::to_string(Ordinal(buffer)) + "," + std::to_string(count) + "," +
+                       std::to_string(windowStart) + "," + std::to_string(windowEnd) + "," + std::to_string(flags);
+    for (int i = 0; i < count && ranges != nullptr; ++i)
+        text += " " + std::to_string(ranges[i].offset) + "/" + std::to_string(ranges[i].size) + ":" +
+                Hex(ranges[i].data, ranges[i].data != nullptr ? ranges[i].size : 0);
+    Log("UpdateBufferRanges", text);
+}
+
+void ClientOracleDevice::SetShadersThreadable(const GfxShaderStageSet& stages, const UInt8* const* values,
+                                              const UInt32* sizes)
+{
+    std::string text;
+    for (int stage = 0; stage < kShaderStageCount; ++stage)
+    {
+        text += "#" + std::to_string(Ordinal(stages.programs[stage])) + "/#" +
+                std::to_string(Ordinal(stages.parameters[stage]));
+        if (values[stage] != nullptr)
+            text += " " + Hex(values[stage], sizes[stage]);
+        text += ",";
+    }
+    Log("SetShadersThreadable", text);
 }
 
 std::thread::id ClientOracleDevice::ProgramThread(const GpuProgram* program)

@@ -131,6 +131,14 @@ public:
     void SetConstantBuffers(const UInt64* keys, const int* bindPoints, int count, ShaderType stage) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    // Each property's kind, name, element count and value bytes.
+    void SetShaderProperties(const ShaderPropertySheet* sheet) override;
+    // Each range's offset, size and bytes.
+    void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, UInt64 windowStart,
+                            UInt64 windowEnd, UInt32 flags) override;
+    // Programs and parameter sets by ordinal, each stage's parameter buffer by content.
+    void SetShadersThreadable(const GfxShaderStageSet& stages, const UInt8* const* values,
+                              const UInt32* sizes) override;
 
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;

@@ -93,8 +93,8 @@ TEST(GfxDisplayList, RecordedListCalledTwiceGivesTheSameDeviceLogAsTheDirectCall
         ASSERT_TRUE(rig.client.EndRecording(list));
         ASSERT_NE(list, nullptr);
         EXPECT_FALSE(rig.client.IsRecording());
-        list->Call();
-        list->Call();
+        list->Call(nullptr);
+        list->Call(nullptr);
         // Released while the last call may still be queued: the queued call keeps it alive.
         list->Release();
         rig.client.SyncWithGPU();
@@ -136,7 +136,7 @@ TEST(GfxDisplayList, EmptyRecordingHoldsOnlyTheEndOfList)
         UInt32 command = 0;
         std::memcpy(&command, recorded->GetBytes(), 4);
         EXPECT_EQ(command, UInt32(kGfxCmdEndDisplayList));
-        list->Call();
+        list->Call(nullptr);
         rig.client.SyncWithGPU();
         // SyncWithGPU itself is the only record added.
         EXPECT_EQ(rig.device->WorkLog().size(), before + 1);
@@ -216,7 +216,7 @@ TEST(GfxDisplayList, CallingAListRestoresItsDefaultStencilReference)
         GfxDisplayList* list = nullptr;
         ASSERT_TRUE(rig.client.EndRecording(list));
         rig.client.SetDefaultStencilRef(2);
-        list->Call();
+        list->Call(nullptr);
         EXPECT_EQ(rig.client.GetDefaultStencilRef(), 9);
         list->Release();
     }

@@ -1,0 +1,195 @@
+// Resource operations the client streams with payloads of their own.
+#include <cstring>
+
+#include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
+
+using namespace GfxStream;
+
+void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count,
+                                         UInt64 windowStart, UInt64 windowEnd, UInt32 flags)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UpdateBufferRanges(buffer, ranges, count, windowStart, windowEnd, flags);
+    if (count < 0 || (count > 0 && ranges == nullptr))
+    {
+        LOG_ERROR("GfxDevice: UpdateBufferRanges with %d ranges and %s array; call dropped", count,
+                  ranges != nullptr ? "an" : "no");
+        return;
+    }
+    const bool byReference = (flags & kGfxBufferRangesByReference) != 0;
+    UInt64 total = UInt64(count) * 8;
+    for (int i = 0; i < count && !byReference; ++i)
+        total += ranges[i].size;
+    if (total > 0xFFFFFFFFu || UInt64(count) * sizeof(GfxBufferRange) > 0xFFFFFFFFu)
+    {
+        LOG_ERROR("GfxDevice: UpdateBufferRanges of %llu bytes is too large for the command stream; call dropped",
+                  static_cast<unsigned long long>(total));
+        return;
+    }
+    // A replay would read the caller's ranges long after they are gone.
+    if (byReference && count > 0 && m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("buffer ranges sent by reference");
+
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    WriteCommand(stream, kGfxCmdUpdateBufferRanges);
+    const GfxBufferRangesHeader header = {buffer, flags, count, windowStart, windowEnd};
+    Write(stream, header, 8);
+    if (count == 0)
+        return stream.WriteSubmitData();
+    if (byReference)
+        return WriteBulkData(stream, ranges, UInt32(count) * UInt32(sizeof(GfxBufferRange)), true);
+
+    m_ParameterScratch.resize_uninitialized(size_t(total));
+    UInt8* pairs = m_ParameterScratch.data();
+    UInt8* bytes = pairs + size_t(count) * 8;
+    for (int i = 0; i < count; ++i)
+    {
+        std::memcpy(pairs + size_t(i) * 8, &ranges[i].offset, 4);
+        std::memcpy(pairs + size_t(i) * 8 + 4, &ranges[i].size, 4);
+        if (ranges[i].size != 0)
+            std::memcpy(bytes, ranges[i].data, ranges[i].size);
+        bytes += ranges[i].size;
+    }
+    Write<UInt64>(stream, total, 8);
+    WriteBulkData(stream, m_ParameterScratch.data(), UInt32(total), false);
+}
+
+namespace
+{
+UInt32 ClientResources_NameLength(const char* name)
+{
+    return name != nullptr ? UInt32(std::strlen(name)) + 1 : 0u;
+}
+
+// A name with its terminator behind its length; no name is length 0.
+void ClientResources_WriteName(ThreadedStreamBuffer& stream, const char* name)
+{
+    const UInt32 length = ClientResources_NameLength(name);
+    Write<UInt32>(stream, length);
+    if (length != 0)
+        WriteBytes(stream, name, length);
+}
+
+void ClientResources_WriteNamedObject(ThreadedStreamBuffer& stream, GfxCommand command, const void* object,
+                                      const char* name)
+{
+    const UInt32 length = ClientResources_NameLength(name);
+    WriteCommand(stream, command);
+    Write(stream, GfxNamedObjectHeader{object, length, 0}, 8);
+    if (length != 0)
+        WriteBytes(stream, name, length);
+}
+} // namespace
+
+void GfxDeviceClient::SetBufferCounterValue(GfxBuffer* buffer, UInt32 value)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetBufferCounterValue(buffer, value);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetBufferCounterValue);
+    WritePointer(*m_CurrentStream, buffer);
+    Write<UInt32>(*m_CurrentStream, value);
+}
+
+void GfxDeviceClient::CopyBufferCounterValue(GfxBuffer* source, GfxBuffer* destination, UInt32 destinationOffsetBytes)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyBufferCounterValue(source, destination, destinationOffsetBytes);
+    WriteCommand(*m_CurrentStream, kGfxCmdCopyBufferCounterValue);
+    WritePointer(*m_CurrentStream, source);
+    WritePointer(*m_CurrentStream, destination);
+    Write<UInt32>(*m_CurrentStream, destinationOffsetBytes);
+}
+
+void GfxDeviceClient::CopyBuffer(GfxBuffer* source, GfxBuffer* destination)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyBuffer(source, destination);
+    WriteCommand(*m_CurrentStream, kGfxCmdCopyBuffer);
+    WritePointer(*m_CurrentStream, source);
+    WritePointer(*m_CurrentStream, destination);
+}
+
+void GfxDeviceClient::IssuePluginEvent(PluginEventFunc callback, int eventId)
+{
+    if (!m_Serialize)
+        return m_RealDevice->IssuePluginEvent(callback, eventId);
+    WriteCommand(*m_CurrentStream, kGfxCmdIssuePluginEvent);
+    WritePointer(*m_CurrentStream, reinterpret_cast<const void*>(callback));
+    Write<SInt32>(*m_CurrentStream, eventId);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetRandomWriteTargetTexture(index, texture);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetRandomWriteTargetTexture);
+    Write(*m_CurrentStream, GfxIndexValuePayload{UInt32(index), texture});
+}
+
+void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, UInt32 bufferID)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetRandomWriteTargetBuffer(index, bufferID);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetRandomWriteTargetBuffer);
+    Write(*m_CurrentStream, GfxIndexValuePayload{UInt32(index), bufferID});
+}
+
+void GfxDeviceClient::ClearRandomWriteTargets()
+{
+    if (!m_Serialize)
+        return m_RealDevice->ClearRandomWriteTargets();
+    WriteCommand(*m_CurrentStream, kGfxCmdClearRandomWriteTargets);
+}
+
+void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetComputeProgram(program);
+    if (program == nullptr)
+        return;
+    WriteCommand(*m_CurrentStream, kGfxCmdSetComputeProgram);
+    WritePointer(*m_CurrentStream, program);
+}
+
+void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, UInt32 x, UInt32 y, UInt32 z)
+{
+    if (!m_Serialize)
+        return m_RealDevice->DispatchComputeProgram(program, x, y, z);
+    WriteCommand(*m_CurrentStream, kGfxCmdDispatchComputeProgram);
+    WritePointer(*m_CurrentStream, program);
+    Write(*m_CurrentStream, GfxDispatchPayload{x, y, z});
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
+{
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("SetTextureName");
+    if (!m_Serialize)
+        return m_RealDevice->SetTextureName(texture, name);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetTextureName);
+    Write<UInt32>(*m_CurrentStream, texture);
+    ClientResources_WriteName(*m_CurrentStream, name);
+}
+
+void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
+{
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("SetBufferName");
+    if (!m_Serialize)
+        return m_RealDevice->SetBufferName(buffer, name);
+    ClientResources_WriteNamedObject(*m_CurrentStream, kGfxCmdSetBufferName, buffer, name);
+}
+
+void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("SetGpuProgramName");
+    if (!m_Serialize)
+        return m_RealDevice->SetGpuProgramName(program, name);
+    ClientResources_WriteNamedObject(*m_CurrentStream, kGfxCmdSetGpuProgramName, program, name);
+    m_CurrentStream->WriteSubmitData();
+}

@@ -1,0 +1,199 @@
+// Resource operations streamed with payloads of their own: run directly on the oracle device,
+// through the client without a thread and through the client with its render thread on a small
+// ring, the device logs (ranges by content) must be equal.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/GfxDisplayList.h"
+#include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
+#include "Runtime/GfxDevice/Tests/ClientOracleDevice.h"
+
+namespace
+{
+const UInt32 kResTestRing = 4096;
+
+std::vector<UInt8> ResTests_Bytes(size_t size, UInt32 seed)
+{
+    std::vector<UInt8> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = UInt8((i * 29u + seed * 13u) >> 1);
+    return bytes;
+}
+
+// Packed ranges of every size class (empty, small, more than half the ring so the block is
+// streamed), an empty call, and the caller's array sent by reference.
+void ResTests_RangesScript(GfxDevice& api)
+{
+    GfxBufferDesc desc;
+    desc.size = 8192;
+    GfxBuffer* buffer = api.CreateBuffer(desc);
+    const std::vector<UInt8> a = ResTests_Bytes(12, 1), b = ResTests_Bytes(3000, 2), c = ResTests_Bytes(5, 3);
+    const GfxBufferRange packed[4] = {{0, 12, a.data()}, {64, 0, nullptr}, {100, 3000, b.data()}, {4000, 5, c.data()}};
+    api.UpdateBufferRanges(buffer, packed, 4, 0, 4005, 0);
+    api.SetWireframe(true);
+    api.UpdateBufferRanges(buffer, packed, 0, 16, 32, 0);
+    api.UpdateBufferRanges(buffer, packed + 3, 1, 4000, 4005, 6);
+    // By reference: the array and its data must outlive the call; the script's do, until the sync.
+    api.UpdateBufferRanges(buffer, packed, 3, 0, 3100, kGfxBufferRangesByReference);
+    api.SetWireframe(false);
+    api.SyncWithGPU();
+    api.DeleteBuffer(buffer);
+}
+
+void ResTests_PluginEvent(int) {}
+
+// The small fixed-payload commands, each once, with the pointers they carry.
+void ResTests_SmallCommandsScript(GfxDevice& api)
+{
+    GfxBufferDesc desc;
+    desc.size = 256;
+    GfxBuffer* first = api.CreateBuffer(desc);
+    GfxBuffer* second = api.CreateBuffer(desc);
+    api.SetBufferCounterValue(first, 17);
+    api.CopyBufferCounterValue(first, second, 12);
+    api.CopyBuffer(second, first);
+    api.IssuePluginEvent(&ResTests_PluginEvent, 42);
+    api.SetRandomWriteTargetTexture(1, 77);
+    api.SetRandomWriteTargetBuffer(2, 88);
+    api.ClearRandomWriteTargets();
+    GfxComputeProgram* program = reinterpret_cast<GfxComputeProgram*>(second);
+    api.SetComputeProgram(program);
+    api.DispatchComputeProgram(program, 8, 4, 2);
+    api.SetTextureName(55, "ShLightmap");
+    api.SetTextureName(56, nullptr);
+    api.SetBufferName(first, "ShVertices");
+    api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(first), "ShProgram");
+    api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(second), nullptr);
+    api.SetWireframe(true);
+    api.DeleteBuffer(first);
+    api.DeleteBuffer(second);
+}
+
+std::vector<std::string> ResTests_Run(int mode, void (*script)(GfxDevice&) = &ResTests_RangesScript)
+{
+    ClientOracleDevice* device = new ClientOracleDevice();
+    std::unique_ptr<ClientOracleDevice> owned;
+    std::unique_ptr<GfxDeviceClient> client;
+    if (mode == 0)
+        owned.reset(device);
+    else
+        client = std::make_unique<GfxDeviceClient>(device, mode == 2, kResTestRing);
+    GfxDevice& api = client ? static_cast<GfxDevice&>(*client) : *device;
+    script(api);
+    api.SyncWithGPU();
+    std::vector<std::string> log = device->WorkLog();
+    // The work log leaves out every "Is..." record (they are questions elsewhere): count these apart.
+    log.push_back("plug-in events " + std::to_string(device->CountNamed("IssuePluginEvent")));
+    return log;
+}
+} // namespace
+
+TEST(GfxDeviceClientResources, BufferRangesReachTheDeviceAlikeInAllThreeModes)
+{
+    const std::vector<std::string> direct = ResTests_Run(0);
+    size_t ranges = 0;
+    for (const std::string& record : direct)
+        ranges += record.rfind("UpdateBufferRanges(", 0) == 0 ? 1 : 0;
+    ASSERT_EQ(4u, ranges);
+    EXPECT_EQ(direct, ResTests_Run(1)) << "without a thread";
+    EXPECT_EQ(direct, ResTests_Run(2)) << "with the render thread";
+}
+
+TEST(GfxDeviceClientResources, SmallResourceCommandsReachTheDeviceAlikeInAllThreeModes)
+{
+    const std::vector<std::string> direct = ResTests_Run(0, &ResTests_SmallCommandsScript);
+    EXPECT_EQ("plug-in events 1", direct.back());
+    for (const char* name : {"SetBufferCounterValue(", "CopyBufferCounterValue(", "CopyBuffer(",
+                             "SetRandomWriteTargetTexture(", "SetRandomWriteTargetBuffer(", "ClearRandomWriteTargets(",
+                             "SetComputeProgram(", "DispatchComputeProgram(", "SetTextureName(", "SetBufferName(",
+                             "SetGpuProgramName("})
+    {
+        size_t found = 0;
+        for (const std::string& record : direct)
+            found += record.rfind(name, 0) == 0 ? 1 : 0;
+        const bool twice = name == std::string("SetTextureName(") || name == std::string("SetGpuProgramName(");
+        EXPECT_EQ(twice ? 2u : 1u, found) << name;
+    }
+    EXPECT_EQ(direct, ResTests_Run(1, &ResTests_SmallCommandsScript)) << "without a thread";
+    EXPECT_EQ(direct, ResTests_Run(2, &ResTests_SmallCommandsScript)) << "with the render thread";
+}
+
+TEST(GfxDeviceClientResources, NamingARecordedResourceMakesTheRecordingUnreplayable)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "with the render thread" : "without a thread");
+        ClientOracleDevice* device = new ClientOracleDevice();
+        GfxDeviceClient client(device, threaded, kResTestRing);
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetTextureName(9, "ShNamed");
+        GfxDisplayList* list = nullptr;
+        EXPECT_FALSE(client.EndRecording(list));
+        EXPECT_EQ(nullptr, list);
+        client.SyncWithGPU();
+        EXPECT_EQ(1u, device->CountNamed("SetTextureName")) << "executed once";
+    }
+}
+
+TEST(GfxDeviceClientResources, RangesSentByReferenceCannotBeRecorded)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "with the render thread" : "without a thread");
+        ClientOracleDevice* device = new ClientOracleDevice();
+        GfxDeviceClient client(device, threaded, kResTestRing);
+        GfxBufferDesc desc;
+        desc.size = 64;
+        GfxBuffer* buffer = client.CreateBuffer(desc);
+        const std::vector<UInt8> data = ResTests_Bytes(8, 4);
+        const GfxBufferRange range = {8, 8, data.data()};
+        ASSERT_TRUE(client.BeginRecording());
+        client.UpdateBufferRanges(buffer, &range, 1, 0, 64, 0);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(list)) << "packed ranges travel inside the list";
+        list->Release();
+        ASSERT_TRUE(client.BeginRecording());
+        client.UpdateBufferRanges(buffer, &range, 1, 0, 64, kGfxBufferRangesByReference);
+        EXPECT_FALSE(client.EndRecording(list));
+        EXPECT_EQ(nullptr, list);
+        client.SyncWithGPU();
+        EXPECT_EQ(2u, device->CountNamed("UpdateBufferRanges")) << "each recording still ran once";
+        client.DeleteBuffer(buffer);
+    }
+}
+
+TEST(GfxDeviceClientResources, PackedRangesClaimingMoreBytesThanTheyCarryAreNotApplied)
+{
+    ClientOracleDevice* device = new ClientOracleDevice();
+    GfxDeviceWorker worker(nullptr); // owns the device from here on
+    worker.SetRealDevice(device);
+    struct Case
+    {
+        const char* what;
+        UInt32 secondSize;
+        size_t expectedCalls;
+    };
+    for (const Case& c : {Case{"exactly the carried bytes", 4, 1}, Case{"one byte more", 5, 0},
+                          Case{"a size that wraps the sum", 0xFFFFFFFFu, 0}})
+    {
+        SCOPED_TRACE(c.what);
+        ThreadedStreamBuffer stream(ThreadedStreamBuffer::kModeGrowable, ThreadedStreamBuffer::kMinGrowableSize,
+                                    kMemGfxThread);
+        GfxStream::WriteCommand(stream, kGfxCmdUpdateBufferRanges);
+        const GfxBufferRangesHeader header = {nullptr, 0, 2, 0, 16};
+        GfxStream::Write(stream, header, 8);
+        // Two pairs and six bytes of data: 4 for the first range, the rest for the second.
+        const UInt32 block[5] = {0, 2, 8, c.secondSize, 0x04030201u};
+        GfxStream::Write<UInt64>(stream, 22, 8);
+        GfxStream::WriteBulkData(stream, block, 22, false);
+        GfxStream::WriteCommand(stream, kGfxCmdEndDisplayList);
+        const size_t before = device->CountNamed("UpdateBufferRanges");
+        worker.PlayDisplayList(stream.GetBuffer(), stream.GetRecordedSize());
+        EXPECT_EQ(c.expectedCalls, device->CountNamed("UpdateBufferRanges") - before);
+    }
+}
