@@ -24,6 +24,13 @@ const TransformWorldMatrix& Transform_WorldMatrix(const Transform& t)
     return GetWorldMatrixInHierarchy(*a.hierarchy, a.index);
 }
 
+// The parent's index in the hierarchy of t's access a, -1 for a root. The father pointer sits in t's
+// own cache line, so a root never reads the parent-index array.
+SInt32 Transform_ParentSlot(const Transform& t, const TransformAccess& a)
+{
+    return t.GetParent() != nullptr ? a.hierarchy->parentIndices[a.index] : -1;
+}
+
 const TransformWorldRotation& Transform_WorldRotation(const Transform& t)
 {
     const TransformAccess a = t.GetTransformAccess();
@@ -603,7 +610,7 @@ void Transform::SetPosition(const Vector3f& position)
 {
     const TransformAccess a = GetTransformAccess();
     TransformHierarchy& h = *a.hierarchy;
-    const SInt32 parent = h.parentIndices[a.index];
+    const SInt32 parent = Transform_ParentSlot(*this, a);
     SetLocalPositionInHierarchy(
         h, a.index, parent >= 0 ? InverseTransformPointInHierarchy(h, static_cast<UInt32>(parent), position) : position);
 }
@@ -612,7 +619,7 @@ void Transform::SetRotation(const Quaternionf& rotation)
 {
     const TransformAccess a = GetTransformAccess();
     TransformHierarchy& h = *a.hierarchy;
-    const SInt32 parent = h.parentIndices[a.index];
+    const SInt32 parent = Transform_ParentSlot(*this, a);
     Quaternionf q = NormalizeRotationForHierarchy(rotation);
     if (parent >= 0)
         InverseTransformRotationInHierarchy(TransformAccess{&h, static_cast<UInt32>(parent)}, q);
@@ -623,7 +630,7 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
 {
     const TransformAccess a = GetTransformAccess();
     TransformHierarchy& h = *a.hierarchy;
-    const SInt32 parent = h.parentIndices[a.index];
+    const SInt32 parent = Transform_ParentSlot(*this, a);
     Vector3f p = position;
     Quaternionf q = NormalizeRotationForHierarchy(rotation);
     if (parent >= 0)
