@@ -425,6 +425,57 @@ TEST(TransformWorldPose, ReparentKeepsTheWholeWorldMatrixUnderMirroredParents)
     }
 }
 
+// World writes at every depth of a scaled, mirrored chain land where asked, and move nothing above the
+// written transform (its ancestors, and a sibling branch, keep their world poses).
+TEST(TransformWorldPose, WorldWritesAtEveryDepthLeaveAncestorsAndSiblingsInPlace)
+{
+    std::vector<Transform*> chain;
+    GameObject* root = CreateGameObject("root");
+    chain.push_back(root->GetTransformPtr());
+    const Vector3f scales[] = {{1, 1, 1}, {2, -1, 1}, {0.5f, 0.5f, 0.5f}, {1, 3, -2}, {-1, -1, 1}};
+    for (int i = 0; i < 5; ++i)
+    {
+        if (i > 0)
+        {
+            GameObject* go = CreateGameObject("c");
+            go->GetTransformPtr()->SetParent(chain.back(), false);
+            chain.push_back(go->GetTransformPtr());
+        }
+        chain.back()->SetLocalTRS(Vector3f(1, float(i), -0.5f), AxisAngleN(1, float(i), 1, 0.3f * float(i + 1)),
+                                  scales[i]);
+    }
+    GameObject* siblingGo = CreateGameObject("sibling");
+    Transform* sibling = siblingGo->GetTransformPtr();
+    sibling->SetParent(chain[2], false);
+    sibling->SetLocalPosition(Vector3f(0, 2, 0));
+    for (size_t depth = 0; depth < chain.size(); ++depth)
+    {
+        SCOPED_TRACE(depth);
+        std::vector<Vector3f> above;
+        for (size_t k = 0; k < depth; ++k)
+            above.push_back(chain[k]->GetPosition());
+        const Vector3f siblingBefore = sibling->GetPosition();
+        const Vector3f target(3.0f - float(depth), 1.5f, float(depth));
+        const Quaternionf rotation = AxisAngleN(0, 1, float(depth), 0.2f + 0.1f * float(depth));
+        chain[depth]->SetPositionAndRotation(target, rotation);
+        EXPECT_TRUE(NearRelative(chain[depth]->GetPosition(), target, 1e-4f));
+        EXPECT_TRUE(SameRotation(chain[depth]->GetRotation(), rotation));
+        EXPECT_TRUE(NearRelative(chain[depth]->GetPosition(), ReferenceLocalToWorld(chain[depth]).GetPosition()));
+        for (size_t k = 0; k < depth; ++k)
+            EXPECT_EQ(chain[k]->GetPosition(), above[k]);
+        if (depth > 2)
+        {
+            EXPECT_EQ(sibling->GetPosition(), siblingBefore);
+        }
+        // Position and rotation alone as well.
+        chain[depth]->SetPosition(target + Vector3f(0, 1, 0));
+        EXPECT_TRUE(NearRelative(chain[depth]->GetPosition(), target + Vector3f(0, 1, 0), 1e-4f));
+        chain[depth]->SetRotation(Conjugate(rotation));
+        EXPECT_TRUE(SameRotation(chain[depth]->GetRotation(), Conjugate(rotation)));
+    }
+    DestroyObjectImmediate(root);
+}
+
 TEST(TransformWorldPose, NoScaleMatricesAreRigidInversesAndRotateAroundKeepsPosition)
 {
     GameObject* parent = CreateGameObject("p");
