@@ -365,17 +365,20 @@ inline void TransformHierarchy_ComputeWorldMatrix(const TransformHierarchy_PoseA
         w.position = Vector4f(t, 0.0f);
         return;
     }
-    const TransformWorldMatrix& p = a.matrices[parent];
+    // The parent's entry is copied out whole before anything is stored: the stores into this entry
+    // could otherwise alias it, which splits the arithmetic into single floats.
+    const TransformWorldMatrix p = a.matrices[parent];
     const float* p0 = &p.axes[0].x;
     const float* p1 = &p.axes[1].x;
     const float* p2 = &p.axes[2].x;
-    alignas(16) float position[4];
-    TransformHierarchy_Combine(&w.axes[0].x, p0, p1, p2, m00, m10, m20);
-    TransformHierarchy_Combine(&w.axes[1].x, p0, p1, p2, m01, m11, m21);
-    TransformHierarchy_Combine(&w.axes[2].x, p0, p1, p2, m02, m12, m22);
-    TransformHierarchy_Combine(position, p0, p1, p2, t.x, t.y, t.z);
+    TransformWorldMatrix result;
+    TransformHierarchy_Combine(&result.axes[0].x, p0, p1, p2, m00, m10, m20);
+    TransformHierarchy_Combine(&result.axes[1].x, p0, p1, p2, m01, m11, m21);
+    TransformHierarchy_Combine(&result.axes[2].x, p0, p1, p2, m02, m12, m22);
+    TransformHierarchy_Combine(&result.position.x, p0, p1, p2, t.x, t.y, t.z);
     for (int k = 0; k < 4; ++k)
-        (&w.position.x)[k] = position[k] + (&p.position.x)[k];
+        (&result.position.x)[k] += (&p.position.x)[k];
+    w = result;
 }
 
 // Recomputes the world rotation part of transform i from its parent's, which must be clean.
