@@ -18,10 +18,23 @@ namespace
 {
 const TransformSceneHooks* s_transformSceneHooks = nullptr;
 
-const TransformWorldPose& Transform_WorldPose(const Transform& t)
+const TransformWorldMatrix& Transform_WorldMatrix(const Transform& t)
 {
     const TransformAccess a = t.GetTransformAccess();
-    return GetWorldPoseInHierarchy(*a.hierarchy, a.index);
+    return GetWorldMatrixInHierarchy(*a.hierarchy, a.index);
+}
+
+// The parent's index in the hierarchy of t's access a, -1 for a root. The father pointer sits in t's
+// own cache line, so a root never reads the parent-index array.
+SInt32 Transform_ParentSlot(const Transform& t, const TransformAccess& a)
+{
+    return t.GetParent() != nullptr ? a.hierarchy->parentIndices[a.index] : -1;
+}
+
+const TransformWorldRotation& Transform_WorldRotation(const Transform& t)
+{
+    const TransformAccess a = t.GetTransformAccess();
+    return GetWorldRotationPartInHierarchy(*a.hierarchy, a.index);
 }
 
 // For a hierarchy whose transforms all live on in rebuilt ones: systems that kept its pairs hear of it
@@ -577,14 +590,12 @@ void Transform::SetLocalScale(const Vector3f& scale)
 
 Vector3f Transform::GetPosition() const
 {
-    const TransformAccess a = GetTransformAccess();
-    return GetWorldPositionInHierarchy(*a.hierarchy, a.index);
+    return Transform_WorldMatrix(*this).Position();
 }
 
 Quaternionf Transform::GetRotation() const
 {
-    const TransformAccess a = GetTransformAccess();
-    return GetWorldRotationInHierarchy(*a.hierarchy, a.index);
+    return Transform_WorldRotation(*this).rotation;
 }
 
 void Transform::GetPositionAndRotation(Vector3f* outPosition, Quaternionf* outRotation) const
@@ -593,35 +604,47 @@ void Transform::GetPositionAndRotation(Vector3f* outPosition, Quaternionf* outRo
     *outRotation = GetRotation();
 }
 
+// The world-pose writers convert through the parent's slot in this transform's own hierarchy (the tree
+// is one hierarchy): the parent's Transform object, elsewhere in memory, is never touched.
 void Transform::SetPosition(const Vector3f& position)
 {
-    SetLocalPosition(m_Father != nullptr ? m_Father->InverseTransformPoint(position) : position);
+    const TransformAccess a = GetTransformAccess();
+    TransformHierarchy& h = *a.hierarchy;
+    const SInt32 parent = Transform_ParentSlot(*this, a);
+    SetLocalPositionInHierarchy(
+        h, a.index, parent >= 0 ? InverseTransformPointInHierarchy(h, static_cast<UInt32>(parent), position) : position);
 }
 
 void Transform::SetRotation(const Quaternionf& rotation)
 {
+    const TransformAccess a = GetTransformAccess();
+    TransformHierarchy& h = *a.hierarchy;
+    const SInt32 parent = Transform_ParentSlot(*this, a);
     Quaternionf q = NormalizeRotationForHierarchy(rotation);
-    if (m_Father != nullptr)
-        InverseTransformRotationInHierarchy(m_Father->GetTransformAccess(), q);
-    SetLocalRotation(q);
+    if (parent >= 0)
+        InverseTransformRotationInHierarchy(TransformAccess{&h, static_cast<UInt32>(parent)}, q);
+    SetLocalRotationInHierarchy(h, a.index, q);
 }
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
 {
+    const TransformAccess a = GetTransformAccess();
+    TransformHierarchy& h = *a.hierarchy;
+    const SInt32 parent = Transform_ParentSlot(*this, a);
     Vector3f p = position;
     Quaternionf q = NormalizeRotationForHierarchy(rotation);
-    if (m_Father != nullptr)
-        InverseTransformPositionAndRotationInHierarchy(m_Father->GetTransformAccess(), p, q);
-    SetLocalTRS(p, q, GetLocalScale());
+    if (parent >= 0)
+        InverseTransformPositionAndRotationInHierarchy(TransformAccess{&h, static_cast<UInt32>(parent)}, p, q);
+    SetLocalTRSInHierarchy(h, a.index, p, q, h.localScales[a.index], 0);
 }
 
 void Transform::GetWorldScaleColumns(Vector4f* outColumns) const
 {
     // M = R(world rotation)^T * (world rotation-scale), so that R(world rotation) * M gives it back.
-    const TransformWorldPose& w = Transform_WorldPose(*this);
-    const Quaternionf inverse = Conjugate(w.rotation);
+    const TransformWorldMatrix& w = Transform_WorldMatrix(*this);
+    const Quaternionf inverse = Conjugate(Transform_WorldRotation(*this).rotation);
     for (int k = 0; k < 3; ++k)
-        outColumns[k] = Vector4f(RotateVectorByQuat(inverse, w.axes[k]), 0.0f);
+        outColumns[k] = Vector4f(RotateVectorByQuat(inverse, w.Axis(k)), 0.0f);
 }
 
 void Transform::RotateAround(const Vector3f& worldAxis, float radians)
@@ -635,12 +658,12 @@ void Transform::RotateAround(const Vector3f& worldAxis, float radians)
 
 Vector3f Transform::GetLossyScale() const
 {
-    return Transform_WorldPose(*this).lossyScale;
+    return Transform_WorldRotation(*this).lossyScale;
 }
 
 Matrix4x4f Transform::GetLocalToWorldMatrix() const
 {
-    const TransformWorldPose& w = Transform_WorldPose(*this);
+    const TransformWorldMatrix& w = Transform_WorldMatrix(*this);
     return Matrix4x4f(w.axes[0].x, w.axes[0].y, w.axes[0].z, 0.0f, w.axes[1].x, w.axes[1].y, w.axes[1].z,
                       0.0f, w.axes[2].x, w.axes[2].y, w.axes[2].z, 0.0f, w.position.x, w.position.y,
                       w.position.z, 1.0f);
@@ -655,27 +678,25 @@ Matrix4x4f Transform::GetWorldToLocalMatrix() const
 
 Matrix4x4f Transform::GetLocalToWorldMatrixNoScale() const
 {
-    const TransformWorldPose& w = Transform_WorldPose(*this);
     Matrix4x4f m;
-    m.SetTR(w.position, w.rotation);
+    m.SetTR(GetPosition(), GetRotation());
     return m;
 }
 
 Matrix4x4f Transform::GetWorldToLocalMatrixNoScale() const
 {
     // Rigid inverse: rotation transposed, translation -(R^T * position).
-    const TransformWorldPose& w = Transform_WorldPose(*this);
     Matrix4x4f m;
-    m.SetTR(Vector3f::kZero, w.rotation);
+    m.SetTR(Vector3f::kZero, GetRotation());
     m.Transpose();
-    m.SetPosition(-m.MultiplyVector3(w.position));
+    m.SetPosition(-m.MultiplyVector3(GetPosition()));
     return m;
 }
 
 Matrix3x3f Transform::GetWorldRotationAndScale() const
 {
-    const TransformWorldPose& w = Transform_WorldPose(*this);
-    return Matrix3x3f(w.axes[0], w.axes[1], w.axes[2]);
+    const TransformWorldMatrix& w = Transform_WorldMatrix(*this);
+    return Matrix3x3f(w.Axis(0), w.Axis(1), w.Axis(2));
 }
 
 int Transform::GetTransformType() const
@@ -686,8 +707,8 @@ int Transform::GetTransformType() const
 
 Vector3f Transform::TransformPoint(const Vector3f& p) const
 {
-    const TransformWorldPose& w = Transform_WorldPose(*this);
-    return w.axes[0] * p.x + w.axes[1] * p.y + w.axes[2] * p.z + w.position;
+    const TransformWorldMatrix& w = Transform_WorldMatrix(*this);
+    return (w.axes[0] * p.x + w.axes[1] * p.y + w.axes[2] * p.z + w.position).xyz();
 }
 
 Vector3f Transform::InverseTransformPoint(const Vector3f& p) const
@@ -708,8 +729,8 @@ Vector3f Transform::DirectionToLocal(const Vector3f& d) const
 
 Vector3f Transform::TransformVector(const Vector3f& v) const
 {
-    const TransformWorldPose& w = Transform_WorldPose(*this);
-    return w.axes[0] * v.x + w.axes[1] * v.y + w.axes[2] * v.z;
+    const TransformWorldMatrix& w = Transform_WorldMatrix(*this);
+    return (w.axes[0] * v.x + w.axes[1] * v.y + w.axes[2] * v.z).xyz();
 }
 
 void Transform::MoveLocalPointTo(const Vector3f& localPoint, const Vector3f& worldPosition)

@@ -48,8 +48,8 @@ TransformHierarchy* CreateTransformHierarchy(UInt32 capacity)
     const size_t sizes[] = {n * sizeof(Vector3f), n * sizeof(Quaternionf), n * sizeof(Vector3f),
                             n * sizeof(SInt32),   n * sizeof(UInt32),      n * sizeof(SInt32),
                             n * sizeof(UInt64),   n * sizeof(UInt64),      n * sizeof(UInt32),
-                            n * sizeof(UInt8),    n * sizeof(Transform*),  n * sizeof(TransformWorldPose),
-                            n * sizeof(UInt8)};
+                            n * sizeof(UInt8),    n * sizeof(Transform*),  n * sizeof(TransformWorldMatrix),
+                            n * sizeof(TransformWorldRotation),        n * sizeof(UInt8)};
     constexpr int kArrayCount = sizeof(sizes) / sizeof(sizes[0]);
     size_t offsets[kArrayCount];
     for (int i = 0; i < kArrayCount; ++i)
@@ -72,12 +72,16 @@ TransformHierarchy* CreateTransformHierarchy(UInt32 capacity)
     h->hierarchyInterest = reinterpret_cast<UInt32*>(block + offsets[8]);
     h->transformTypes = reinterpret_cast<UInt8*>(block + offsets[9]);
     h->mainTransforms = reinterpret_cast<Transform**>(block + offsets[10]);
-    h->worldPoses = reinterpret_cast<TransformWorldPose*>(block + offsets[11]);
-    h->worldPoseDirty = reinterpret_cast<UInt8*>(block + offsets[12]);
+    h->worldMatrices = reinterpret_cast<TransformWorldMatrix*>(block + offsets[11]);
+    h->worldRotations = reinterpret_cast<TransformWorldRotation*>(block + offsets[12]);
+    h->worldPoseDirty = reinterpret_cast<UInt8*>(block + offsets[13]);
     // Everything starts stale: the first read of each transform computes it.
-    std::memset(h->worldPoseDirty, 1, n);
-    h->cleanWorldPoses = 0;
-    h->staleReads = 0;
+    std::memset(h->worldPoseDirty, kWorldPoseStale, n);
+    for (int part = 0; part < kTransformWorldPartCount; ++part)
+    {
+        h->cleanWorldPoses[part] = 0;
+        h->staleReads[part] = 0;
+    }
     h->fence = JobFence();
     h->combinedChanged = 0;
     h->changedBegin = ~0u;
@@ -289,114 +293,225 @@ bool SetLocalScaleInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& s
 
 void InvalidateWorldPoseCache(TransformHierarchy& h, UInt32 index)
 {
-    // A dirty transform already has a dirty subtree (see the invariant on worldPoseDirty).
-    if (h.cleanWorldPoses == 0 || h.worldPoseDirty[index] != 0)
+    // A stale part already has a stale subtree (see the invariant on worldPoseDirty).
+    if ((h.cleanWorldPoses[kTransformWorldMatrix] | h.cleanWorldPoses[kTransformWorldRotation]) == 0 ||
+        h.worldPoseDirty[index] == kWorldPoseStale)
         return;
     UInt8* dirty = h.worldPoseDirty + index;
     const UInt32 n = h.subtreeSizes[index];
-    UInt32 cleaned = 0;
+    UInt32 matricesCleaned = 0, rotationsCleaned = 0;
     for (UInt32 k = 0; k < n; ++k)
     {
-        cleaned += dirty[k] == 0 ? 1u : 0u;
-        dirty[k] = 1;
+        matricesCleaned += (dirty[k] & kWorldMatrixStale) == 0 ? 1u : 0u;
+        rotationsCleaned += (dirty[k] & kWorldRotationStale) == 0 ? 1u : 0u;
+        dirty[k] = kWorldPoseStale;
     }
-    h.cleanWorldPoses -= cleaned;
+    h.cleanWorldPoses[kTransformWorldMatrix] -= matricesCleaned;
+    h.cleanWorldPoses[kTransformWorldRotation] -= rotationsCleaned;
 }
 
 namespace
 {
-// Recomputes transform i from its local pose and its parent's world pose, which must be clean.
-void TransformHierarchy_ComputeWorldPose(const TransformHierarchy& h, UInt32 i)
+// The arrays a world-pose refresh reads and writes, as separate non-aliasing pointers: stores into
+// the byte-wide dirty array would otherwise make the compiler reload every array pointer (and the
+// parent's pose) after each write.
+struct TransformHierarchy_PoseArrays
 {
-    const Quaternionf& q = h.localRotations[i];
-    const Vector3f& s = h.localScales[i];
+    const Vector3f* __restrict positions;
+    const Quaternionf* __restrict rotations;
+    const Vector3f* __restrict scales;
+    const SInt32* __restrict parents;
+    TransformWorldMatrix* __restrict matrices;
+    TransformWorldRotation* __restrict worldRotations;
+
+    explicit TransformHierarchy_PoseArrays(const TransformHierarchy& h)
+        : positions(h.localPositions), rotations(h.localRotations), scales(h.localScales),
+          parents(h.parentIndices), matrices(h.worldMatrices), worldRotations(h.worldRotations)
+    {
+    }
+};
+
+// out = a * x + b * y + c * z, lane by lane in that order: loops over four plain floats, which the
+// compiler turns into whole-vector arithmetic on its own.
+inline void TransformHierarchy_Combine(float* __restrict out, const float* a, const float* b, const float* c,
+                                       float x, float y, float z)
+{
+    for (int k = 0; k < 4; ++k)
+        out[k] = a[k] * x + b[k] * y + c[k] * z;
+}
+
+// Recomputes the world matrix of transform i from its local pose and its parent's world matrix, which
+// must be clean. Leaves the stale bit and the clean count to the caller.
+inline void TransformHierarchy_ComputeWorldMatrix(const TransformHierarchy_PoseArrays& a, UInt32 i)
+{
+    const Quaternionf q = a.rotations[i];
+    const Vector3f s = a.scales[i];
+    const Vector3f t = a.positions[i];
     const float x2 = q.x * 2.0f, y2 = q.y * 2.0f, z2 = q.z * 2.0f;
     const float xx = q.x * x2, yy = q.y * y2, zz = q.z * z2;
     const float xy = q.x * y2, xz = q.x * z2, yz = q.y * z2;
     const float wx = q.w * x2, wy = q.w * y2, wz = q.w * z2;
-    const Vector3f c0 = Vector3f(1.0f - (yy + zz), xy + wz, xz - wy) * s.x;
-    const Vector3f c1 = Vector3f(xy - wz, 1.0f - (xx + zz), yz + wx) * s.y;
-    const Vector3f c2 = Vector3f(xz + wy, yz - wx, 1.0f - (xx + yy)) * s.z;
-    TransformWorldPose& w = h.worldPoses[i];
-    const SInt32 parent = h.parentIndices[i];
+    // The local rotation-scale block, column by column.
+    const float m00 = (1.0f - (yy + zz)) * s.x, m10 = (xy + wz) * s.x, m20 = (xz - wy) * s.x;
+    const float m01 = (xy - wz) * s.y, m11 = (1.0f - (xx + zz)) * s.y, m21 = (yz + wx) * s.y;
+    const float m02 = (xz + wy) * s.z, m12 = (yz - wx) * s.z, m22 = (1.0f - (xx + yy)) * s.z;
+    TransformWorldMatrix& w = a.matrices[i];
+    const SInt32 parent = a.parents[i];
     if (parent < 0)
     {
-        w.axes[0] = c0;
-        w.axes[1] = c1;
-        w.axes[2] = c2;
-        w.position = h.localPositions[i];
+        w.axes[0] = Vector4f(m00, m10, m20, 0.0f);
+        w.axes[1] = Vector4f(m01, m11, m21, 0.0f);
+        w.axes[2] = Vector4f(m02, m12, m22, 0.0f);
+        w.position = Vector4f(t, 0.0f);
+        return;
+    }
+    // The parent's entry is copied out whole before anything is stored: the stores into this entry
+    // could otherwise alias it, which splits the arithmetic into single floats.
+    const TransformWorldMatrix p = a.matrices[parent];
+    const float* p0 = &p.axes[0].x;
+    const float* p1 = &p.axes[1].x;
+    const float* p2 = &p.axes[2].x;
+    TransformWorldMatrix result;
+    TransformHierarchy_Combine(&result.axes[0].x, p0, p1, p2, m00, m10, m20);
+    TransformHierarchy_Combine(&result.axes[1].x, p0, p1, p2, m01, m11, m21);
+    TransformHierarchy_Combine(&result.axes[2].x, p0, p1, p2, m02, m12, m22);
+    TransformHierarchy_Combine(&result.position.x, p0, p1, p2, t.x, t.y, t.z);
+    for (int k = 0; k < 4; ++k)
+        (&result.position.x)[k] += (&p.position.x)[k];
+    w = result;
+}
+
+// Recomputes the world rotation part of transform i from its parent's, which must be clean.
+inline void TransformHierarchy_ComputeWorldRotation(const TransformHierarchy_PoseArrays& a, UInt32 i)
+{
+    const Quaternionf q = a.rotations[i];
+    const Vector3f s = a.scales[i];
+    TransformWorldRotation& w = a.worldRotations[i];
+    const SInt32 parent = a.parents[i];
+    if (parent < 0)
+    {
         w.rotation = q;
         w.lossyScale = s;
         w.mirrorFlips = GetMirrorFlipsForScale(s);
+        return;
     }
-    else
-    {
-        const TransformWorldPose& p = h.worldPoses[parent];
-        const Vector3f& t = h.localPositions[i];
-        w.axes[0] = p.axes[0] * c0.x + p.axes[1] * c0.y + p.axes[2] * c0.z;
-        w.axes[1] = p.axes[0] * c1.x + p.axes[1] * c1.y + p.axes[2] * c1.z;
-        w.axes[2] = p.axes[0] * c2.x + p.axes[1] * c2.y + p.axes[2] * c2.z;
-        w.position = p.axes[0] * t.x + p.axes[1] * t.y + p.axes[2] * t.z + p.position;
-        w.rotation = p.mirrorFlips == 0 ? p.rotation * q : p.rotation * ApplyMirrorFlips(q, p.mirrorFlips);
-        w.lossyScale = Scale(p.lossyScale, s);
-        w.mirrorFlips = p.mirrorFlips ^ GetMirrorFlipsForScale(s);
-    }
-    h.worldPoseDirty[i] = 0;
-    ++h.cleanWorldPoses;
+    const TransformWorldRotation& p = a.worldRotations[parent];
+    const UInt32 parentFlips = p.mirrorFlips;
+    w.rotation = parentFlips == 0 ? p.rotation * q : p.rotation * ApplyMirrorFlips(q, parentFlips);
+    w.lossyScale = Scale(p.lossyScale, s);
+    w.mirrorFlips = parentFlips ^ GetMirrorFlipsForScale(s);
 }
-} // namespace
 
-const TransformWorldPose& RefreshStaleWorldPose(const TransformHierarchy& h, UInt32 index)
+template <TransformWorldPart kPart>
+inline void TransformHierarchy_ComputePart(const TransformHierarchy_PoseArrays& a, UInt32 i)
 {
+    if constexpr (kPart == kTransformWorldMatrix)
+        TransformHierarchy_ComputeWorldMatrix(a, i);
+    else
+        TransformHierarchy_ComputeWorldRotation(a, i);
+}
+
+// Refreshes the stale parts in mask of every transform in one forward pass: depth-first order puts
+// every parent before its children.
+template <UInt8 kMask>
+void TransformHierarchy_RefreshAll(const TransformHierarchy& h)
+{
+    const TransformHierarchy_PoseArrays arrays(h);
+    UInt8* __restrict dirty = h.worldPoseDirty;
+    const UInt32 n = h.count;
+    UInt32 matricesCleaned = 0, rotationsCleaned = 0;
+    for (UInt32 i = 0; i < n; ++i)
+    {
+        const UInt8 d = dirty[i] & kMask;
+        if (d == 0)
+            continue;
+        if ((d & kWorldMatrixStale) != 0)
+        {
+            TransformHierarchy_ComputeWorldMatrix(arrays, i);
+            ++matricesCleaned;
+        }
+        if ((d & kWorldRotationStale) != 0)
+        {
+            TransformHierarchy_ComputeWorldRotation(arrays, i);
+            ++rotationsCleaned;
+        }
+        dirty[i] &= static_cast<UInt8>(~kMask);
+    }
+    h.cleanWorldPoses[kTransformWorldMatrix] += matricesCleaned;
+    h.cleanWorldPoses[kTransformWorldRotation] += rotationsCleaned;
+    for (int part = 0; part < kTransformWorldPartCount; ++part)
+        if ((kMask & (1u << part)) != 0)
+            h.staleReads[part] = 0;
+}
+
+template <TransformWorldPart kPart>
+void TransformHierarchy_RefreshStalePart(const TransformHierarchy& h, UInt32 index)
+{
+    constexpr UInt8 kBit = static_cast<UInt8>(1u << kPart);
     // Collect the stale path up to the first clean ancestor (the top of the stale subtree).
     constexpr UInt32 kChain = 64;
     UInt32 chain[kChain];
     UInt32 n = 0;
     SInt32 j = static_cast<SInt32>(index);
-    for (; j >= 0 && h.worldPoseDirty[j] != 0; j = h.parentIndices[j])
+    for (; j >= 0 && (h.worldPoseDirty[j] & kBit) != 0; j = h.parentIndices[j])
     {
         if (n == kChain)
             break;
         chain[n++] = static_cast<UInt32>(j);
     }
-    // Once the reads that found stale poses reach a sixteenth of the stale transforms, the reader is
-    // walking the tree: refresh every stale pose in one forward pass over the arrays (parents first,
+    // Once the reads that found stale parts reach a sixteenth of the stale transforms, the reader is
+    // walking the tree: refresh every stale part in one forward pass over the arrays (parents first,
     // each child reusing its parent's fresh pose) instead of one scattered path per read. The pass
-    // computes at most 16 poses per stale read made before it, so a reader of a few transforms stays
-    // cheap. BM_TransformMoveRootReadWorld10k: 0.39-0.54 ms with per-read paths, 0.25-0.31 ms with
-    // this (the flat matrix baseline: 0.06-0.09 ms).
-    if (++h.staleReads * 16 >= h.count - h.cleanWorldPoses)
+    // computes at most 16 parts per stale read made before it, so a reader of a few transforms stays
+    // cheap.
+    if (++h.staleReads[kPart] * 16 >= h.count - h.cleanWorldPoses[kPart])
     {
-        RefreshWorldPoseCache(h);
-        return h.worldPoses[index];
+        TransformHierarchy_RefreshAll<kBit>(h);
+        return;
     }
     // A path longer than the buffer refreshes its upper part first, one recursion per kChain levels.
-    if (n == kChain && j >= 0 && h.worldPoseDirty[j] != 0)
-        RefreshStaleWorldPose(h, static_cast<UInt32>(j));
+    if (n == kChain && j >= 0 && (h.worldPoseDirty[j] & kBit) != 0)
+        TransformHierarchy_RefreshStalePart<kPart>(h, static_cast<UInt32>(j));
     // (That recursion may have refreshed a whole subtree, this path included.)
+    const TransformHierarchy_PoseArrays arrays(h);
+    UInt32 cleaned = 0;
     while (n > 0)
-        if (h.worldPoseDirty[chain[--n]] != 0)
-            TransformHierarchy_ComputeWorldPose(h, chain[n]);
-    return h.worldPoses[index];
+    {
+        const UInt32 k = chain[--n];
+        if ((h.worldPoseDirty[k] & kBit) != 0)
+        {
+            TransformHierarchy_ComputePart<kPart>(arrays, k);
+            h.worldPoseDirty[k] &= static_cast<UInt8>(~kBit);
+            ++cleaned;
+        }
+    }
+    h.cleanWorldPoses[kPart] += cleaned;
+}
+} // namespace
+
+void RefreshStaleWorldMatrix(const TransformHierarchy& h, UInt32 index)
+{
+    TransformHierarchy_RefreshStalePart<kTransformWorldMatrix>(h, index);
+}
+
+void RefreshStaleWorldRotation(const TransformHierarchy& h, UInt32 index)
+{
+    TransformHierarchy_RefreshStalePart<kTransformWorldRotation>(h, index);
 }
 
 void RefreshWorldPoseCache(const TransformHierarchy& h)
 {
-    // Depth-first order puts every parent before its children.
-    for (UInt32 i = 0; i < h.count; ++i)
-        if (h.worldPoseDirty[i] != 0)
-            TransformHierarchy_ComputeWorldPose(h, i);
-    h.staleReads = 0;
+    TransformHierarchy_RefreshAll<kWorldPoseStale>(h);
 }
 
 Vector3f GetWorldPositionInHierarchy(const TransformHierarchy& h, UInt32 index)
 {
-    return GetWorldPoseInHierarchy(h, index).position;
+    return GetWorldMatrixInHierarchy(h, index).Position();
 }
 
 Quaternionf GetWorldRotationInHierarchy(const TransformHierarchy& h, UInt32 index)
 {
-    return GetWorldPoseInHierarchy(h, index).rotation;
+    return GetWorldRotationPartInHierarchy(h, index).rotation;
 }
 
 UInt32 GetMirrorFlipsForScale(const Vector3f& s)

@@ -1,5 +1,7 @@
 // Object-model benchmarks, each next to its plain baseline: world positions of a 10k-node tree after
-// moving the root (vs flat matrices; also split into its read and its recompute halves), collecting
+// moving the root (vs flat matrices; also split into its read and its recompute halves, the read next
+// to reading a dense array of the same matrices), world-pose writes to every transform of that tree
+// (vs writing the same poses into a dense array), collecting
 // 1% changed transforms out of 100k (vs scanning a flat dirty array), one frame of 100k behaviours
 // (vs a loop over function pointers, and vs virtual calls on 100k scattered heap objects), and 1M
 // instance-ID lookups (vs std::unordered_map).
@@ -43,19 +45,25 @@ struct BenchRegistrar
     BenchRegistrar() { RegisterNativeType(BenchBehaviour::s_Type); }
 } s_benchRegistrar;
 
-// A tree of n nodes where node i's parent is (i - 1) / 4: depth about log4(n).
+// A tree of n nodes where node i's parent is (i - 1) / 4: depth about log4(n). Every game object is
+// created before the first link, as a scene load creates its objects before linking them: linking
+// one by one in between would leave each new object wherever the hierarchy rebuilds of the previous
+// links freed memory, and the figures would measure that scatter rather than the pose storage.
 GameObject* MakeTree(int n, std::vector<Transform*>& outTransforms)
 {
     std::vector<GameObject*> gos;
     for (int i = 0; i < n; ++i)
     {
         gos.push_back(CreateGameObject("n"));
-        Transform* t = gos.back()->GetTransformPtr();
+        outTransforms.push_back(gos.back()->GetTransformPtr());
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        Transform* t = outTransforms[i];
         t->SetLocalTRS(Vector3f(float(i % 7), 1.0f, 0.5f),
                        AxisAngleToQuaternion(Vector3f(0, 1, 0), 0.01f * float(i % 13)), Vector3f::kOne);
         if (i > 0)
-            t->SetParent(gos[(i - 1) / 4]->GetTransformPtr(), false);
-        outTransforms.push_back(t);
+            t->SetParent(outTransforms[(i - 1) / 4], false);
     }
     return gos[0];
 }
@@ -145,6 +153,115 @@ static void BM_FlatMatricesMoveRootReadWorld10k(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_FlatMatricesMoveRootReadWorld10k);
+
+// The limit of BM_TransformReadCleanWorld10k: the same world positions read from a dense array of
+// world matrices, in the same order.
+static void BM_DenseArrayReadWorld10k(benchmark::State& state)
+{
+    const int n = 10000;
+    std::vector<Matrix4x4f> world(n);
+    for (int i = 0; i < n; ++i)
+        world[i].SetTRS(Vector3f(float(i % 7), 1.0f, 0.5f), Quaternionf::Identity(), Vector3f::kOne);
+    benchmark::DoNotOptimize(world.data());
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (int i = 0; i < n; ++i)
+            sum += world[i].Get(0, 3);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_DenseArrayReadWorld10k);
+
+namespace
+{
+// Two sets of 10k world poses, written alternately so that every write changes the pose (as a physics
+// step where every body moved); computed once, so the write loops only copy.
+struct BenchPoseSets
+{
+    std::vector<Vector3f> positions[2];
+    std::vector<Quaternionf> rotations[2];
+    BenchPoseSets()
+    {
+        for (int set = 0; set < 2; ++set)
+            for (int i = 0; i < 10000; ++i)
+            {
+                positions[set].push_back(Vector3f(float(i % 101) + float(set), float(i % 7), 0.5f));
+                rotations[set].push_back(
+                    AxisAngleToQuaternion(Vector3f(0, 0, 1), 0.001f * float(i % 17) + 0.01f * float(set)));
+            }
+    }
+};
+
+void BenchWriteWorldPoses(benchmark::State& state, const std::vector<Transform*>& transforms)
+{
+    const BenchPoseSets poses;
+    int set = 0;
+    for (auto _ : state)
+    {
+        set ^= 1;
+        const Vector3f* p = poses.positions[set].data();
+        const Quaternionf* q = poses.rotations[set].data();
+        for (size_t i = 0; i < transforms.size(); ++i)
+            transforms[i]->SetPositionAndRotation(p[i], q[i]);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(transforms.size()));
+}
+} // namespace
+
+// World position and rotation written to every transform of the tree (each converted through its
+// parent), as a physics step writes back its bodies.
+static void BM_TransformWriteWorld10k(benchmark::State& state)
+{
+    std::vector<Transform*> transforms;
+    GameObject* root = MakeTree(10000, transforms);
+    BenchWriteWorldPoses(state, transforms);
+    DestroyObjectImmediate(root);
+}
+BENCHMARK(BM_TransformWriteWorld10k);
+
+// The same for 10k transforms without parents (bodies are usually roots).
+static void BM_TransformWriteWorldRoots10k(benchmark::State& state)
+{
+    std::vector<GameObject*> gos;
+    std::vector<Transform*> transforms;
+    for (int i = 0; i < 10000; ++i)
+    {
+        gos.push_back(CreateGameObject("b"));
+        transforms.push_back(gos.back()->GetTransformPtr());
+    }
+    BenchWriteWorldPoses(state, transforms);
+    for (GameObject* go : gos)
+        DestroyObjectImmediate(go);
+}
+BENCHMARK(BM_TransformWriteWorldRoots10k);
+
+// The limit of the two above: the same poses written into a dense array.
+static void BM_DenseArrayWritePoses10k(benchmark::State& state)
+{
+    struct Pose
+    {
+        Vector3f position;
+        Quaternionf rotation;
+    };
+    const BenchPoseSets poses;
+    std::vector<Pose> dense(10000);
+    int set = 0;
+    for (auto _ : state)
+    {
+        set ^= 1;
+        const Vector3f* p = poses.positions[set].data();
+        const Quaternionf* q = poses.rotations[set].data();
+        for (size_t i = 0; i < dense.size(); ++i)
+            dense[i] = Pose{p[i], q[i]};
+        benchmark::DoNotOptimize(dense.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(dense.size()));
+}
+BENCHMARK(BM_DenseArrayWritePoses10k);
 
 // 100k transforms as 1000 trees of 100 (a root and 99 children); one position system watches all.
 static void BM_ChangeDispatch100kOnePercent(benchmark::State& state)

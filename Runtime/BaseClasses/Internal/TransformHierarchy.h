@@ -19,30 +19,58 @@
 // 1 uniform, 2 non-uniform) plus this bit for an odd number of negative axes.
 inline constexpr UInt8 kOddNegativeScaleTransform = 4;
 
-// The cached world pose of one transform: its world rotation-scale block (three columns, so that
-// world = block * local point + position), its world position, the product of the local rotations
-// from the root and the product of the local scales from the root.
-struct TransformWorldPose
+// The cached world pose of one transform, in two parts refreshed independently, each in an array of
+// its own: what position reads need (the matrix) and what rotation reads need (the rotation part). A
+// reader of positions never computes or touches rotations, and the reverse.
+//
+// The matrix: the world rotation-scale block (three columns, so that world = block * local point +
+// position) and the world position, four floats wide (w = 0) and 16-byte aligned: a child's refresh
+// reads its parent's entry, often written just before, and whole 16-byte stores forward to whole
+// 16-byte loads where 12-byte pieces would stall every child on its parent.
+struct alignas(16) TransformWorldMatrix
 {
-    Vector3f axes[3];
-    Vector3f position;
+    Vector4f axes[3];
+    Vector4f position;
+
+    Vector3f Axis(int k) const { return axes[k].xyz(); }
+    Vector3f Position() const { return position.xyz(); }
+};
+static_assert(sizeof(TransformWorldMatrix) == 64);
+
+// The rotation part: the product of the local rotations from the root and the product of the local
+// scales from the root.
+struct alignas(16) TransformWorldRotation
+{
     Quaternionf rotation;
     Vector3f lossyScale;
     // Rotation sign flips accumulated from the root down to this transform, one bit per axis (see
     // GetMirrorFlipsForScale); the children's rotations are seen through them.
     UInt32 mirrorFlips;
 };
+static_assert(sizeof(TransformWorldRotation) == 32);
+
+// The stale bits of one transform's cached world pose, one per part.
+enum TransformWorldPart : UInt8
+{
+    kTransformWorldMatrix = 0,
+    kTransformWorldRotation = 1,
+    kTransformWorldPartCount = 2,
+};
+inline constexpr UInt8 kWorldMatrixStale = 1u << kTransformWorldMatrix;
+inline constexpr UInt8 kWorldRotationStale = 1u << kTransformWorldRotation;
+inline constexpr UInt8 kWorldPoseStale = kWorldMatrixStale | kWorldRotationStale;
 
 struct TransformHierarchy
 {
     UInt32 capacity;
     UInt32 count;
-    // Transforms whose cached world pose is valid. Kept beside the arrays' pointers, which every write
-    // reads anyway: while it is 0 a write skips the dirty array (a write-only workload never touches it).
-    mutable UInt32 cleanWorldPoses;
-    // Reads that found a stale world pose since the last whole-subtree refresh (see
-    // GetWorldPoseInHierarchy).
-    mutable UInt32 staleReads;
+    // Per world-pose part (TransformWorldPart): the transforms whose cached part is valid. Kept beside
+    // the arrays' pointers, which every write reads anyway: while both are 0 a write skips the dirty
+    // array (a write-only workload never touches it).
+    mutable UInt32 cleanWorldPoses[kTransformWorldPartCount];
+    // Per part: reads that found it stale since the last whole-hierarchy refresh of it (see
+    // RefreshStaleWorldMatrix).
+    mutable UInt32 staleReads[kTransformWorldPartCount];
     // The pending work of the jobs that read or write these arrays (empty: none). Written and cleared
     // on the main thread only; in the header's first cache line so the check costs no extra miss.
     JobFence fence;
@@ -57,12 +85,13 @@ struct TransformHierarchy
     UInt32* hierarchyInterest; // one bit per hierarchy-change system
     UInt8* transformTypes;
     Transform** mainTransforms;
-    // World-pose cache. Invariant: a dirty transform has only dirty descendants (a read cleans a
-    // transform only once its ancestors are clean), so dirtying a subtree whose root is already
-    // dirty costs nothing. Every write of a local pose must go through the writers below or call
-    // InvalidateWorldPoseCache.
-    TransformWorldPose* worldPoses;
-    UInt8* worldPoseDirty;
+    // World-pose cache, the two parts and their stale bits. Invariant, per part: a transform with the
+    // part stale has only descendants with it stale (a read cleans a transform's part only once its
+    // ancestors' are clean), so dirtying a subtree whose root is already stale costs nothing. Every
+    // write of a local pose must go through the writers below or call InvalidateWorldPoseCache.
+    TransformWorldMatrix* worldMatrices;
+    TransformWorldRotation* worldRotations;
+    UInt8* worldPoseDirty; // kWorldMatrixStale | kWorldRotationStale
     UInt64 combinedChanged; // OR of every changed word
     // Every transform with a changed bit lies in [changedBegin, changedEnd) (the range may be wider;
     // empty when begin >= end). Collecting scans this range, not the whole hierarchy: a hierarchy
@@ -134,17 +163,24 @@ bool SetLocalScaleInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3
 
 // Marks the cached world pose of transform index and its descendants stale.
 void InvalidateWorldPoseCache(TransformHierarchy& h, UInt32 index);
-// The world pose of transform index, recomputing only the stale transforms on its path to the root;
-// once the reads that found stale poses reach a sixteenth of the hierarchy's stale transforms, a read
-// refreshes all of them in one pass instead (a reader walking the whole tree). Reads write the cache:
-// see RefreshWorldPoseCache (TransformAccess.h) before reading one hierarchy from several threads.
-// The slow part of GetWorldPoseInHierarchy.
-const TransformWorldPose& RefreshStaleWorldPose(const TransformHierarchy& h, UInt32 index);
-inline const TransformWorldPose& GetWorldPoseInHierarchy(const TransformHierarchy& h, UInt32 index)
+// The world matrix / rotation part of transform index, recomputing only the transforms on its path to
+// the root whose part is stale; once the reads that found a part stale reach a sixteenth of the
+// hierarchy's transforms with it stale, a read refreshes all of them in one pass instead (a reader
+// walking the whole tree). Reads write the cache: see RefreshWorldPoseCache (TransformAccess.h) before
+// reading one hierarchy from several threads. The slow parts of the getters below.
+void RefreshStaleWorldMatrix(const TransformHierarchy& h, UInt32 index);
+void RefreshStaleWorldRotation(const TransformHierarchy& h, UInt32 index);
+inline const TransformWorldMatrix& GetWorldMatrixInHierarchy(const TransformHierarchy& h, UInt32 index)
 {
-    if (h.worldPoseDirty[index] == 0)
-        return h.worldPoses[index];
-    return RefreshStaleWorldPose(h, index);
+    if ((h.worldPoseDirty[index] & kWorldMatrixStale) != 0)
+        RefreshStaleWorldMatrix(h, index);
+    return h.worldMatrices[index];
+}
+inline const TransformWorldRotation& GetWorldRotationPartInHierarchy(const TransformHierarchy& h, UInt32 index)
+{
+    if ((h.worldPoseDirty[index] & kWorldRotationStale) != 0)
+        RefreshStaleWorldRotation(h, index);
+    return h.worldRotations[index];
 }
 
 // A frame mirrored by a negative scale sees rotations mirrored too: x changes sign when s.y * s.z < 0

@@ -166,6 +166,85 @@ TEST(TransformWorldPoseCache, CachedReadsEqualRecomputedPosesAfterRandomEditsAnd
         DestroyObjectImmediate(root);
 }
 
+namespace
+{
+// The cache bookkeeping of one hierarchy, per world-pose part: the clean count matches the stale bits,
+// and a transform whose part is stale has it stale in every child.
+void ExpectWorldPoseCacheBookkeeping(const TransformHierarchy& h)
+{
+    for (int part = 0; part < kTransformWorldPartCount; ++part)
+    {
+        SCOPED_TRACE(part);
+        const UInt8 bit = static_cast<UInt8>(1u << part);
+        UInt32 clean = 0;
+        for (UInt32 i = 0; i < h.count; ++i)
+        {
+            clean += (h.worldPoseDirty[i] & bit) == 0 ? 1u : 0u;
+            const SInt32 parent = h.parentIndices[i];
+            if (parent >= 0 && (h.worldPoseDirty[parent] & bit) != 0)
+            {
+                EXPECT_NE(h.worldPoseDirty[i] & bit, 0) << "transform " << i << " clean under a stale parent";
+            }
+        }
+        EXPECT_EQ(h.cleanWorldPoses[part], clean);
+    }
+}
+} // namespace
+
+// Positions and rotations are cached separately: readers of only one of them leave the other stale,
+// and edits then meet transforms with one part clean and the other stale.
+TEST(TransformWorldPoseCache, PositionAndRotationReadsAloneStayConsistent)
+{
+    WorldPoseTestRandom rng;
+    std::vector<GameObject*> gos;
+    std::vector<Transform*> ts;
+    for (int i = 0; i < 30; ++i)
+    {
+        gos.push_back(CreateGameObject("n"));
+        ts.push_back(gos.back()->GetTransformPtr());
+        if (i > 0 && i % 10 != 0)
+            ts.back()->SetParent(ts[rng.Next() % i], false);
+        ts.back()->SetLocalTRS(Vector3f(rng.Range(-3, 3), rng.Range(-3, 3), 0), rng.Rotation(), rng.Scale());
+    }
+    for (int step = 0; step < 400; ++step)
+    {
+        SCOPED_TRACE(step);
+        Transform* t = ts[rng.Next() % ts.size()];
+        switch (rng.Next() % 4)
+        {
+        case 0:
+            t->SetLocalRotation(rng.Rotation());
+            break;
+        case 1:
+            t->SetLocalScale(rng.Scale());
+            break;
+        case 2:
+            t->SetLocalPosition(Vector3f(rng.Range(-5, 5), 0, rng.Range(-5, 5)));
+            break;
+        default:
+            break; // read only
+        }
+        const bool positions = rng.Next() % 2 == 0;
+        for (int r = 0; r < 6; ++r)
+        {
+            const Transform* q = ts[rng.Next() % ts.size()];
+            if (positions)
+            {
+                ASSERT_TRUE(NearRelative(q->GetPosition(), ReferenceLocalToWorld(q).GetPosition()));
+            }
+            else
+            {
+                ASSERT_TRUE(SameRotation(q->GetRotation(), ReferenceRotation(q)));
+                ASSERT_TRUE(NearRelative(q->GetLossyScale(), ReferenceLossyScale(q)));
+            }
+        }
+        for (int k = 0; k < 3; ++k)
+            ExpectWorldPoseCacheBookkeeping(*ts[k * 10]->GetTransformAccess().hierarchy);
+    }
+    for (int k = 0; k < 3; ++k)
+        DestroyObjectImmediate(gos[k * 10]);
+}
+
 TEST(TransformWorldPoseCache, DeepChainBeyondTheReadBufferResolves)
 {
     // 300 levels: a read of the leaf walks more stale ancestors than the read path buffers at once.
@@ -344,6 +423,57 @@ TEST(TransformWorldPose, ReparentKeepsTheWholeWorldMatrixUnderMirroredParents)
         DestroyObjectImmediate(oldParent);
         DestroyObjectImmediate(newParent);
     }
+}
+
+// World writes at every depth of a scaled, mirrored chain land where asked, and move nothing above the
+// written transform (its ancestors, and a sibling branch, keep their world poses).
+TEST(TransformWorldPose, WorldWritesAtEveryDepthLeaveAncestorsAndSiblingsInPlace)
+{
+    std::vector<Transform*> chain;
+    GameObject* root = CreateGameObject("root");
+    chain.push_back(root->GetTransformPtr());
+    const Vector3f scales[] = {{1, 1, 1}, {2, -1, 1}, {0.5f, 0.5f, 0.5f}, {1, 3, -2}, {-1, -1, 1}};
+    for (int i = 0; i < 5; ++i)
+    {
+        if (i > 0)
+        {
+            GameObject* go = CreateGameObject("c");
+            go->GetTransformPtr()->SetParent(chain.back(), false);
+            chain.push_back(go->GetTransformPtr());
+        }
+        chain.back()->SetLocalTRS(Vector3f(1, float(i), -0.5f), AxisAngleN(1, float(i), 1, 0.3f * float(i + 1)),
+                                  scales[i]);
+    }
+    GameObject* siblingGo = CreateGameObject("sibling");
+    Transform* sibling = siblingGo->GetTransformPtr();
+    sibling->SetParent(chain[2], false);
+    sibling->SetLocalPosition(Vector3f(0, 2, 0));
+    for (size_t depth = 0; depth < chain.size(); ++depth)
+    {
+        SCOPED_TRACE(depth);
+        std::vector<Vector3f> above;
+        for (size_t k = 0; k < depth; ++k)
+            above.push_back(chain[k]->GetPosition());
+        const Vector3f siblingBefore = sibling->GetPosition();
+        const Vector3f target(3.0f - float(depth), 1.5f, float(depth));
+        const Quaternionf rotation = AxisAngleN(0, 1, float(depth), 0.2f + 0.1f * float(depth));
+        chain[depth]->SetPositionAndRotation(target, rotation);
+        EXPECT_TRUE(NearRelative(chain[depth]->GetPosition(), target, 1e-4f));
+        EXPECT_TRUE(SameRotation(chain[depth]->GetRotation(), rotation));
+        EXPECT_TRUE(NearRelative(chain[depth]->GetPosition(), ReferenceLocalToWorld(chain[depth]).GetPosition()));
+        for (size_t k = 0; k < depth; ++k)
+            EXPECT_EQ(chain[k]->GetPosition(), above[k]);
+        if (depth > 2)
+        {
+            EXPECT_EQ(sibling->GetPosition(), siblingBefore);
+        }
+        // Position and rotation alone as well.
+        chain[depth]->SetPosition(target + Vector3f(0, 1, 0));
+        EXPECT_TRUE(NearRelative(chain[depth]->GetPosition(), target + Vector3f(0, 1, 0), 1e-4f));
+        chain[depth]->SetRotation(Conjugate(rotation));
+        EXPECT_TRUE(SameRotation(chain[depth]->GetRotation(), Conjugate(rotation)));
+    }
+    DestroyObjectImmediate(root);
 }
 
 TEST(TransformWorldPose, NoScaleMatricesAreRigidInversesAndRotateAroundKeepsPosition)
