@@ -342,10 +342,10 @@ private:
 class b2SynchronizeFixturesTask final : public b2RangedTask
 {
 public:
-    explicit b2SynchronizeFixturesTask(b2World* world)
+    b2SynchronizeFixturesTask(b2World* world, bool clearForces)
         : b2RangedTask(world, b2_jobOptions.m_SyncDiscreteFixturesPerJob),
           m_bodies(world->m_nonStaticBodies.data()), m_count((int)world->m_nonStaticBodies.size()),
-          m_broadPhase(&world->m_parts->contactManager.m_broadPhase)
+          m_broadPhase(&world->m_parts->contactManager.m_broadPhase), m_clearForces(clearForces)
     {
     }
     void Execute() override
@@ -369,11 +369,14 @@ private:
             if (body->m_flags & b2Body::e_islandFlag)
                 b2CollectFixtureMoves(body, *task->m_broadPhase, moves);
         }
+        if (task->m_clearForces)
+            b2ClearForces(task->m_bodies, (int)r.start, (int)(r.start + r.count));
     }
     b2Body* const* m_bodies;
     int m_count;
     b2JobOutput<b2ProxyMove> m_moves;
     b2BroadPhase* m_broadPhase;
+    bool m_clearForces;
 };
 
 // ---- trigger contacts ----
@@ -498,9 +501,9 @@ void b2World::FindNewContactsParallel()
     m_parts->contactManager.m_broadPhase.ClearMoveBuffer();
 }
 
-void b2World::SynchronizeFixturesParallel()
+void b2World::SynchronizeFixturesParallel(bool clearForces)
 {
-    b2SynchronizeFixturesTask task(this);
+    b2SynchronizeFixturesTask task(this, clearForces);
     task.Execute();
 }
 

@@ -617,7 +617,7 @@ int ParallelSolve_TableCapacity(int staticLinks)
 }
 } // namespace
 
-void b2World::SolveParallel(const b2TimeStep& step)
+bool b2World::SolveParallel(const b2TimeStep& step)
 {
     b2IslandSearch search(this);
     search.Run();
@@ -739,7 +739,14 @@ void b2World::SolveParallel(const b2TimeStep& step)
             b2Free(array, kMemTempJobAlloc);
     }
 
-    SynchronizeFixturesParallel();
+    // The fixture pass visits every non-static body, so it clears their forces too, which saves the
+    // step's end a pass over the bodies behind one more barrier. Static bodies never hold a force
+    // (only dynamic bodies take one, and a type change zeroes it). No user code runs between here
+    // and the step's end except in the continuous phase, whose callbacks may apply forces the
+    // step's end must still clear: the step clears again when that phase has work.
+    const bool clearForces = (m_flags & e_clearForces) != 0;
+    SynchronizeFixturesParallel(clearForces);
     FindNewContactsParallel();
+    return clearForces;
 }
 } // namespace physics2d
