@@ -353,7 +353,7 @@ public:
         if (m_count == 0)
             return;
         RunRanged(&Job, true);
-        b2ApplyFixtureMoves(*m_broadPhase, m_moves, m_jobCount);
+        b2ApplyFixtureMoves(*m_broadPhase, m_moves.lists, m_jobCount);
     }
     int GetItemCount() const override { return m_count; }
 
@@ -443,14 +443,16 @@ void b2CollectFixtureMoves(b2Body* body, const b2BroadPhase& broadPhase, dynamic
     }
 }
 
-void b2ApplyFixtureMoves(b2BroadPhase& broadPhase, b2JobOutput<b2ProxyMove>& output, int jobCount)
+void b2ApplyFixtureMoves(b2BroadPhase& broadPhase, dynamic_array<b2ProxyMove>* lists, int listCount)
 {
+    if (listCount < 1)
+        return;
     if (b2_jobOptions.useConsistencySorting)
     {
-        dynamic_array<b2ProxyMove>& all = output.lists[0];
-        for (int job = 1; job < jobCount; ++job)
+        dynamic_array<b2ProxyMove>& all = lists[0];
+        for (int job = 1; job < listCount; ++job)
         {
-            const dynamic_array<b2ProxyMove>& list = output.lists[job];
+            const dynamic_array<b2ProxyMove>& list = lists[job];
             for (size_t i = 0; i < list.size(); ++i)
                 all.push_back(list[i]);
         }
@@ -461,9 +463,9 @@ void b2ApplyFixtureMoves(b2BroadPhase& broadPhase, b2JobOutput<b2ProxyMove>& out
             broadPhase.MoveProxy(all[i].proxy->proxyId, all[i].proxy->aabb, all[i].displacement);
         return;
     }
-    for (int job = 0; job < jobCount; ++job)
+    for (int job = 0; job < listCount; ++job)
     {
-        const dynamic_array<b2ProxyMove>& list = output.lists[job];
+        const dynamic_array<b2ProxyMove>& list = lists[job];
         for (size_t i = 0; i < list.size(); ++i)
             broadPhase.MoveProxy(list[i].proxy->proxyId, list[i].proxy->aabb, list[i].displacement);
     }

@@ -641,13 +641,19 @@ void ParallelTests_BuildIslandsWithBullets(b2World& world, unsigned seed)
                                  b2Vec2(0.0f, -120.0f));
 }
 
-// Per step a force on every third body before stepping, plus the listener's pushes.
+// Per step a force on every third body before stepping (inactive bodies too), plus the listener's
+// pushes; halfway the inactive bodies are activated, so a force they kept would show.
 std::vector<float> ParallelTests_PushedTrace(b2World& world, int steps)
 {
     std::vector<float> trace;
     for (int s = 0; s < steps; ++s)
     {
         const dynamic_array<b2Body*>& bodies = world.GetNonStaticBodies();
+        if (s == steps / 2)
+        {
+            for (b2Body* body : std::vector<b2Body*>(bodies.begin(), bodies.end()))
+                body->SetActive(true);
+        }
         for (size_t i = s % 3; i < bodies.size(); i += 3)
             bodies[i]->ApplyForce(b2Vec2(-5.0f, 20.0f), bodies[i]->GetWorldCenter(), false);
         std::vector<float> step = ParallelTests_Trace(world, 1);
@@ -658,11 +664,13 @@ std::vector<float> ParallelTests_PushedTrace(b2World& world, int steps)
 } // namespace
 
 // Forces applied before the step and from the listener inside it (discrete and continuous phase)
-// act for that step only, whichever executor clears them.
+// act for that step only, whichever executor clears them: small per-job counts chain the larger
+// islands (the fixtures are synchronised by a pass of their own), large ones solve every island in
+// its walk job (which synchronises the fixtures and clears the forces).
 TEST_F(ParallelStep, ForcesFromInsideTheStepAreClearedLikeTheSerialStep)
 {
     const int steps = 90;
-    for (unsigned seed = 1; seed <= 2; ++seed)
+    for (unsigned seed = 1; seed <= 3; ++seed)
     {
         SCOPED_TRACE(seed);
         UseWorkers(-1, true);
@@ -678,10 +686,12 @@ TEST_F(ParallelStep, ForcesFromInsideTheStepAreClearedLikeTheSerialStep)
             serialReports = listener.reports;
         }
         EXPECT_GT(serialReports, 0);
-        for (int workers : {1, 4})
+        for (int perJob : {4, 1000})
         {
-            SCOPED_TRACE(workers);
-            UseWorkers(workers, true);
+            SCOPED_TRACE(perJob);
+            UseWorkers(4, true);
+            b2_jobOptions.m_IslandSolverBodiesPerJob = perJob;
+            b2_jobOptions.m_IslandSolverContactsPerJob = perJob;
             b2World world(b2Vec2(0.0f, -10.0f));
             ParallelTests_PushingListener listener;
             world.SetContactListener(&listener);
