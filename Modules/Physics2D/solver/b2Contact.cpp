@@ -222,6 +222,9 @@ b2Contact::b2Contact(b2Fixture* fA, int indexA, b2Fixture* fB, int indexB)
     m_reportData = nullptr;
 }
 
+// The contact fills one 256-byte block; a field added or moved must not grow it.
+static_assert(sizeof(b2Contact) <= 256, "the contact fits a 256-byte block");
+
 b2Contact* b2Contact::Create(b2Fixture* fixtureA, int indexA, b2Fixture* fixtureB, int indexB,
                              b2BlockAllocator* allocator)
 {

@@ -68,9 +68,11 @@ public:
     void FlagForFiltering() { m_flags |= e_filterFlag; }
 
     unsigned int m_flags;
-    // Placed beside the flags, where it fills the gap before the first pointer: with the proxy ids
-    // below the contact still fits a 256-byte block.
+    // The engine's contact reporting reads its index and its pair together in every pre- and
+    // post-solve callback, so both sit in the contact's first cache line beside the flags (the
+    // index fills the gap before the first pointer); the contact still fits a 256-byte block.
     int m_reportIndex; // owned by the engine's contact reporting; -1 at creation
+    void* m_reportData; // owned by the engine's contact reporting; null at creation
     b2Contact* m_prev;
     b2Contact* m_next;
     b2ContactEdge m_nodeA;
@@ -100,7 +102,6 @@ public:
     float m_restitution;
     float m_tangentSpeed;
     int m_arrayIndex;
-    void* m_reportData; // owned by the engine's contact reporting; null at creation
 
 protected:
     b2Contact(b2Fixture* fixtureA, int indexA, b2Fixture* fixtureB, int indexB);

@@ -181,6 +181,11 @@ void b2IslandSearch::FindRoots(b2IslandSearch* search, int begin, int end)
         }
         b2Body* body = world->m_nonStaticBodies[i];
         body->m_flags &= (unsigned short)~cleared;
+        if (search->m_clearInactiveForces && !(body->m_flags & b2Body::e_activeFlag))
+        {
+            body->m_force.SetZero();
+            body->m_torque = 0.0f;
+        }
         int root = IslandSearch_Find(search->m_parents, i);
         std::atomic_ref<int>(search->m_parents[i]).store(root, std::memory_order_relaxed);
         IslandSearch_Add(search->m_bodyCounts + root, 1);
@@ -200,9 +205,10 @@ void b2IslandSearch::FindRoots(b2IslandSearch* search, int begin, int end)
     }
 }
 
-void b2IslandSearch::Run()
+void b2IslandSearch::Run(bool clearInactiveForces)
 {
     m_islandCount = 0;
+    m_clearInactiveForces = clearInactiveForces;
     const int nb = m_bodyCapacity;
     for (int i = 0; i < nb; ++i)
     {

@@ -380,13 +380,18 @@ void b2World::Step(float dt, int velocityIterations, int positionIterations)
     step.warmStarting = m_warmStarting;
 
     Collide(executor);
+    bool forcesCleared = false;
     if (m_stepComplete && step.dt > 0.0f)
-        Solve(step, executor);
+        forcesCleared = Solve(step, executor);
     if (m_continuousPhysics && step.dt > 0.0f)
+    {
+        // Its listener calls may apply forces after the discrete phase cleared them.
+        forcesCleared = forcesCleared && !HasContinuousWork();
         SolveTOI(step, executor);
+    }
     if (step.dt > 0.0f)
         m_inv_dt0 = step.inv_dt;
-    if (m_flags & e_clearForces)
+    if ((m_flags & e_clearForces) && !forcesCleared)
         ClearForces(executor);
     UpdateTriggerContacts(executor);
     m_flags &= ~e_locked;

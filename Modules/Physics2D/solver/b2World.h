@@ -91,9 +91,12 @@ public:
 
     // Moves a body between the two body arrays (swap-remove, append, fix indices).
     void MoveBodyToArray(b2Body* body, bool toStatic);
-    // The step's phases, each run by the step's executor.
-    void Solve(const b2TimeStep& step, b2StepExecutor executor);
+    // The step's phases, each run by the step's executor. Solve returns whether it already cleared
+    // the forces the step's end would clear (the job form does it in its fixture pass).
+    bool Solve(const b2TimeStep& step, b2StepExecutor executor);
     void SolveTOI(const b2TimeStep& step, b2StepExecutor executor);
+    // Whether the continuous phase has anything to do (it may then call the listener).
+    bool HasContinuousWork() const;
     void ClearForces(b2StepExecutor executor);
     void UpdateTriggerContacts(b2StepExecutor executor);
     void FindNewContacts(b2StepExecutor executor);
@@ -103,8 +106,8 @@ public:
     void CollideParallel();
     void ClearBodyForcesParallel();
     void UpdateTriggerContactsParallel();
-    void SynchronizeFixturesParallel();
-    void SolveParallel(const b2TimeStep& step);
+    void SynchronizeFixturesParallel(bool clearForces);
+    bool SolveParallel(const b2TimeStep& step);
     // The continuous phase on jobs replaces its flag reset, minimum search and fixture
     // synchronisation by job tasks and keeps the event handling serial.
     void ClearContinuousFlagsParallel();

@@ -342,10 +342,10 @@ private:
 class b2SynchronizeFixturesTask final : public b2RangedTask
 {
 public:
-    explicit b2SynchronizeFixturesTask(b2World* world)
+    b2SynchronizeFixturesTask(b2World* world, bool clearForces)
         : b2RangedTask(world, b2_jobOptions.m_SyncDiscreteFixturesPerJob),
           m_bodies(world->m_nonStaticBodies.data()), m_count((int)world->m_nonStaticBodies.size()),
-          m_broadPhase(&world->m_parts->contactManager.m_broadPhase)
+          m_broadPhase(&world->m_parts->contactManager.m_broadPhase), m_clearForces(clearForces)
     {
     }
     void Execute() override
@@ -353,7 +353,7 @@ public:
         if (m_count == 0)
             return;
         RunRanged(&Job, true);
-        b2ApplyFixtureMoves(*m_broadPhase, m_moves, m_jobCount);
+        b2ApplyFixtureMoves(*m_broadPhase, m_moves.lists, m_jobCount);
     }
     int GetItemCount() const override { return m_count; }
 
@@ -369,11 +369,14 @@ private:
             if (body->m_flags & b2Body::e_islandFlag)
                 b2CollectFixtureMoves(body, *task->m_broadPhase, moves);
         }
+        if (task->m_clearForces)
+            b2ClearForces(task->m_bodies, (int)r.start, (int)(r.start + r.count));
     }
     b2Body* const* m_bodies;
     int m_count;
     b2JobOutput<b2ProxyMove> m_moves;
     b2BroadPhase* m_broadPhase;
+    bool m_clearForces;
 };
 
 // ---- trigger contacts ----
@@ -440,14 +443,16 @@ void b2CollectFixtureMoves(b2Body* body, const b2BroadPhase& broadPhase, dynamic
     }
 }
 
-void b2ApplyFixtureMoves(b2BroadPhase& broadPhase, b2JobOutput<b2ProxyMove>& output, int jobCount)
+void b2ApplyFixtureMoves(b2BroadPhase& broadPhase, dynamic_array<b2ProxyMove>* lists, int listCount)
 {
+    if (listCount < 1)
+        return;
     if (b2_jobOptions.useConsistencySorting)
     {
-        dynamic_array<b2ProxyMove>& all = output.lists[0];
-        for (int job = 1; job < jobCount; ++job)
+        dynamic_array<b2ProxyMove>& all = lists[0];
+        for (int job = 1; job < listCount; ++job)
         {
-            const dynamic_array<b2ProxyMove>& list = output.lists[job];
+            const dynamic_array<b2ProxyMove>& list = lists[job];
             for (size_t i = 0; i < list.size(); ++i)
                 all.push_back(list[i]);
         }
@@ -458,9 +463,9 @@ void b2ApplyFixtureMoves(b2BroadPhase& broadPhase, b2JobOutput<b2ProxyMove>& out
             broadPhase.MoveProxy(all[i].proxy->proxyId, all[i].proxy->aabb, all[i].displacement);
         return;
     }
-    for (int job = 0; job < jobCount; ++job)
+    for (int job = 0; job < listCount; ++job)
     {
-        const dynamic_array<b2ProxyMove>& list = output.lists[job];
+        const dynamic_array<b2ProxyMove>& list = lists[job];
         for (size_t i = 0; i < list.size(); ++i)
             broadPhase.MoveProxy(list[i].proxy->proxyId, list[i].proxy->aabb, list[i].displacement);
     }
@@ -498,9 +503,9 @@ void b2World::FindNewContactsParallel()
     m_parts->contactManager.m_broadPhase.ClearMoveBuffer();
 }
 
-void b2World::SynchronizeFixturesParallel()
+void b2World::SynchronizeFixturesParallel(bool clearForces)
 {
-    b2SynchronizeFixturesTask task(this);
+    b2SynchronizeFixturesTask task(this, clearForces);
     task.Execute();
 }
 

@@ -8,6 +8,7 @@
 //
 // Sharing rules: a non-static body, a contact and a joint belong to one batch; a static body may
 // sit in several batches and is only read by their jobs (each batch keeps its own copy of its pose).
+#include <new>
 #include <string.h>
 
 #include "Modules/Physics2D/solver/Internal/b2ContactSolver.h"
@@ -486,6 +487,10 @@ struct ParallelSolve_Step
     b2ContactVelocityConstraint* velocityConstraints;
     b2PostSolveRecord* postSolve;
     ParallelSolve_StaticSlot* table;
+    // One fixture-move list per batch when the walk jobs also synchronise the fixtures (null when
+    // a later pass does), and whether they clear the solved bodies' forces.
+    dynamic_array<b2ProxyMove>* moves;
+    bool clearForces;
 };
 
 // Where one batch's walks put the members: non-static bodies in walk order, each static body once
@@ -595,6 +600,15 @@ void ParallelSolve_BatchJob(void* data, unsigned index)
         ParallelSolve_Record(st->velocityConstraints, st->contacts, st->postSolve, c0, c0 + contactCount);
         if (world->m_allowSleep)
             b2ApplyIslandSleep(sink.bodies, b0, b1, st->step.dt, positionSolved);
+        if (st->moves == nullptr)
+            continue;
+        // The island's poses are final: its fixtures are synchronised here, while the job still
+        // holds the bodies, rather than by a pass over every body behind another barrier.
+        const b2BroadPhase& broadPhase = world->m_parts->contactManager.m_broadPhase;
+        for (int i = b0; i < b1; ++i)
+            b2CollectFixtureMoves(sink.bodies[i], broadPhase, st->moves[index]);
+        if (st->clearForces)
+            b2ClearForces(sink.bodies, b0, b1);
     }
 }
 
@@ -617,10 +631,13 @@ int ParallelSolve_TableCapacity(int staticLinks)
 }
 } // namespace
 
-void b2World::SolveParallel(const b2TimeStep& step)
+bool b2World::SolveParallel(const b2TimeStep& step)
 {
+    // Forces are cleared where the bodies are visited anyway (see the fixture pass below); the
+    // search takes the inactive bodies, which no island visits.
+    const bool clearForces = (m_flags & e_clearForces) != 0;
     b2IslandSearch search(this);
-    search.Run();
+    search.Run(clearForces);
     const int islandCount = search.GetIslandCount();
 
     // Batches of consecutive islands, closed once their cost reaches the threshold, and every
@@ -670,6 +687,10 @@ void b2World::SolveParallel(const b2TimeStep& step)
     contactStarts[islandCount] = contactTotal;
     jointStarts[islandCount] = jointTotal;
     m_lastBatchCount = batchCount;
+    // When every batch is solved in its walk job, the walks synchronise the fixtures too.
+    bool syncInWalks = true;
+    for (int b = 0; b < batchCount && syncInWalks; ++b)
+        syncInWalks = batches[b].solveInJob;
 
     ParallelSolve_Step st;
     st.world = this;
@@ -689,6 +710,10 @@ void b2World::SolveParallel(const b2TimeStep& step)
     st.velocityConstraints = ParallelSolve_AllocArray<b2ContactVelocityConstraint>(contactTotal);
     st.postSolve = ParallelSolve_AllocArray<b2PostSolveRecord>(contactTotal);
     st.table = ParallelSolve_AllocArray<ParallelSolve_StaticSlot>(tableTotal);
+    st.moves = syncInWalks ? ParallelSolve_AllocArray<dynamic_array<b2ProxyMove>>(batchCount) : nullptr;
+    for (int b = 0; st.moves && b < batchCount; ++b)
+        new (st.moves + b) dynamic_array<b2ProxyMove>(kMemTempJobAlloc);
+    st.clearForces = clearForces;
 
     if (batchCount == 1)
         ParallelSolve_BatchJob(&st, 0);
@@ -739,7 +764,25 @@ void b2World::SolveParallel(const b2TimeStep& step)
             b2Free(array, kMemTempJobAlloc);
     }
 
-    SynchronizeFixturesParallel();
+    // The fixture pass (in the walks or over every non-static body) clears the forces too, which
+    // saves the step's end a pass over the bodies behind one more barrier. The walks reach every
+    // awake active body; a sleeping body holds no force (only an awake body takes one, and falling
+    // asleep zeroes it) and the search cleared the inactive ones. Static bodies never hold a force
+    // (only dynamic bodies take one, and a type change zeroes it). No user code runs between here
+    // and the step's end except in the continuous phase, whose callbacks may apply forces the
+    // step's end must still clear: the step clears again when that phase has work.
+    if (st.moves)
+    {
+        b2ApplyFixtureMoves(m_parts->contactManager.m_broadPhase, st.moves, batchCount);
+        for (int b = 0; b < batchCount; ++b)
+            st.moves[b].~dynamic_array<b2ProxyMove>();
+        b2Free(st.moves, kMemTempJobAlloc);
+    }
+    else
+    {
+        SynchronizeFixturesParallel(clearForces);
+    }
     FindNewContactsParallel();
+    return clearForces;
 }
 } // namespace physics2d

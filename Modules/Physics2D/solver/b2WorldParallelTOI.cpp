@@ -202,7 +202,7 @@ public:
     void Execute() override
     {
         RunRanged(&Job, true);
-        b2ApplyFixtureMoves(*m_broadPhase, m_moves, m_jobCount);
+        b2ApplyFixtureMoves(*m_broadPhase, m_moves.lists, m_jobCount);
     }
     int GetItemCount() const override { return m_count; }
 

@@ -29,13 +29,10 @@ struct WorldSolve_IslandSink
 };
 } // namespace
 
-void b2World::Solve(const b2TimeStep& step, b2StepExecutor executor)
+bool b2World::Solve(const b2TimeStep& step, b2StepExecutor executor)
 {
     if (executor == b2StepExecutor::Jobs)
-    {
-        SolveParallel(step);
-        return;
-    }
+        return SolveParallel(step);
     int contactCount = m_parts->contactManager.GetContactCount();
     b2Island island(m_bodyCount, contactCount, m_jointCount, &m_parts->stackAllocator,
                     m_parts->contactManager.m_contactListener, this);
@@ -86,6 +83,12 @@ void b2World::Solve(const b2TimeStep& step, b2StepExecutor executor)
             b->SynchronizeFixtures();
     }
     FindNewContacts(b2StepExecutor::Inline);
+    return false;
+}
+
+bool b2World::HasContinuousWork() const
+{
+    return !m_parts->contactManager.m_continuousContacts.empty() || !m_stepComplete;
 }
 
 namespace
@@ -147,7 +150,7 @@ void b2World::SolveTOI(const b2TimeStep& step, b2StepExecutor executor)
 {
     const bool parallel = executor == b2StepExecutor::Jobs;
     dynamic_array<b2Contact*>& candidates = m_parts->contactManager.m_continuousContacts;
-    if (candidates.empty() && m_stepComplete)
+    if (!HasContinuousWork())
         return; // nothing can have a time of impact; skip building the island
 
     b2Island island(2 * b2_maxTOIContacts, b2_maxTOIContacts, 0, &m_parts->stackAllocator,

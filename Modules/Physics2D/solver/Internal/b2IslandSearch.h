@@ -19,8 +19,10 @@ public:
     b2IslandSearch& operator=(const b2IslandSearch&) = delete;
 
     // Runs the search over the world as it stands (no other change under way) and clears the island
-    // and start-asleep flags of every body, contact and joint, as the walks expect them.
-    void Run();
+    // and start-asleep flags of every body, contact and joint, as the walks expect them. With
+    // clearInactiveForces it also clears the forces of the inactive bodies, which no island solves
+    // (for a step that clears every other body's forces where it solves them).
+    void Run(bool clearInactiveForces = false);
 
     int GetIslandCount() const { return m_islandCount; }
     // Index of island k's seed in the world's non-static bodies.
@@ -41,6 +43,7 @@ private:
     b2World* m_world;
     int m_bodyCapacity;
     int m_islandCount;
+    bool m_clearInactiveForces = false;
     int* m_memory;
     // Per non-static body (by array index); the counts are kept at each island's root.
     int* m_parents;

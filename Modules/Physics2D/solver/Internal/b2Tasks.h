@@ -77,6 +77,7 @@ struct b2JobOutput
 // Fixture work of one body shared by the discrete and continuous synchronisation tasks: updates
 // the proxies' boxes and records the moves that leave the fat boxes.
 void b2CollectFixtureMoves(b2Body* body, const b2BroadPhase& broadPhase, dynamic_array<b2ProxyMove>& moves);
-// Applies recorded moves on the stepping thread (sorted by proxy id when consistency sorting).
-void b2ApplyFixtureMoves(b2BroadPhase& broadPhase, b2JobOutput<b2ProxyMove>& output, int jobCount);
+// Applies recorded moves on the stepping thread, list by list (sorted by proxy id when consistency
+// sorting; the lists are then merged into the first).
+void b2ApplyFixtureMoves(b2BroadPhase& broadPhase, dynamic_array<b2ProxyMove>* lists, int listCount);
 } // namespace physics2d

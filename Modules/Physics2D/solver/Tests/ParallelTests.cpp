@@ -68,6 +68,24 @@ void ParallelTests_BuildPile(b2World& world)
     }
 }
 
+// A small fast circle with continuous collision.
+b2Body* ParallelTests_MakeBullet(b2World& world, b2Vec2 position, b2Vec2 velocity)
+{
+    b2BodyDef bd;
+    bd.type = b2_dynamicBody;
+    bd.bullet = true;
+    bd.position = position;
+    bd.linearVelocity = velocity;
+    b2Body* shot = world.CreateBody(&bd);
+    b2CircleShape circle;
+    circle.m_radius = 0.1f;
+    b2FixtureDef fd;
+    fd.shape = &circle;
+    fd.density = 1.0f;
+    shot->CreateFixture(&fd);
+    return shot;
+}
+
 struct Snapshot
 {
     std::vector<float> state;
@@ -273,20 +291,7 @@ TEST_F(ParallelStep, PileSleepsAndBulletsStopWithEightWorkers)
         b2World world(b2Vec2(0.0f, 0.0f));
         TestMakeBox(world, b2Vec2(10.0f, 0.0f), 0.05f, b2_staticBody);
         for (int i = 0; i < 20; ++i) // enough bullets to split the minimum search over jobs
-        {
-            b2BodyDef bd;
-            bd.type = b2_dynamicBody;
-            bd.bullet = true;
-            bd.position.Set(0.0f, -5.0f + 0.5f * i);
-            bd.linearVelocity.Set(300.0f, 0.0f);
-            b2Body* shot = world.CreateBody(&bd);
-            b2CircleShape circle;
-            circle.m_radius = 0.1f;
-            b2FixtureDef fd;
-            fd.shape = &circle;
-            fd.density = 1.0f;
-            shot->CreateFixture(&fd);
-        }
+            ParallelTests_MakeBullet(world, b2Vec2(0.0f, -5.0f + 0.5f * i), b2Vec2(300.0f, 0.0f));
         b2BodyDef wd;
         wd.position.Set(10.0f, 0.0f);
         b2Body* wall = world.CreateBody(&wd);
@@ -513,6 +518,17 @@ std::vector<float> ParallelTests_Trace(b2World& world, int steps)
     }
     return trace;
 }
+
+// Index of the first value that differs bit for bit (the size when none does).
+size_t ParallelTests_FirstDifference(const std::vector<float>& expected, const std::vector<float>& actual)
+{
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        if (memcmp(&expected[i], &actual[i], sizeof(float)) != 0)
+            return i;
+    }
+    return expected.size();
+}
 } // namespace
 
 // The search lists the islands the flood fill finds, in the same order, with the members each walk
@@ -586,12 +602,104 @@ TEST_F(ParallelStep, RandomIslandsMatchTheSerialStepBitForBit)
             ParallelTests_BuildRandomIslands(world, seed);
             std::vector<float> parallel = ParallelTests_Trace(world, steps);
             ASSERT_EQ(parallel.size(), serial.size());
-            size_t firstDifference = serial.size();
-            for (size_t i = 0; i < serial.size() && firstDifference == serial.size(); ++i)
-            {
-                if (memcmp(&serial[i], &parallel[i], sizeof(float)) != 0)
-                    firstDifference = i;
-            }
+            size_t firstDifference = ParallelTests_FirstDifference(serial, parallel);
+            EXPECT_EQ(firstDifference, serial.size())
+                << "first difference in step " << firstDifference / (serial.size() / steps);
+        }
+    }
+}
+} // namespace physics2d
+
+namespace physics2d
+{
+namespace
+{
+// Pushes every dynamic body of a contact whenever it is about to be solved, in the discrete and the
+// continuous phase alike: forces applied from inside the step that the step's end must clear.
+class ParallelTests_PushingListener : public b2ContactListener
+{
+public:
+    void PreSolve(b2Contact* c, const b2Manifold*) override
+    {
+        for (b2Body* body : {c->m_bodyA, c->m_bodyB})
+        {
+            if (body->GetType() == b2_dynamicBody)
+                body->ApplyForce(b2Vec2(3.0f, 40.0f), body->GetWorldCenter() + b2Vec2(0.1f, 0.0f), false);
+        }
+        ++reports;
+    }
+    int reports = 0;
+};
+
+// The random islands with bullets dropped onto the ground at staggered heights, so that the
+// continuous phase finds impacts (and calls the listener) on several steps.
+void ParallelTests_BuildIslandsWithBullets(b2World& world, unsigned seed)
+{
+    ParallelTests_BuildRandomIslands(world, seed);
+    for (int i = 0; i < 6; ++i)
+        ParallelTests_MakeBullet(world, b2Vec2(-60.0f + 19.0f * (float)i, 4.0f + 3.0f * (float)i),
+                                 b2Vec2(0.0f, -120.0f));
+}
+
+// Per step a force on every third body before stepping (inactive bodies too), plus the listener's
+// pushes; halfway the inactive bodies are activated, so a force they kept would show.
+std::vector<float> ParallelTests_PushedTrace(b2World& world, int steps)
+{
+    std::vector<float> trace;
+    for (int s = 0; s < steps; ++s)
+    {
+        const dynamic_array<b2Body*>& bodies = world.GetNonStaticBodies();
+        if (s == steps / 2)
+        {
+            for (b2Body* body : std::vector<b2Body*>(bodies.begin(), bodies.end()))
+                body->SetActive(true);
+        }
+        for (size_t i = s % 3; i < bodies.size(); i += 3)
+            bodies[i]->ApplyForce(b2Vec2(-5.0f, 20.0f), bodies[i]->GetWorldCenter(), false);
+        std::vector<float> step = ParallelTests_Trace(world, 1);
+        trace.insert(trace.end(), step.begin(), step.end());
+    }
+    return trace;
+}
+} // namespace
+
+// Forces applied before the step and from the listener inside it (discrete and continuous phase)
+// act for that step only, whichever executor clears them: small per-job counts chain the larger
+// islands (the fixtures are synchronised by a pass of their own), large ones solve every island in
+// its walk job (which synchronises the fixtures and clears the forces).
+TEST_F(ParallelStep, ForcesFromInsideTheStepAreClearedLikeTheSerialStep)
+{
+    const int steps = 90;
+    for (unsigned seed = 1; seed <= 3; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        UseWorkers(-1, true);
+        b2_jobOptions.useMultithreading = false;
+        std::vector<float> serial;
+        int serialReports = 0;
+        {
+            b2World world(b2Vec2(0.0f, -10.0f));
+            ParallelTests_PushingListener listener;
+            world.SetContactListener(&listener);
+            ParallelTests_BuildIslandsWithBullets(world, seed);
+            serial = ParallelTests_PushedTrace(world, steps);
+            serialReports = listener.reports;
+        }
+        EXPECT_GT(serialReports, 0);
+        for (int perJob : {4, 1000})
+        {
+            SCOPED_TRACE(perJob);
+            UseWorkers(4, true);
+            b2_jobOptions.m_IslandSolverBodiesPerJob = perJob;
+            b2_jobOptions.m_IslandSolverContactsPerJob = perJob;
+            b2World world(b2Vec2(0.0f, -10.0f));
+            ParallelTests_PushingListener listener;
+            world.SetContactListener(&listener);
+            ParallelTests_BuildIslandsWithBullets(world, seed);
+            std::vector<float> parallel = ParallelTests_PushedTrace(world, steps);
+            EXPECT_EQ(listener.reports, serialReports);
+            ASSERT_EQ(parallel.size(), serial.size());
+            size_t firstDifference = ParallelTests_FirstDifference(serial, parallel);
             EXPECT_EQ(firstDifference, serial.size())
                 << "first difference in step " << firstDifference / (serial.size() / steps);
         }
