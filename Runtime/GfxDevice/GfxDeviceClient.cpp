@@ -100,7 +100,9 @@ bool IsRealGfxDeviceThread()
         } scope{*this, BeginDirectCall()};                                                                    \
         return RealDevice().name arguments;                                                                   \
     }
+#define KOVRA_GFX_LOCAL_SLOT(slot, returnType, name, parameters, arguments)
 #include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#undef KOVRA_GFX_LOCAL_SLOT
 #undef KOVRA_GFX_SLOT
 
 // ---------------------------------------------------------------- life
@@ -328,6 +330,14 @@ void GfxDeviceClient::FreeComputeBufferID(UInt32 id)
 bool GfxDeviceClient::GetSRGBWrite()
 {
     return m_SRGBWrite;
+}
+
+void GfxDeviceClient::CopyStateFrom(GfxDevice& other)
+{
+    if (&other == this)
+        return;
+    GfxDevice::CopyStateFrom(other);
+    m_SRGBWrite = other.GetSRGBWrite();
 }
 
 bool GfxDeviceClient::GetWireframe()

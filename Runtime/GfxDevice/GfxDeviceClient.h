@@ -33,13 +33,15 @@ class ThreadedDisplayList;
 
 // Every operation as a call on the real device made under thread ownership. The client overrides
 // the operations it streams or answers itself; any operation added to the interface later is
-// correct through the client from the start.
+// correct through the client from the start. Local slots keep the base behaviour on the client.
 class GfxDeviceClientSlots : public GfxDevice
 {
 public:
+#define KOVRA_GFX_LOCAL_SLOT(slot, returnType, name, parameters, arguments)
 #define KOVRA_GFX_SLOT(slot, kind, returnType, name, parameters, arguments) returnType name parameters override;
 #include "Runtime/GfxDevice/GfxDeviceSlots.def"
 #undef KOVRA_GFX_SLOT
+#undef KOVRA_GFX_LOCAL_SLOT
 
     // Brackets a call made straight on the real device: takes ownership when the render thread
     // holds it (answers whether it did) and gives it back afterwards.
@@ -244,6 +246,9 @@ public:
     void EndRenderPassImpl() override;
     UInt32 CreateComputeBufferID() override;
     void FreeComputeBufferID(UInt32 id) override;
+    // The base copy plus the other device's sRGB-write value, kept here without a command: the
+    // state is copied onto this client, not onto the real device.
+    void CopyStateFrom(GfxDevice& other) override;
 
 protected:
     friend class ThreadedDynamicVBO; // forwards to the real device's buffer while not serialising
