@@ -164,6 +164,7 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferData(GfxBuffer* buffer, const void* data, UInt32 flags) override;
     // Bit 0 of flags sends the range array by reference (caller keeps it and its data alive until
     // the render thread ran the call); otherwise the ranges are packed into the stream.
     void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, UInt64 windowStart,
@@ -263,6 +264,11 @@ private:
     // The recorded calls can no longer be replayed faithfully.
     void MarkRecordingNotCacheable(const char* reason);
     void WaitForPresent();
+    // Whole-buffer data (InitializeBuffer, SetBufferData): refuses what the stream cannot frame and
+    // marks a recording that would replay data sent by reference; then writes the data (if any)
+    // and publishes.
+    bool CanStreamWholeBuffer(const GfxBuffer* buffer, bool hasData, UInt32 flags, const char* operation);
+    void WriteWholeBuffer(const GfxBuffer* buffer, const void* data, UInt32 flags);
     // The stage flags of the context calls go to: the recording's while one is open.
     bool* CurrentStageHasProgram();
 

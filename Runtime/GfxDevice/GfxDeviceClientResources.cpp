@@ -7,6 +7,42 @@
 
 using namespace GfxStream;
 
+bool GfxDeviceClient::CanStreamWholeBuffer(const GfxBuffer* buffer, bool hasData, UInt32 flags, const char* operation)
+{
+    const bool byReference = (flags & kGfxBufferDataByReference) != 0;
+    const UInt64 size = buffer != nullptr ? buffer->desc.size : 0;
+    if (hasData && size > 0xFFFFFFFFu && !byReference)
+    {
+        LOG_ERROR("GfxDevice: %s data of %llu bytes is too large for the command stream; call dropped", operation,
+                  static_cast<unsigned long long>(size));
+        return false;
+    }
+    // A replay would read the caller's data long after the call returned.
+    if (hasData && byReference && m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("buffer data sent by reference");
+    return true;
+}
+
+void GfxDeviceClient::WriteWholeBuffer(const GfxBuffer* buffer, const void* data, UInt32 flags)
+{
+    if (data != nullptr)
+        WriteBulkData(*m_CurrentStream, data, UInt32(buffer->desc.size), (flags & kGfxBufferDataByReference) != 0);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::SetBufferData(GfxBuffer* buffer, const void* data, UInt32 flags)
+{
+    if (!m_Serialize)
+        return m_RealDevice->SetBufferData(buffer, data, flags);
+    const bool hasData = data != nullptr && buffer != nullptr;
+    if (!CanStreamWholeBuffer(buffer, hasData, flags, "SetBufferData"))
+        return;
+    WriteCommand(*m_CurrentStream, kGfxCmdSetBufferData);
+    const GfxSetBufferDataHeader header = {buffer, flags, hasData ? 1u : 0u};
+    Write(*m_CurrentStream, header, 8);
+    WriteWholeBuffer(buffer, hasData ? data : nullptr, flags);
+}
+
 void GfxDeviceClient::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count,
                                          UInt64 windowStart, UInt64 windowEnd, UInt32 flags)
 {

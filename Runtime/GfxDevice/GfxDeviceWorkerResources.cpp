@@ -8,6 +8,14 @@
 
 using namespace GfxStream;
 
+const void* GfxDeviceWorker::ReadWholeBuffer(ThreadedStreamBuffer& stream, const GfxBuffer* buffer, bool hasData,
+                                             UInt32 flags)
+{
+    if (!hasData || buffer == nullptr)
+        return nullptr;
+    return ReadBulkData(stream, UInt32(buffer->desc.size), (flags & kGfxBufferDataByReference) != 0, m_Scratch);
+}
+
 void GfxDeviceWorker::RunUpdateBufferRanges(ThreadedStreamBuffer& stream)
 {
     const GfxBufferRangesHeader header = Read<GfxBufferRangesHeader>(stream, 8);

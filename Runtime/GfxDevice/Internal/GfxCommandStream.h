@@ -81,6 +81,7 @@ enum GfxCommand : UInt32
     kGfxCmdQuit = 10123,
     kGfxCmdInitializeBuffer = 10124,
     kGfxCmdDeleteBuffer = 10125,
+    kGfxCmdSetBufferData = 10126,
     kGfxCmdEndBufferWrite = 10127,
     kGfxCmdUpdateBufferRanges = 10128,
     kGfxCmdDrawBuffers = 10131,
@@ -171,6 +172,13 @@ struct GfxDynamicVBOChunkPayload // 10133, 8-aligned, 88 bytes
 };
 static_assert(sizeof(GfxDynamicVBOChunkPayload) == 88 || sizeof(void*) != 8);
 
+struct GfxSetBufferDataHeader // 10126, 8-aligned; the buffer's whole size follows when hasData is 1
+{
+    GfxBuffer* buffer;
+    UInt32 flags; // bit 0: the data travels by reference
+    UInt32 hasData;
+};
+
 struct GfxBufferWriteHeader // 10127, 8-aligned
 {
     GfxBuffer* buffer;
@@ -191,6 +199,8 @@ struct GfxBufferRangesHeader // 10128, 8-aligned, 32 bytes
 };
 static_assert(sizeof(GfxBufferRangesHeader) == 32 || sizeof(void*) != 8);
 inline constexpr UInt32 kGfxBufferRangesByReference = 1u;
+// Bit 0 of the flags of InitializeBuffer and SetBufferData: the data travels by reference.
+inline constexpr UInt32 kGfxBufferDataByReference = 1u;
 
 struct GfxIndexValuePayload // 10176, 10177
 {

@@ -192,13 +192,24 @@ GfxBuffer* ClientOracleDevice::CreateBuffer(const GfxBufferDesc& desc)
 void ClientOracleDevice::InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags)
 {
     ClientOracleSlots::InitializeBuffer(buffer, initialData, flags);
+    StoreWholeBuffer(buffer, initialData);
+}
+
+void ClientOracleDevice::SetBufferData(GfxBuffer* buffer, const void* data, UInt32 flags)
+{
+    ClientOracleSlots::SetBufferData(buffer, data, flags);
+    StoreWholeBuffer(buffer, data);
+}
+
+void ClientOracleDevice::StoreWholeBuffer(GfxBuffer* buffer, const void* data)
+{
     if (buffer == nullptr)
         return;
     std::lock_guard<std::mutex> lock(m_BufferLock);
     std::vector<UInt8>& memory = m_Buffers[buffer];
-    if (initialData != nullptr && !memory.empty())
-        std::memcpy(memory.data(), initialData, memory.size());
-    AppendToLast(" " + Hex(memory.data(), initialData != nullptr ? memory.size() : 0));
+    if (data != nullptr && !memory.empty())
+        std::memcpy(memory.data(), data, memory.size());
+    AppendToLast(" " + Hex(memory.data(), data != nullptr ? memory.size() : 0));
 }
 
 void* ClientOracleDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)

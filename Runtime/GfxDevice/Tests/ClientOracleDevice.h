@@ -158,13 +158,17 @@ public:
     std::atomic<bool> recovers{true};
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // The whole buffer's bytes as stored (none without data).
     void InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags) override;
+    void SetBufferData(GfxBuffer* buffer, const void* data, UInt32 flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     // The buffer's contents as the device holds them.
     std::vector<UInt8> BufferContents(const GfxBuffer* buffer);
 
 private:
+    void StoreWholeBuffer(GfxBuffer* buffer, const void* data);
+
     std::mutex m_BufferLock;
     std::vector<std::unique_ptr<char>> m_Programs;
     std::unordered_map<const GfxAsyncReadbackData*, int> m_ReadbackPolls;

@@ -74,6 +74,41 @@ void ResTests_SmallCommandsScript(GfxDevice& api)
     api.DeleteBuffer(second);
 }
 
+// Whole-buffer data in every form: streamed (more than half the ring), inline, by reference and
+// none, on two buffers so the contents logged after each call tell them apart.
+void ResTests_WholeBufferScript(GfxDevice& api)
+{
+    GfxBufferDesc desc;
+    desc.size = 3000;
+    GfxBuffer* large = api.CreateBuffer(desc);
+    desc.size = 24;
+    GfxBuffer* small = api.CreateBuffer(desc);
+    const std::vector<UInt8> a = ResTests_Bytes(3000, 5), b = ResTests_Bytes(24, 6), c = ResTests_Bytes(24, 7);
+    api.InitializeBuffer(small, b.data(), 0);
+    api.SetBufferData(large, a.data(), 0);
+    api.SetBufferData(small, c.data(), kGfxBufferDataByReference);
+    api.SetBufferData(small, nullptr, 0);
+    api.SetBufferData(small, b.data(), 0);
+    api.SyncWithGPU(); // the by-reference data lives until here
+    api.DeleteBuffer(large);
+    api.DeleteBuffer(small);
+}
+
+// A client (with or without its render thread) over a fresh oracle device, and one buffer.
+struct ResTests_BufferClient
+{
+    ResTests_BufferClient(bool threaded, UInt64 bufferSize)
+        : device(new ClientOracleDevice()), client(device, threaded, kResTestRing)
+    {
+        GfxBufferDesc desc;
+        desc.size = bufferSize;
+        buffer = client.CreateBuffer(desc);
+    }
+    ClientOracleDevice* device;
+    GfxDeviceClient client;
+    GfxBuffer* buffer = nullptr;
+};
+
 std::vector<std::string> ResTests_Run(int mode, void (*script)(GfxDevice&) = &ResTests_RangesScript)
 {
     ClientOracleDevice* device = new ClientOracleDevice();
@@ -123,6 +158,57 @@ TEST(GfxDeviceClientResources, SmallResourceCommandsReachTheDeviceAlikeInAllThre
     EXPECT_EQ(direct, ResTests_Run(2, &ResTests_SmallCommandsScript)) << "with the render thread";
 }
 
+TEST(GfxDeviceClientResources, WholeBufferDataReachesTheDeviceAlikeInAllThreeModes)
+{
+    const std::vector<std::string> direct = ResTests_Run(0, &ResTests_WholeBufferScript);
+    size_t withBytes = 0;
+    for (const std::string& record : direct)
+        withBytes += record.rfind("SetBufferData(", 0) == 0 && record.back() != ' ' ? 1 : 0;
+    ASSERT_EQ(3u, withBytes) << "all but the call without data store bytes";
+    EXPECT_EQ(direct, ResTests_Run(1, &ResTests_WholeBufferScript)) << "without a thread";
+    EXPECT_EQ(direct, ResTests_Run(2, &ResTests_WholeBufferScript)) << "with the render thread";
+}
+
+TEST(GfxDeviceClientResources, WholeBufferDataSentByReferenceCannotBeRecorded)
+{
+    struct Case
+    {
+        const char* operation;
+        UInt32 flags;
+        bool replayable;
+    };
+    const Case cases[] = {{"InitializeBuffer", 0, true},
+                          {"InitializeBuffer", kGfxBufferDataByReference, false},
+                          {"SetBufferData", 0, true},
+                          {"SetBufferData", kGfxBufferDataByReference, false}};
+    for (bool threaded : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << threaded << " " << c.operation << " " << c.flags);
+            ResTests_BufferClient rig(threaded, 16);
+            ClientOracleDevice* device = rig.device;
+            GfxDeviceClient& client = rig.client;
+            GfxBuffer* buffer = rig.buffer;
+            const std::vector<UInt8> data = ResTests_Bytes(16, 8);
+            ASSERT_TRUE(client.BeginRecording());
+            if (c.operation == std::string("InitializeBuffer"))
+                client.InitializeBuffer(buffer, data.data(), c.flags);
+            else
+                client.SetBufferData(buffer, data.data(), c.flags);
+            GfxDisplayList* list = nullptr;
+            EXPECT_EQ(c.replayable, client.EndRecording(list));
+            EXPECT_EQ(c.replayable, list != nullptr);
+            if (list != nullptr)
+                list->Release();
+            client.SyncWithGPU();
+            EXPECT_EQ(1u, device->CountNamed(c.operation)) << "the recording ran once";
+            EXPECT_EQ(data, device->BufferContents(buffer));
+            client.DeleteBuffer(buffer);
+        }
+    }
+}
+
 TEST(GfxDeviceClientResources, NamingARecordedResourceMakesTheRecordingUnreplayable)
 {
     for (bool threaded : {false, true})
@@ -145,11 +231,10 @@ TEST(GfxDeviceClientResources, RangesSentByReferenceCannotBeRecorded)
     for (bool threaded : {false, true})
     {
         SCOPED_TRACE(threaded ? "with the render thread" : "without a thread");
-        ClientOracleDevice* device = new ClientOracleDevice();
-        GfxDeviceClient client(device, threaded, kResTestRing);
-        GfxBufferDesc desc;
-        desc.size = 64;
-        GfxBuffer* buffer = client.CreateBuffer(desc);
+        ResTests_BufferClient rig(threaded, 64);
+        ClientOracleDevice* device = rig.device;
+        GfxDeviceClient& client = rig.client;
+        GfxBuffer* buffer = rig.buffer;
         const std::vector<UInt8> data = ResTests_Bytes(8, 4);
         const GfxBufferRange range = {8, 8, data.data()};
         ASSERT_TRUE(client.BeginRecording());
