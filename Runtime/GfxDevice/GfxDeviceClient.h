@@ -26,6 +26,8 @@ public:
     std::atomic<SInt32> completedStatus{kGfxAsyncReadbackError};
 };
 class GfxDeviceWorker;
+enum GfxCommand : UInt32;
+struct GfxTextureCopyPayload;
 struct GfxDeviceClientCaches;
 struct ClientRecordingContext;
 class GfxDisplayList;
@@ -172,6 +174,12 @@ public:
     void SetBufferCounterValue(GfxBuffer* buffer, UInt32 value) override;
     void CopyBufferCounterValue(GfxBuffer* source, GfxBuffer* destination, UInt32 destinationOffsetBytes) override;
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
     void IssuePluginEvent(PluginEventFunc callback, int eventId) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, UInt32 bufferID) override;
@@ -269,6 +277,8 @@ private:
     // and publishes.
     bool CanStreamWholeBuffer(const GfxBuffer* buffer, bool hasData, UInt32 flags, const char* operation);
     void WriteWholeBuffer(const GfxBuffer* buffer, const void* data, UInt32 flags);
+    // One texture copy command: the record's first bytes, zero-filled up to the command's size.
+    void WriteTextureCopy(GfxCommand command, const GfxTextureCopyPayload& copy, UInt32 bytes);
     // The stage flags of the context calls go to: the recording's while one is open.
     bool* CurrentStageHasProgram();
 

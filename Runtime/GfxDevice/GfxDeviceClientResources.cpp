@@ -229,3 +229,53 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
     ClientResources_WriteNamedObject(*m_CurrentStream, kGfxCmdSetGpuProgramName, program, name);
     m_CurrentStream->WriteSubmitData();
 }
+
+// ---------------------------------------------------------------- texture copies
+
+void GfxDeviceClient::WriteTextureCopy(GfxCommand command, const GfxTextureCopyPayload& copy, UInt32 bytes)
+{
+    UInt32 record[kGfxTextureRegionCopyBytes / 4] = {};
+    std::memcpy(record, &copy, bytes < sizeof(copy) ? bytes : sizeof(copy));
+    WriteCommand(*m_CurrentStream, command);
+    WriteBytes(*m_CurrentStream, record, bytes);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::CopyTexture(TextureID source, TextureID destination)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyTexture(source, destination);
+    GfxTextureCopyPayload copy = {};
+    copy.source = source;
+    copy.destination = destination;
+    WriteTextureCopy(kGfxCmdCopyTexture, copy, 8);
+}
+
+void GfxDeviceClient::CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                                         int destinationElement, int destinationMip)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyTextureElement(source, sourceElement, sourceMip, destination, destinationElement,
+                                                destinationMip);
+    GfxTextureCopyPayload copy = {};
+    copy.source = source;
+    copy.destination = destination;
+    copy.sourceElement = sourceElement;
+    copy.sourceMip = sourceMip;
+    copy.destinationElement = destinationElement;
+    copy.destinationMip = destinationMip;
+    WriteTextureCopy(kGfxCmdCopyTextureElement, copy, kGfxTextureElementCopyBytes);
+}
+
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY,
+                                        int width, int height, TextureID destination, int destinationElement,
+                                        int destinationMip, int destinationX, int destinationY)
+{
+    if (!m_Serialize)
+        return m_RealDevice->CopyTextureRegion(source, sourceElement, sourceMip, sourceX, sourceY, width, height,
+                                               destination, destinationElement, destinationMip, destinationX,
+                                               destinationY);
+    const GfxTextureCopyPayload copy = {source,  destination, sourceElement, sourceMip,    destinationElement,
+                                        destinationMip, sourceX, sourceY, width, height, destinationX, destinationY};
+    WriteTextureCopy(kGfxCmdCopyTextureRegion, copy, kGfxTextureRegionCopyBytes);
+}

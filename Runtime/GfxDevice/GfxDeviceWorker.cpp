@@ -794,6 +794,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdSetBufferCounterValue:
     case kGfxCmdCopyBufferCounterValue:
     case kGfxCmdCopyBuffer:
+    case kGfxCmdCopyTexture:
+    case kGfxCmdCopyTextureElement:
+    case kGfxCmdCopyTextureRegion:
     case kGfxCmdSetRandomWriteTargetTexture:
     case kGfxCmdSetRandomWriteTargetBuffer:
     case kGfxCmdClearRandomWriteTargets:

@@ -108,6 +108,27 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
         device.CopyBuffer(source, ReadPointer<GfxBuffer>(stream));
         break;
     }
+    case kGfxCmdCopyTexture:
+    case kGfxCmdCopyTextureElement:
+    case kGfxCmdCopyTextureRegion:
+    {
+        const UInt32 bytes = command == kGfxCmdCopyTexture          ? 8
+                             : command == kGfxCmdCopyTextureElement ? kGfxTextureElementCopyBytes
+                                                                    : kGfxTextureRegionCopyBytes;
+        const void* record = ReadBytes(stream, bytes);
+        GfxTextureCopyPayload c = {};
+        std::memcpy(&c, record, bytes < sizeof(c) ? bytes : sizeof(c));
+        if (command == kGfxCmdCopyTexture)
+            device.CopyTexture(c.source, c.destination);
+        else if (command == kGfxCmdCopyTextureElement)
+            device.CopyTextureElement(c.source, c.sourceElement, c.sourceMip, c.destination, c.destinationElement,
+                                      c.destinationMip);
+        else
+            device.CopyTextureRegion(c.source, c.sourceElement, c.sourceMip, c.sourceX, c.sourceY, c.width, c.height,
+                                     c.destination, c.destinationElement, c.destinationMip, c.destinationX,
+                                     c.destinationY);
+        break;
+    }
     case kGfxCmdSetRandomWriteTargetTexture:
     case kGfxCmdSetRandomWriteTargetBuffer:
     {

@@ -54,6 +54,9 @@ enum GfxCommand : UInt32
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
+    kGfxCmdCopyTexture = 10091,
+    kGfxCmdCopyTextureElement = 10092,
+    kGfxCmdCopyTextureRegion = 10093,
     kGfxCmdSubmitFrame = 10094,
     kGfxCmdBeginFrame = 10095,
     kGfxCmdInvokeOnBothThreads = 10097,
@@ -201,6 +204,26 @@ static_assert(sizeof(GfxBufferRangesHeader) == 32 || sizeof(void*) != 8);
 inline constexpr UInt32 kGfxBufferRangesByReference = 1u;
 // Bit 0 of the flags of InitializeBuffer and SetBufferData: the data travels by reference.
 inline constexpr UInt32 kGfxBufferDataByReference = 1u;
+
+// Texture copies: 10091 uses the first two fields, 10092 the first six (32 bytes with two reserved
+// zeros), 10093 all twelve (68 bytes with five reserved zeros).
+struct GfxTextureCopyPayload
+{
+    UInt32 source;
+    UInt32 destination;
+    SInt32 sourceElement;
+    SInt32 sourceMip;
+    SInt32 destinationElement;
+    SInt32 destinationMip;
+    SInt32 sourceX;
+    SInt32 sourceY;
+    SInt32 width;
+    SInt32 height;
+    SInt32 destinationX;
+    SInt32 destinationY;
+};
+inline constexpr UInt32 kGfxTextureElementCopyBytes = 32;
+inline constexpr UInt32 kGfxTextureRegionCopyBytes = 68;
 
 struct GfxIndexValuePayload // 10176, 10177
 {

@@ -47,7 +47,7 @@ void ResTests_RangesScript(GfxDevice& api)
 
 void ResTests_PluginEvent(int) {}
 
-// The small fixed-payload commands, each once, with the pointers they carry.
+// The small fixed-payload commands, each once, with the pointers and values they carry.
 void ResTests_SmallCommandsScript(GfxDevice& api)
 {
     GfxBufferDesc desc;
@@ -69,6 +69,9 @@ void ResTests_SmallCommandsScript(GfxDevice& api)
     api.SetBufferName(first, "ShVertices");
     api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(first), "ShProgram");
     api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(second), nullptr);
+    api.CopyTexture(31, 32);
+    api.CopyTextureElement(31, 1, 2, 32, 3, -4);
+    api.CopyTextureRegion(31, 1, 2, 10, 20, 30, 40, 32, 5, 6, 7, -8);
     api.SetWireframe(true);
     api.DeleteBuffer(first);
     api.DeleteBuffer(second);
@@ -146,7 +149,7 @@ TEST(GfxDeviceClientResources, SmallResourceCommandsReachTheDeviceAlikeInAllThre
     for (const char* name : {"SetBufferCounterValue(", "CopyBufferCounterValue(", "CopyBuffer(",
                              "SetRandomWriteTargetTexture(", "SetRandomWriteTargetBuffer(", "ClearRandomWriteTargets(",
                              "SetComputeProgram(", "DispatchComputeProgram(", "SetTextureName(", "SetBufferName(",
-                             "SetGpuProgramName("})
+                             "SetGpuProgramName(", "CopyTexture(", "CopyTextureElement(", "CopyTextureRegion("})
     {
         size_t found = 0;
         for (const std::string& record : direct)
