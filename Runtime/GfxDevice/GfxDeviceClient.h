@@ -174,6 +174,18 @@ public:
     void SetBufferCounterValue(GfxBuffer* buffer, UInt32 value) override;
     void CopyBufferCounterValue(GfxBuffer* source, GfxBuffer* destination, UInt32 destinationOffsetBytes) override;
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int size, int width,
+                         int height, int format, int mipCount, UInt32 uploadFlags, int usage) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int size, int mip, int x, int y, int width,
+                                int height, int format, UInt32 uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int width, int format,
+                           int mipCount, UInt32 uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const UInt8* data, int size, int width, int height, int depth, int format,
+                         int mipCount, UInt32 uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const UInt8* data, int elementSize, int width, int height, int depth,
+                              int format, int mipCount, UInt32 uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width, int cubeCount,
+                                int format, int mipCount, UInt32 uploadFlags) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
                             int destinationElement, int destinationMip) override;
@@ -277,6 +289,11 @@ private:
     // and publishes.
     bool CanStreamWholeBuffer(const GfxBuffer* buffer, bool hasData, UInt32 flags, const char* operation);
     void WriteWholeBuffer(const GfxBuffer* buffer, const void* data, UInt32 flags);
+    // Texture uploads the stream can carry (with data, within a block's size); marks a recording
+    // that would replay data sent by reference. The others run under thread ownership.
+    bool CanStreamUpload(const UInt8* data, UInt64 bytes, UInt32 uploadFlags);
+    void WriteUpload(GfxCommand command, const void* payload, UInt32 payloadSize, UInt32 alignment,
+                     const UInt8* data, UInt64 bytes, UInt32 uploadFlags);
     // One texture copy command: the record's first bytes, zero-filled up to the command's size.
     void WriteTextureCopy(GfxCommand command, const GfxTextureCopyPayload& copy, UInt32 bytes);
     // The stage flags of the context calls go to: the recording's while one is open.

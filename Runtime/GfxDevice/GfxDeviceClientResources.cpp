@@ -279,3 +279,111 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int sourceElement, int
                                         destinationMip, sourceX, sourceY, width, height, destinationX, destinationY};
     WriteTextureCopy(kGfxCmdCopyTextureRegion, copy, kGfxTextureRegionCopyBytes);
 }
+
+// ---------------------------------------------------------------- texture uploads
+
+namespace
+{
+const UInt64 kClientUploadUnstreamable = ~UInt64(0);
+
+// The byte count of an upload from the caller's sizes; a negative size cannot be streamed.
+UInt64 ClientUploadBytes(SInt64 a, SInt64 b = 1, SInt64 c = 1)
+{
+    if (a < 0 || b < 0 || c < 0)
+        return kClientUploadUnstreamable;
+    return UInt64(a) * UInt64(b) * UInt64(c);
+}
+} // namespace
+
+bool GfxDeviceClient::CanStreamUpload(const UInt8* data, UInt64 bytes, UInt32 uploadFlags)
+{
+    // Without data (the device allocates only) or with more than a stream block can carry, the
+    // call runs on the real device under thread ownership instead.
+    const bool byReference = (uploadFlags & kGfxUploadDataByReference) != 0;
+    if (data == nullptr || bytes == kClientUploadUnstreamable || (bytes > 0xFFFFFFFFu && !byReference))
+        return false;
+    if (byReference && m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("texture data sent by reference");
+    return true;
+}
+
+void GfxDeviceClient::WriteUpload(GfxCommand command, const void* payload, UInt32 payloadSize, UInt32 alignment,
+                                  const UInt8* data, UInt64 bytes, UInt32 uploadFlags)
+{
+    WriteCommand(*m_CurrentStream, command);
+    WriteBytes(*m_CurrentStream, payload, payloadSize, alignment);
+    WriteBulkData(*m_CurrentStream, data, UInt32(bytes), (uploadFlags & kGfxUploadDataByReference) != 0);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int size,
+                                      int width, int height, int format, int mipCount, UInt32 uploadFlags, int usage)
+{
+    const UInt64 bytes = ClientUploadBytes(size);
+    if (!m_Serialize || !CanStreamUpload(data, bytes, uploadFlags))
+        return GfxDeviceClientSlots::UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount,
+                                                     uploadFlags, usage);
+    const GfxUpload2DPayload p = {texture, UInt32(dimension), UInt32(size), UInt32(width), UInt32(height),
+                                  UInt32(format), UInt32(mipCount), uploadFlags, UInt32(usage)};
+    WriteUpload(kGfxCmdUploadTexture2D, &p, sizeof(p), 4, data, bytes, uploadFlags);
+}
+
+void GfxDeviceClient::UploadTextureSubData2D(TextureID texture, const UInt8* data, int size, int mip, int x, int y,
+                                             int width, int height, int format, UInt32 uploadFlags)
+{
+    const UInt64 bytes = ClientUploadBytes(size);
+    if (!m_Serialize || !CanStreamUpload(data, bytes, uploadFlags))
+        return GfxDeviceClientSlots::UploadTextureSubData2D(texture, data, size, mip, x, y, width, height, format,
+                                                            uploadFlags);
+    const GfxUploadSubData2DPayload p = {texture,        UInt32(size),   UInt32(mip),    UInt32(x),  UInt32(y),
+                                         UInt32(width), UInt32(height), UInt32(format), uploadFlags};
+    WriteUpload(kGfxCmdUploadTextureSubData2D, &p, sizeof(p), 4, data, bytes, uploadFlags);
+}
+
+void GfxDeviceClient::UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int width,
+                                        int format, int mipCount, UInt32 uploadFlags)
+{
+    const UInt64 bytes = ClientUploadBytes(dataSize);
+    if (!m_Serialize || !CanStreamUpload(data, bytes, uploadFlags))
+        return GfxDeviceClientSlots::UploadTextureCube(texture, data, dataSize, faceDataSize, width, format, mipCount,
+                                                       uploadFlags);
+    const GfxUploadCubePayload p = {texture,        UInt32(dataSize),   UInt32(faceDataSize), UInt32(width),
+                                    UInt32(format), UInt32(mipCount), uploadFlags};
+    WriteUpload(kGfxCmdUploadTextureCube, &p, sizeof(p), 4, data, bytes, uploadFlags);
+}
+
+void GfxDeviceClient::UploadTexture3D(TextureID texture, const UInt8* data, int size, int width, int height, int depth,
+                                      int format, int mipCount, UInt32 uploadFlags)
+{
+    const UInt64 bytes = ClientUploadBytes(size);
+    if (!m_Serialize || !CanStreamUpload(data, bytes, uploadFlags))
+        return GfxDeviceClientSlots::UploadTexture3D(texture, data, size, width, height, depth, format, mipCount,
+                                                     uploadFlags);
+    const GfxUpload3DPayload p = {texture,       UInt32(size),   UInt32(width),    UInt32(height),
+                                  UInt32(depth), UInt32(format), UInt32(mipCount), uploadFlags};
+    WriteUpload(kGfxCmdUploadTexture3D, &p, sizeof(p), 4, data, bytes, uploadFlags);
+}
+
+void GfxDeviceClient::UploadTexture2DArray(TextureID texture, const UInt8* data, int elementSize, int width, int height,
+                                           int depth, int format, int mipCount, UInt32 uploadFlags)
+{
+    const UInt64 bytes = ClientUploadBytes(elementSize, depth);
+    if (!m_Serialize || !CanStreamUpload(data, bytes, uploadFlags))
+        return GfxDeviceClientSlots::UploadTexture2DArray(texture, data, elementSize, width, height, depth, format,
+                                                          mipCount, uploadFlags);
+    const GfxUpload2DArrayPayload p = {texture,        0,      UInt64(elementSize), UInt32(width),   UInt32(height),
+                                       UInt32(depth), UInt32(format), UInt32(mipCount), uploadFlags};
+    WriteUpload(kGfxCmdUploadTexture2DArray, &p, sizeof(p), 8, data, bytes, uploadFlags);
+}
+
+void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width,
+                                             int cubeCount, int format, int mipCount, UInt32 uploadFlags)
+{
+    const UInt64 bytes = ClientUploadBytes(faceDataSize, cubeCount, 6);
+    if (!m_Serialize || !CanStreamUpload(data, bytes, uploadFlags))
+        return GfxDeviceClientSlots::UploadTextureCubeArray(texture, data, faceDataSize, width, cubeCount, format,
+                                                            mipCount, uploadFlags);
+    const GfxUploadCubeArrayPayload p = {texture,           0,      UInt64(faceDataSize), UInt32(width), UInt32(cubeCount),
+                                         UInt32(format), UInt32(mipCount), uploadFlags,     0};
+    WriteUpload(kGfxCmdUploadTextureCubeArray, &p, sizeof(p), 8, data, bytes, uploadFlags);
+}

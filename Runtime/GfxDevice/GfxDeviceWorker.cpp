@@ -790,6 +790,14 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdUpdateBufferRanges:
         RunUpdateBufferRanges(stream);
         return false;
+    case kGfxCmdUploadTexture2D:
+    case kGfxCmdUploadTextureSubData2D:
+    case kGfxCmdUploadTextureCube:
+    case kGfxCmdUploadTexture3D:
+    case kGfxCmdUploadTexture2DArray:
+    case kGfxCmdUploadTextureCubeArray:
+        RunTextureUpload(command, stream);
+        return false;
     case kGfxCmdIssuePluginEvent:
     case kGfxCmdSetBufferCounterValue:
     case kGfxCmdCopyBufferCounterValue:

@@ -77,6 +77,64 @@ const char* WorkerResources_ReadName(ThreadedStreamBuffer& stream)
 }
 } // namespace
 
+void GfxDeviceWorker::RunTextureUpload(UInt32 command, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_RealDevice;
+    const auto data = [&](UInt64 bytes, UInt32 uploadFlags) {
+        return static_cast<const UInt8*>(
+            ReadBulkData(stream, UInt32(bytes), (uploadFlags & kGfxUploadDataByReference) != 0, m_Scratch));
+    };
+    switch (command)
+    {
+    case kGfxCmdUploadTexture2D:
+    {
+        const GfxUpload2DPayload p = Read<GfxUpload2DPayload>(stream);
+        device.UploadTexture2D(p.texture, TextureDimension(p.dimension), data(p.size, p.uploadFlags), int(p.size),
+                               int(p.width), int(p.height), int(p.format), int(p.mipCount), p.uploadFlags,
+                               int(p.usage));
+        break;
+    }
+    case kGfxCmdUploadTextureSubData2D:
+    {
+        const GfxUploadSubData2DPayload p = Read<GfxUploadSubData2DPayload>(stream);
+        device.UploadTextureSubData2D(p.texture, data(p.size, p.uploadFlags), int(p.size), int(p.mip), int(p.x),
+                                      int(p.y), int(p.width), int(p.height), int(p.format), p.uploadFlags);
+        break;
+    }
+    case kGfxCmdUploadTextureCube:
+    {
+        const GfxUploadCubePayload p = Read<GfxUploadCubePayload>(stream);
+        device.UploadTextureCube(p.texture, data(p.dataSize, p.uploadFlags), int(p.dataSize), int(p.faceDataSize),
+                                 int(p.width), int(p.format), int(p.mipCount), p.uploadFlags);
+        break;
+    }
+    case kGfxCmdUploadTexture3D:
+    {
+        const GfxUpload3DPayload p = Read<GfxUpload3DPayload>(stream);
+        device.UploadTexture3D(p.texture, data(p.size, p.uploadFlags), int(p.size), int(p.width), int(p.height),
+                               int(p.depth), int(p.format), int(p.mipCount), p.uploadFlags);
+        break;
+    }
+    case kGfxCmdUploadTexture2DArray:
+    {
+        const GfxUpload2DArrayPayload p = Read<GfxUpload2DArrayPayload>(stream, 8);
+        device.UploadTexture2DArray(p.texture, data(p.elementSize * p.depth, p.uploadFlags), int(p.elementSize),
+                                    int(p.width), int(p.height), int(p.depth), int(p.format), int(p.mipCount),
+                                    p.uploadFlags);
+        break;
+    }
+    default:
+    {
+        const GfxUploadCubeArrayPayload p = Read<GfxUploadCubeArrayPayload>(stream, 8);
+        device.UploadTextureCubeArray(p.texture, data(p.faceDataSize * p.cubeCount * 6, p.uploadFlags),
+                                      int(p.faceDataSize), int(p.width), int(p.cubeCount), int(p.format),
+                                      int(p.mipCount), p.uploadFlags);
+        break;
+    }
+    }
+    ReleaseBulkData(stream, m_Scratch);
+}
+
 void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream)
 {
     GfxDevice& device = *m_RealDevice;

@@ -54,6 +54,12 @@ enum GfxCommand : UInt32
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
+    kGfxCmdUploadTexture2D = 10082,
+    kGfxCmdUploadTextureSubData2D = 10083,
+    kGfxCmdUploadTextureCube = 10084,
+    kGfxCmdUploadTexture3D = 10085,
+    kGfxCmdUploadTexture2DArray = 10086,
+    kGfxCmdUploadTextureCubeArray = 10087,
     kGfxCmdCopyTexture = 10091,
     kGfxCmdCopyTextureElement = 10092,
     kGfxCmdCopyTextureRegion = 10093,
@@ -204,6 +210,41 @@ static_assert(sizeof(GfxBufferRangesHeader) == 32 || sizeof(void*) != 8);
 inline constexpr UInt32 kGfxBufferRangesByReference = 1u;
 // Bit 0 of the flags of InitializeBuffer and SetBufferData: the data travels by reference.
 inline constexpr UInt32 kGfxBufferDataByReference = 1u;
+
+// Texture uploads: the image data follows the record (by reference when bit 0 of the upload flags
+// is set).
+inline constexpr UInt32 kGfxUploadDataByReference = 1u;
+struct GfxUpload2DPayload // 10082, 36 bytes
+{
+    UInt32 texture, dimension, size, width, height, format, mipCount, uploadFlags, usage;
+};
+struct GfxUploadSubData2DPayload // 10083, 36 bytes
+{
+    UInt32 texture, size, mip, x, y, width, height, format, uploadFlags;
+};
+struct GfxUploadCubePayload // 10084, 28 bytes; dataSize bytes follow
+{
+    UInt32 texture, dataSize, faceDataSize, width, format, mipCount, uploadFlags;
+};
+struct GfxUpload3DPayload // 10085, 32 bytes
+{
+    UInt32 texture, size, width, height, depth, format, mipCount, uploadFlags;
+};
+struct GfxUpload2DArrayPayload // 10086, 8-aligned, 40 bytes; elementSize x depth bytes follow
+{
+    UInt32 texture, pad;
+    UInt64 elementSize;
+    UInt32 width, height, depth, format, mipCount, uploadFlags;
+};
+struct GfxUploadCubeArrayPayload // 10087, 8-aligned, 40 bytes; faceDataSize x cubeCount x 6 bytes follow
+{
+    UInt32 texture, pad;
+    UInt64 faceDataSize;
+    UInt32 width, cubeCount, format, mipCount, uploadFlags, pad2;
+};
+static_assert(sizeof(GfxUpload2DPayload) == 36 && sizeof(GfxUploadSubData2DPayload) == 36 &&
+              sizeof(GfxUploadCubePayload) == 28 && sizeof(GfxUpload3DPayload) == 32 &&
+              sizeof(GfxUpload2DArrayPayload) == 40 && sizeof(GfxUploadCubeArrayPayload) == 40);
 
 // Texture copies: 10091 uses the first two fields, 10092 the first six (32 bytes with two reserved
 // zeros), 10093 all twelve (68 bytes with five reserved zeros).

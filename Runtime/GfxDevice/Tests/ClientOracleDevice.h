@@ -140,6 +140,20 @@ public:
     void SetShadersThreadable(const GfxShaderStageSet& stages, const UInt8* const* values,
                               const UInt32* sizes) override;
 
+    // Texture uploads with their image bytes.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int size, int width,
+                         int height, int format, int mipCount, UInt32 uploadFlags, int usage) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int size, int mip, int x, int y, int width,
+                                int height, int format, UInt32 uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int width, int format,
+                           int mipCount, UInt32 uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const UInt8* data, int size, int width, int height, int depth, int format,
+                         int mipCount, UInt32 uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const UInt8* data, int elementSize, int width, int height, int depth,
+                              int format, int mipCount, UInt32 uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width, int cubeCount,
+                                int format, int mipCount, UInt32 uploadFlags) override;
+
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;
     // Read-backs are pending (status 1) after a request and done (0) after a waiting update or
@@ -168,6 +182,7 @@ public:
 
 private:
     void StoreWholeBuffer(GfxBuffer* buffer, const void* data);
+    void AppendUploadData(const UInt8* data, SInt64 bytes);
 
     std::mutex m_BufferLock;
     std::vector<std::unique_ptr<char>> m_Programs;

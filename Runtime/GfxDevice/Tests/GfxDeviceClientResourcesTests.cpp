@@ -112,6 +112,23 @@ struct ResTests_BufferClient
     GfxBuffer* buffer = nullptr;
 };
 
+// Every upload form with distinct sizes and values: inline, streamed (more than half the ring),
+// by reference, and without data (allocation only, which runs under thread ownership).
+void ResTests_UploadScript(GfxDevice& api)
+{
+    const std::vector<UInt8> small = ResTests_Bytes(40, 9), large = ResTests_Bytes(3000, 10);
+    api.UploadTexture2D(61, kTexDim2D, small.data(), 40, 4, 2, 5, 1, 0, 3);
+    api.UploadTexture2D(62, kTexDim2D, large.data(), 3000, 50, 15, 5, 2, 0, 1);
+    api.UploadTexture2D(63, kTexDim2D, nullptr, 64, 4, 4, 5, 1, 0, 0);
+    api.UploadTextureSubData2D(61, small.data(), 24, 1, 2, 3, 2, 3, 5, kGfxUploadDataByReference);
+    api.UploadTextureCube(64, small.data(), 36, 6, 1, 7, 1, 0);
+    api.UploadTexture3D(65, large.data(), 2700, 9, 10, 30, 8, 1, 0);
+    api.UploadTexture2DArray(66, small.data(), 10, 5, 2, 4, 9, 1, 0);
+    api.UploadTextureCubeArray(67, large.data(), 200, 10, 2, 9, 1, 0);
+    api.UploadTextureCubeArray(68, small.data(), 2, 1, 3, 9, 1, kGfxUploadDataByReference);
+    api.SyncWithGPU(); // the by-reference data lives until here
+}
+
 std::vector<std::string> ResTests_Run(int mode, void (*script)(GfxDevice&) = &ResTests_RangesScript)
 {
     ClientOracleDevice* device = new ClientOracleDevice();
@@ -172,33 +189,53 @@ TEST(GfxDeviceClientResources, WholeBufferDataReachesTheDeviceAlikeInAllThreeMod
     EXPECT_EQ(direct, ResTests_Run(2, &ResTests_WholeBufferScript)) << "with the render thread";
 }
 
-TEST(GfxDeviceClientResources, WholeBufferDataSentByReferenceCannotBeRecorded)
+TEST(GfxDeviceClientResources, TextureUploadsReachTheDeviceAlikeInAllThreeModes)
+{
+    const std::vector<std::string> direct = ResTests_Run(0, &ResTests_UploadScript);
+    size_t withBytes = 0;
+    for (const std::string& record : direct)
+        withBytes += record.rfind("Upload", 0) == 0 && record.find(") ") != std::string::npos ? 1 : 0;
+    ASSERT_EQ(8u, withBytes) << "every upload but the allocation carries its bytes";
+    EXPECT_EQ(direct, ResTests_Run(1, &ResTests_UploadScript)) << "without a thread";
+    EXPECT_EQ(direct, ResTests_Run(2, &ResTests_UploadScript)) << "with the render thread";
+}
+
+// Data that travels inside the list replays; data sent by reference (the caller's memory, gone by
+// the next replay) or an upload without data (run on the device directly) makes the list unreplayable.
+TEST(GfxDeviceClientResources, DataSentByReferenceCannotBeRecorded)
 {
     struct Case
     {
         const char* operation;
         UInt32 flags;
+        bool withData;
         bool replayable;
     };
-    const Case cases[] = {{"InitializeBuffer", 0, true},
-                          {"InitializeBuffer", kGfxBufferDataByReference, false},
-                          {"SetBufferData", 0, true},
-                          {"SetBufferData", kGfxBufferDataByReference, false}};
+    const Case cases[] = {{"InitializeBuffer", 0, true, true},
+                          {"InitializeBuffer", kGfxBufferDataByReference, true, false},
+                          {"SetBufferData", 0, true, true},
+                          {"SetBufferData", kGfxBufferDataByReference, true, false},
+                          {"UploadTexture2D", 0, true, true},
+                          {"UploadTexture2D", kGfxUploadDataByReference, true, false},
+                          {"UploadTexture2D", 0, false, false}};
     for (bool threaded : {false, true})
     {
         for (const Case& c : cases)
         {
-            SCOPED_TRACE(testing::Message() << threaded << " " << c.operation << " " << c.flags);
+            SCOPED_TRACE(testing::Message() << threaded << " " << c.operation << " " << c.flags << c.withData);
             ResTests_BufferClient rig(threaded, 16);
             ClientOracleDevice* device = rig.device;
             GfxDeviceClient& client = rig.client;
             GfxBuffer* buffer = rig.buffer;
             const std::vector<UInt8> data = ResTests_Bytes(16, 8);
+            const UInt8* bytes = c.withData ? data.data() : nullptr;
             ASSERT_TRUE(client.BeginRecording());
             if (c.operation == std::string("InitializeBuffer"))
-                client.InitializeBuffer(buffer, data.data(), c.flags);
+                client.InitializeBuffer(buffer, bytes, c.flags);
+            else if (c.operation == std::string("SetBufferData"))
+                client.SetBufferData(buffer, bytes, c.flags);
             else
-                client.SetBufferData(buffer, data.data(), c.flags);
+                client.UploadTexture2D(70, kTexDim2D, bytes, 16, 2, 2, 5, 1, c.flags, 0);
             GfxDisplayList* list = nullptr;
             EXPECT_EQ(c.replayable, client.EndRecording(list));
             EXPECT_EQ(c.replayable, list != nullptr);
@@ -206,7 +243,10 @@ TEST(GfxDeviceClientResources, WholeBufferDataSentByReferenceCannotBeRecorded)
                 list->Release();
             client.SyncWithGPU();
             EXPECT_EQ(1u, device->CountNamed(c.operation)) << "the recording ran once";
-            EXPECT_EQ(data, device->BufferContents(buffer));
+            if (c.operation != std::string("UploadTexture2D"))
+            {
+                EXPECT_EQ(data, device->BufferContents(buffer));
+            }
             client.DeleteBuffer(buffer);
         }
     }
