@@ -186,6 +186,7 @@ public:
                               int format, int mipCount, UInt32 uploadFlags) override;
     void UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width, int cubeCount,
                                 int format, int mipCount, UInt32 uploadFlags) override;
+    void SetTextureParams(TextureID texture, const GfxSamplerSettings* settings) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
                             int destinationElement, int destinationMip) override;

@@ -230,7 +230,18 @@ void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
     m_CurrentStream->WriteSubmitData();
 }
 
-// ---------------------------------------------------------------- texture copies
+// ---------------------------------------------------------------- texture settings and copies
+
+void GfxDeviceClient::SetTextureParams(TextureID texture, const GfxSamplerSettings* settings)
+{
+    // Without settings there is no record to copy: the real device answers under thread ownership.
+    if (!m_Serialize || settings == nullptr)
+        return GfxDeviceClientSlots::SetTextureParams(texture, settings);
+    WriteCommand(*m_CurrentStream, kGfxCmdSetTextureParams);
+    Write<UInt32>(*m_CurrentStream, texture);
+    Write(*m_CurrentStream, *settings);
+    m_CurrentStream->WriteSubmitData();
+}
 
 void GfxDeviceClient::WriteTextureCopy(GfxCommand command, const GfxTextureCopyPayload& copy, UInt32 bytes)
 {

@@ -802,6 +802,7 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdSetBufferCounterValue:
     case kGfxCmdCopyBufferCounterValue:
     case kGfxCmdCopyBuffer:
+    case kGfxCmdSetTextureParams:
     case kGfxCmdCopyTexture:
     case kGfxCmdCopyTextureElement:
     case kGfxCmdCopyTextureRegion:

@@ -166,6 +166,13 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
         device.CopyBuffer(source, ReadPointer<GfxBuffer>(stream));
         break;
     }
+    case kGfxCmdSetTextureParams:
+    {
+        const TextureID texture = Read<UInt32>(stream);
+        const GfxSamplerSettings settings = Read<GfxSamplerSettings>(stream);
+        device.SetTextureParams(texture, &settings);
+        break;
+    }
     case kGfxCmdCopyTexture:
     case kGfxCmdCopyTextureElement:
     case kGfxCmdCopyTextureRegion:

@@ -45,6 +45,7 @@ enum GfxCommand : UInt32
     kGfxCmdDisableScissor = 10031,
     kGfxCmdSetTextures = 10032,
     kGfxCmdSetTextureSamplerBindings = 10033,
+    kGfxCmdSetTextureParams = 10034,
     kGfxCmdSetShaderProperties = 10035,
     kGfxCmdSetShadersMainThread = 10037,
     kGfxCmdDestroyGpuProgram = 10038,

@@ -98,6 +98,11 @@ private:
         text += Hex(&record, sizeof(T)) + ",";
     }
     void AppendOne(std::string& text, const JobFence&) { text += "fence,"; }
+    // Sampler settings travel by value through the stream: logged by content.
+    void AppendOne(std::string& text, const GfxSamplerSettings* settings)
+    {
+        text += settings != nullptr ? Hex(settings, sizeof(*settings)) + "," : "null,";
+    }
     // Surfaces by ordinal, the rest of the record by content.
     void AppendOne(std::string& text, const RenderTargetSetup& setup)
     {

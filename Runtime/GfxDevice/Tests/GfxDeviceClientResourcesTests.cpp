@@ -69,6 +69,10 @@ void ResTests_SmallCommandsScript(GfxDevice& api)
     api.SetBufferName(first, "ShVertices");
     api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(first), "ShProgram");
     api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(second), nullptr);
+    GfxSamplerSettings sampler;
+    sampler.packed = 0x00C0FFEEu;
+    api.SetTextureParams(31, &sampler);
+    api.SetTextureParams(33, nullptr);
     api.CopyTexture(31, 32);
     api.CopyTextureElement(31, 1, 2, 32, 3, -4);
     api.CopyTextureRegion(31, 1, 2, 10, 20, 30, 40, 32, 5, 6, 7, -8);
@@ -166,12 +170,13 @@ TEST(GfxDeviceClientResources, SmallResourceCommandsReachTheDeviceAlikeInAllThre
     for (const char* name : {"SetBufferCounterValue(", "CopyBufferCounterValue(", "CopyBuffer(",
                              "SetRandomWriteTargetTexture(", "SetRandomWriteTargetBuffer(", "ClearRandomWriteTargets(",
                              "SetComputeProgram(", "DispatchComputeProgram(", "SetTextureName(", "SetBufferName(",
-                             "SetGpuProgramName(", "CopyTexture(", "CopyTextureElement(", "CopyTextureRegion("})
+                             "SetGpuProgramName(", "SetTextureParams(", "CopyTexture(", "CopyTextureElement(", "CopyTextureRegion("})
     {
         size_t found = 0;
         for (const std::string& record : direct)
             found += record.rfind(name, 0) == 0 ? 1 : 0;
-        const bool twice = name == std::string("SetTextureName(") || name == std::string("SetGpuProgramName(");
+        const bool twice = name == std::string("SetTextureName(") || name == std::string("SetGpuProgramName(") ||
+                           name == std::string("SetTextureParams(");
         EXPECT_EQ(twice ? 2u : 1u, found) << name;
     }
     EXPECT_EQ(direct, ResTests_Run(1, &ResTests_SmallCommandsScript)) << "without a thread";
