@@ -100,7 +100,9 @@ bool IsRealGfxDeviceThread()
         } scope{*this, BeginDirectCall()};                                                                    \
         return RealDevice().name arguments;                                                                   \
     }
+#define KOVRA_GFX_LOCAL_SLOT(slot, returnType, name, parameters, arguments)
 #include "Runtime/GfxDevice/GfxDeviceSlots.def"
+#undef KOVRA_GFX_LOCAL_SLOT
 #undef KOVRA_GFX_SLOT
 
 // ---------------------------------------------------------------- life
@@ -328,6 +330,14 @@ void GfxDeviceClient::FreeComputeBufferID(UInt32 id)
 bool GfxDeviceClient::GetSRGBWrite()
 {
     return m_SRGBWrite;
+}
+
+void GfxDeviceClient::CopyStateFrom(GfxDevice& other)
+{
+    if (&other == this)
+        return;
+    GfxDevice::CopyStateFrom(other);
+    m_SRGBWrite = other.GetSRGBWrite();
 }
 
 bool GfxDeviceClient::GetWireframe()
@@ -825,20 +835,13 @@ void GfxDeviceClient::InitializeBuffer(GfxBuffer* buffer, const void* initialDat
     if (!m_Serialize)
         return m_RealDevice->InitializeBuffer(buffer, initialData, flags);
     const bool hasData = initialData != nullptr && buffer != nullptr;
-    const UInt64 size = buffer != nullptr ? buffer->desc.size : 0;
-    if (hasData && size > 0xFFFFFFFFu && (flags & 1u) == 0)
-    {
-        LOG_ERROR("GfxDevice: buffer data of %llu bytes is too large for the command stream; call dropped",
-                  static_cast<unsigned long long>(size));
+    if (!CanStreamWholeBuffer(buffer, hasData, flags, "InitializeBuffer"))
         return;
-    }
     WriteCommand(*m_CurrentStream, kGfxCmdInitializeBuffer);
     WritePointer(*m_CurrentStream, buffer);
     WriteBool(*m_CurrentStream, hasData);
     Write<UInt32>(*m_CurrentStream, flags);
-    if (hasData)
-        WriteBulkData(*m_CurrentStream, initialData, UInt32(size), (flags & 1u) != 0);
-    m_CurrentStream->WriteSubmitData();
+    WriteWholeBuffer(buffer, hasData ? initialData : nullptr, flags);
 }
 
 void* GfxDeviceClient::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)

@@ -26,6 +26,8 @@ public:
     std::atomic<SInt32> completedStatus{kGfxAsyncReadbackError};
 };
 class GfxDeviceWorker;
+enum GfxCommand : UInt32;
+struct GfxTextureCopyPayload;
 struct GfxDeviceClientCaches;
 struct ClientRecordingContext;
 class GfxDisplayList;
@@ -33,13 +35,15 @@ class ThreadedDisplayList;
 
 // Every operation as a call on the real device made under thread ownership. The client overrides
 // the operations it streams or answers itself; any operation added to the interface later is
-// correct through the client from the start.
+// correct through the client from the start. Local slots keep the base behaviour on the client.
 class GfxDeviceClientSlots : public GfxDevice
 {
 public:
+#define KOVRA_GFX_LOCAL_SLOT(slot, returnType, name, parameters, arguments)
 #define KOVRA_GFX_SLOT(slot, kind, returnType, name, parameters, arguments) returnType name parameters override;
 #include "Runtime/GfxDevice/GfxDeviceSlots.def"
 #undef KOVRA_GFX_SLOT
+#undef KOVRA_GFX_LOCAL_SLOT
 
     // Brackets a call made straight on the real device: takes ownership when the render thread
     // holds it (answers whether it did) and gives it back afterwards.
@@ -162,6 +166,7 @@ public:
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void EndBufferWrite(GfxBuffer* buffer, size_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferData(GfxBuffer* buffer, const void* data, UInt32 flags) override;
     // Bit 0 of flags sends the range array by reference (caller keeps it and its data alive until
     // the render thread ran the call); otherwise the ranges are packed into the stream.
     void UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int count, UInt64 windowStart,
@@ -169,6 +174,25 @@ public:
     void SetBufferCounterValue(GfxBuffer* buffer, UInt32 value) override;
     void CopyBufferCounterValue(GfxBuffer* source, GfxBuffer* destination, UInt32 destinationOffsetBytes) override;
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int size, int width,
+                         int height, int format, int mipCount, UInt32 uploadFlags, int usage) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int size, int mip, int x, int y, int width,
+                                int height, int format, UInt32 uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int width, int format,
+                           int mipCount, UInt32 uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const UInt8* data, int size, int width, int height, int depth, int format,
+                         int mipCount, UInt32 uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const UInt8* data, int elementSize, int width, int height, int depth,
+                              int format, int mipCount, UInt32 uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width, int cubeCount,
+                                int format, int mipCount, UInt32 uploadFlags) override;
+    void SetTextureParams(TextureID texture, const GfxSamplerSettings* settings) override;
+    void CopyTexture(TextureID source, TextureID destination) override;
+    void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
+                            int destinationElement, int destinationMip) override;
+    void CopyTextureRegion(TextureID source, int sourceElement, int sourceMip, int sourceX, int sourceY, int width,
+                           int height, TextureID destination, int destinationElement, int destinationMip,
+                           int destinationX, int destinationY) override;
     void IssuePluginEvent(PluginEventFunc callback, int eventId) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, UInt32 bufferID) override;
@@ -244,6 +268,9 @@ public:
     void EndRenderPassImpl() override;
     UInt32 CreateComputeBufferID() override;
     void FreeComputeBufferID(UInt32 id) override;
+    // The base copy plus the other device's sRGB-write value, kept here without a command: the
+    // state is copied onto this client, not onto the real device.
+    void CopyStateFrom(GfxDevice& other) override;
 
 protected:
     friend class ThreadedDynamicVBO; // forwards to the real device's buffer while not serialising
@@ -258,6 +285,18 @@ private:
     // The recorded calls can no longer be replayed faithfully.
     void MarkRecordingNotCacheable(const char* reason);
     void WaitForPresent();
+    // Whole-buffer data (InitializeBuffer, SetBufferData): refuses what the stream cannot frame and
+    // marks a recording that would replay data sent by reference; then writes the data (if any)
+    // and publishes.
+    bool CanStreamWholeBuffer(const GfxBuffer* buffer, bool hasData, UInt32 flags, const char* operation);
+    void WriteWholeBuffer(const GfxBuffer* buffer, const void* data, UInt32 flags);
+    // Texture uploads the stream can carry (with data, within a block's size); marks a recording
+    // that would replay data sent by reference. The others run under thread ownership.
+    bool CanStreamUpload(const UInt8* data, UInt64 bytes, UInt32 uploadFlags);
+    void WriteUpload(GfxCommand command, const void* payload, UInt32 payloadSize, UInt32 alignment,
+                     const UInt8* data, UInt64 bytes, UInt32 uploadFlags);
+    // One texture copy command: the record's first bytes, zero-filled up to the command's size.
+    void WriteTextureCopy(GfxCommand command, const GfxTextureCopyPayload& copy, UInt32 bytes);
     // The stage flags of the context calls go to: the recording's while one is open.
     bool* CurrentStageHasProgram();
 

@@ -473,10 +473,15 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         GfxBuffer* buffer = ReadPointer<GfxBuffer>(stream);
         const bool hasData = ReadBool(stream);
         const UInt32 flags = Read<UInt32>(stream);
-        const void* data = nullptr;
-        if (hasData && buffer != nullptr)
-            data = ReadBulkData(stream, UInt32(buffer->desc.size), (flags & 1u) != 0, m_Scratch);
-        device.InitializeBuffer(buffer, data, flags);
+        device.InitializeBuffer(buffer, ReadWholeBuffer(stream, buffer, hasData, flags), flags);
+        ReleaseBulkData(stream, m_Scratch);
+        return false;
+    }
+    case kGfxCmdSetBufferData:
+    {
+        const GfxSetBufferDataHeader header = Read<GfxSetBufferDataHeader>(stream, 8);
+        const void* data = ReadWholeBuffer(stream, header.buffer, header.hasData != 0, header.flags);
+        device.SetBufferData(header.buffer, data, header.flags);
         ReleaseBulkData(stream, m_Scratch);
         return false;
     }
@@ -785,10 +790,22 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdUpdateBufferRanges:
         RunUpdateBufferRanges(stream);
         return false;
+    case kGfxCmdUploadTexture2D:
+    case kGfxCmdUploadTextureSubData2D:
+    case kGfxCmdUploadTextureCube:
+    case kGfxCmdUploadTexture3D:
+    case kGfxCmdUploadTexture2DArray:
+    case kGfxCmdUploadTextureCubeArray:
+        RunTextureUpload(command, stream);
+        return false;
     case kGfxCmdIssuePluginEvent:
     case kGfxCmdSetBufferCounterValue:
     case kGfxCmdCopyBufferCounterValue:
     case kGfxCmdCopyBuffer:
+    case kGfxCmdSetTextureParams:
+    case kGfxCmdCopyTexture:
+    case kGfxCmdCopyTextureElement:
+    case kGfxCmdCopyTextureRegion:
     case kGfxCmdSetRandomWriteTargetTexture:
     case kGfxCmdSetRandomWriteTargetBuffer:
     case kGfxCmdClearRandomWriteTargets:

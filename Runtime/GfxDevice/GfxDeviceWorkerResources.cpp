@@ -8,6 +8,14 @@
 
 using namespace GfxStream;
 
+const void* GfxDeviceWorker::ReadWholeBuffer(ThreadedStreamBuffer& stream, const GfxBuffer* buffer, bool hasData,
+                                             UInt32 flags)
+{
+    if (!hasData || buffer == nullptr)
+        return nullptr;
+    return ReadBulkData(stream, UInt32(buffer->desc.size), (flags & kGfxBufferDataByReference) != 0, m_Scratch);
+}
+
 void GfxDeviceWorker::RunUpdateBufferRanges(ThreadedStreamBuffer& stream)
 {
     const GfxBufferRangesHeader header = Read<GfxBufferRangesHeader>(stream, 8);
@@ -69,6 +77,64 @@ const char* WorkerResources_ReadName(ThreadedStreamBuffer& stream)
 }
 } // namespace
 
+void GfxDeviceWorker::RunTextureUpload(UInt32 command, ThreadedStreamBuffer& stream)
+{
+    GfxDevice& device = *m_RealDevice;
+    const auto data = [&](UInt64 bytes, UInt32 uploadFlags) {
+        return static_cast<const UInt8*>(
+            ReadBulkData(stream, UInt32(bytes), (uploadFlags & kGfxUploadDataByReference) != 0, m_Scratch));
+    };
+    switch (command)
+    {
+    case kGfxCmdUploadTexture2D:
+    {
+        const GfxUpload2DPayload p = Read<GfxUpload2DPayload>(stream);
+        device.UploadTexture2D(p.texture, TextureDimension(p.dimension), data(p.size, p.uploadFlags), int(p.size),
+                               int(p.width), int(p.height), int(p.format), int(p.mipCount), p.uploadFlags,
+                               int(p.usage));
+        break;
+    }
+    case kGfxCmdUploadTextureSubData2D:
+    {
+        const GfxUploadSubData2DPayload p = Read<GfxUploadSubData2DPayload>(stream);
+        device.UploadTextureSubData2D(p.texture, data(p.size, p.uploadFlags), int(p.size), int(p.mip), int(p.x),
+                                      int(p.y), int(p.width), int(p.height), int(p.format), p.uploadFlags);
+        break;
+    }
+    case kGfxCmdUploadTextureCube:
+    {
+        const GfxUploadCubePayload p = Read<GfxUploadCubePayload>(stream);
+        device.UploadTextureCube(p.texture, data(p.dataSize, p.uploadFlags), int(p.dataSize), int(p.faceDataSize),
+                                 int(p.width), int(p.format), int(p.mipCount), p.uploadFlags);
+        break;
+    }
+    case kGfxCmdUploadTexture3D:
+    {
+        const GfxUpload3DPayload p = Read<GfxUpload3DPayload>(stream);
+        device.UploadTexture3D(p.texture, data(p.size, p.uploadFlags), int(p.size), int(p.width), int(p.height),
+                               int(p.depth), int(p.format), int(p.mipCount), p.uploadFlags);
+        break;
+    }
+    case kGfxCmdUploadTexture2DArray:
+    {
+        const GfxUpload2DArrayPayload p = Read<GfxUpload2DArrayPayload>(stream, 8);
+        device.UploadTexture2DArray(p.texture, data(p.elementSize * p.depth, p.uploadFlags), int(p.elementSize),
+                                    int(p.width), int(p.height), int(p.depth), int(p.format), int(p.mipCount),
+                                    p.uploadFlags);
+        break;
+    }
+    default:
+    {
+        const GfxUploadCubeArrayPayload p = Read<GfxUploadCubeArrayPayload>(stream, 8);
+        device.UploadTextureCubeArray(p.texture, data(p.faceDataSize * p.cubeCount * 6, p.uploadFlags),
+                                      int(p.faceDataSize), int(p.width), int(p.cubeCount), int(p.format),
+                                      int(p.mipCount), p.uploadFlags);
+        break;
+    }
+    }
+    ReleaseBulkData(stream, m_Scratch);
+}
+
 void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream)
 {
     GfxDevice& device = *m_RealDevice;
@@ -98,6 +164,34 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
     {
         GfxBuffer* source = ReadPointer<GfxBuffer>(stream);
         device.CopyBuffer(source, ReadPointer<GfxBuffer>(stream));
+        break;
+    }
+    case kGfxCmdSetTextureParams:
+    {
+        const TextureID texture = Read<UInt32>(stream);
+        const GfxSamplerSettings settings = Read<GfxSamplerSettings>(stream);
+        device.SetTextureParams(texture, &settings);
+        break;
+    }
+    case kGfxCmdCopyTexture:
+    case kGfxCmdCopyTextureElement:
+    case kGfxCmdCopyTextureRegion:
+    {
+        const UInt32 bytes = command == kGfxCmdCopyTexture          ? 8
+                             : command == kGfxCmdCopyTextureElement ? kGfxTextureElementCopyBytes
+                                                                    : kGfxTextureRegionCopyBytes;
+        const void* record = ReadBytes(stream, bytes);
+        GfxTextureCopyPayload c = {};
+        std::memcpy(&c, record, bytes < sizeof(c) ? bytes : sizeof(c));
+        if (command == kGfxCmdCopyTexture)
+            device.CopyTexture(c.source, c.destination);
+        else if (command == kGfxCmdCopyTextureElement)
+            device.CopyTextureElement(c.source, c.sourceElement, c.sourceMip, c.destination, c.destinationElement,
+                                      c.destinationMip);
+        else
+            device.CopyTextureRegion(c.source, c.sourceElement, c.sourceMip, c.sourceX, c.sourceY, c.width, c.height,
+                                     c.destination, c.destinationElement, c.destinationMip, c.destinationX,
+                                     c.destinationY);
         break;
     }
     case kGfxCmdSetRandomWriteTargetTexture:

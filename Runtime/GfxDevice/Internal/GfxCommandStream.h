@@ -45,6 +45,7 @@ enum GfxCommand : UInt32
     kGfxCmdDisableScissor = 10031,
     kGfxCmdSetTextures = 10032,
     kGfxCmdSetTextureSamplerBindings = 10033,
+    kGfxCmdSetTextureParams = 10034,
     kGfxCmdSetShaderProperties = 10035,
     kGfxCmdSetShadersMainThread = 10037,
     kGfxCmdDestroyGpuProgram = 10038,
@@ -54,6 +55,15 @@ enum GfxCommand : UInt32
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
+    kGfxCmdUploadTexture2D = 10082,
+    kGfxCmdUploadTextureSubData2D = 10083,
+    kGfxCmdUploadTextureCube = 10084,
+    kGfxCmdUploadTexture3D = 10085,
+    kGfxCmdUploadTexture2DArray = 10086,
+    kGfxCmdUploadTextureCubeArray = 10087,
+    kGfxCmdCopyTexture = 10091,
+    kGfxCmdCopyTextureElement = 10092,
+    kGfxCmdCopyTextureRegion = 10093,
     kGfxCmdSubmitFrame = 10094,
     kGfxCmdBeginFrame = 10095,
     kGfxCmdInvokeOnBothThreads = 10097,
@@ -81,6 +91,7 @@ enum GfxCommand : UInt32
     kGfxCmdQuit = 10123,
     kGfxCmdInitializeBuffer = 10124,
     kGfxCmdDeleteBuffer = 10125,
+    kGfxCmdSetBufferData = 10126,
     kGfxCmdEndBufferWrite = 10127,
     kGfxCmdUpdateBufferRanges = 10128,
     kGfxCmdDrawBuffers = 10131,
@@ -171,6 +182,13 @@ struct GfxDynamicVBOChunkPayload // 10133, 8-aligned, 88 bytes
 };
 static_assert(sizeof(GfxDynamicVBOChunkPayload) == 88 || sizeof(void*) != 8);
 
+struct GfxSetBufferDataHeader // 10126, 8-aligned; the buffer's whole size follows when hasData is 1
+{
+    GfxBuffer* buffer;
+    UInt32 flags; // bit 0: the data travels by reference
+    UInt32 hasData;
+};
+
 struct GfxBufferWriteHeader // 10127, 8-aligned
 {
     GfxBuffer* buffer;
@@ -191,6 +209,63 @@ struct GfxBufferRangesHeader // 10128, 8-aligned, 32 bytes
 };
 static_assert(sizeof(GfxBufferRangesHeader) == 32 || sizeof(void*) != 8);
 inline constexpr UInt32 kGfxBufferRangesByReference = 1u;
+// Bit 0 of the flags of InitializeBuffer and SetBufferData: the data travels by reference.
+inline constexpr UInt32 kGfxBufferDataByReference = 1u;
+
+// Texture uploads: the image data follows the record (by reference when bit 0 of the upload flags
+// is set).
+inline constexpr UInt32 kGfxUploadDataByReference = 1u;
+struct GfxUpload2DPayload // 10082, 36 bytes
+{
+    UInt32 texture, dimension, size, width, height, format, mipCount, uploadFlags, usage;
+};
+struct GfxUploadSubData2DPayload // 10083, 36 bytes
+{
+    UInt32 texture, size, mip, x, y, width, height, format, uploadFlags;
+};
+struct GfxUploadCubePayload // 10084, 28 bytes; dataSize bytes follow
+{
+    UInt32 texture, dataSize, faceDataSize, width, format, mipCount, uploadFlags;
+};
+struct GfxUpload3DPayload // 10085, 32 bytes
+{
+    UInt32 texture, size, width, height, depth, format, mipCount, uploadFlags;
+};
+struct GfxUpload2DArrayPayload // 10086, 8-aligned, 40 bytes; elementSize x depth bytes follow
+{
+    UInt32 texture, pad;
+    UInt64 elementSize;
+    UInt32 width, height, depth, format, mipCount, uploadFlags;
+};
+struct GfxUploadCubeArrayPayload // 10087, 8-aligned, 40 bytes; faceDataSize x cubeCount x 6 bytes follow
+{
+    UInt32 texture, pad;
+    UInt64 faceDataSize;
+    UInt32 width, cubeCount, format, mipCount, uploadFlags, pad2;
+};
+static_assert(sizeof(GfxUpload2DPayload) == 36 && sizeof(GfxUploadSubData2DPayload) == 36 &&
+              sizeof(GfxUploadCubePayload) == 28 && sizeof(GfxUpload3DPayload) == 32 &&
+              sizeof(GfxUpload2DArrayPayload) == 40 && sizeof(GfxUploadCubeArrayPayload) == 40);
+
+// Texture copies: 10091 uses the first two fields, 10092 the first six (32 bytes with two reserved
+// zeros), 10093 all twelve (68 bytes with five reserved zeros).
+struct GfxTextureCopyPayload
+{
+    UInt32 source;
+    UInt32 destination;
+    SInt32 sourceElement;
+    SInt32 sourceMip;
+    SInt32 destinationElement;
+    SInt32 destinationMip;
+    SInt32 sourceX;
+    SInt32 sourceY;
+    SInt32 width;
+    SInt32 height;
+    SInt32 destinationX;
+    SInt32 destinationY;
+};
+inline constexpr UInt32 kGfxTextureElementCopyBytes = 32;
+inline constexpr UInt32 kGfxTextureRegionCopyBytes = 68;
 
 struct GfxIndexValuePayload // 10176, 10177
 {

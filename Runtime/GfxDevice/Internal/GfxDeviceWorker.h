@@ -106,6 +106,9 @@ private:
     void RunSetShaders(ThreadedStreamBuffer& stream);
     void RunSetShaderProperties(ThreadedStreamBuffer& stream);
     void RunUpdateBufferRanges(ThreadedStreamBuffer& stream);
+    // The data of InitializeBuffer and SetBufferData: the buffer's whole size, or null without data.
+    const void* ReadWholeBuffer(ThreadedStreamBuffer& stream, const GfxBuffer* buffer, bool hasData, UInt32 flags);
+    void RunTextureUpload(UInt32 command, ThreadedStreamBuffer& stream);
     // The resource commands with small fixed payloads.
     void RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream);
 

@@ -192,13 +192,24 @@ GfxBuffer* ClientOracleDevice::CreateBuffer(const GfxBufferDesc& desc)
 void ClientOracleDevice::InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags)
 {
     ClientOracleSlots::InitializeBuffer(buffer, initialData, flags);
+    StoreWholeBuffer(buffer, initialData);
+}
+
+void ClientOracleDevice::SetBufferData(GfxBuffer* buffer, const void* data, UInt32 flags)
+{
+    ClientOracleSlots::SetBufferData(buffer, data, flags);
+    StoreWholeBuffer(buffer, data);
+}
+
+void ClientOracleDevice::StoreWholeBuffer(GfxBuffer* buffer, const void* data)
+{
     if (buffer == nullptr)
         return;
     std::lock_guard<std::mutex> lock(m_BufferLock);
     std::vector<UInt8>& memory = m_Buffers[buffer];
-    if (initialData != nullptr && !memory.empty())
-        std::memcpy(memory.data(), initialData, memory.size());
-    AppendToLast(" " + Hex(memory.data(), initialData != nullptr ? memory.size() : 0));
+    if (data != nullptr && !memory.empty())
+        std::memcpy(memory.data(), data, memory.size());
+    AppendToLast(" " + Hex(memory.data(), data != nullptr ? memory.size() : 0));
 }
 
 void* ClientOracleDevice::BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size)
@@ -314,4 +325,55 @@ bool ClientOracleDevice::HandleInvalidState()
     if (recovers.load())
         valid.store(true);
     return recovers.load();
+}
+
+void ClientOracleDevice::AppendUploadData(const UInt8* data, SInt64 bytes)
+{
+    if (data != nullptr && bytes > 0)
+        AppendToLast(" " + Hex(data, size_t(bytes)));
+}
+
+void ClientOracleDevice::UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int size,
+                                         int width, int height, int format, int mipCount, UInt32 uploadFlags, int usage)
+{
+    ClientOracleSlots::UploadTexture2D(texture, dimension, data, size, width, height, format, mipCount, uploadFlags,
+                                       usage);
+    AppendUploadData(data, size);
+}
+
+void ClientOracleDevice::UploadTextureSubData2D(TextureID texture, const UInt8* data, int size, int mip, int x, int y,
+                                                int width, int height, int format, UInt32 uploadFlags)
+{
+    ClientOracleSlots::UploadTextureSubData2D(texture, data, size, mip, x, y, width, height, format, uploadFlags);
+    AppendUploadData(data, size);
+}
+
+void ClientOracleDevice::UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize,
+                                           int width, int format, int mipCount, UInt32 uploadFlags)
+{
+    ClientOracleSlots::UploadTextureCube(texture, data, dataSize, faceDataSize, width, format, mipCount, uploadFlags);
+    AppendUploadData(data, dataSize);
+}
+
+void ClientOracleDevice::UploadTexture3D(TextureID texture, const UInt8* data, int size, int width, int height,
+                                         int depth, int format, int mipCount, UInt32 uploadFlags)
+{
+    ClientOracleSlots::UploadTexture3D(texture, data, size, width, height, depth, format, mipCount, uploadFlags);
+    AppendUploadData(data, size);
+}
+
+void ClientOracleDevice::UploadTexture2DArray(TextureID texture, const UInt8* data, int elementSize, int width,
+                                              int height, int depth, int format, int mipCount, UInt32 uploadFlags)
+{
+    ClientOracleSlots::UploadTexture2DArray(texture, data, elementSize, width, height, depth, format, mipCount,
+                                            uploadFlags);
+    AppendUploadData(data, SInt64(elementSize) * depth);
+}
+
+void ClientOracleDevice::UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width,
+                                                int cubeCount, int format, int mipCount, UInt32 uploadFlags)
+{
+    ClientOracleSlots::UploadTextureCubeArray(texture, data, faceDataSize, width, cubeCount, format, mipCount,
+                                              uploadFlags);
+    AppendUploadData(data, SInt64(faceDataSize) * cubeCount * 6);
 }

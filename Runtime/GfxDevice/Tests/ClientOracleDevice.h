@@ -98,6 +98,11 @@ private:
         text += Hex(&record, sizeof(T)) + ",";
     }
     void AppendOne(std::string& text, const JobFence&) { text += "fence,"; }
+    // Sampler settings travel by value through the stream: logged by content.
+    void AppendOne(std::string& text, const GfxSamplerSettings* settings)
+    {
+        text += settings != nullptr ? Hex(settings, sizeof(*settings)) + "," : "null,";
+    }
     // Surfaces by ordinal, the rest of the record by content.
     void AppendOne(std::string& text, const RenderTargetSetup& setup)
     {
@@ -140,6 +145,20 @@ public:
     void SetShadersThreadable(const GfxShaderStageSet& stages, const UInt8* const* values,
                               const UInt32* sizes) override;
 
+    // Texture uploads with their image bytes.
+    void UploadTexture2D(TextureID texture, TextureDimension dimension, const UInt8* data, int size, int width,
+                         int height, int format, int mipCount, UInt32 uploadFlags, int usage) override;
+    void UploadTextureSubData2D(TextureID texture, const UInt8* data, int size, int mip, int x, int y, int width,
+                                int height, int format, UInt32 uploadFlags) override;
+    void UploadTextureCube(TextureID texture, const UInt8* data, int dataSize, int faceDataSize, int width, int format,
+                           int mipCount, UInt32 uploadFlags) override;
+    void UploadTexture3D(TextureID texture, const UInt8* data, int size, int width, int height, int depth, int format,
+                         int mipCount, UInt32 uploadFlags) override;
+    void UploadTexture2DArray(TextureID texture, const UInt8* data, int elementSize, int width, int height, int depth,
+                              int format, int mipCount, UInt32 uploadFlags) override;
+    void UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width, int cubeCount,
+                                int format, int mipCount, UInt32 uploadFlags) override;
+
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;
     // Read-backs are pending (status 1) after a request and done (0) after a waiting update or
@@ -158,13 +177,18 @@ public:
     std::atomic<bool> recovers{true};
 
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // The whole buffer's bytes as stored (none without data).
     void InitializeBuffer(GfxBuffer* buffer, const void* initialData, UInt32 flags) override;
+    void SetBufferData(GfxBuffer* buffer, const void* data, UInt32 flags) override;
     void* BeginBufferWrite(GfxBuffer* buffer, size_t offset, size_t size) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
     // The buffer's contents as the device holds them.
     std::vector<UInt8> BufferContents(const GfxBuffer* buffer);
 
 private:
+    void StoreWholeBuffer(GfxBuffer* buffer, const void* data);
+    void AppendUploadData(const UInt8* data, SInt64 bytes);
+
     std::mutex m_BufferLock;
     std::vector<std::unique_ptr<char>> m_Programs;
     std::unordered_map<const GfxAsyncReadbackData*, int> m_ReadbackPolls;

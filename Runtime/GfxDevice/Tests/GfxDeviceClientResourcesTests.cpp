@@ -47,7 +47,7 @@ void ResTests_RangesScript(GfxDevice& api)
 
 void ResTests_PluginEvent(int) {}
 
-// The small fixed-payload commands, each once, with the pointers they carry.
+// The small fixed-payload commands, each once, with the pointers and values they carry.
 void ResTests_SmallCommandsScript(GfxDevice& api)
 {
     GfxBufferDesc desc;
@@ -69,9 +69,68 @@ void ResTests_SmallCommandsScript(GfxDevice& api)
     api.SetBufferName(first, "ShVertices");
     api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(first), "ShProgram");
     api.SetGpuProgramName(reinterpret_cast<GpuProgram*>(second), nullptr);
+    GfxSamplerSettings sampler;
+    sampler.packed = 0x00C0FFEEu;
+    api.SetTextureParams(31, &sampler);
+    api.SetTextureParams(33, nullptr);
+    api.CopyTexture(31, 32);
+    api.CopyTextureElement(31, 1, 2, 32, 3, -4);
+    api.CopyTextureRegion(31, 1, 2, 10, 20, 30, 40, 32, 5, 6, 7, -8);
     api.SetWireframe(true);
     api.DeleteBuffer(first);
     api.DeleteBuffer(second);
+}
+
+// Whole-buffer data in every form: streamed (more than half the ring), inline, by reference and
+// none, on two buffers so the contents logged after each call tell them apart.
+void ResTests_WholeBufferScript(GfxDevice& api)
+{
+    GfxBufferDesc desc;
+    desc.size = 3000;
+    GfxBuffer* large = api.CreateBuffer(desc);
+    desc.size = 24;
+    GfxBuffer* small = api.CreateBuffer(desc);
+    const std::vector<UInt8> a = ResTests_Bytes(3000, 5), b = ResTests_Bytes(24, 6), c = ResTests_Bytes(24, 7);
+    api.InitializeBuffer(small, b.data(), 0);
+    api.SetBufferData(large, a.data(), 0);
+    api.SetBufferData(small, c.data(), kGfxBufferDataByReference);
+    api.SetBufferData(small, nullptr, 0);
+    api.SetBufferData(small, b.data(), 0);
+    api.SyncWithGPU(); // the by-reference data lives until here
+    api.DeleteBuffer(large);
+    api.DeleteBuffer(small);
+}
+
+// A client (with or without its render thread) over a fresh oracle device, and one buffer.
+struct ResTests_BufferClient
+{
+    ResTests_BufferClient(bool threaded, UInt64 bufferSize)
+        : device(new ClientOracleDevice()), client(device, threaded, kResTestRing)
+    {
+        GfxBufferDesc desc;
+        desc.size = bufferSize;
+        buffer = client.CreateBuffer(desc);
+    }
+    ClientOracleDevice* device;
+    GfxDeviceClient client;
+    GfxBuffer* buffer = nullptr;
+};
+
+// Every upload form with distinct sizes and values: inline, streamed (more than half the ring),
+// by reference, and without data (allocation only, which runs under thread ownership).
+void ResTests_UploadScript(GfxDevice& api)
+{
+    const std::vector<UInt8> small = ResTests_Bytes(40, 9), large = ResTests_Bytes(3000, 10);
+    api.UploadTexture2D(61, kTexDim2D, small.data(), 40, 4, 2, 5, 1, 0, 3);
+    api.UploadTexture2D(62, kTexDim2D, large.data(), 3000, 50, 15, 5, 2, 0, 1);
+    api.UploadTexture2D(63, kTexDim2D, nullptr, 64, 4, 4, 5, 1, 0, 0);
+    api.UploadTextureSubData2D(61, small.data(), 24, 1, 2, 3, 2, 3, 5, kGfxUploadDataByReference);
+    api.UploadTextureCube(64, small.data(), 36, 6, 1, 7, 1, 0);
+    api.UploadTexture3D(65, large.data(), 2700, 9, 10, 30, 8, 1, 0);
+    api.UploadTexture2DArray(66, small.data(), 10, 5, 2, 4, 9, 1, 0);
+    api.UploadTextureCubeArray(67, large.data(), 200, 10, 2, 9, 1, 0);
+    api.UploadTextureCubeArray(68, small.data(), 2, 1, 3, 9, 1, kGfxUploadDataByReference);
+    api.SyncWithGPU(); // the by-reference data lives until here
 }
 
 std::vector<std::string> ResTests_Run(int mode, void (*script)(GfxDevice&) = &ResTests_RangesScript)
@@ -111,16 +170,91 @@ TEST(GfxDeviceClientResources, SmallResourceCommandsReachTheDeviceAlikeInAllThre
     for (const char* name : {"SetBufferCounterValue(", "CopyBufferCounterValue(", "CopyBuffer(",
                              "SetRandomWriteTargetTexture(", "SetRandomWriteTargetBuffer(", "ClearRandomWriteTargets(",
                              "SetComputeProgram(", "DispatchComputeProgram(", "SetTextureName(", "SetBufferName(",
-                             "SetGpuProgramName("})
+                             "SetGpuProgramName(", "SetTextureParams(", "CopyTexture(", "CopyTextureElement(", "CopyTextureRegion("})
     {
         size_t found = 0;
         for (const std::string& record : direct)
             found += record.rfind(name, 0) == 0 ? 1 : 0;
-        const bool twice = name == std::string("SetTextureName(") || name == std::string("SetGpuProgramName(");
+        const bool twice = name == std::string("SetTextureName(") || name == std::string("SetGpuProgramName(") ||
+                           name == std::string("SetTextureParams(");
         EXPECT_EQ(twice ? 2u : 1u, found) << name;
     }
     EXPECT_EQ(direct, ResTests_Run(1, &ResTests_SmallCommandsScript)) << "without a thread";
     EXPECT_EQ(direct, ResTests_Run(2, &ResTests_SmallCommandsScript)) << "with the render thread";
+}
+
+TEST(GfxDeviceClientResources, WholeBufferDataReachesTheDeviceAlikeInAllThreeModes)
+{
+    const std::vector<std::string> direct = ResTests_Run(0, &ResTests_WholeBufferScript);
+    size_t withBytes = 0;
+    for (const std::string& record : direct)
+        withBytes += record.rfind("SetBufferData(", 0) == 0 && record.back() != ' ' ? 1 : 0;
+    ASSERT_EQ(3u, withBytes) << "all but the call without data store bytes";
+    EXPECT_EQ(direct, ResTests_Run(1, &ResTests_WholeBufferScript)) << "without a thread";
+    EXPECT_EQ(direct, ResTests_Run(2, &ResTests_WholeBufferScript)) << "with the render thread";
+}
+
+TEST(GfxDeviceClientResources, TextureUploadsReachTheDeviceAlikeInAllThreeModes)
+{
+    const std::vector<std::string> direct = ResTests_Run(0, &ResTests_UploadScript);
+    size_t withBytes = 0;
+    for (const std::string& record : direct)
+        withBytes += record.rfind("Upload", 0) == 0 && record.find(") ") != std::string::npos ? 1 : 0;
+    ASSERT_EQ(8u, withBytes) << "every upload but the allocation carries its bytes";
+    EXPECT_EQ(direct, ResTests_Run(1, &ResTests_UploadScript)) << "without a thread";
+    EXPECT_EQ(direct, ResTests_Run(2, &ResTests_UploadScript)) << "with the render thread";
+}
+
+// Data that travels inside the list replays; data sent by reference (the caller's memory, gone by
+// the next replay) or an upload without data (run on the device directly) makes the list unreplayable.
+TEST(GfxDeviceClientResources, DataSentByReferenceCannotBeRecorded)
+{
+    struct Case
+    {
+        const char* operation;
+        UInt32 flags;
+        bool withData;
+        bool replayable;
+    };
+    const Case cases[] = {{"InitializeBuffer", 0, true, true},
+                          {"InitializeBuffer", kGfxBufferDataByReference, true, false},
+                          {"SetBufferData", 0, true, true},
+                          {"SetBufferData", kGfxBufferDataByReference, true, false},
+                          {"UploadTexture2D", 0, true, true},
+                          {"UploadTexture2D", kGfxUploadDataByReference, true, false},
+                          {"UploadTexture2D", 0, false, false}};
+    for (bool threaded : {false, true})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << threaded << " " << c.operation << " " << c.flags << c.withData);
+            ResTests_BufferClient rig(threaded, 16);
+            ClientOracleDevice* device = rig.device;
+            GfxDeviceClient& client = rig.client;
+            GfxBuffer* buffer = rig.buffer;
+            const std::vector<UInt8> data = ResTests_Bytes(16, 8);
+            const UInt8* bytes = c.withData ? data.data() : nullptr;
+            ASSERT_TRUE(client.BeginRecording());
+            if (c.operation == std::string("InitializeBuffer"))
+                client.InitializeBuffer(buffer, bytes, c.flags);
+            else if (c.operation == std::string("SetBufferData"))
+                client.SetBufferData(buffer, bytes, c.flags);
+            else
+                client.UploadTexture2D(70, kTexDim2D, bytes, 16, 2, 2, 5, 1, c.flags, 0);
+            GfxDisplayList* list = nullptr;
+            EXPECT_EQ(c.replayable, client.EndRecording(list));
+            EXPECT_EQ(c.replayable, list != nullptr);
+            if (list != nullptr)
+                list->Release();
+            client.SyncWithGPU();
+            EXPECT_EQ(1u, device->CountNamed(c.operation)) << "the recording ran once";
+            if (c.operation != std::string("UploadTexture2D"))
+            {
+                EXPECT_EQ(data, device->BufferContents(buffer));
+            }
+            client.DeleteBuffer(buffer);
+        }
+    }
 }
 
 TEST(GfxDeviceClientResources, NamingARecordedResourceMakesTheRecordingUnreplayable)
@@ -145,11 +279,10 @@ TEST(GfxDeviceClientResources, RangesSentByReferenceCannotBeRecorded)
     for (bool threaded : {false, true})
     {
         SCOPED_TRACE(threaded ? "with the render thread" : "without a thread");
-        ClientOracleDevice* device = new ClientOracleDevice();
-        GfxDeviceClient client(device, threaded, kResTestRing);
-        GfxBufferDesc desc;
-        desc.size = 64;
-        GfxBuffer* buffer = client.CreateBuffer(desc);
+        ResTests_BufferClient rig(threaded, 64);
+        ClientOracleDevice* device = rig.device;
+        GfxDeviceClient& client = rig.client;
+        GfxBuffer* buffer = rig.buffer;
         const std::vector<UInt8> data = ResTests_Bytes(8, 4);
         const GfxBufferRange range = {8, 8, data.data()};
         ASSERT_TRUE(client.BeginRecording());

@@ -1075,3 +1075,95 @@ TEST(GfxDeviceClient, ALostDeviceIsRecoveredOnTheCallingThreadAndItsFrameBegunAg
         }
     }
 }
+
+namespace
+{
+struct ClientLocalCommandArg : GfxDeviceAsyncCommandArg
+{
+    ClientLocalCommandArg() : GfxDeviceAsyncCommandArg(kMemGfxDevice) {}
+};
+
+struct ClientLocalCommandSeen
+{
+    std::vector<GfxDevice*> devices;
+    std::vector<std::thread::id> threads;
+};
+
+void ClientLocalCommand(GfxDeviceAsyncCommandArg* arg, void* userData)
+{
+    ClientLocalCommandSeen& seen = *static_cast<ClientLocalCommandSeen*>(userData);
+    seen.devices.push_back(arg->device);
+    seen.threads.push_back(std::this_thread::get_id());
+}
+
+Matrix4x4f ClientLocalTranslation(float x)
+{
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(x, 0.0f, 0.0f));
+    return matrix;
+}
+
+bool ClientLocalSameMatrix(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    return std::memcmp(&a, &b, sizeof(Matrix4x4f)) == 0;
+}
+} // namespace
+
+// The saved-state operations, asynchronous commands and the threadable shader binding keep the
+// base behaviour on the client: they work on the client's own state and never reach the real
+// device (whose state runs behind, on another thread).
+TEST(GfxDeviceClient, SavedStateAndAsyncCommandsStayOnTheClient)
+{
+    for (ClientTestMode mode : {kClientTestPassThrough, kClientTestThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        ClientOracleDevice* device = new ClientOracleDevice();
+        // The real device's state differs from the client's from the start.
+        device->SetWorldMatrix(ClientLocalTranslation(9.0f));
+        GfxDeviceClient client(device, mode == kClientTestThreaded, kClientTestRing);
+        GfxDevice& api = client;
+
+        GfxDeviceState saved;
+        api.SaveState(saved);
+        EXPECT_TRUE(ClientLocalSameMatrix(saved.worldMatrix, Matrix4x4f())) << "the client's state, not the real one";
+
+        GfxDeviceState restored = saved;
+        restored.worldMatrix = ClientLocalTranslation(3.0f);
+        restored.values.globalDepthBias = 2.5f;
+        api.RestoreState(restored);
+        EXPECT_TRUE(ClientLocalSameMatrix(api.GetWorldMatrix(), ClientLocalTranslation(3.0f)));
+        EXPECT_EQ(api.GetStateValues().globalDepthBias, 2.5f);
+
+        GfxDeviceClient source(new ClientOracleDevice(), false);
+        source.SetSRGBWrite(true);
+        source.SetWorldMatrix(ClientLocalTranslation(5.0f));
+        api.CopyStateFrom(source);
+        EXPECT_TRUE(api.GetSRGBWrite()) << "the other client's sRGB-write value comes along";
+        EXPECT_TRUE(ClientLocalSameMatrix(api.GetWorldMatrix(), ClientLocalTranslation(5.0f)));
+        api.SetSRGBWrite(false);
+        api.CopyStateFrom(api);
+        EXPECT_FALSE(api.GetSRGBWrite()) << "copying from itself changes nothing";
+
+        ClientLocalCommandSeen seen;
+        GfxDeviceAsyncCommandArg* args[2];
+        for (GfxDeviceAsyncCommandArg*& arg : args)
+            arg = new (AllocateMemory(sizeof(ClientLocalCommandArg), 16, kMemGfxDevice)) ClientLocalCommandArg();
+        JobFence noFence;
+        api.ExecuteAsyncCommands(2, &ClientLocalCommand, args, &seen, noFence);
+        EXPECT_EQ(seen.devices, (std::vector<GfxDevice*>{&api, &api}));
+        EXPECT_EQ(seen.threads, (std::vector<std::thread::id>(2, std::this_thread::get_id())));
+
+        {
+            ScopedLogCapture capture;
+            api.SetShadersThreadable(nullptr, nullptr, nullptr);
+            EXPECT_TRUE(capture.Contains("SetShadersThreadable is not supported by this GfxDevice"));
+        }
+
+        api.SyncWithGPU();
+        for (const char* name : {"SaveState", "RestoreState", "CopyStateFrom", "ExecuteAsyncCommands",
+                                 "SetShadersThreadable"})
+            EXPECT_EQ(device->CountNamed(name), 0u) << name;
+        EXPECT_EQ(device->CountNamed("SetSRGBWrite"), 1u) << "only the script's own call, not the copy";
+        EXPECT_TRUE(ClientLocalSameMatrix(device->GfxDevice::GetWorldMatrix(), ClientLocalTranslation(9.0f)));
+    }
+}
