@@ -199,7 +199,8 @@ TEST_F(Physics2DTransformSyncTest, InterpolationBlendsTheLastTwoSimulatedPoses)
 TEST_F(Physics2DTransformSyncTest, OwnPoseWritesReachOtherSystemsButNotTheManagersSync)
 {
     TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
-    TransformChangeSystemHandle listener = dispatch.RegisterSystem("Physics2DTests.Listener", kTransformChangePosition);
+    TransformChangeSystemHandle listener =
+        dispatch.RegisterSystem("Physics2DTests.Listener", kTransformChangePosition);
     ASSERT_GE(listener, 0);
     GameObject& parent = MakeObject("parent");
     Rigidbody2D& rb = Add<Rigidbody2D>(parent);

@@ -376,8 +376,8 @@ TEST_F(TransformDispatchForms, WorldPoseWriteLeavesOutTheGivenSystemsOnly)
             if (pendingBefore)
                 c->SetLocalPosition(c->GetLocalPosition() + Vector3f(0, 1, 0)); // A and C on the child
             step += 1.0f;
-            r->SetPositionAndRotation(Vector3f(step, 2.0f, 0.0f), AxisAngleToQuaternion(Vector3f::kZAxis, step),
-                                      unmarked);
+            r->SetPositionAndRotation(Vector3f(step, 2.0f, 0.0f),
+                                      AxisAngleToQuaternion(Vector3f::kZAxis, step), unmarked);
             EXPECT_EQ(r->GetPosition(), Vector3f(step, 2.0f, 0.0f));
             const TransformAccess a = r->GetTransformAccess();
             // Nothing to report for anyone: the hierarchy is not even queued.
