@@ -387,14 +387,13 @@ void PhysicsManager2D::UnregisterColliderTransform(Collider2D& collider)
                                                          false);
 }
 
-void PhysicsManager2D::ClearTransformChanges()
+UInt64 PhysicsManager2D::GetOwnTransformChangeSystems() const
 {
-    GetTransformChangeDispatch().ClearChangesForSystems(
-        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_T) |
-        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_R) |
-        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_S) |
-        PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_Anim) |
-        PhysicsManager2D_Bit(m_ColliderTransformChangeSystemHandle_TRS));
+    return PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_T) |
+           PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_R) |
+           PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_S) |
+           PhysicsManager2D_Bit(m_RigidbodyTransformChangeSystemHandle_Anim) |
+           PhysicsManager2D_Bit(m_ColliderTransformChangeSystemHandle_TRS);
 }
 
 void PhysicsManager2D::SyncTransforms()
@@ -666,7 +665,6 @@ bool PhysicsManager2D::Simulate(PhysicsScene2DInstance& scene, float dt, double 
     scene.m_World->Step(dt, velocityIterations, positionIterations);
     WaitForFence(previousFence);
     WriteBackPoses(scene);
-    ClearTransformChanges();
     scene.m_Contacts->ReportContacts(nullptr, true);
     m_IsSimulating = false;
     return true;
@@ -718,6 +716,8 @@ Quaternionf PhysicsManager2D_RotationForAngle(Quaternionf rotation, float angle)
 void PhysicsManager2D::WriteBackPoses(PhysicsScene2DInstance& scene)
 {
     const bool rebuildInterpolation = scene.m_DepthOrderDirty;
+    // The manager's own writes are no moves for its transform sync; every other system sees them.
+    const UInt64 ownSystems = GetOwnTransformChangeSystems();
     if (rebuildInterpolation)
     {
         scene.m_InterpolationPoses.clear();
@@ -765,7 +765,7 @@ void PhysicsManager2D::WriteBackPoses(PhysicsScene2DInstance& scene)
                     pose.rotation = PhysicsManager2D_RotationForAngle(pose.rotation, body->GetAngle());
                     pose.position.x = body->GetPosition().x;
                     pose.position.y = body->GetPosition().y;
-                    transform->SetPositionAndRotation(pose.position, pose.rotation);
+                    transform->SetPositionAndRotation(pose.position, pose.rotation, ownSystems);
                 }
                 poses.m_SimulationPose = poses.m_TransformPose;
             }
@@ -798,11 +798,11 @@ void PhysicsManager2D::InterpolatePoses(double now)
     JobFence fence;
     jobs.Schedule(fence, &PhysicsManager2D_InterpolatePosesJob);
     WaitForFence(fence);
+    const UInt64 ownSystems = GetOwnTransformChangeSystems();
     for (Rigidbody2DPoses* poses : scene->m_InterpolationPoses)
         if (poses != nullptr && PhysicsManager2D_Interpolates(*poses) && poses->m_Owner->GetTransformPtr() != nullptr)
-            poses->m_Owner->GetTransformPtr()->SetPositionAndRotation(poses->m_TransformPose.position,
-                                                                       poses->m_TransformPose.rotation);
-    ClearTransformChanges();
+            poses->m_Owner->GetTransformPtr()->SetPositionAndRotation(
+                poses->m_TransformPose.position, poses->m_TransformPose.rotation, ownSystems);
 }
 
 void PhysicsManager2D::FixedUpdate()

@@ -141,8 +141,9 @@ public:
 
     // Transforms moved by anything but the simulation reach their bodies and colliders here.
     void SyncTransforms();
-    // Forgets pending transform changes (after the manager's own writes).
-    void ClearTransformChanges();
+    // The change systems the manager listens with (bit h for handle h): its own pose writes leave
+    // them out, so the transform sync sees only moves made by others.
+    UInt64 GetOwnTransformChangeSystems() const;
     void RegisterRigidbodyTransform(Rigidbody2D& body);
     void UnregisterRigidbodyTransform(Rigidbody2D& body);
     // Counted per game object: its Transform is watched while it carries a registered collider.

@@ -97,6 +97,7 @@ void GameObject::SetTag(UInt16 tag)
 
 void GameObject::SetComponentsFromDataInternal(const dynamic_array<PPtr<Kovra::Component>>& components)
 {
+    NoteObjectModelChange();
     m_Component.clear();
     m_PendingComponentIDs.clear();
     bool allLoaded = true;
@@ -146,18 +147,21 @@ void GameObject::JoinPendingComponents()
 
 void GameObject::AddComponentInternal(Kovra::Component* component)
 {
+    NoteObjectModelChange();
     m_Component.push_back(ComponentPair{component->GetRuntimeTypeIndex(), component});
     component->m_GameObject = this;
 }
 
 void GameObject::RemoveComponentAtIndexInternal(int index)
 {
+    NoteObjectModelChange();
     m_Component[index].component->m_GameObject = nullptr;
     m_Component.erase(m_Component.begin() + index);
 }
 
 void GameObject::ReplaceComponentAtIndexInternal(int index, Kovra::Component* component)
 {
+    NoteObjectModelChange();
     m_Component[index].component->m_GameObject = nullptr;
     m_Component[index] = ComponentPair{component->GetRuntimeTypeIndex(), component};
     component->m_GameObject = this;

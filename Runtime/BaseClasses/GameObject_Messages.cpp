@@ -7,20 +7,37 @@
 
 void GameObject::SendMessageAny(const EngineMessage& message, MessageData& data)
 {
-    MessageHandlerTable& table = GetMessageHandlerTable();
     const SInt32 selfID = GetInstanceID();
-    dynamic_array<SInt32> receivers(kMemTempAlloc);
-    for (const ComponentPair& pair : m_Component)
-        if (table.HasHandler(pair.typeIndex, message))
-            receivers.push_back(pair.component->GetInstanceID());
-    const bool scriptsBlocked = (GetExecutionRestrictions() & kDisallowMessagesToScripts) != 0;
-    for (SInt32 id : receivers)
+    if (selfID == 0)
+        return; // not a registered object: nothing could tell whether it outlives a receiver
+    // While no object was destroyed and no component list changed, the recorded pointers still name
+    // this game object's receivers: no instance-ID look-ups (each takes the map's lock) are needed.
+    const UInt64 unchanged = GetObjectModelChangeCount();
+    MessageHandlerTable& table = GetMessageHandlerTable();
+    struct Receiver
     {
-        if (Object::IDToPointer(selfID) != this)
-            return; // a receiver destroyed the game object
-        Kovra::Component* component = GameObject_ResolveOwnedComponent(id, this);
-        if (component == nullptr)
-            continue;
+        Kovra::Component* component;
+        SInt32 id;
+    };
+    dynamic_array<Receiver> receivers(kMemTempAlloc);
+    for (const ComponentPair& pair : m_Component)
+    {
+        const SInt32 id = pair.component->GetInstanceID();
+        if (id != 0 && table.HasHandler(pair.typeIndex, message))
+            receivers.push_back(Receiver{pair.component, id});
+    }
+    const bool scriptsBlocked = (GetExecutionRestrictions() & kDisallowMessagesToScripts) != 0;
+    for (const Receiver& receiver : receivers)
+    {
+        Kovra::Component* component = receiver.component;
+        if (GetObjectModelChangeCount() != unchanged)
+        {
+            if (Object::IDToPointer(selfID) != this)
+                return; // a receiver destroyed the game object
+            component = GameObject_ResolveOwnedComponent(receiver.id, this);
+            if (component == nullptr)
+                continue;
+        }
         if ((message.GetOptions() & kDontSendToDisabled) != 0 && component->Is<Behaviour>() &&
             !component->GetEnabled())
             continue;

@@ -4,8 +4,11 @@
 #include <atomic>
 
 #include "Runtime/BaseClasses/InstanceIDMap.h"
+#include "Runtime/BaseClasses/Internal/ObjectModelChangeCount.h"
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Threads/Mutex.h"
+
+std::atomic<UInt64> g_ObjectModelChangeCount{0};
 
 constinit TypeDescriptor Object::s_Type = {
     nullptr, nullptr, "Object", "",      "Core",  -1,      static_cast<SInt32>(sizeof(Object)),
@@ -239,6 +242,7 @@ void Object::SwapInstanceIDsInternal(Object& a, Object& b)
 {
     ENGINE_ASSERT(a.m_InstanceID != 0 && b.m_InstanceID != 0 && &a != &b);
     LockInstanceIDMap();
+    NoteObjectModelChange();
     const SInt32 idA = a.m_InstanceID, idB = b.m_InstanceID;
     InstanceIDMapErase(idA);
     InstanceIDMapErase(idB);
@@ -435,6 +439,7 @@ void DestroyObjectCore(Object* object, ObjectFileDetach detach)
     if (object == nullptr)
         return;
     object->InvokeEvent(kObjectEventDestroyed);
+    NoteObjectModelChange();
     const SInt32 id = object->m_InstanceID;
     if (id != 0)
     {

@@ -628,6 +628,12 @@ void Transform::SetRotation(const Quaternionf& rotation)
 
 void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation)
 {
+    SetPositionAndRotation(position, rotation, 0);
+}
+
+void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation,
+                                       UInt64 unmarkedSystems)
+{
     const TransformAccess a = GetTransformAccess();
     TransformHierarchy& h = *a.hierarchy;
     const SInt32 parent = Transform_ParentSlot(*this, a);
@@ -635,7 +641,7 @@ void Transform::SetPositionAndRotation(const Vector3f& position, const Quaternio
     Quaternionf q = NormalizeRotationForHierarchy(rotation);
     if (parent >= 0)
         InverseTransformPositionAndRotationInHierarchy(TransformAccess{&h, static_cast<UInt32>(parent)}, p, q);
-    SetLocalTRSInHierarchy(h, a.index, p, q, h.localScales[a.index], 0);
+    SetLocalTRSInHierarchy(h, a.index, p, q, h.localScales[a.index], 0, unmarkedSystems);
 }
 
 void Transform::GetWorldScaleColumns(Vector4f* outColumns) const

@@ -82,6 +82,12 @@ public:
     void SetPosition(const Vector3f& position);
     void SetRotation(const Quaternionf& rotation);
     void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    // The same write, which the change-dispatch systems of unmarkedSystems (bit h for handle h) do not
+    // see, on this transform or its descendants; every other system sees it as above. For a system
+    // writing poses it computed itself, which would otherwise have to clear its own marks afterwards
+    // (and could not tell them from other writes). Pending marks of those systems are kept.
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation,
+                                UInt64 unmarkedSystems);
     Vector3f GetLossyScale() const;
     Matrix4x4f GetLocalToWorldMatrix() const;
     Matrix4x4f GetWorldToLocalMatrix() const;

@@ -185,10 +185,12 @@ Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q)
     return q * (1.0f / std::sqrt(sq));
 }
 
-void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt64 descendantMask)
+void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt64 descendantMask,
+                          UInt64 unmarkedSystems)
 {
     TransformChangeSystems& systems = GetTransformChangeSystems();
-    const UInt64 self = h.interestedSystems[index] & (systems.anySystems | mask);
+    const UInt64 self = h.interestedSystems[index] & (systems.anySystems | mask) & ~unmarkedSystems;
+    descendantMask &= ~unmarkedSystems;
     h.changedSystems[index] |= self;
     UInt64 combined = self;
     UInt32 markedEnd = index + 1;
@@ -221,7 +223,8 @@ namespace
 {
 // The marking of a local write (the values are stored already).
 void TransformHierarchy_MarkLocalWrite(TransformHierarchy& h, UInt32 i, bool positionChanged,
-                                       bool rotationChanged, bool scaleChanged, UInt64 extraChangeBits)
+                                       bool rotationChanged, bool scaleChanged, UInt64 extraChangeBits,
+                                       UInt64 unmarkedSystems = 0)
 {
     InvalidateWorldPoseCache(h, i);
     if (scaleChanged)
@@ -243,12 +246,13 @@ void TransformHierarchy_MarkLocalWrite(TransformHierarchy& h, UInt32 i, bool pos
         if (scaleChanged)
             d |= systems.rotationSystems;
     }
-    MarkTransformChanged(h, i, m, d);
+    MarkTransformChanged(h, i, m, d, unmarkedSystems);
 }
 } // namespace
 
 bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& position,
-                            const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits)
+                            const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits,
+                            UInt64 unmarkedSystems)
 {
     const Quaternionf q = NormalizeRotationForHierarchy(rotation);
     const bool positionChanged = h.localPositions[i] != position;
@@ -259,7 +263,8 @@ bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 i, const Vector3f& pos
     h.localPositions[i] = position;
     h.localRotations[i] = q;
     h.localScales[i] = scale;
-    TransformHierarchy_MarkLocalWrite(h, i, positionChanged, rotationChanged, scaleChanged, extraChangeBits);
+    TransformHierarchy_MarkLocalWrite(h, i, positionChanged, rotationChanged, scaleChanged, extraChangeBits,
+                                      unmarkedSystems);
     return true;
 }
 

@@ -2,6 +2,7 @@
 // teleporting bodies, collider rebuilds on real transform changes only, and pose interpolation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "Modules/Physics2D/Physics2DSettings.h"
 #include "Modules/Physics2D/Rigidbody2D.h"
 #include "Modules/Physics2D/Tests/Physics2DTestScene.h"
+#include "Runtime/BaseClasses/TransformChangeDispatch.h"
 #include "Runtime/Core/Jobs/JobQueue.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 
@@ -192,6 +194,52 @@ TEST_F(Physics2DTransformSyncTest, InterpolationBlendsTheLastTwoSimulatedPoses)
     const float simulated = rb.GetBody()->GetPosition().x;
     m_Manager.InterpolatePoses(m_Time + 0.01);
     EXPECT_NEAR(go.GetTransformPtr()->GetPosition().x, simulated + 0.1f, 1e-4f);
+}
+
+TEST_F(Physics2DTransformSyncTest, OwnPoseWritesReachOtherSystemsButNotTheManagersSync)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    TransformChangeSystemHandle listener =
+        dispatch.RegisterSystem("Physics2DTests.Listener", kTransformChangePosition);
+    ASSERT_GE(listener, 0);
+    GameObject& parent = MakeObject("parent");
+    Rigidbody2D& rb = Add<Rigidbody2D>(parent);
+    Add<CircleCollider2D>(parent);
+    rb.SetInterpolation(RigidbodyInterpolation2D::Interpolate);
+    // A collider on a child goes with the body: its transform is carried by the parent's writes.
+    GameObject& child = MakeObject("child", Vector3f(0, 0, 0), &parent);
+    Add<BoxCollider2D>(child);
+    for (GameObject* go : {&parent, &child})
+        dispatch.SetSystemInterested(*go->GetTransformPtr(), listener, true);
+    const UInt64 own = m_Manager.GetOwnTransformChangeSystems();
+    ASSERT_NE(own, 0u);
+    ASSERT_EQ(own & (UInt64(1) << listener), 0u);
+
+    ASSERT_TRUE(Step()); // builds the interpolation list
+    for (const bool interpolation : {false, true})
+    {
+        SCOPED_TRACE(interpolation ? "interpolation" : "step");
+        dispatch.ClearChangesForSystems(own | (UInt64(1) << listener));
+        const float before = parent.GetTransformPtr()->GetPosition().y;
+        if (interpolation)
+            m_Manager.InterpolatePoses(m_Time + 0.01);
+        else
+            ASSERT_TRUE(Step());
+        ASSERT_NE(parent.GetTransformPtr()->GetPosition().y, before); // falling: the write happened
+        dynamic_array<Transform*> changed(kMemTempAlloc);
+        dynamic_array<UInt64> systems(kMemTempAlloc);
+        EXPECT_EQ(dispatch.GetChangedTransformsForSystems(own, changed, systems), 0u);
+        changed.clear();
+        dispatch.GetChangedTransforms(listener, changed);
+        EXPECT_EQ(changed.size(), 2u);
+        EXPECT_NE(std::find(changed.begin(), changed.end(), child.GetTransformPtr()), changed.end());
+    }
+    // A move by anyone else still reaches the manager.
+    child.GetTransformPtr()->SetLocalPosition(Vector3f(0, 1, 0));
+    dynamic_array<Transform*> changed(kMemTempAlloc);
+    dynamic_array<UInt64> systems(kMemTempAlloc);
+    EXPECT_EQ(dispatch.GetChangedTransformsForSystems(own, changed, systems), 1u);
+    dispatch.UnregisterSystem(listener);
 }
 
 TEST_F(Physics2DTransformSyncTest, FixedUpdateFollowsTheAutomaticSimulationSwitch)

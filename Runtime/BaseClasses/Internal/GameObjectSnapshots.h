@@ -4,6 +4,7 @@
 // aspect files.
 #pragma once
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/Internal/ObjectModelChangeCount.h"
 
 // Replaces out with the instance IDs of go's components, in list order.
 void GameObject_CollectComponentIDs(const GameObject& go, dynamic_array<SInt32>& out);

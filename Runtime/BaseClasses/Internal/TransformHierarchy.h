@@ -149,12 +149,16 @@ void UpdateScaleState(TransformHierarchy& h, UInt32 index);
 // Normalised, or the identity when |q|^2 <= 1e-30.
 Quaternionf NormalizeRotationForHierarchy(const Quaternionf& q);
 
-// Marks transform i with m and, when descendantMask is non-zero, its descendants with that mask.
-void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt64 descendantMask);
+// Marks transform i with m and, when descendantMask is non-zero, its descendants with that mask. The
+// systems of unmarkedSystems are marked on none of them (a writer leaving out its own systems).
+void MarkTransformChanged(TransformHierarchy& h, UInt32 index, UInt64 mask, UInt64 descendantMask,
+                          UInt64 unmarkedSystems = 0);
 
-// Writes a local pose; true when anything changed. extraChangeBits are added to the transform's mark.
+// Writes a local pose; true when anything changed. extraChangeBits are added to the transform's mark;
+// the systems of unmarkedSystems see no change, on this transform or its descendants.
 bool SetLocalTRSInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3f& position,
-                            const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits);
+                            const Quaternionf& rotation, const Vector3f& scale, UInt64 extraChangeBits,
+                            UInt64 unmarkedSystems = 0);
 // One component only, marked as SetLocalTRSInHierarchy marks a write that changes just that component.
 // The other components are neither read nor renormalised (a stored rotation is normalised already).
 bool SetLocalPositionInHierarchy(TransformHierarchy& h, UInt32 index, const Vector3f& position);

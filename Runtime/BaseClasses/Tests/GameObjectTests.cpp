@@ -8,6 +8,7 @@
 // Messages are static records, numbered when the table is first built.
 EngineMessage kDestroyingMessage("OnTestDestroying", kMessageOptionNone);
 EngineMessage kSelfDestroyMessage("OnTestSelfDestroy", kMessageOptionNone);
+EngineMessage kListChangingMessage("OnTestListChanging", kMessageOptionNone);
 EngineMessage kOptionsCarrierMessage("OnTestOptionsCarrier", kDontSendToDisabled | kHasSupportedMessageBit);
 EngineMessage kOptionsPartialMessage("OnTestOptionsPartial", kDontSendToDisabled);
 
@@ -281,6 +282,80 @@ TEST(Destroy, DestroyingComponentsDuringAMessageSendSkipsNoLiveReceiver)
               std::vector<std::string>({std::to_string(id0), std::to_string(id1), std::to_string(id3)}));
     EXPECT_EQ(go->GetComponentCount(), 3);
     DestroyObjectImmediate(go);
+}
+
+TEST(Destroy, ComponentListChangesDuringASendReachOnlyTheReceiversStillThere)
+{
+    // The first receiver's handler acts on the list; the send goes on with the receivers it started
+    // with that are still this game object's, in order.
+    struct Case
+    {
+        const char* name;
+        void (*act)(GameObject* go, TestComponent* third, GameObject* bystander);
+        bool thirdHears;
+    };
+    const Case cases[] = {
+        {"nothing changes", [](GameObject*, TestComponent*, GameObject*) {}, true},
+        {"an unrelated object is destroyed",
+         [](GameObject*, TestComponent*, GameObject* bystander) { DestroyObjectImmediate(bystander); }, true},
+        {"the third is replaced in its entry",
+         [](GameObject* go, TestComponent* third, GameObject*) {
+             go->ReplaceComponentAtIndexInternal(go->GetComponentIndex(third),
+                                                 CreateObjectFromCode<TestComponent>());
+         },
+         false},
+        {"the third is destroyed and a fresh one added",
+         [](GameObject* go, TestComponent* third, GameObject*)
+         {
+             DestroyObjectImmediate(third);
+             AddTo<TestComponent>(go);
+         },
+         false},
+    };
+    static const Case* s_case;
+    static GameObject* s_go;
+    static GameObject* s_bystander;
+    static TestComponent* s_third;
+    static SInt32 s_trigger;
+    static auto handler = [](void* receiver, const EngineMessage&, MessageData&)
+    {
+        Object* o = static_cast<Object*>(receiver);
+        TestMessageLog().push_back(std::to_string(o->GetInstanceID()));
+        if (o->GetInstanceID() == s_trigger)
+            s_case->act(s_go, s_third, s_bystander);
+    };
+    GetMessageHandlerTable().RegisterHandler(TestComponent::GetTypeStatic(), kListChangingMessage, +handler);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameObject* go = CreateGameObject("list");
+        GameObject* bystander = CreateGameObject("bystander");
+        const SInt32 bystanderID = bystander->GetInstanceID();
+        std::vector<TestComponent*> cs;
+        for (int i = 0; i < 4; ++i)
+            cs.push_back(AddTo<TestComponent>(go));
+        std::vector<std::string> expected;
+        for (int i = 0; i < 4; ++i)
+            if (i != 2 || c.thirdHears)
+                expected.push_back(std::to_string(cs[i]->GetInstanceID()));
+        const SInt32 thirdID = cs[2]->GetInstanceID();
+        s_case = &c;
+        s_go = go;
+        s_bystander = bystander;
+        s_third = cs[2];
+        s_trigger = cs[0]->GetInstanceID();
+        TestMessageLog().clear();
+        MessageData none;
+        go->SendMessageAny(kListChangingMessage, none);
+        EXPECT_EQ(TestMessageLog(), expected);
+        // Replaced components are left loose; everything still alive goes.
+        Object* third = Object::IDToPointer(thirdID);
+        if (third != nullptr && go->GetComponentIndex(static_cast<TestComponent*>(third)) < 0)
+            DestroyObjectImmediate(third);
+        DestroyObjectImmediate(go);
+        if (Object* b = Object::IDToPointer(bystanderID))
+            DestroyObjectImmediate(b);
+    }
 }
 
 TEST(Destroy, DestroyingTheGameObjectFromItsOwnMessageStopsTheSend)

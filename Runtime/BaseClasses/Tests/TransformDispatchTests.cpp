@@ -1,6 +1,7 @@
 // Change-dispatch collection forms (single system, system sets, pairs, clearing, the job-split
-// dispatch), queueing a hierarchy from its transform, the release notice a system gets before a
-// superseded hierarchy's arrays are freed, and the scale state kept per transform.
+// dispatch), pose writes that leave out given systems, queueing a hierarchy from its transform, the
+// release notice a system gets before a superseded hierarchy's arrays are freed, and the scale state
+// kept per transform.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -347,6 +348,60 @@ TEST_F(TransformDispatchForms, QueueChangesForDispatchMakesOffThreadMarksCollect
     T(2)->QueueChangesForDispatch();
     ASSERT_EQ(d.GetChangedTransforms(m_A, out), 1u);
     EXPECT_EQ(out.back(), T(2));
+}
+
+TEST_F(TransformDispatchForms, WorldPoseWriteLeavesOutTheGivenSystemsOnly)
+{
+    TransformChangeDispatch& d = GetTransformChangeDispatch();
+    const UInt64 all = Bit(m_A) | Bit(m_B) | Bit(m_C);
+    GameObject* root = CreateGameObject("root");
+    GameObject* child = DispatchTest_Child(root, "child");
+    Transform* r = root->GetTransformPtr();
+    Transform* c = child->GetTransformPtr();
+    for (Transform* t : {r, c})
+        for (TransformChangeSystemHandle s : {m_A, m_B, m_C})
+            d.SetSystemInterested(*t, s, true);
+    // A move and a turn of the root: both transforms change position and rotation for every system,
+    // the child through its parent.
+    const ChangedMap everySystem = {{r, all}, {c, all}};
+    float step = 0.0f;
+    const UInt64 unmarkedCases[] = {0, Bit(m_A), Bit(m_A) | Bit(m_B), all};
+    for (const UInt64 unmarked : unmarkedCases)
+    {
+        SCOPED_TRACE(unmarked);
+        for (const bool pendingBefore : {false, true})
+        {
+            SCOPED_TRACE(pendingBefore);
+            d.ClearChangesForSystems(all);
+            if (pendingBefore)
+                c->SetLocalPosition(c->GetLocalPosition() + Vector3f(0, 1, 0)); // A and C on the child
+            step += 1.0f;
+            r->SetPositionAndRotation(Vector3f(step, 2.0f, 0.0f),
+                                      AxisAngleToQuaternion(Vector3f::kZAxis, step), unmarked);
+            EXPECT_EQ(r->GetPosition(), Vector3f(step, 2.0f, 0.0f));
+            const TransformAccess a = r->GetTransformAccess();
+            // Nothing to report for anyone: the hierarchy is not even queued.
+            if (unmarked == all && !pendingBefore)
+            {
+                EXPECT_LT(a.hierarchy->dispatchQueueIndex, 0);
+            }
+            ChangedMap expected;
+            for (const auto& entry : everySystem)
+                if ((entry.second & ~unmarked) != 0)
+                    expected[entry.first] = entry.second & ~unmarked;
+            // Marks made before the write stay for the systems it leaves out.
+            if (pendingBefore)
+                expected[c] |= Bit(m_A) | Bit(m_C);
+            dynamic_array<Transform*> out(kMemTempAlloc);
+            dynamic_array<UInt64> bits(kMemTempAlloc);
+            d.GetChangedTransformsForSystems(all, out, bits);
+            ChangedMap seen;
+            for (size_t i = 0; i < out.size(); ++i)
+                seen[out[i]] |= bits[i];
+            EXPECT_EQ(seen, expected);
+        }
+    }
+    DestroyObjectImmediate(root);
 }
 
 namespace
