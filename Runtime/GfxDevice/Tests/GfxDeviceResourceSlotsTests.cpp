@@ -143,11 +143,11 @@ TEST(GfxDeviceResourceSlots, BackBufferSurfacesAreCopiedAndMarked)
 {
     ResourceSlotsDevice device;
     ScopedLogCapture capture;
-    RenderSurfaceBase colour;
+    // The sources are whole device records, as the copy reads the device's record size of each.
+    RenderSurfaceBase& colour = *device.AllocRenderSurface(true);
     colour.width = 640;
     colour.height = 480;
-    RenderSurfaceBase depth;
-    depth.isColor = false;
+    RenderSurfaceBase& depth = *device.AllocRenderSurface(false);
     depth.width = 320;
     device.SetBackBufferSurfaces(colour, depth); // no records yet: refused, not dereferenced
     EXPECT_TRUE(capture.Contains("no back-buffer colour record"));
@@ -177,6 +177,8 @@ TEST(GfxDeviceResourceSlots, BackBufferSurfacesAreCopiedAndMarked)
     device.SetBackBufferRecords(nullptr, nullptr);
     device.DeallocRenderSurface(colourRecord);
     device.DeallocRenderSurface(depthRecord);
+    device.DeallocRenderSurface(&colour);
+    device.DeallocRenderSurface(&depth);
 }
 
 TEST(GfxDeviceResourceSlots, RenderTargetSizesAreBoundedByTheCapabilities)

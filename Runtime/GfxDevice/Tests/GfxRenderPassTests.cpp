@@ -315,11 +315,21 @@ TEST_F(RenderPassTest, CopyingAColourRecordIntoASmallerDepthRecordStaysInside)
 
 namespace
 {
+// Installed for its own lifetime only: an assertion that leaves the test early must not leave the
+// process pointing at services on a stack frame that is gone.
 class RenderPassGlobalsServices : public RenderingServices
 {
 public:
+    RenderPassGlobalsServices() : m_Previous(SetRenderingServices(this)) {}
+    ~RenderPassGlobalsServices() override { SetRenderingServices(m_Previous); }
+    RenderPassGlobalsServices(const RenderPassGlobalsServices&) = delete;
+    RenderPassGlobalsServices& operator=(const RenderPassGlobalsServices&) = delete;
+
     ShaderPropertySheet* GetGlobalProperties() override { return &globals; }
     ShaderPropertySheet globals;
+
+private:
+    RenderingServices* m_Previous;
 };
 
 // The global texture bound under a frame-buffer input name, or null.
@@ -337,7 +347,6 @@ const ShaderPropertyTexture* RenderPassInputTexture(const ShaderPropertySheet& s
 TEST_F(RenderPassTest, ASubpassReadsEarlierAttachmentsAsGlobalInputTexturesInInputOrder)
 {
     RenderPassGlobalsServices services;
-    RenderingServices* previous = SetRenderingServices(&services);
     RenderSurfaceHandle albedo = Keep(device.CreateRenderColorSurface(21, 64, 64, 1, 1, kTexDim2D, 0, 0));
     RenderSurfaceHandle normals = Keep(device.CreateRenderColorSurface(22, 64, 64, 1, 1, kTexDim2D, 0, 0));
     RenderSurfaceHandle result = Keep(device.CreateRenderColorSurface(23, 64, 64, 1, 1, kTexDim2D, 0, 0));
@@ -362,13 +371,11 @@ TEST_F(RenderPassTest, ASubpassReadsEarlierAttachmentsAsGlobalInputTexturesInInp
     EXPECT_EQ(first->dimension, kTexDim2D);
     EXPECT_EQ(RenderPassInputTexture(services.globals, 2), nullptr);
     EndRenderPass(device);
-    SetRenderingServices(previous);
 }
 
 TEST_F(RenderPassTest, MoreFrameBufferInputsThanNamesAreRefused)
 {
     RenderPassGlobalsServices services;
-    RenderingServices* previous = SetRenderingServices(&services);
     RenderPassSetup setup;
     setup.attachments = {Attach(Colour(64, 64), kGfxLoadActionLoad, kGfxStoreActionStore),
                          Attach(Colour(64, 64), kGfxLoadActionLoad, kGfxStoreActionStore)};
@@ -385,12 +392,16 @@ TEST_F(RenderPassTest, MoreFrameBufferInputsThanNamesAreRefused)
     NextSubPass(device);
     EXPECT_NE(RenderPassInputTexture(services.globals, 7), nullptr) << "eight inputs use every name";
     EndRenderPass(device);
-    SetRenderingServices(previous);
 }
 
 TEST_F(RenderPassTest, DestroyingASurfaceSyncsGraphicsJobsOnlyOnTheMainThreadDevice)
 {
     RecordingGfxDevice mainDevice;
+    // The main-thread device is withdrawn with this frame, however the test leaves it.
+    struct MainDeviceScope
+    {
+        ~MainDeviceScope() { SetGfxDevice(nullptr); }
+    } mainDeviceScope;
     SetGfxDevice(&mainDevice);
     RenderSurfaceHandle surface = device.CreateRenderColorSurface(30, 8, 8, 1, 1, kTexDim2D, 0, 0);
     device.ClearRecords();
@@ -404,5 +415,4 @@ TEST_F(RenderPassTest, DestroyingASurfaceSyncsGraphicsJobsOnlyOnTheMainThreadDev
     ASSERT_GE(mainDevice.Records().size(), 2u);
     EXPECT_EQ(mainDevice.Records()[1], "SyncGfxJobs()") << "jobs finish before the surface goes";
     EXPECT_EQ(mainDevice.RecordsNamed("DestroyRenderSurfacePlatform").size(), 1u);
-    SetGfxDevice(nullptr);
 }

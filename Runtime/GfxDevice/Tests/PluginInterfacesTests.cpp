@@ -3,6 +3,7 @@
 // marker-event nodes, the shader-compiler configuration and the rendering hook queries.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "Runtime/Core/Profiler/Profiler.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/RenderingServices.h"
+#include "Runtime/GfxDevice/Tests/FreshProcessCheck.h"
 
 namespace
 {
@@ -55,26 +57,46 @@ void PiUnregisterMany(const PluginGraphicsInterface& graphics, std::integer_sequ
 {
     (graphics.UnregisterDeviceEventCallback(PiDeviceEvent<N + 10>), ...);
 }
+
+// The graphics interface as start-up registers it; null when the registry has none.
+const PluginGraphicsInterface* PiGraphicsInterface()
+{
+    CreatePluginInterfaceRegistry();
+    RegisterPluginGraphicsInterface();
+    return static_cast<const PluginGraphicsInterface*>(
+        GetPluginInterfaceTable().GetPluginInterface(kPluginGraphicsInterfaceGUID));
+}
 } // namespace
 
 TEST(PluginInterfaces, GraphicsInterfaceRendererEventsAndEventIDs)
 {
-    CreatePluginInterfaceRegistry();
-    RegisterPluginGraphicsInterface();
-    const PluginGraphicsInterface* graphics = static_cast<const PluginGraphicsInterface*>(
-        GetPluginInterfaceTable().GetPluginInterface(kPluginGraphicsInterfaceGUID));
+    // The renderer and the event-ID counter belong to the process, not to a device: plug-ins keep
+    // their ID ranges across device re-creation, so the starting values show only in a new process.
+    ExpectInFreshProcess(
+        [] {
+            const PluginGraphicsInterface* fresh = PiGraphicsInterface();
+            if (fresh == nullptr)
+                return;
+            const int renderer = fresh->GetRenderer();
+            const UInt32 first = fresh->ReserveEventIDRange(5);
+            std::fprintf(stderr, "renderer %d ids %u %u\n", renderer, first, fresh->ReserveEventIDRange(2));
+        },
+        "renderer 4 ids 16 18\n");
+    const PluginGraphicsInterface* graphics = PiGraphicsInterface();
     ASSERT_NE(graphics, nullptr);
-    EXPECT_EQ(graphics->GetRenderer(), 4) << "none until an initialise event";
-    EXPECT_EQ(graphics->ReserveEventIDRange(5), 16u);
-    EXPECT_EQ(graphics->ReserveEventIDRange(2), 18u);
+    const UInt32 reserved = graphics->ReserveEventIDRange(5);
+    EXPECT_GE(reserved, 16u);
+    EXPECT_EQ(graphics->ReserveEventIDRange(2), reserved + 2) << "ranges follow each other";
 
+    // A renderer other than the one stored now, so that storing it shows.
+    const int renderer = graphics->GetRenderer() == 16 ? 17 : 16;
     s_PiDeviceEvents.clear();
     graphics->RegisterDeviceEventCallback(PiDeviceEvent<1>);
     graphics->RegisterDeviceEventCallback(PiDeviceEvent<2>);
-    DispatchPluginDeviceEvent(kPluginDeviceEventInitialize, 16);
-    EXPECT_EQ(graphics->GetRenderer(), 16);
+    DispatchPluginDeviceEvent(kPluginDeviceEventInitialize, renderer);
+    EXPECT_EQ(graphics->GetRenderer(), renderer);
     DispatchPluginDeviceEvent(3, 8);
-    EXPECT_EQ(graphics->GetRenderer(), 16) << "only initialise events carry the renderer";
+    EXPECT_EQ(graphics->GetRenderer(), renderer) << "only initialise events carry the renderer";
     EXPECT_EQ(s_PiDeviceEvents, (std::vector<std::pair<int, int>>{{1, 0}, {2, 0}, {1, 3}, {2, 3}}));
     graphics->UnregisterDeviceEventCallback(PiDeviceEvent<1>);
     s_PiDeviceEvents.clear();
@@ -260,6 +282,7 @@ TEST(PluginInterfaces, HookQueriesAndExtensionMasks)
         EXPECT_EQ(s_queries, c.mode <= 2 ? 2 : 0);
     }
     static std::vector<int> s_events;
+    s_events.clear();
     hooks.clear();
     hooks.push_back({nullptr, [](int event, void*) { s_events.push_back(event); }, nullptr});
     InvokeRenderingHooks(1, nullptr);

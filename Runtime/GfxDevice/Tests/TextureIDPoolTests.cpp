@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "Runtime/GfxDevice/TextureIDPool.h"
+#include "Runtime/GfxDevice/Tests/FreshProcessCheck.h"
 
 TEST(TextureIDPool, ReuseWaitsUntilMoreThan1024ReleasesAreQueued)
 {
@@ -69,7 +71,14 @@ TEST(TextureIDPool, TwoThreadsGetDistinctIDs)
 
 TEST(TextureIDPool, ComputeBufferIDsCountUpFromOne)
 {
-    const UInt32 first = CreateComputeBufferID();
-    EXPECT_EQ(first, 1u);
-    EXPECT_EQ(CreateComputeBufferID(), 2u);
+    // The counter is never reset (an ID is never reused), so its start shows only in a new process.
+    ExpectInFreshProcess(
+        [] {
+            const UInt32 first = CreateComputeBufferID();
+            std::fprintf(stderr, "ids %u %u\n", first, CreateComputeBufferID());
+        },
+        "ids 1 2\n");
+    const UInt32 next = CreateComputeBufferID();
+    EXPECT_GE(next, 1u);
+    EXPECT_EQ(CreateComputeBufferID(), next + 1);
 }
