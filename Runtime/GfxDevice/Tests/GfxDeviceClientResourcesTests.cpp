@@ -321,7 +321,7 @@ TEST(GfxDeviceClientResources, PackedRangesClaimingMoreBytesThanTheyCarryAreNotA
         const GfxBufferRangesHeader header = {nullptr, 0, 2, 0, 16};
         GfxStream::Write(stream, header, 8);
         // Two pairs and six bytes of data: 4 for the first range, the rest for the second.
-        const UInt32 block[5] = {0, 2, 8, c.secondSize, 0x04030201u};
+        const UInt32 block[6] = {0, 2, 8, c.secondSize, 0x04030201u, 0};
         GfxStream::Write<UInt64>(stream, 22, 8);
         GfxStream::WriteBulkData(stream, block, 22, false);
         GfxStream::WriteCommand(stream, kGfxCmdEndDisplayList);

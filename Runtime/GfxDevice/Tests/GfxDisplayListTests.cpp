@@ -200,9 +200,12 @@ TEST(GfxDisplayList, SecondBeginRecordingIsRefusedAndTheOpenRecordingContinues)
     rig.client.SetWireframe(false);
     GfxDisplayList* list = nullptr;
     ASSERT_TRUE(rig.client.EndRecording(list));
+    ASSERT_NE(list, nullptr);
+    list->Release();
     EXPECT_EQ(rig.device->CountNamed("SetWireframe"), 2u);
-    EXPECT_FALSE(rig.client.EndRecording(list));
-    EXPECT_EQ(list, nullptr);
+    GfxDisplayList* again = nullptr;
+    EXPECT_FALSE(rig.client.EndRecording(again));
+    EXPECT_EQ(again, nullptr);
     EXPECT_FALSE(rig.client.IsRecording());
 }
 
