@@ -197,9 +197,18 @@ public:
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, UInt32 bufferID) override;
     void ClearRandomWriteTargets() override;
-    // A null program is not sent.
+    // Compute programs are the client's own records, handed out at once; the real program is
+    // stored in the record by whoever creates it. Operations on a null program do nothing.
+    ComputeProgramHandle CreateComputeProgram(const UInt8* code, size_t size) override;
+    void DestroyComputeProgram(ComputeProgramHandle& program) override;
+    void ResolveComputeProgramResources(ComputeProgramHandle program, const ComputeKernelDesc* kernel,
+                                        const ComputeBufferLayoutList* constantBuffers,
+                                        const ComputeResourceList* resources, bool preResolved) override;
+    void SetComputeUniform(ComputeProgramHandle program, const ComputeParameterDesc* parameter, UInt32 size,
+                           const void* data) override;
     void SetComputeProgram(ComputeProgramHandle program) override;
     void DispatchComputeProgram(ComputeProgramHandle program, UInt32 x, UInt32 y, UInt32 z) override;
+    void DispatchComputeProgramIndirect(ComputeProgramHandle program, UInt32 argsBufferID, UInt32 argsOffset) override;
     // Names take effect on the device at once when replayed: a recording holding one is not kept.
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;

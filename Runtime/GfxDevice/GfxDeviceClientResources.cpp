@@ -180,26 +180,6 @@ void GfxDeviceClient::ClearRandomWriteTargets()
     WriteCommand(*m_CurrentStream, kGfxCmdClearRandomWriteTargets);
 }
 
-void GfxDeviceClient::SetComputeProgram(ComputeProgramHandle program)
-{
-    if (!m_Serialize)
-        return m_RealDevice->SetComputeProgram(program);
-    if (program == nullptr)
-        return;
-    WriteCommand(*m_CurrentStream, kGfxCmdSetComputeProgram);
-    WritePointer(*m_CurrentStream, program);
-}
-
-void GfxDeviceClient::DispatchComputeProgram(ComputeProgramHandle program, UInt32 x, UInt32 y, UInt32 z)
-{
-    if (!m_Serialize)
-        return m_RealDevice->DispatchComputeProgram(program, x, y, z);
-    WriteCommand(*m_CurrentStream, kGfxCmdDispatchComputeProgram);
-    WritePointer(*m_CurrentStream, program);
-    Write(*m_CurrentStream, GfxDispatchPayload{x, y, z});
-    m_CurrentStream->WriteSubmitData();
-}
-
 void GfxDeviceClient::SetTextureName(TextureID texture, const char* name)
 {
     if (m_RecordingDepth != 0)

@@ -809,12 +809,17 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdSetRandomWriteTargetTexture:
     case kGfxCmdSetRandomWriteTargetBuffer:
     case kGfxCmdClearRandomWriteTargets:
-    case kGfxCmdSetComputeProgram:
-    case kGfxCmdDispatchComputeProgram:
     case kGfxCmdSetTextureName:
     case kGfxCmdSetBufferName:
     case kGfxCmdSetGpuProgramName:
         RunResourceCommand(command, stream);
+        return false;
+    case kGfxCmdCreateComputeProgram:
+    case kGfxCmdDestroyComputeProgram:
+    case kGfxCmdSetComputeProgram:
+    case kGfxCmdDispatchComputeProgram:
+    case kGfxCmdDispatchComputeProgramIndirect:
+        RunComputeCommand(command, stream);
         return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();

@@ -207,16 +207,6 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
     case kGfxCmdClearRandomWriteTargets:
         device.ClearRandomWriteTargets();
         break;
-    case kGfxCmdSetComputeProgram:
-        device.SetComputeProgram(ReadPointer<GfxComputeProgram>(stream));
-        break;
-    case kGfxCmdDispatchComputeProgram:
-    {
-        GfxComputeProgram* program = ReadPointer<GfxComputeProgram>(stream);
-        const GfxDispatchPayload p = Read<GfxDispatchPayload>(stream);
-        device.DispatchComputeProgram(program, p.x, p.y, p.z);
-        break;
-    }
     case kGfxCmdSetTextureName:
     {
         const TextureID texture = Read<UInt32>(stream);

@@ -108,8 +108,11 @@ enum GfxCommand : UInt32
     kGfxCmdSetRandomWriteTargetTexture = 10176,
     kGfxCmdSetRandomWriteTargetBuffer = 10177,
     kGfxCmdClearRandomWriteTargets = 10178,
+    kGfxCmdCreateComputeProgram = 10179,
+    kGfxCmdDestroyComputeProgram = 10180,
     kGfxCmdSetComputeProgram = 10185,
     kGfxCmdDispatchComputeProgram = 10187,
+    kGfxCmdDispatchComputeProgramIndirect = 10188,
     kGfxCmdSetTextureName = 10206,
     kGfxCmdSetBufferName = 10208,
     kGfxCmdSetGpuProgramName = 10209,
@@ -285,6 +288,26 @@ static_assert(sizeof(GfxNamedObjectHeader) == 16 || sizeof(void*) != 8);
 struct GfxDispatchPayload // 10187
 {
     UInt32 x, y, z;
+};
+
+struct GfxDispatchIndirectPayload // 10188
+{
+    UInt32 argsBufferID, argsOffset;
+};
+
+// 10179, 8-aligned; the name bytes (when nameLength is not 0) and then the code follow.
+struct GfxCreateComputeProgramPayload
+{
+    void* program;
+    UInt64 nameLength;
+    UInt64 codeLength;
+};
+
+// What the client hands out for a compute program: its address is known at once, so commands
+// naming the program can be written before the render thread has created the real one.
+struct ClientComputeProgram
+{
+    ComputeProgramHandle real = nullptr;
 };
 
 struct GfxReserveGeometryPayload // 10046, 8-aligned

@@ -230,6 +230,20 @@ void ClientOracleDevice::DeleteBuffer(GfxBuffer* buffer)
         delete buffer;
 }
 
+ComputeProgramHandle ClientOracleDevice::CreateComputeProgram(const UInt8* code, size_t size)
+{
+    ClientOracleSlots::CreateComputeProgram(code, size);
+    ComputeProgramHandle program = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_BufferLock);
+        m_ComputePrograms.push_back(std::make_unique<UInt64>(m_ComputePrograms.size()));
+        program = reinterpret_cast<ComputeProgramHandle>(m_ComputePrograms.back().get());
+    }
+    // The ordinal is taken here, so a later call naming anything but this object shows another one.
+    AppendToLast(" #" + std::to_string(Ordinal(program)) + " " + Hex(code, code != nullptr ? size : 0));
+    return program;
+}
+
 std::vector<UInt8> ClientOracleDevice::BufferContents(const GfxBuffer* buffer)
 {
     std::lock_guard<std::mutex> lock(m_BufferLock);

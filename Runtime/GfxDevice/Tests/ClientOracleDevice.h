@@ -16,6 +16,7 @@
 
 #include "Runtime/GfxDevice/AsyncTextureRequests.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/Tests/TestDeviceStates.h"
 
@@ -184,6 +185,9 @@ public:
     void DeleteBuffer(GfxBuffer* buffer) override;
     // The buffer's contents as the device holds them.
     std::vector<UInt8> BufferContents(const GfxBuffer* buffer);
+    // A distinct program per call (kept to the end, so no later one takes its address and its
+    // ordinal), logged with its code by content.
+    ComputeProgramHandle CreateComputeProgram(const UInt8* code, size_t size) override;
 
 private:
     void StoreWholeBuffer(GfxBuffer* buffer, const void* data);
@@ -194,4 +198,24 @@ private:
     std::unordered_map<const GfxAsyncReadbackData*, int> m_ReadbackPolls;
     std::unordered_map<const GpuProgram*, std::thread::id> m_ProgramThreads;
     std::unordered_map<const GfxBuffer*, std::vector<UInt8>> m_Buffers;
+    std::vector<std::unique_ptr<UInt64>> m_ComputePrograms;
 };
+
+// Runs a script on a fresh oracle device: directly (mode 0), through a client without a thread (1)
+// or through a client with its render thread on a ring of ringSize bytes (2); after the last
+// command has reached the device, read(device) gives the result.
+template <class Script, class Read>
+auto RunOnClientOracle(int mode, UInt32 ringSize, Script&& script, Read&& read)
+{
+    ClientOracleDevice* device = new ClientOracleDevice();
+    std::unique_ptr<ClientOracleDevice> owned;
+    std::unique_ptr<GfxDeviceClient> client;
+    if (mode == 0)
+        owned.reset(device);
+    else
+        client = std::make_unique<GfxDeviceClient>(device, mode == 2, ringSize);
+    GfxDevice& api = client ? static_cast<GfxDevice&>(*client) : *device;
+    script(api);
+    api.SyncWithGPU();
+    return read(*device);
+}

@@ -61,7 +61,8 @@ void ResTests_SmallCommandsScript(GfxDevice& api)
     api.SetRandomWriteTargetTexture(1, 77);
     api.SetRandomWriteTargetBuffer(2, 88);
     api.ClearRandomWriteTargets();
-    GfxComputeProgram* program = reinterpret_cast<GfxComputeProgram*>(second);
+    const UInt8 kernel[6] = {1, 2, 3, 4, 5, 6};
+    ComputeProgramHandle program = api.CreateComputeProgram(kernel, sizeof(kernel));
     api.SetComputeProgram(program);
     api.DispatchComputeProgram(program, 8, 4, 2);
     api.SetTextureName(55, "ShLightmap");
@@ -77,6 +78,7 @@ void ResTests_SmallCommandsScript(GfxDevice& api)
     api.CopyTextureElement(31, 1, 2, 32, 3, -4);
     api.CopyTextureRegion(31, 1, 2, 10, 20, 30, 40, 32, 5, 6, 7, -8);
     api.SetWireframe(true);
+    api.DestroyComputeProgram(program);
     api.DeleteBuffer(first);
     api.DeleteBuffer(second);
 }
@@ -135,20 +137,12 @@ void ResTests_UploadScript(GfxDevice& api)
 
 std::vector<std::string> ResTests_Run(int mode, void (*script)(GfxDevice&) = &ResTests_RangesScript)
 {
-    ClientOracleDevice* device = new ClientOracleDevice();
-    std::unique_ptr<ClientOracleDevice> owned;
-    std::unique_ptr<GfxDeviceClient> client;
-    if (mode == 0)
-        owned.reset(device);
-    else
-        client = std::make_unique<GfxDeviceClient>(device, mode == 2, kResTestRing);
-    GfxDevice& api = client ? static_cast<GfxDevice&>(*client) : *device;
-    script(api);
-    api.SyncWithGPU();
-    std::vector<std::string> log = device->WorkLog();
-    // The work log leaves out every "Is..." record (they are questions elsewhere): count these apart.
-    log.push_back("plug-in events " + std::to_string(device->CountNamed("IssuePluginEvent")));
-    return log;
+    return RunOnClientOracle(mode, kResTestRing, script, [](ClientOracleDevice& device) {
+        std::vector<std::string> log = device.WorkLog();
+        // The work log leaves out every "Is..." record (they are questions elsewhere): count these apart.
+        log.push_back("plug-in events " + std::to_string(device.CountNamed("IssuePluginEvent")));
+        return log;
+    });
 }
 } // namespace
 
