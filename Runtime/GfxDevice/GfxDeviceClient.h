@@ -206,6 +206,11 @@ public:
                                         const ComputeResourceList* resources, bool preResolved) override;
     void SetComputeUniform(ComputeProgramHandle program, const ComputeParameterDesc* parameter, UInt32 size,
                            const void* data) override;
+    // Constant buffers likewise, at most 16 per call; larger calls are refused with an error.
+    void CreateComputeConstantBuffers(UInt32 count, const UInt32* sizes, ComputeBufferHandle* buffersOut) override;
+    void DestroyComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers, UInt32 dirtyMask, const UInt8* data,
+                                      const UInt32* sizes, const UInt32* offsets, const int* bindPoints) override;
     void SetComputeProgram(ComputeProgramHandle program) override;
     void DispatchComputeProgram(ComputeProgramHandle program, UInt32 x, UInt32 y, UInt32 z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, UInt32 argsBufferID, UInt32 argsOffset) override;

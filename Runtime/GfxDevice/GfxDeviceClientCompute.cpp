@@ -1,5 +1,7 @@
 // Compute programs on the client: records handed out at once, so that the main thread never waits
 // for the render thread to create a program before it can name it in later commands.
+#include <algorithm>
+
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
@@ -122,5 +124,130 @@ void GfxDeviceClient::DispatchComputeProgramIndirect(ComputeProgramHandle progra
     WriteCommand(*m_CurrentStream, kGfxCmdDispatchComputeProgramIndirect);
     WritePointer(*m_CurrentStream, program);
     Write(*m_CurrentStream, GfxDispatchIndirectPayload{argsBufferID, argsOffset});
+    m_CurrentStream->WriteSubmitData();
+}
+
+// ---------------------------------------------------------------- constant buffers
+
+namespace
+{
+ClientComputeBuffer* ClientCompute_Buffer(ComputeBufferHandle buffer)
+{
+    return reinterpret_cast<ClientComputeBuffer*>(buffer);
+}
+
+bool ClientCompute_CountFits(UInt32 count, const char* operation)
+{
+    if (count <= kMaxComputeConstantBuffers)
+        return true;
+    LOG_ERROR("GfxDevice: %s with %u constant buffers; at most %u are allowed, call refused", operation, count,
+              kMaxComputeConstantBuffers);
+    return false;
+}
+
+// The records travel as they are; destroying them clears the caller's handles.
+void ClientCompute_WriteBuffers(ThreadedStreamBuffer& stream, GfxCommand command, UInt32 count,
+                                ComputeBufferHandle* buffers, bool clear)
+{
+    WriteCommand(stream, command);
+    Write<UInt32>(stream, count);
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        WritePointer(stream, buffers[i]);
+        if (clear)
+            buffers[i] = nullptr;
+    }
+    stream.WriteSubmitData();
+}
+} // namespace
+
+void GfxDeviceClient::CreateComputeConstantBuffers(UInt32 count, const UInt32* sizes, ComputeBufferHandle* buffersOut)
+{
+    if (count == 0 || buffersOut == nullptr)
+        return;
+    if (!ClientCompute_CountFits(count, "CreateComputeConstantBuffers"))
+    {
+        for (UInt32 i = 0; i < count; ++i)
+            buffersOut[i] = nullptr;
+        return;
+    }
+    UInt32 localSizes[kMaxComputeConstantBuffers] = {};
+    ClientComputeBuffer* records[kMaxComputeConstantBuffers] = {};
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        localSizes[i] = sizes != nullptr ? sizes[i] : 0;
+        records[i] = new ClientComputeBuffer();
+        records[i]->size = localSizes[i];
+        buffersOut[i] = reinterpret_cast<ComputeBufferHandle>(records[i]);
+    }
+    if (!m_Serialize)
+    {
+        ComputeBufferHandle real[kMaxComputeConstantBuffers] = {};
+        m_RealDevice->CreateComputeConstantBuffers(count, localSizes, real);
+        for (UInt32 i = 0; i < count; ++i)
+            records[i]->real = real[i];
+        return;
+    }
+    // A replay would create new real buffers into the same records, losing the first ones.
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("CreateComputeConstantBuffers");
+    ClientCompute_WriteBuffers(*m_CurrentStream, kGfxCmdCreateComputeConstantBuffers, count, buffersOut, false);
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers)
+{
+    if (count == 0 || buffers == nullptr || !ClientCompute_CountFits(count, "DestroyComputeConstantBuffers"))
+        return;
+    if (!m_Serialize)
+    {
+        ComputeBufferHandle real[kMaxComputeConstantBuffers] = {};
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            ClientComputeBuffer* record = ClientCompute_Buffer(buffers[i]);
+            real[i] = record != nullptr ? record->real : nullptr;
+            delete record;
+            buffers[i] = nullptr;
+        }
+        m_RealDevice->DestroyComputeConstantBuffers(count, real);
+        return;
+    }
+    // A replay would destroy the buffers and free their records a second time.
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("DestroyComputeConstantBuffers");
+    ClientCompute_WriteBuffers(*m_CurrentStream, kGfxCmdDestroyComputeConstantBuffers, count, buffers, true);
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers, UInt32 dirtyMask,
+                                                   const UInt8* data, const UInt32* sizes, const UInt32* offsets,
+                                                   const int* bindPoints)
+{
+    if (count == 0 || buffers == nullptr || sizes == nullptr || offsets == nullptr || bindPoints == nullptr ||
+        !ClientCompute_CountFits(count, "UpdateComputeConstantBuffers"))
+        return;
+    if (!m_Serialize)
+    {
+        ComputeBufferHandle real[kMaxComputeConstantBuffers] = {};
+        for (UInt32 i = 0; i < count; ++i)
+            real[i] = buffers[i] != nullptr ? ClientCompute_Buffer(buffers[i])->real : nullptr;
+        return m_RealDevice->UpdateComputeConstantBuffers(count, real, dirtyMask, data, sizes, offsets, bindPoints);
+    }
+    // The device reads each buffer's bytes at its offset: the block sent reaches the furthest end.
+    UInt64 length = 0;
+    for (UInt32 i = 0; i < count && data != nullptr; ++i)
+        length = std::max<UInt64>(length, UInt64(offsets[i]) + sizes[i]);
+    if (length > 0xFFFFFFFFu)
+    {
+        LOG_ERROR("GfxDevice: constant buffer data of %llu bytes is too large for the command stream; call dropped",
+                  static_cast<unsigned long long>(length));
+        return;
+    }
+    WriteCommand(*m_CurrentStream, kGfxCmdUpdateComputeConstantBuffers);
+    Write<UInt32>(*m_CurrentStream, count);
+    Write<UInt32>(*m_CurrentStream, dirtyMask);
+    for (UInt32 i = 0; i < count; ++i)
+        Write(*m_CurrentStream,
+              GfxComputeBufferUpdateEntry{buffers[i], sizes[i], offsets[i], UInt32(bindPoints[i]), 0}, 8);
+    Write<UInt64>(*m_CurrentStream, length, 8);
+    WriteBulkData(*m_CurrentStream, data, UInt32(length), false);
     m_CurrentStream->WriteSubmitData();
 }

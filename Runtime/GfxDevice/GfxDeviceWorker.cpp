@@ -819,6 +819,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdSetComputeProgram:
     case kGfxCmdDispatchComputeProgram:
     case kGfxCmdDispatchComputeProgramIndirect:
+    case kGfxCmdCreateComputeConstantBuffers:
+    case kGfxCmdDestroyComputeConstantBuffers:
+    case kGfxCmdUpdateComputeConstantBuffers:
         RunComputeCommand(command, stream);
         return false;
     case kGfxCmdEndDisplayList:

@@ -61,6 +61,71 @@ void GfxDeviceWorker::RunComputeCommand(UInt32 command, ThreadedStreamBuffer& st
         device.DispatchComputeProgramIndirect(program, p.argsBufferID, p.argsOffset);
         break;
     }
+    case kGfxCmdCreateComputeConstantBuffers:
+    {
+        const UInt32 count = Read<UInt32>(stream);
+        ClientComputeBuffer* records[kMaxComputeConstantBuffers] = {};
+        UInt32 sizes[kMaxComputeConstantBuffers] = {};
+        ComputeBufferHandle real[kMaxComputeConstantBuffers] = {};
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            ClientComputeBuffer* record = ReadPointer<ClientComputeBuffer>(stream);
+            if (i < kMaxComputeConstantBuffers)
+            {
+                records[i] = record;
+                sizes[i] = record != nullptr ? record->size : 0;
+            }
+        }
+        const UInt32 made = count < kMaxComputeConstantBuffers ? count : kMaxComputeConstantBuffers;
+        device.CreateComputeConstantBuffers(made, sizes, real);
+        for (UInt32 i = 0; i < made; ++i)
+        {
+            if (records[i] != nullptr)
+                records[i]->real = real[i];
+        }
+        break;
+    }
+    case kGfxCmdDestroyComputeConstantBuffers:
+    {
+        const UInt32 count = Read<UInt32>(stream);
+        ComputeBufferHandle real[kMaxComputeConstantBuffers] = {};
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            ClientComputeBuffer* record = ReadPointer<ClientComputeBuffer>(stream);
+            if (i < kMaxComputeConstantBuffers)
+                real[i] = record != nullptr ? record->real : nullptr;
+            delete record;
+        }
+        device.DestroyComputeConstantBuffers(count < kMaxComputeConstantBuffers ? count : kMaxComputeConstantBuffers,
+                                             real);
+        break;
+    }
+    case kGfxCmdUpdateComputeConstantBuffers:
+    {
+        const UInt32 count = Read<UInt32>(stream);
+        const UInt32 dirtyMask = Read<UInt32>(stream);
+        ComputeBufferHandle real[kMaxComputeConstantBuffers] = {};
+        UInt32 sizes[kMaxComputeConstantBuffers] = {}, offsets[kMaxComputeConstantBuffers] = {};
+        int bindPoints[kMaxComputeConstantBuffers] = {};
+        for (UInt32 i = 0; i < count; ++i)
+        {
+            const GfxComputeBufferUpdateEntry entry = Read<GfxComputeBufferUpdateEntry>(stream, 8);
+            if (i >= kMaxComputeConstantBuffers)
+                continue;
+            const ClientComputeBuffer* record = static_cast<const ClientComputeBuffer*>(entry.buffer);
+            real[i] = record != nullptr ? record->real : nullptr;
+            sizes[i] = entry.size;
+            offsets[i] = entry.offset;
+            bindPoints[i] = int(entry.bindPoint);
+        }
+        const UInt32 length = UInt32(Read<UInt64>(stream, 8));
+        const void* data = ReadBulkData(stream, length, false, m_Scratch);
+        device.UpdateComputeConstantBuffers(count < kMaxComputeConstantBuffers ? count : kMaxComputeConstantBuffers,
+                                            real, dirtyMask, static_cast<const UInt8*>(data), sizes, offsets,
+                                            bindPoints);
+        ReleaseBulkData(stream, m_Scratch);
+        break;
+    }
     default:
         break;
     }

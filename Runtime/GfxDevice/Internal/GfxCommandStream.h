@@ -110,6 +110,9 @@ enum GfxCommand : UInt32
     kGfxCmdClearRandomWriteTargets = 10178,
     kGfxCmdCreateComputeProgram = 10179,
     kGfxCmdDestroyComputeProgram = 10180,
+    kGfxCmdCreateComputeConstantBuffers = 10182,
+    kGfxCmdDestroyComputeConstantBuffers = 10183,
+    kGfxCmdUpdateComputeConstantBuffers = 10184,
     kGfxCmdSetComputeProgram = 10185,
     kGfxCmdDispatchComputeProgram = 10187,
     kGfxCmdDispatchComputeProgramIndirect = 10188,
@@ -308,6 +311,24 @@ struct GfxCreateComputeProgramPayload
 struct ClientComputeProgram
 {
     ComputeProgramHandle real = nullptr;
+};
+
+// The client's stand-in for a compute constant buffer, with the size it is created with.
+struct ClientComputeBuffer
+{
+    ComputeBufferHandle real = nullptr;
+    UInt32 size = 0;
+};
+
+// At most this many constant buffers are created, destroyed or updated in one call.
+static const UInt32 kMaxComputeConstantBuffers = 16;
+
+// One entry of 10184, 8-aligned.
+struct GfxComputeBufferUpdateEntry
+{
+    void* buffer;
+    UInt32 size, offset, bindPoint;
+    UInt32 padding;
 };
 
 struct GfxReserveGeometryPayload // 10046, 8-aligned

@@ -244,6 +244,46 @@ ComputeProgramHandle ClientOracleDevice::CreateComputeProgram(const UInt8* code,
     return program;
 }
 
+void ClientOracleDevice::CreateComputeConstantBuffers(UInt32 count, const UInt32* sizes, ComputeBufferHandle* buffersOut)
+{
+    ClientOracleSlots::CreateComputeConstantBuffers(count, sizes, buffersOut);
+    std::string text;
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_BufferLock);
+            m_ComputePrograms.push_back(std::make_unique<UInt64>(m_ComputePrograms.size()));
+            buffersOut[i] = reinterpret_cast<ComputeBufferHandle>(m_ComputePrograms.back().get());
+        }
+        text += " #" + std::to_string(Ordinal(buffersOut[i])) + ":" + std::to_string(sizes[i]);
+    }
+    AppendToLast(text);
+}
+
+void ClientOracleDevice::DestroyComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers)
+{
+    ClientOracleSlots::DestroyComputeConstantBuffers(count, buffers);
+    std::string text;
+    for (UInt32 i = 0; i < count; ++i)
+        text += " #" + std::to_string(Ordinal(buffers[i]));
+    AppendToLast(text);
+}
+
+void ClientOracleDevice::UpdateComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers, UInt32 dirtyMask,
+                                                      const UInt8* data, const UInt32* sizes, const UInt32* offsets,
+                                                      const int* bindPoints)
+{
+    ClientOracleSlots::UpdateComputeConstantBuffers(count, buffers, dirtyMask, data, sizes, offsets, bindPoints);
+    std::string text;
+    for (UInt32 i = 0; i < count; ++i)
+    {
+        text += " #" + std::to_string(Ordinal(buffers[i])) + ":" + std::to_string(offsets[i]) + "+" +
+                std::to_string(sizes[i]) + "@" + std::to_string(bindPoints[i]) + "=" +
+                (data != nullptr ? Hex(data + offsets[i], sizes[i]) : std::string("null"));
+    }
+    AppendToLast(text);
+}
+
 std::vector<UInt8> ClientOracleDevice::BufferContents(const GfxBuffer* buffer)
 {
     std::lock_guard<std::mutex> lock(m_BufferLock);

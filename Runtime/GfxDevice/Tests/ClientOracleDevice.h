@@ -188,6 +188,11 @@ public:
     // A distinct program per call (kept to the end, so no later one takes its address and its
     // ordinal), logged with its code by content.
     ComputeProgramHandle CreateComputeProgram(const UInt8* code, size_t size) override;
+    // Constant buffers the same way; the arrays are logged entry by entry, buffers by ordinal.
+    void CreateComputeConstantBuffers(UInt32 count, const UInt32* sizes, ComputeBufferHandle* buffersOut) override;
+    void DestroyComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers) override;
+    void UpdateComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers, UInt32 dirtyMask, const UInt8* data,
+                                      const UInt32* sizes, const UInt32* offsets, const int* bindPoints) override;
 
 private:
     void StoreWholeBuffer(GfxBuffer* buffer, const void* data);

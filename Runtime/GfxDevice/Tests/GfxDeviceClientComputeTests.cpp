@@ -50,10 +50,36 @@ void CsTests_Script(GfxDevice& api, bool clientClearsHandles)
     }
 }
 
-std::vector<std::string> CsTests_Run(int mode)
+// Constant buffers: two creations, an update whose data block is larger than half the ring, null
+// entries among the handles, and the destruction of all of them.
+void CsTests_BufferScript(GfxDevice& api, bool clientClearsHandles)
+{
+    ComputeBufferHandle buffers[3] = {};
+    const UInt32 sizes[3] = {16, 64, 2400};
+    api.CreateComputeConstantBuffers(3, sizes, buffers);
+    ComputeBufferHandle late[2] = {};
+    const UInt32 lateSize = 32;
+    api.CreateComputeConstantBuffers(1, &lateSize, late);
+    const std::vector<UInt8> block = CsTests_Code(2480, 4);
+    const UInt32 offsets[3] = {0, 16, 80};
+    const int bindPoints[3] = {2, 0, 5};
+    api.UpdateComputeConstantBuffers(3, buffers, 5, block.data(), sizes, offsets, bindPoints);
+    ComputeBufferHandle mixed[2] = {late[0], nullptr};
+    api.UpdateComputeConstantBuffers(2, mixed, 1, block.data(), sizes + 1, offsets + 1, bindPoints + 1);
+    api.DestroyComputeConstantBuffers(3, buffers);
+    api.DestroyComputeConstantBuffers(2, late);
+    if (clientClearsHandles)
+    {
+        for (ComputeBufferHandle buffer : buffers)
+            EXPECT_EQ(nullptr, buffer);
+        EXPECT_EQ(nullptr, late[0]);
+    }
+}
+
+std::vector<std::string> CsTests_Run(int mode, void (*script)(GfxDevice&, bool) = &CsTests_Script)
 {
     return RunOnClientOracle(
-        mode, kCsTestRing, [mode](GfxDevice& api) { CsTests_Script(api, mode != 0); },
+        mode, kCsTestRing, [mode, script](GfxDevice& api) { script(api, mode != 0); },
         [](ClientOracleDevice& device) {
             std::vector<std::string> log;
             for (const std::string& record : device.WorkLog())
@@ -63,6 +89,14 @@ std::vector<std::string> CsTests_Run(int mode)
             }
             return log;
         });
+}
+
+size_t ClientOracleTests_CountPrefix(const std::vector<std::string>& log, const char* prefix)
+{
+    size_t count = 0;
+    for (const std::string& record : log)
+        count += record.rfind(prefix, 0) == 0 ? 1 : 0;
+    return count;
 }
 
 // "#n" of the object a record names first.
@@ -110,7 +144,57 @@ TEST(GfxDeviceClientCompute, ProgramsReachTheDeviceAlikeInAllThreeModes)
     }
 }
 
-TEST(GfxDeviceClientCompute, NullProgramsNeverReachTheDevice)
+TEST(GfxDeviceClientCompute, ConstantBuffersReachTheDeviceAlikeInAllThreeModes)
+{
+    const std::vector<std::string> direct = CsTests_Run(0, &CsTests_BufferScript);
+    std::set<std::string> created;
+    for (const std::string& record : direct)
+    {
+        for (size_t mark = record.find(" #"); mark != std::string::npos; mark = record.find(" #", mark + 1))
+        {
+            const std::string object = record.substr(mark + 1, record.find_first_of(": ", mark + 1) - mark - 1);
+            if (record.rfind("CreateComputeConstantBuffers(", 0) == 0)
+                created.insert(object);
+            else
+                EXPECT_TRUE(created.count(object) == 1 || object == "#0") << object << " in " << record;
+        }
+    }
+    ASSERT_EQ(4u, created.size());
+    ASSERT_EQ(2u, ClientOracleTests_CountPrefix(direct, "UpdateComputeConstantBuffers("));
+    ASSERT_EQ(2u, ClientOracleTests_CountPrefix(direct, "DestroyComputeConstantBuffers("));
+    for (int mode : {1, 2})
+    {
+        const std::vector<std::string> client = CsTests_Run(mode, &CsTests_BufferScript);
+        ASSERT_EQ(direct.size(), client.size()) << "mode " << mode;
+        for (size_t i = 0; i < direct.size(); ++i)
+            EXPECT_EQ(direct[i].substr(0, 160), client[i].substr(0, 160)) << "mode " << mode << " record " << i;
+        EXPECT_TRUE(direct == client) << "mode " << mode;
+    }
+}
+
+TEST(GfxDeviceClientCompute, MoreThanSixteenConstantBuffersAreRefused)
+{
+    for (bool threaded : {false, true})
+    {
+        SCOPED_TRACE(threaded ? "with the render thread" : "without a thread");
+        ClientOracleDevice* device = new ClientOracleDevice();
+        GfxDeviceClient client(device, threaded, kCsTestRing);
+        UInt32 sizes[17] = {};
+        ComputeBufferHandle buffers[17];
+        for (ComputeBufferHandle& buffer : buffers)
+            buffer = reinterpret_cast<ComputeBufferHandle>(&sizes[0]);
+        client.CreateComputeConstantBuffers(17, sizes, buffers);
+        for (ComputeBufferHandle buffer : buffers)
+            EXPECT_EQ(nullptr, buffer);
+        client.CreateComputeConstantBuffers(16, sizes, buffers);
+        client.DestroyComputeConstantBuffers(16, buffers);
+        client.SyncWithGPU();
+        EXPECT_EQ(1u, device->CountNamed("CreateComputeConstantBuffers"));
+        EXPECT_EQ(1u, device->CountNamed("DestroyComputeConstantBuffers"));
+    }
+}
+
+TEST(GfxDeviceClientCompute, NullProgramsAndEmptyUpdatesNeverReachTheDevice)
 {
     for (bool threaded : {false, true})
     {
@@ -123,9 +207,18 @@ TEST(GfxDeviceClientCompute, NullProgramsNeverReachTheDevice)
         client.DispatchComputeProgramIndirect(none, 4, 8);
         client.ResolveComputeProgramResources(none, nullptr, nullptr, nullptr, false);
         client.DestroyComputeProgram(none);
+        ComputeBufferHandle buffer = nullptr;
+        const UInt32 size = 16;
+        client.CreateComputeConstantBuffers(1, &size, &buffer);
+        const UInt8 data[16] = {};
+        const UInt32 offset = 0;
+        const int bindPoint = 0;
+        client.UpdateComputeConstantBuffers(0, &buffer, 1, data, &size, &offset, &bindPoint);
+        client.DestroyComputeConstantBuffers(1, &buffer);
         client.SyncWithGPU();
         for (const char* name : {"SetComputeProgram", "DispatchComputeProgram", "DispatchComputeProgramIndirect",
-                                 "ResolveComputeProgramResources", "DestroyComputeProgram"})
+                                 "ResolveComputeProgramResources", "DestroyComputeProgram",
+                                 "UpdateComputeConstantBuffers"})
             EXPECT_EQ(0u, device->CountNamed(name)) << name;
     }
 }
