@@ -223,40 +223,63 @@ TEST(GfxDeviceClientCompute, NullProgramsAndEmptyUpdatesNeverReachTheDevice)
     }
 }
 
-// Replaying either would create a second real program into the one record, or destroy a program
-// and free its record twice.
-TEST(GfxDeviceClientCompute, CreatingOrDestroyingAProgramInARecordingMakesItUnreplayable)
+// Replaying a creation would create new real objects into the same records; replaying a
+// destruction would destroy them and free their records a second time.
+TEST(GfxDeviceClientCompute, CreatingOrDestroyingComputeObjectsInARecordingMakesItUnreplayable)
 {
     for (bool threaded : {false, true})
     {
-        for (bool destroyInside : {false, true})
+        for (bool buffers : {false, true})
         {
-            SCOPED_TRACE(testing::Message() << "threaded " << threaded << " destroy inside " << destroyInside);
-            ClientOracleDevice* device = new ClientOracleDevice();
-            GfxDeviceClient client(device, threaded, kCsTestRing);
-            const std::vector<UInt8> code = CsTests_Code(12, 3);
-            ComputeProgramHandle program = nullptr;
-            if (destroyInside)
-                program = client.CreateComputeProgram(code.data(), code.size());
-            ASSERT_TRUE(client.BeginRecording());
-            if (destroyInside)
-                client.DestroyComputeProgram(program);
-            else
-                program = client.CreateComputeProgram(code.data(), code.size());
-            GfxDisplayList* list = nullptr;
-            EXPECT_FALSE(client.EndRecording(list));
-            EXPECT_EQ(nullptr, list);
-            if (list != nullptr)
-                list->Release();
-            if (!destroyInside)
+            for (bool destroyInside : {false, true})
             {
-                client.DispatchComputeProgram(program, 2, 2, 2);
-                client.DestroyComputeProgram(program);
+                SCOPED_TRACE(testing::Message() << "threaded " << threaded << " buffers " << buffers
+                                                << " destroy inside " << destroyInside);
+                ClientOracleDevice* device = new ClientOracleDevice();
+                GfxDeviceClient client(device, threaded, kCsTestRing);
+                const std::vector<UInt8> code = CsTests_Code(12, 3);
+                const UInt32 sizes[2] = {16, 48};
+                ComputeProgramHandle program = nullptr;
+                ComputeBufferHandle constants[2] = {};
+                auto create = [&] {
+                    if (buffers)
+                        client.CreateComputeConstantBuffers(2, sizes, constants);
+                    else
+                        program = client.CreateComputeProgram(code.data(), code.size());
+                };
+                auto destroy = [&] {
+                    if (buffers)
+                        client.DestroyComputeConstantBuffers(2, constants);
+                    else
+                        client.DestroyComputeProgram(program);
+                };
+                if (destroyInside)
+                    create();
+                ASSERT_TRUE(client.BeginRecording());
+                if (destroyInside)
+                    destroy();
+                else
+                    create();
+                GfxDisplayList* list = nullptr;
+                EXPECT_FALSE(client.EndRecording(list));
+                EXPECT_EQ(nullptr, list);
+                if (list != nullptr)
+                    list->Release();
+                if (!destroyInside)
+                {
+                    // The objects made by the recording are usable afterwards.
+                    client.DispatchComputeProgram(program, 2, 2, 2);
+                    destroy();
+                }
+                client.SyncWithGPU();
+                const char* kind = buffers ? "ComputeConstantBuffers" : "ComputeProgram";
+                EXPECT_EQ(1u, device->CountNamed((std::string("Create") + kind).c_str()));
+                EXPECT_EQ(1u, device->CountNamed((std::string("Destroy") + kind).c_str()));
+                EXPECT_EQ(!buffers && !destroyInside ? 1u : 0u, device->CountNamed("DispatchComputeProgram"));
+                EXPECT_EQ(nullptr, program);
+                EXPECT_EQ(nullptr, constants[0]);
+                EXPECT_EQ(nullptr, constants[1]);
             }
-            client.SyncWithGPU();
-            EXPECT_EQ(1u, device->CountNamed("CreateComputeProgram"));
-            EXPECT_EQ(1u, device->CountNamed("DestroyComputeProgram"));
-            EXPECT_EQ(destroyInside ? 0u : 1u, device->CountNamed("DispatchComputeProgram"));
         }
     }
 }
