@@ -28,6 +28,7 @@ public:
 class GfxDeviceWorker;
 enum GfxCommand : UInt32;
 struct GfxTextureCopyPayload;
+struct GfxSurfaceHintPayload;
 struct GfxDeviceClientCaches;
 struct ClientRecordingContext;
 class GfxDisplayList;
@@ -203,6 +204,14 @@ public:
     // Names take effect on the device at once when replayed: a recording holding one is not kept.
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetColorSurfaceKeepHint(RenderSurfaceHandle surface, bool keep) override;
+    void SetDepthSurfaceKeepHint(RenderSurfaceHandle surface, bool keep) override;
+    void SetColorSurfaceLoadHint(RenderSurfaceHandle surface, UInt32 firstHint, UInt32 secondHint, bool enable,
+                                 float value) override;
+    void SetDepthSurfaceLoadHint(RenderSurfaceHandle surface, bool stencil, UInt32 firstHint, UInt32 secondHint,
+                                 bool enable, float value) override;
+    void SetSurfaceResolveFlags(RenderSurfaceBase* surface, UInt32 flags) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
@@ -297,6 +306,8 @@ private:
                      const UInt8* data, UInt64 bytes, UInt32 uploadFlags);
     // One texture copy command: the record's first bytes, zero-filled up to the command's size.
     void WriteTextureCopy(GfxCommand command, const GfxTextureCopyPayload& copy, UInt32 bytes);
+    // One surface command with its record.
+    void WriteSurfaceCommand(GfxCommand command, const GfxSurfaceHintPayload& payload);
     // The stage flags of the context calls go to: the recording's while one is open.
     bool* CurrentStageHasProgram();
 

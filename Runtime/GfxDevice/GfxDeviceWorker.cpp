@@ -816,6 +816,14 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdSetGpuProgramName:
         RunResourceCommand(command, stream);
         return false;
+    case kGfxCmdSetColorSurfaceKeepHint:
+    case kGfxCmdSetDepthSurfaceKeepHint:
+    case kGfxCmdSetColorSurfaceLoadHint:
+    case kGfxCmdSetDepthSurfaceLoadHint:
+    case kGfxCmdSetSurfaceResolveFlags:
+    case kGfxCmdGenerateMips:
+        RunSurfaceCommand(command, stream);
+        return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();
         return true;

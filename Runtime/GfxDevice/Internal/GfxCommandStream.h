@@ -55,6 +55,12 @@ enum GfxCommand : UInt32
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
+    kGfxCmdSetColorSurfaceKeepHint = 10065,
+    kGfxCmdSetDepthSurfaceKeepHint = 10066,
+    kGfxCmdSetColorSurfaceLoadHint = 10067,
+    kGfxCmdSetDepthSurfaceLoadHint = 10068,
+    kGfxCmdSetSurfaceResolveFlags = 10078,
+    kGfxCmdGenerateMips = 10079,
     kGfxCmdUploadTexture2D = 10082,
     kGfxCmdUploadTextureSubData2D = 10083,
     kGfxCmdUploadTextureCube = 10084,
@@ -265,6 +271,18 @@ struct GfxTextureCopyPayload
     SInt32 destinationY;
 };
 inline constexpr UInt32 kGfxTextureElementCopyBytes = 32;
+// Every surface command carries this one record: the surface, then what the hint commands add
+// (the keep flag in enable, resolve flags in firstHint); fields a command has no use for stay zero.
+struct GfxSurfaceHintPayload
+{
+    RenderSurfaceBase* surface;
+    UInt32 firstHint;
+    UInt32 secondHint;
+    float value;
+    UInt8 enable;
+    UInt8 stencil;
+    UInt8 reserved[2];
+};
 inline constexpr UInt32 kGfxTextureRegionCopyBytes = 68;
 
 struct GfxIndexValuePayload // 10176, 10177

@@ -16,6 +16,7 @@
 
 #include "Runtime/GfxDevice/AsyncTextureRequests.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GpuSkinning.h"
 #include "Runtime/GfxDevice/Tests/TestDeviceStates.h"
 
@@ -194,4 +195,30 @@ private:
     std::unordered_map<const GfxAsyncReadbackData*, int> m_ReadbackPolls;
     std::unordered_map<const GpuProgram*, std::thread::id> m_ProgramThreads;
     std::unordered_map<const GfxBuffer*, std::vector<UInt8>> m_Buffers;
+};
+
+// The three ways a script reaches the oracle device.
+enum ClientOracleMode
+{
+    kClientOracleDirect,
+    kClientOraclePassThrough, // through the client without a render thread
+    kClientOracleThreaded,    // through the client and its render thread
+};
+
+// One oracle device behind one of the three ways of calling it.
+struct ClientOracleRig
+{
+    ClientOracleRig(ClientOracleMode mode, UInt32 ringSize)
+    {
+        device = new ClientOracleDevice();
+        if (mode == kClientOracleDirect)
+            owned.reset(device);
+        else
+            client = std::make_unique<GfxDeviceClient>(device, mode == kClientOracleThreaded, ringSize);
+    }
+    GfxDevice& Api() { return client ? static_cast<GfxDevice&>(*client) : *device; }
+
+    ClientOracleDevice* device = nullptr;
+    std::unique_ptr<ClientOracleDevice> owned;
+    std::unique_ptr<GfxDeviceClient> client;
 };

@@ -1,0 +1,36 @@
+// The render-thread side of the render-surface commands that pass a surface and a few values.
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
+#include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
+
+using namespace GfxStream;
+
+void GfxDeviceWorker::RunSurfaceCommand(UInt32 command, ThreadedStreamBuffer& stream)
+{
+    const GfxSurfaceHintPayload p = Read<GfxSurfaceHintPayload>(stream, 8);
+    stream.ReadReleaseData();
+    GfxDevice& device = *m_RealDevice;
+    switch (command)
+    {
+    case kGfxCmdSetColorSurfaceKeepHint:
+        device.SetColorSurfaceKeepHint(p.surface, p.enable != 0);
+        break;
+    case kGfxCmdSetDepthSurfaceKeepHint:
+        device.SetDepthSurfaceKeepHint(p.surface, p.enable != 0);
+        break;
+    case kGfxCmdSetColorSurfaceLoadHint:
+        device.SetColorSurfaceLoadHint(p.surface, p.firstHint, p.secondHint, p.enable != 0, p.value);
+        break;
+    case kGfxCmdSetDepthSurfaceLoadHint:
+        device.SetDepthSurfaceLoadHint(p.surface, p.stencil != 0, p.firstHint, p.secondHint, p.enable != 0, p.value);
+        break;
+    case kGfxCmdSetSurfaceResolveFlags:
+        device.SetSurfaceResolveFlags(p.surface, p.firstHint);
+        break;
+    case kGfxCmdGenerateMips:
+        device.GenerateMips(p.surface);
+        break;
+    default:
+        break;
+    }
+}
