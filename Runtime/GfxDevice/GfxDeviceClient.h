@@ -204,6 +204,7 @@ public:
     // Names take effect on the device at once when replayed: a recording holding one is not kept.
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
     void SetColorSurfaceKeepHint(RenderSurfaceHandle surface, bool keep) override;
     void SetDepthSurfaceKeepHint(RenderSurfaceHandle surface, bool keep) override;
     void SetColorSurfaceLoadHint(RenderSurfaceHandle surface, UInt32 firstHint, UInt32 secondHint, bool enable,

@@ -813,6 +813,7 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdDispatchComputeProgram:
     case kGfxCmdSetTextureName:
     case kGfxCmdSetBufferName:
+    case kGfxCmdSetRenderSurfaceName:
     case kGfxCmdSetGpuProgramName:
         RunResourceCommand(command, stream);
         return false;

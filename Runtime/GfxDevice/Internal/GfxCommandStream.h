@@ -117,6 +117,7 @@ enum GfxCommand : UInt32
     kGfxCmdSetComputeProgram = 10185,
     kGfxCmdDispatchComputeProgram = 10187,
     kGfxCmdSetTextureName = 10206,
+    kGfxCmdSetRenderSurfaceName = 10207,
     kGfxCmdSetBufferName = 10208,
     kGfxCmdSetGpuProgramName = 10209,
     kGfxCmdCreateAsyncReadbackData = 10172,

@@ -7,13 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDisplayList.h"
 #include "Runtime/GfxDevice/Tests/ClientOracleDevice.h"
 
 namespace
 {
 const UInt32 kSurfTestRing = 4096;
 
-// Each operation with values that differ per field, a null surface, and enough repeats that the
+// Each operation with values that differ per field, a null surface, names (one missing), and enough repeats that the
 // small ring wraps in the middle of a record.
 void SurfTests_Script(GfxDevice& api)
 {
@@ -30,6 +31,8 @@ void SurfTests_Script(GfxDevice& api)
         api.SetSurfaceResolveFlags(round % 3 == 0 ? nullptr : colour, 0xA0000000u + n);
         api.GenerateMips(round % 5 == 0 ? nullptr : colour);
     }
+    api.SetRenderSurfaceName(colour, "ShColourTarget");
+    api.SetRenderSurfaceName(depth, nullptr);
     api.SetWireframe(false); // second marker
     api.SyncWithGPU();
     api.DeallocRenderSurface(depth);
@@ -65,8 +68,42 @@ TEST(GfxDeviceClientSurfaces, SurfaceHintsReachTheDeviceAlikeInAllThreeModes)
     for (const char* name : {"SetColorSurfaceKeepHint(", "SetDepthSurfaceKeepHint(", "SetColorSurfaceLoadHint(",
                              "SetDepthSurfaceLoadHint(", "SetSurfaceResolveFlags(", "GenerateMips("})
         EXPECT_EQ(60u, SurfTests_Count(direct.work, name)) << name;
+    ASSERT_EQ(2u, SurfTests_Count(direct.work, "SetRenderSurfaceName("));
     EXPECT_EQ(direct.work, SurfTests_Run(kClientOraclePassThrough).work) << "without a thread";
     EXPECT_EQ(direct.work, SurfTests_Run(kClientOracleThreaded).work) << "with the render thread";
+}
+
+// Hints replay from a list like any streamed state; a name is taken at once and cannot be replayed.
+TEST(GfxDeviceClientSurfaces, RecordedHintsReplayButANameMakesTheRecordingUnreplayable)
+{
+    for (const ClientOracleMode mode : {kClientOraclePassThrough, kClientOracleThreaded})
+    {
+        SCOPED_TRACE(mode == kClientOracleThreaded ? "with the render thread" : "without a thread");
+        ClientOracleRig rig(mode, kSurfTestRing);
+        GfxDeviceClient& client = *rig.client;
+        RenderSurfaceBase* colour = client.AllocRenderSurface(true);
+
+        ASSERT_TRUE(client.BeginRecording());
+        client.GenerateMips(colour);
+        client.SetColorSurfaceLoadHint(colour, 4, 5, true, 2.5f);
+        GfxDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(list));
+        ASSERT_NE(nullptr, list);
+        list->Call(nullptr);
+        list->Call(nullptr);
+        list->Release();
+
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetRenderSurfaceName(colour, "ShNamed");
+        GfxDisplayList* named = nullptr;
+        EXPECT_FALSE(client.EndRecording(named));
+        EXPECT_EQ(nullptr, named);
+        client.SyncWithGPU();
+        EXPECT_EQ(3u, rig.device->CountNamed("GenerateMips")) << "run at the end and called twice";
+        EXPECT_EQ(3u, rig.device->CountNamed("SetColorSurfaceLoadHint"));
+        EXPECT_EQ(1u, rig.device->CountNamed("SetRenderSurfaceName")) << "executed once";
+        client.DeallocRenderSurface(colour);
+    }
 }
 
 TEST(GfxDeviceClientSurfaces, ThreadedClientStreamsSurfaceHintsWithoutTakingTheDevice)
@@ -81,7 +118,7 @@ TEST(GfxDeviceClientSurfaces, ThreadedClientStreamsSurfaceHintsWithoutTakingTheD
             second = i;
     }
     ASSERT_LT(first, second);
-    EXPECT_EQ(6u * 60u, second - first - 1) << "only the surface operations lie between the markers";
+    EXPECT_EQ(6u * 60u + 2u, second - first - 1) << "only the surface operations lie between the markers";
     const std::vector<std::string> between(full.begin() + std::ptrdiff_t(first), full.begin() + std::ptrdiff_t(second));
     EXPECT_EQ(0u, SurfTests_Count(between, "AcquireThreadOwnership("));
     EXPECT_EQ(0u, SurfTests_Count(between, "ReleaseThreadOwnership("));
