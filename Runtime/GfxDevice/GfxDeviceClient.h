@@ -29,6 +29,7 @@ class GfxDeviceWorker;
 enum GfxCommand : UInt32;
 struct GfxTextureCopyPayload;
 struct GfxSurfaceHintPayload;
+struct GfxSurfacePairPayload;
 struct GfxDeviceClientCaches;
 struct ClientRecordingContext;
 class GfxDisplayList;
@@ -213,6 +214,10 @@ public:
                                  bool enable, float value) override;
     void SetSurfaceResolveFlags(RenderSurfaceBase* surface, UInt32 flags) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle colour, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
@@ -307,8 +312,9 @@ private:
                      const UInt8* data, UInt64 bytes, UInt32 uploadFlags);
     // One texture copy command: the record's first bytes, zero-filled up to the command's size.
     void WriteTextureCopy(GfxCommand command, const GfxTextureCopyPayload& copy, UInt32 bytes);
-    // One surface command with its record.
+    // One surface command with its record (one surface, or two).
     void WriteSurfaceCommand(GfxCommand command, const GfxSurfaceHintPayload& payload);
+    void WriteSurfacePairCommand(GfxCommand command, const GfxSurfacePairPayload& payload);
     // The stage flags of the context calls go to: the recording's while one is open.
     bool* CurrentStageHasProgram();
 

@@ -1,4 +1,4 @@
-// The client side of the render-surface operations that only pass a surface and a few values.
+// The client side of the render-surface operations that only pass surfaces and a few values.
 // While the client serialises they travel as commands of their own instead of waiting twice for
 // the render thread; otherwise the calling thread holds the real device and calls it at once.
 // The surface pointer travels as the caller holds it: the worker hands the same pointer on.
@@ -8,6 +8,13 @@
 using namespace GfxStream;
 
 void GfxDeviceClient::WriteSurfaceCommand(GfxCommand command, const GfxSurfaceHintPayload& payload)
+{
+    WriteCommand(*m_CurrentStream, command);
+    Write(*m_CurrentStream, payload, 8);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::WriteSurfacePairCommand(GfxCommand command, const GfxSurfacePairPayload& payload)
 {
     WriteCommand(*m_CurrentStream, command);
     Write(*m_CurrentStream, payload, 8);
@@ -59,4 +66,26 @@ void GfxDeviceClient::GenerateMips(RenderSurfaceBase* surface)
     if (!m_Serialize)
         return m_RealDevice->GenerateMips(surface);
     WriteSurfaceCommand(kGfxCmdGenerateMips, {surface, 0, 0, 0.0f, 0, 0, {}});
+}
+
+void GfxDeviceClient::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ResolveColorSurface(source, destination);
+    WriteSurfacePairCommand(kGfxCmdResolveColorSurface, {source, destination, 0, 0, 0, 0});
+}
+
+void GfxDeviceClient::ResolveDepthSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    if (!m_Serialize)
+        return m_RealDevice->ResolveDepthSurface(source, destination);
+    WriteSurfacePairCommand(kGfxCmdResolveDepthSurface, {source, destination, 0, 0, 0, 0});
+}
+
+void GfxDeviceClient::GrabIntoRenderTexture(RenderSurfaceHandle colour, RenderSurfaceHandle depth, int x, int y,
+                                            int width, int height)
+{
+    if (!m_Serialize)
+        return m_RealDevice->GrabIntoRenderTexture(colour, depth, x, y, width, height);
+    WriteSurfacePairCommand(kGfxCmdGrabIntoRenderTexture, {colour, depth, x, y, width, height});
 }

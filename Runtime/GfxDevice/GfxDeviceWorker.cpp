@@ -823,6 +823,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdSetDepthSurfaceLoadHint:
     case kGfxCmdSetSurfaceResolveFlags:
     case kGfxCmdGenerateMips:
+    case kGfxCmdResolveColorSurface:
+    case kGfxCmdResolveDepthSurface:
+    case kGfxCmdGrabIntoRenderTexture:
         RunSurfaceCommand(command, stream);
         return false;
     case kGfxCmdEndDisplayList:

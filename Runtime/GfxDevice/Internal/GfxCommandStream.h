@@ -59,6 +59,8 @@ enum GfxCommand : UInt32
     kGfxCmdSetDepthSurfaceKeepHint = 10066,
     kGfxCmdSetColorSurfaceLoadHint = 10067,
     kGfxCmdSetDepthSurfaceLoadHint = 10068,
+    kGfxCmdResolveColorSurface = 10075,
+    kGfxCmdResolveDepthSurface = 10076,
     kGfxCmdSetSurfaceResolveFlags = 10078,
     kGfxCmdGenerateMips = 10079,
     kGfxCmdUploadTexture2D = 10082,
@@ -86,6 +88,7 @@ enum GfxCommand : UInt32
     kGfxCmdImmediateTexCoord = 10108,
     kGfxCmdImmediateBegin = 10109,
     kGfxCmdImmediateEnd = 10110,
+    kGfxCmdGrabIntoRenderTexture = 10113,
     kGfxCmdResetFrameStats = 10115,
     kGfxCmdStartStatsTimer = 10116,
     kGfxCmdStopStatsTimer = 10117,
@@ -283,6 +286,17 @@ struct GfxSurfaceHintPayload
     UInt8 enable;
     UInt8 stencil;
     UInt8 reserved[2];
+};
+// Resolves and grabs: the two surfaces (source and destination, or colour and depth), then the
+// grabbed rectangle, zero for the resolves.
+struct GfxSurfacePairPayload
+{
+    RenderSurfaceBase* first;
+    RenderSurfaceBase* second;
+    SInt32 x;
+    SInt32 y;
+    SInt32 width;
+    SInt32 height;
 };
 inline constexpr UInt32 kGfxTextureRegionCopyBytes = 68;
 

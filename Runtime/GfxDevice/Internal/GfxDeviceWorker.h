@@ -111,7 +111,7 @@ private:
     void RunTextureUpload(UInt32 command, ThreadedStreamBuffer& stream);
     // The resource commands with small fixed payloads.
     void RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream);
-    // The render-surface commands that pass a surface and a few values.
+    // The render-surface commands that pass one or two surfaces and a few values.
     void RunSurfaceCommand(UInt32 command, ThreadedStreamBuffer& stream);
 
     dynamic_array<UInt8> m_Scratch;

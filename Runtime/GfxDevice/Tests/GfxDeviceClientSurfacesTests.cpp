@@ -20,6 +20,7 @@ void SurfTests_Script(GfxDevice& api)
 {
     RenderSurfaceBase* colour = api.AllocRenderSurface(true);
     RenderSurfaceBase* depth = api.AllocRenderSurface(false);
+    RenderSurfaceBase* other = api.AllocRenderSurface(true);
     api.SetWireframe(true); // first marker: the surface operations follow
     for (int round = 0; round < 60; ++round)
     {
@@ -30,6 +31,9 @@ void SurfTests_Script(GfxDevice& api)
         api.SetDepthSurfaceLoadHint(depth, (round & 4) != 0, 11 + n, 90 + n, (round & 1) != 0, -1.5f - float(round));
         api.SetSurfaceResolveFlags(round % 3 == 0 ? nullptr : colour, 0xA0000000u + n);
         api.GenerateMips(round % 5 == 0 ? nullptr : colour);
+        api.ResolveColorSurface(colour, round % 4 == 0 ? other : colour);
+        api.ResolveDepthSurface(depth, round % 7 == 0 ? nullptr : depth);
+        api.GrabIntoRenderTexture(colour, round % 3 == 0 ? nullptr : depth, round, -round, 16 + round, 8 + round);
     }
     api.SetRenderSurfaceName(colour, "ShColourTarget");
     api.SetRenderSurfaceName(depth, nullptr);
@@ -37,6 +41,7 @@ void SurfTests_Script(GfxDevice& api)
     api.SyncWithGPU();
     api.DeallocRenderSurface(depth);
     api.DeallocRenderSurface(colour);
+    api.DeallocRenderSurface(other);
 }
 
 struct SurfTests_Result
@@ -66,7 +71,8 @@ TEST(GfxDeviceClientSurfaces, SurfaceHintsReachTheDeviceAlikeInAllThreeModes)
 {
     const SurfTests_Result direct = SurfTests_Run(kClientOracleDirect);
     for (const char* name : {"SetColorSurfaceKeepHint(", "SetDepthSurfaceKeepHint(", "SetColorSurfaceLoadHint(",
-                             "SetDepthSurfaceLoadHint(", "SetSurfaceResolveFlags(", "GenerateMips("})
+                             "SetDepthSurfaceLoadHint(", "SetSurfaceResolveFlags(", "GenerateMips(", "ResolveColorSurface(",
+                             "ResolveDepthSurface(", "GrabIntoRenderTexture("})
         EXPECT_EQ(60u, SurfTests_Count(direct.work, name)) << name;
     ASSERT_EQ(2u, SurfTests_Count(direct.work, "SetRenderSurfaceName("));
     EXPECT_EQ(direct.work, SurfTests_Run(kClientOraclePassThrough).work) << "without a thread";
@@ -118,7 +124,7 @@ TEST(GfxDeviceClientSurfaces, ThreadedClientStreamsSurfaceHintsWithoutTakingTheD
             second = i;
     }
     ASSERT_LT(first, second);
-    EXPECT_EQ(6u * 60u + 2u, second - first - 1) << "only the surface operations lie between the markers";
+    EXPECT_EQ(9u * 60u + 2u, second - first - 1) << "only the surface operations lie between the markers";
     const std::vector<std::string> between(full.begin() + std::ptrdiff_t(first), full.begin() + std::ptrdiff_t(second));
     EXPECT_EQ(0u, SurfTests_Count(between, "AcquireThreadOwnership("));
     EXPECT_EQ(0u, SurfTests_Count(between, "ReleaseThreadOwnership("));
