@@ -28,6 +28,8 @@ public:
 class GfxDeviceWorker;
 enum GfxCommand : UInt32;
 struct GfxTextureCopyPayload;
+struct GfxSurfaceHintPayload;
+struct GfxSurfacePairPayload;
 struct GfxDeviceClientCaches;
 struct ClientRecordingContext;
 class GfxDisplayList;
@@ -217,6 +219,19 @@ public:
     // Names take effect on the device at once when replayed: a recording holding one is not kept.
     void SetTextureName(TextureID texture, const char* name) override;
     void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void SetColorSurfaceKeepHint(RenderSurfaceHandle surface, bool keep) override;
+    void SetDepthSurfaceKeepHint(RenderSurfaceHandle surface, bool keep) override;
+    void SetColorSurfaceLoadHint(RenderSurfaceHandle surface, UInt32 firstHint, UInt32 secondHint, bool enable,
+                                 float value) override;
+    void SetDepthSurfaceLoadHint(RenderSurfaceHandle surface, bool stencil, UInt32 firstHint, UInt32 secondHint,
+                                 bool enable, float value) override;
+    void SetSurfaceResolveFlags(RenderSurfaceBase* surface, UInt32 flags) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle colour, RenderSurfaceHandle depth, int x, int y, int width,
+                               int height) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
@@ -311,6 +326,9 @@ private:
                      const UInt8* data, UInt64 bytes, UInt32 uploadFlags);
     // One texture copy command: the record's first bytes, zero-filled up to the command's size.
     void WriteTextureCopy(GfxCommand command, const GfxTextureCopyPayload& copy, UInt32 bytes);
+    // One surface command with its record (one surface, or two).
+    void WriteSurfaceCommand(GfxCommand command, const GfxSurfaceHintPayload& payload);
+    void WriteSurfacePairCommand(GfxCommand command, const GfxSurfacePairPayload& payload);
     // The stage flags of the context calls go to: the recording's while one is open.
     bool* CurrentStageHasProgram();
 

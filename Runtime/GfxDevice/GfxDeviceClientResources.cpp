@@ -200,6 +200,15 @@ void GfxDeviceClient::SetBufferName(GfxBuffer* buffer, const char* name)
     ClientResources_WriteNamedObject(*m_CurrentStream, kGfxCmdSetBufferName, buffer, name);
 }
 
+void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (m_RecordingDepth != 0)
+        MarkRecordingNotCacheable("SetRenderSurfaceName");
+    if (!m_Serialize)
+        return m_RealDevice->SetRenderSurfaceName(surface, name);
+    ClientResources_WriteNamedObject(*m_CurrentStream, kGfxCmdSetRenderSurfaceName, surface, name);
+}
+
 void GfxDeviceClient::SetGpuProgramName(GpuProgram* program, const char* name)
 {
     if (m_RecordingDepth != 0)

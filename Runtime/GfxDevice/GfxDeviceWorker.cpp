@@ -811,6 +811,7 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdClearRandomWriteTargets:
     case kGfxCmdSetTextureName:
     case kGfxCmdSetBufferName:
+    case kGfxCmdSetRenderSurfaceName:
     case kGfxCmdSetGpuProgramName:
         RunResourceCommand(command, stream);
         return false;
@@ -823,6 +824,17 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdDestroyComputeConstantBuffers:
     case kGfxCmdUpdateComputeConstantBuffers:
         RunComputeCommand(command, stream);
+        return false;
+    case kGfxCmdSetColorSurfaceKeepHint:
+    case kGfxCmdSetDepthSurfaceKeepHint:
+    case kGfxCmdSetColorSurfaceLoadHint:
+    case kGfxCmdSetDepthSurfaceLoadHint:
+    case kGfxCmdSetSurfaceResolveFlags:
+    case kGfxCmdGenerateMips:
+    case kGfxCmdResolveColorSurface:
+    case kGfxCmdResolveDepthSurface:
+    case kGfxCmdGrabIntoRenderTexture:
+        RunSurfaceCommand(command, stream);
         return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();

@@ -214,6 +214,7 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
         break;
     }
     case kGfxCmdSetBufferName:
+    case kGfxCmdSetRenderSurfaceName:
     case kGfxCmdSetGpuProgramName:
     {
         const GfxNamedObjectHeader header = Read<GfxNamedObjectHeader>(stream, 8);
@@ -221,6 +222,8 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
         void* object = const_cast<void*>(header.object);
         if (command == kGfxCmdSetBufferName)
             device.SetBufferName(static_cast<GfxBuffer*>(object), name);
+        else if (command == kGfxCmdSetRenderSurfaceName)
+            device.SetRenderSurfaceName(static_cast<RenderSurfaceBase*>(object), name);
         else
             device.SetGpuProgramName(static_cast<GpuProgram*>(object), name);
         break;

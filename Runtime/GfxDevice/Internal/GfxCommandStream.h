@@ -55,6 +55,14 @@ enum GfxCommand : UInt32
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
+    kGfxCmdSetColorSurfaceKeepHint = 10065,
+    kGfxCmdSetDepthSurfaceKeepHint = 10066,
+    kGfxCmdSetColorSurfaceLoadHint = 10067,
+    kGfxCmdSetDepthSurfaceLoadHint = 10068,
+    kGfxCmdResolveColorSurface = 10075,
+    kGfxCmdResolveDepthSurface = 10076,
+    kGfxCmdSetSurfaceResolveFlags = 10078,
+    kGfxCmdGenerateMips = 10079,
     kGfxCmdUploadTexture2D = 10082,
     kGfxCmdUploadTextureSubData2D = 10083,
     kGfxCmdUploadTextureCube = 10084,
@@ -80,6 +88,7 @@ enum GfxCommand : UInt32
     kGfxCmdImmediateTexCoord = 10108,
     kGfxCmdImmediateBegin = 10109,
     kGfxCmdImmediateEnd = 10110,
+    kGfxCmdGrabIntoRenderTexture = 10113,
     kGfxCmdResetFrameStats = 10115,
     kGfxCmdStartStatsTimer = 10116,
     kGfxCmdStopStatsTimer = 10117,
@@ -117,6 +126,7 @@ enum GfxCommand : UInt32
     kGfxCmdDispatchComputeProgram = 10187,
     kGfxCmdDispatchComputeProgramIndirect = 10188,
     kGfxCmdSetTextureName = 10206,
+    kGfxCmdSetRenderSurfaceName = 10207,
     kGfxCmdSetBufferName = 10208,
     kGfxCmdSetGpuProgramName = 10209,
     kGfxCmdCreateAsyncReadbackData = 10172,
@@ -271,6 +281,29 @@ struct GfxTextureCopyPayload
     SInt32 destinationY;
 };
 inline constexpr UInt32 kGfxTextureElementCopyBytes = 32;
+// Every surface command carries this one record: the surface, then what the hint commands add
+// (the keep flag in enable, resolve flags in firstHint); fields a command has no use for stay zero.
+struct GfxSurfaceHintPayload
+{
+    RenderSurfaceBase* surface;
+    UInt32 firstHint;
+    UInt32 secondHint;
+    float value;
+    UInt8 enable;
+    UInt8 stencil;
+    UInt8 reserved[2];
+};
+// Resolves and grabs: the two surfaces (source and destination, or colour and depth), then the
+// grabbed rectangle, zero for the resolves.
+struct GfxSurfacePairPayload
+{
+    RenderSurfaceBase* first;
+    RenderSurfaceBase* second;
+    SInt32 x;
+    SInt32 y;
+    SInt32 width;
+    SInt32 height;
+};
 inline constexpr UInt32 kGfxTextureRegionCopyBytes = 68;
 
 struct GfxIndexValuePayload // 10176, 10177

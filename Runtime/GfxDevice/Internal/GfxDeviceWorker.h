@@ -113,6 +113,8 @@ private:
     void RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // Compute programs: the client's records translated into the real device's objects.
     void RunComputeCommand(UInt32 command, ThreadedStreamBuffer& stream);
+    // The render-surface commands that pass one or two surfaces and a few values.
+    void RunSurfaceCommand(UInt32 command, ThreadedStreamBuffer& stream);
 
     dynamic_array<UInt8> m_Scratch;
     dynamic_array<UInt8> m_ShaderValues; // the parameter buffers of the pass being bound

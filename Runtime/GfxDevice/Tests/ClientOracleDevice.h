@@ -206,21 +206,39 @@ private:
     std::vector<std::unique_ptr<UInt64>> m_ComputePrograms;
 };
 
-// Runs a script on a fresh oracle device: directly (mode 0), through a client without a thread (1)
-// or through a client with its render thread on a ring of ringSize bytes (2); after the last
-// command has reached the device, read(device) gives the result.
+// The three ways a script reaches the oracle device.
+enum ClientOracleMode
+{
+    kClientOracleDirect,
+    kClientOraclePassThrough, // through the client without a render thread
+    kClientOracleThreaded,    // through the client and its render thread
+};
+
+// One oracle device behind one of the three ways of calling it.
+struct ClientOracleRig
+{
+    ClientOracleRig(ClientOracleMode mode, UInt32 ringSize)
+    {
+        device = new ClientOracleDevice();
+        if (mode == kClientOracleDirect)
+            owned.reset(device);
+        else
+            client = std::make_unique<GfxDeviceClient>(device, mode == kClientOracleThreaded, ringSize);
+    }
+    GfxDevice& Api() { return client ? static_cast<GfxDevice&>(*client) : *device; }
+
+    ClientOracleDevice* device = nullptr;
+    std::unique_ptr<ClientOracleDevice> owned;
+    std::unique_ptr<GfxDeviceClient> client;
+};
+
+// Runs a script on a fresh oracle device in one of the three ways (a ring of ringSize bytes); after
+// the last command has reached the device, read(device) gives the result.
 template <class Script, class Read>
 auto RunOnClientOracle(int mode, UInt32 ringSize, Script&& script, Read&& read)
 {
-    ClientOracleDevice* device = new ClientOracleDevice();
-    std::unique_ptr<ClientOracleDevice> owned;
-    std::unique_ptr<GfxDeviceClient> client;
-    if (mode == 0)
-        owned.reset(device);
-    else
-        client = std::make_unique<GfxDeviceClient>(device, mode == 2, ringSize);
-    GfxDevice& api = client ? static_cast<GfxDevice&>(*client) : *device;
-    script(api);
-    api.SyncWithGPU();
-    return read(*device);
+    ClientOracleRig rig(static_cast<ClientOracleMode>(mode), ringSize);
+    script(rig.Api());
+    rig.Api().SyncWithGPU();
+    return read(*rig.device);
 }

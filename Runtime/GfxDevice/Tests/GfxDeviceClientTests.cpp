@@ -27,29 +27,14 @@ namespace
 {
 const UInt32 kClientTestRing = 4096;
 
-enum ClientTestMode
-{
-    kClientTestDirect,
-    kClientTestPassThrough,
-    kClientTestThreaded,
-};
+typedef ClientOracleMode ClientTestMode;
+const ClientTestMode kClientTestDirect = kClientOracleDirect;
+const ClientTestMode kClientTestPassThrough = kClientOraclePassThrough;
+const ClientTestMode kClientTestThreaded = kClientOracleThreaded;
 
-// One device behind one of the three ways of calling it.
-struct ClientTestRig
+struct ClientTestRig : ClientOracleRig
 {
-    explicit ClientTestRig(ClientTestMode mode)
-    {
-        device = new ClientOracleDevice();
-        if (mode == kClientTestDirect)
-            owned.reset(device);
-        else
-            client = std::make_unique<GfxDeviceClient>(device, mode == kClientTestThreaded, kClientTestRing);
-    }
-    GfxDevice& Api() { return client ? static_cast<GfxDevice&>(*client) : *device; }
-
-    ClientOracleDevice* device = nullptr;
-    std::unique_ptr<ClientOracleDevice> owned;
-    std::unique_ptr<GfxDeviceClient> client;
+    explicit ClientTestRig(ClientTestMode mode) : ClientOracleRig(mode, kClientTestRing) {}
 };
 
 typedef std::function<void(GfxDevice&, ClientOracleDevice&, std::vector<std::string>&)> ClientTestScript;
