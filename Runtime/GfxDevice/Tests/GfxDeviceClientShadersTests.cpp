@@ -128,35 +128,16 @@ void ShTests_Body(GfxDevice& api, const ShTestPasses& passes, const ShaderProper
     api.SetWireframe(false);
 }
 
-enum ShTestMode
+// The writers read built-ins from the device the main thread talks to.
+struct ShTestRig : ClientOracleRig
 {
-    kShTestDirect,
-    kShTestPassThrough,
-    kShTestThreaded,
-};
-
-struct ShTestRig
-{
-    explicit ShTestRig(ShTestMode mode) : device(new ClientOracleDevice())
-    {
-        if (mode == kShTestDirect)
-            owned.reset(device);
-        else
-            client = std::make_unique<GfxDeviceClient>(device, mode == kShTestThreaded, kShTestRing);
-        // The writers read built-ins from the device the main thread talks to.
-        SetGfxDevice(&Api());
-    }
+    explicit ShTestRig(ClientOracleMode mode) : ClientOracleRig(mode, kShTestRing) { SetGfxDevice(&Api()); }
     ~ShTestRig() { SetGfxDevice(nullptr); }
-    GfxDevice& Api() { return client ? static_cast<GfxDevice&>(*client) : *device; }
-
-    ClientOracleDevice* device;
-    std::unique_ptr<ClientOracleDevice> owned;
-    std::unique_ptr<GfxDeviceClient> client;
 };
 
-const char* ShTests_ModeName(ShTestMode mode)
+const char* ShTests_ModeName(ClientOracleMode mode)
 {
-    return mode == kShTestDirect ? "directly" : (mode == kShTestPassThrough ? "without a thread" : "with the render thread");
+    return mode == kClientOracleDirect ? "directly" : (mode == kClientOraclePassThrough ? "without a thread" : "with the render thread");
 }
 
 std::vector<std::string> ShTests_Shaders(const std::vector<std::string>& log)
@@ -173,7 +154,7 @@ TEST(GfxDeviceClientShaders, PassesBindTheSameProgramsAndParameterBuffersInAllTh
 {
     ShTestPasses passes;
     std::vector<std::string> logs[3];
-    for (ShTestMode mode : {kShTestDirect, kShTestPassThrough, kShTestThreaded})
+    for (ClientOracleMode mode : {kClientOracleDirect, kClientOraclePassThrough, kClientOracleThreaded})
     {
         SCOPED_TRACE(ShTests_ModeName(mode));
         ShTestRig rig(mode);
@@ -181,17 +162,17 @@ TEST(GfxDeviceClientShaders, PassesBindTheSameProgramsAndParameterBuffersInAllTh
         ShTests_FillGlobal(global);
         for (int step = 1; step <= 3; ++step)
         {
-            ShTests_Body(rig.Api(), passes, &global, mode == kShTestDirect);
+            ShTests_Body(rig.Api(), passes, &global, mode == kClientOracleDirect);
             ShTests_Change(global, rig.Api(), step);
         }
         rig.Api().SyncWithGPU();
         logs[mode] = rig.device->WorkLog();
         EXPECT_EQ(6u, ShTests_Shaders(logs[mode]).size());
     }
-    EXPECT_EQ(logs[kShTestDirect], logs[kShTestPassThrough]);
-    EXPECT_EQ(logs[kShTestDirect], logs[kShTestThreaded]);
+    EXPECT_EQ(logs[kClientOracleDirect], logs[kClientOraclePassThrough]);
+    EXPECT_EQ(logs[kClientOracleDirect], logs[kClientOracleThreaded]);
     // The buffers follow the sheets: the three rounds bind different values.
-    const std::vector<std::string> shaders = ShTests_Shaders(logs[kShTestDirect]);
+    const std::vector<std::string> shaders = ShTests_Shaders(logs[kClientOracleDirect]);
     EXPECT_NE(shaders[0], shaders[2]);
     EXPECT_NE(shaders[2], shaders[4]);
 }
@@ -201,7 +182,7 @@ TEST(GfxDeviceClientShaders, ARecordedListCalledAgainTakesTheValuesOfEachCall)
     ShTestPasses passes;
     std::vector<std::string> direct;
     {
-        ShTestRig rig(kShTestDirect);
+        ShTestRig rig(kClientOracleDirect);
         ShaderPropertySheet global;
         ShTests_FillGlobal(global);
         for (int step = 1; step <= 3; ++step)
@@ -216,7 +197,7 @@ TEST(GfxDeviceClientShaders, ARecordedListCalledAgainTakesTheValuesOfEachCall)
     }
     ASSERT_EQ(8u, ShTests_Shaders(direct).size());
 
-    for (ShTestMode mode : {kShTestPassThrough, kShTestThreaded})
+    for (ClientOracleMode mode : {kClientOraclePassThrough, kClientOracleThreaded})
     {
         SCOPED_TRACE(ShTests_ModeName(mode));
         ShTestRig rig(mode);
@@ -254,7 +235,7 @@ TEST(GfxDeviceClientShaders, ARecordedListCalledAgainTakesTheValuesOfEachCall)
 TEST(GfxDeviceClientShaders, StagesWithProgramsAreAnsweredFromTheContextCallsGoTo)
 {
     ShTestPasses passes;
-    for (ShTestMode mode : {kShTestPassThrough, kShTestThreaded})
+    for (ClientOracleMode mode : {kClientOraclePassThrough, kClientOracleThreaded})
     {
         SCOPED_TRACE(ShTests_ModeName(mode));
         ShTestRig rig(mode);
@@ -296,7 +277,7 @@ TEST(GfxDeviceClientShaders, StagesWithProgramsAreAnsweredFromTheContextCallsGoT
 TEST(GfxDeviceClientShaders, ARecordedTextureNoSheetHoldsCannotBeReplayed)
 {
     ShTestPasses passes;
-    for (ShTestMode mode : {kShTestPassThrough, kShTestThreaded})
+    for (ClientOracleMode mode : {kClientOraclePassThrough, kClientOracleThreaded})
     {
         SCOPED_TRACE(ShTests_ModeName(mode));
         ShTestRig rig(mode);
@@ -360,7 +341,7 @@ TEST(GfxDeviceClientShaders, PatchValuesComeFromTheRightSourceAndNeverFromPastTh
 TEST(GfxDeviceClientShaders, PropertySheetsTravelByContentInAllThreeModes)
 {
     std::vector<std::string> logs[3];
-    for (ShTestMode mode : {kShTestDirect, kShTestPassThrough, kShTestThreaded})
+    for (ClientOracleMode mode : {kClientOracleDirect, kClientOraclePassThrough, kClientOracleThreaded})
     {
         SCOPED_TRACE(ShTests_ModeName(mode));
         ShTestRig rig(mode);
@@ -386,8 +367,8 @@ TEST(GfxDeviceClientShaders, PropertySheetsTravelByContentInAllThreeModes)
         logs[mode] = rig.device->WorkLog();
         EXPECT_EQ(3u, rig.device->CountNamed("SetShaderProperties"));
     }
-    EXPECT_EQ(logs[kShTestDirect], logs[kShTestPassThrough]);
-    EXPECT_EQ(logs[kShTestDirect], logs[kShTestThreaded]);
+    EXPECT_EQ(logs[kClientOracleDirect], logs[kClientOraclePassThrough]);
+    EXPECT_EQ(logs[kClientOracleDirect], logs[kClientOracleThreaded]);
 }
 
 TEST(GfxDeviceClientShaders, StreamedSheetBytesThatDoNotDescribeASheetAreRefused)
