@@ -2,7 +2,7 @@
 // fixed-step simulation. Scene handles are plain integers; the default scene is created first, so it
 // is handle 0. Rigid bodies and colliders join the scenes' worlds through the components that own them.
 #pragma once
-#include "Modules/Physics2D/IPhysics2D.h"
+#include "Runtime/BaseClasses/Physics2DModuleInterface.h"
 #include "Modules/Physics2D/solver/b2World.h"
 #include "Runtime/Core/Containers/dynamic_array.h"
 #include "Runtime/Core/Containers/hash_map.h"

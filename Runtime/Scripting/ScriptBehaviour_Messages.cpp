@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Modules/Physics2D/IPhysics2D.h"
+#include "Runtime/BaseClasses/Physics2DModuleInterface.h"
 #include "Runtime/BaseClasses/EngineMessages.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/EngineCallbacks.h"
