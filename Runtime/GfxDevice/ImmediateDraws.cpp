@@ -1,10 +1,13 @@
 #include "Runtime/GfxDevice/ImmediateDraws.h"
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/Core/Memory/Memory.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
+#include "Runtime/GfxDevice/LineRenderGeometry.h"
 #include "Runtime/GfxDevice/MeshBatching.h"
 #include "Runtime/GfxDevice/RenderNodeTypes.h"
+#include "Runtime/GfxDevice/VertexFormat.h"
 
 namespace
 {
@@ -17,6 +20,47 @@ void ImmediateDraws_Count(GfxDevice& device, UInt64 vertices)
     stats.vertices += vertices;
     stats.triangles += vertices;
     stats.primitives += vertices;
+}
+
+// Batches up to this many lines keep their ranges on the stack (just under 2 KiB).
+constexpr UInt32 kLineBatchStackRanges = 62;
+
+const LineRenderGeometry* LineDraw_Geometry(const RenderNodeQueue& queue, UInt32 nodeIndex)
+{
+    return nodeIndex < queue.count ? static_cast<const LineRenderGeometry*>(queue.nodes[nodeIndex].customData)
+                                   : nullptr;
+}
+
+// Strips that one fenced draw can take together: same chunk, same job, same vertex size.
+bool LineDraw_SameSource(const LineRenderGeometry& a, const LineRenderGeometry& b)
+{
+    const DynamicVBOChunkRef& x = a.vertexChunk;
+    const DynamicVBOChunkRef& y = b.vertexChunk;
+    return a.fence == b.fence && a.extendedVertices == b.extendedVertices && x.buffer == y.buffer &&
+           x.resolved == y.resolved && x.kind == y.kind && x.words[0] == y.words[0] && x.words[1] == y.words[1];
+}
+
+DrawBuffersRange LineDraw_Range(const LineRenderGeometry& geometry, UInt32 stride)
+{
+    DrawBuffersRange range;
+    range.topology = kPrimitiveTriangleStrip;
+    // Chunk space is handed out at multiples of the stride, rounded up from where the previous
+    // writer stopped: the strip starts at the first whole vertex at or after chunkStart.
+    range.firstVertex = static_cast<UInt32>((UInt64(geometry.chunkStart) + stride - 1) / stride);
+    range.vertexCount = geometry.vertexCount;
+    return range;
+}
+
+// The strips are in world space and carry no indices; the device waits for the writing job.
+void LineDraw_Issue(GfxDevice& device, const LineRenderGeometry& source, UInt32 channels,
+                    const DrawBuffersRange* ranges, int rangeCount)
+{
+    DynamicVBOChunkRef vertexChunk = source.vertexChunk;
+    DynamicVBOChunkRef noIndices;
+    VertexDeclaration* declaration =
+        GetLineVertexFormat(source.extendedVertices).GetVertexDeclaration(device, channels);
+    device.DrawBuffersWithFence(&vertexChunk, GetLineVertexStride(source.extendedVertices), &noIndices, 0,
+                                source.fence, ranges, rangeCount, declaration);
 }
 } // namespace
 
@@ -142,4 +186,87 @@ void MeshNodeDraw(RenderNodeQueue& queue, UInt32 nodeIndex, UInt32 channels, UIn
     ApplySubMeshPropertySheet(device, node, subMesh);
     device.DrawBuffersWithIndexBuffer(buffers.indexBuffer, buffers.streams, buffers.streamCount, &range, 1,
                                       buffers.declaration);
+}
+
+void MeshRenderData::Init(GfxSharedMeshData* vertexData, GfxSharedMeshData* indexData,
+                          GfxSharedMeshData* additionalVertexData, GfxSharedMeshData* additionalIndexData)
+{
+    GfxSharedMeshData* const taken[kMaxSharedData] = {vertexData, indexData, additionalVertexData,
+                                                       additionalIndexData};
+    // New references first: a record held before and given again must not reach zero in between.
+    for (GfxSharedMeshData* data : taken)
+        if (data != nullptr)
+            data->refCount.fetch_add(1, std::memory_order_relaxed);
+    Release();
+    for (int i = 0; i < kMaxSharedData; ++i)
+        sharedData[i] = taken[i];
+}
+
+void MeshRenderData::Release()
+{
+    for (GfxSharedMeshData*& data : sharedData)
+    {
+        ReleaseGfxSharedMeshData(data);
+        data = nullptr;
+    }
+}
+
+void MeshNodeCleanup(RenderNodeQueue& queue, UInt32 nodeIndex)
+{
+    if (nodeIndex >= queue.count)
+        return;
+    MeshRenderData* data = static_cast<MeshRenderData*>(queue.nodes[nodeIndex].customData);
+    if (data != nullptr)
+        data->Release();
+}
+
+void LineNodeDraw(RenderNodeQueue& queue, UInt32 nodeIndex, UInt32 channels, UInt32 subMesh)
+{
+    const LineRenderGeometry* geometry = LineDraw_Geometry(queue, nodeIndex);
+    if (geometry == nullptr || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrixAndType(Matrix4x4f(), 0);
+    ApplySubMeshPropertySheet(device, queue.nodes[nodeIndex], subMesh);
+    const DrawBuffersRange range = LineDraw_Range(*geometry, GetLineVertexStride(geometry->extendedVertices));
+    LineDraw_Issue(device, *geometry, channels, &range, 1);
+}
+
+void LineNodeDrawBatch(RenderNodeQueue& queue, const MeshBatch& batch, UInt32 channels)
+{
+    if (batch.items == nullptr || batch.itemCount == 0 || !IsGfxDevice())
+        return;
+    GfxDevice& device = GetGfxDevice();
+    device.SetWorldMatrixAndType(Matrix4x4f(), 0);
+    DrawBuffersRange stackRanges[kLineBatchStackRanges];
+    DrawBuffersRange* ranges =
+        batch.itemCount <= kLineBatchStackRanges
+            ? stackRanges
+            : static_cast<DrawBuffersRange*>(
+                  AllocateMemory(sizeof(DrawBuffersRange) * batch.itemCount, alignof(DrawBuffersRange), kMemTempAlloc));
+    // The first strip of a run names the chunk, fence and vertex form of the run's draw. A strip from
+    // another chunk or job, or in the other vertex size, would be read from the wrong place or before
+    // it is written: it starts a run of its own.
+    const LineRenderGeometry* runSource = nullptr;
+    int runCount = 0;
+    for (UInt32 i = 0; i < batch.itemCount; ++i)
+    {
+        const BatchItem& item = batch.items[i];
+        const LineRenderGeometry* geometry = LineDraw_Geometry(queue, item.nodeIndex);
+        if (geometry == nullptr)
+            continue;
+        if (runCount != 0 && !LineDraw_SameSource(*runSource, *geometry))
+        {
+            LineDraw_Issue(device, *runSource, channels, ranges, runCount);
+            runCount = 0;
+        }
+        if (runCount == 0)
+            runSource = geometry;
+        ApplySubMeshPropertySheet(device, queue.nodes[item.nodeIndex], item.subMeshIndex);
+        ranges[runCount++] = LineDraw_Range(*geometry, GetLineVertexStride(runSource->extendedVertices));
+    }
+    if (runCount != 0)
+        LineDraw_Issue(device, *runSource, channels, ranges, runCount);
+    if (ranges != stackRanges)
+        FreeMemory(ranges, kMemTempAlloc);
 }

@@ -1,13 +1,14 @@
 // Draw helpers between the rendering code and the device the main thread talks to: procedural
 // draws without vertex buffers (with the capability checks and the quad emulation the device does
-// not do itself), immediate draws of a mesh's sub-meshes under a given world matrix, and the mesh
-// render-node callbacks.
+// not do itself), immediate draws of a mesh's sub-meshes under a given world matrix, and the
+// render-node callbacks of mesh and line renderers.
 #pragma once
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 
 class GfxDevice;
 class Matrix4x4f;
 struct BatchMesh;
+struct MeshBatch;
 struct RenderNode;
 struct RenderNodeQueue;
 
@@ -31,3 +32,15 @@ void DrawMeshNow(GfxDevice& device, UInt32 channels, const BatchMesh& mesh, cons
 void ApplySubMeshPropertySheet(GfxDevice& device, const RenderNode& node, UInt32 subMesh);
 // The mesh renderer's node draw callback (a RenderNodeDrawCallback: it draws on GetGfxDevice).
 void MeshNodeDraw(RenderNodeQueue& queue, UInt32 nodeIndex, UInt32 channels, UInt32 subMesh);
+// The mesh renderer's node clean-up: drops the node's references to its meshes' shared data
+// (its MeshRenderData).
+void MeshNodeCleanup(RenderNodeQueue& queue, UInt32 nodeIndex);
+
+// The line renderer's node draw callback: draws the node's strip (its LineRenderGeometry) in world
+// space behind the fence of the job that writes it. A node without geometry draws nothing.
+void LineNodeDraw(RenderNodeQueue& queue, UInt32 nodeIndex, UInt32 channels, UInt32 subMesh);
+// Draws the batch's line nodes with one device call per run of entries whose strips lie in the
+// same chunk behind the same fence in the same vertex form (a whole batch of one renderer's frame
+// is one run); each entry binds its node's sheet as it is added. Entries without geometry or
+// outside the queue are skipped.
+void LineNodeDrawBatch(RenderNodeQueue& queue, const MeshBatch& batch, UInt32 channels);

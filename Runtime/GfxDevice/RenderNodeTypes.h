@@ -7,6 +7,7 @@
 
 class ShaderPropertySheet;
 struct BatchMesh;
+struct GfxSharedMeshData;
 struct RenderNodeQueue;
 
 // Draws one sub-mesh of a node with the requested channel mask. Its address also tells which
@@ -112,6 +113,23 @@ struct RenderNodeQueue
     UInt32 count = 0;
     // Gathered while the nodes were queued, or null; used only when it covers every node.
     const RenderNodeInstanceInputs* instanceInputs = nullptr;
+};
+
+// A mesh renderer's node data (customData of its nodes): the node's own references to the shared
+// data of the meshes it draws, so that the data outlives the mesh object while the node is queued.
+// The render loop's node clean-up (MeshNodeCleanup) releases them.
+struct MeshRenderData
+{
+    static constexpr int kMaxSharedData = 4;
+    // Takes one reference on each record given: the mesh's shared vertex and index data and, for a
+    // node with an additional vertex stream, that mesh's two (null where there is none).
+    void Init(GfxSharedMeshData* vertexData, GfxSharedMeshData* indexData, GfxSharedMeshData* additionalVertexData,
+              GfxSharedMeshData* additionalIndexData);
+    // Drops the references taken by Init (the last reference destroys a record) and forgets them, so
+    // a second release drops nothing.
+    void Release();
+
+    GfxSharedMeshData* sharedData[kMaxSharedData] = {};
 };
 
 // The sprite renderer's node data (customData of the nodes it draws).
