@@ -614,3 +614,71 @@ TEST(GfxDeviceClientSurfaces, CopyingStateKeepsBoundSurfacesOnlyWhenTheyAreTheOt
     other.DestroyRenderSurface(another);
     client.DestroyRenderSurface(colour);
 }
+
+TEST(GfxDeviceClientSurfaces, SurfaceCommandsHaveTheirEncodings)
+{
+    ClientOracleDevice* device = new ClientOracleDevice();
+    GfxDeviceClient client(device, true, 4096);
+    RenderSurfaceHandle a = client.AllocRenderSurface(true);
+    RenderSurfaceHandle b = client.AllocRenderSurface(false);
+    client.CopyRenderSurfaceDesc(a, a); // the same record: nothing is written
+    a->width = 300;
+    client.CreateColorSurfacePlatform(a, 4);
+    RenderTargetSetup targets;
+    targets.colour[0] = a;
+    targets.depth = b;
+    targets.colourCount = 1;
+    targets.mipLevel = 2;
+    SetRenderTargets(client, targets);
+    client.SetBackBufferSurfaces(*a, *b);
+    client.SetDisplayTarget(3);
+    client.SyncWithGPU();
+    const ThreadedStreamBuffer& s = *client.GetCurrentStream();
+    const char* bytes = static_cast<const char*>(s.GetBuffer());
+    auto word = [bytes](UInt32 offset)
+    {
+        UInt32 value;
+        std::memcpy(&value, bytes + offset, 4);
+        return value;
+    };
+    auto pointer = [bytes](UInt32 offset)
+    {
+        const void* value;
+        std::memcpy(&value, bytes + offset, 8);
+        return value;
+    };
+    // 0 and 4: the creating thread's hand-over. AllocRenderSurface: id, the record (8-aligned), colour.
+    EXPECT_EQ(10147u, word(8));
+    EXPECT_EQ(a, pointer(16));
+    EXPECT_EQ(1u, word(24));
+    EXPECT_EQ(10147u, word(28));
+    EXPECT_EQ(b, pointer(32));
+    EXPECT_EQ(0u, word(40));
+    // CreateColorSurfacePlatform: [format, pad, record], then the description as it was sent.
+    EXPECT_EQ(10063u, word(44));
+    EXPECT_EQ(4u, word(48));
+    EXPECT_EQ(a, pointer(56));
+    UInt16 width;
+    std::memcpy(&width, bytes + 64 + offsetof(RenderSurfaceBase, width), 2);
+    EXPECT_EQ(300, width);
+    // SetRenderTargetsImpl: the 112-byte setup as is, 8-aligned.
+    EXPECT_EQ(10074u, word(104));
+    EXPECT_EQ(a, pointer(112));
+    EXPECT_EQ(b, pointer(112 + 64));
+    EXPECT_EQ(1u, word(112 + 72));
+    EXPECT_EQ(2u, word(112 + 76));
+    // SetBackBufferSurfaces: the two given surfaces, then the client's two back-buffer records.
+    EXPECT_EQ(10077u, word(224));
+    EXPECT_EQ(a, pointer(232));
+    EXPECT_EQ(b, pointer(240));
+    EXPECT_EQ(client.GetBackBufferColorSurface(), pointer(248));
+    EXPECT_EQ(client.GetBackBufferDepthSurface(), pointer(256));
+    // SetDisplayTarget: the index, then the back-buffer records.
+    EXPECT_EQ(10210u, word(264));
+    EXPECT_EQ(3u, word(268));
+    EXPECT_EQ(client.GetBackBufferColorSurface(), pointer(272));
+    EXPECT_EQ(client.GetBackBufferDepthSurface(), pointer(280));
+    EXPECT_EQ(10102u, word(288));
+    client.DeallocRenderSurface(a);
+    client.DeallocRenderSurface(b);
+}
