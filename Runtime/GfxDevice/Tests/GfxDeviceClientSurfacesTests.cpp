@@ -243,8 +243,10 @@ TEST(GfxDeviceClientSurfaces, SurfaceLifetimeTargetsAndPassesReachTheDeviceAlike
         std::vector<std::string> answers;
         std::vector<std::string> bound;
         ClientOracleRig rig(mode, kSurfTestRing);
+        const size_t handOvers = rig.device->CountNamed("AcquireThreadOwnership");
         SurfTests_LifetimeScript(rig.Api(), answers, bound);
         rig.Api().SyncWithGPU();
+        EXPECT_EQ(handOvers, rig.device->CountNamed("AcquireThreadOwnership")) << "no call took the device";
         EXPECT_EQ(1, s_SurfTestsBlits);
         EXPECT_EQ(0, rig.device->ClientRecordsSeen()) << "the real device saw only its own surfaces";
         if (mode == kClientOracleDirect)
