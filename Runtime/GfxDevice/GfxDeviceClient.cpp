@@ -122,6 +122,14 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded, UInt32 ri
     }
     m_Worker = std::make_unique<GfxDeviceWorker>(m_MainStream.get());
     m_Worker->SetRealDevice(realDevice);
+    // The back buffer as the client's own records, standing for the real device's back buffer.
+    for (int i = 0; i < 2; ++i)
+        m_BackBufferRecords[i] = static_cast<ClientDeviceRenderSurface*>(AllocSurfaceProxy());
+    m_BackBufferRecords[0]->isColor = true;
+    m_BackBufferRecords[0]->isBackBuffer = m_BackBufferRecords[1]->isBackBuffer = true;
+    m_BackBufferRecords[0]->realSurface = realDevice->GetBackBufferColorSurface();
+    m_BackBufferRecords[1]->realSurface = realDevice->GetBackBufferDepthSurface();
+    SetBackBufferRecords(m_BackBufferRecords[0], m_BackBufferRecords[1]);
     GfxDevice::SetDeviceHint(realDevice->GetDeviceHint());
     if (!threaded)
         return;
@@ -147,6 +155,9 @@ GfxDeviceClient::~GfxDeviceClient()
         SubmitMainAndWait();
     }
     m_Worker.reset(); // joins the render thread and destroys the real device
+    for (ClientDeviceRenderSurface*& record : m_BackBufferRecords)
+        FreeSurfaceProxy(reinterpret_cast<void**>(&record));
+    SetBackBufferRecords(nullptr, nullptr);
     for (auto& entry : m_Caches->bufferWrites)
         FreeMemory(entry.second.data, kMemGfxThread);
     m_Caches.reset();
@@ -338,6 +349,21 @@ void GfxDeviceClient::CopyStateFrom(GfxDevice& other)
         return;
     GfxDevice::CopyStateFrom(other);
     m_SRGBWrite = other.GetSRGBWrite();
+    // Bound surfaces are not part of the copied state: they stay only while the other device has
+    // bound exactly this client's surfaces. Surfaces of another device (another client's records
+    // or real surfaces) are never adopted, and keeping ours would pair them with the other's state.
+    RenderSurfaceHandle colour[8] = {};
+    RenderSurfaceHandle depth = nullptr;
+    const int count = other.GetActiveRenderTargets(colour, depth);
+    bool same = count == m_ActiveColorCount && depth == m_ActiveDepth;
+    for (int i = 0; i < count && same; ++i)
+        same = colour[i] == m_ActiveColor[i];
+    if (same)
+        return;
+    for (RenderSurfaceHandle& surface : m_ActiveColor)
+        surface = nullptr;
+    m_ActiveDepth = nullptr;
+    m_ActiveColorCount = 0;
 }
 
 bool GfxDeviceClient::GetWireframe()
@@ -405,6 +431,9 @@ void GfxDeviceClient::SetDeviceHint(int value)
 
 void GfxDeviceClient::Clear(UInt32 clearFlags, const float* colour, float depth, int stencil)
 {
+    if (TracksSurfaceStates())
+        SetBoundLoadStates((clearFlags & kGfxClearColor) != 0, (clearFlags & (kGfxClearDepth | kGfxClearStencil)) != 0,
+                           kClientSurfaceCleared);
     if (!m_Serialize)
         return m_RealDevice->Clear(clearFlags, colour, depth, stencil);
     GfxClearPayload payload = {clearFlags, {0, 0, 0, 0}, depth, stencil};
@@ -1237,7 +1266,11 @@ void GfxDeviceClient::StopRenderThread()
 void GfxDeviceClient::BeginRenderPassImpl(const RenderPassSetup& setup)
 {
     if (!m_Serialize)
-        return BeginRenderPass(*m_RealDevice, setup);
+    {
+        RenderPassSetup real = setup;
+        GfxTranslateRenderPass(*m_RealDevice, real);
+        return BeginRenderPass(*m_RealDevice, real);
+    }
     ThreadedStreamBuffer& stream = *m_CurrentStream;
     size_t largest = setup.attachments.size() * sizeof(RenderPassAttachment);
     for (const RenderPassSubPass& sub : setup.subPasses)

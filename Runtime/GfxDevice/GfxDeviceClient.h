@@ -25,6 +25,29 @@ public:
     std::atomic<SInt32> completedRequest{-1};
     std::atomic<SInt32> completedStatus{kGfxAsyncReadbackError};
 };
+// The render surface the client hands out: the caller's handle, the description the caller
+// reads and writes, and the real device's surface behind it (made and filled in on the render
+// thread while the client serialises, so the caller never waits for it).
+struct ClientDeviceRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceHandle realSurface = nullptr;
+    UInt32 proxyValue = 0; // whatever the proxy's owner stored; only kept and copied
+    UInt32 loadState = 0;  // ClientSurfaceLoadState
+};
+
+// What happened to a bound surface while the statistics timer was open.
+enum ClientSurfaceLoadState : UInt32
+{
+    kClientSurfaceNothingRecorded = 0,
+    kClientSurfaceCleared = 1,
+    kClientSurfaceDrawn = 2,
+    kClientSurfaceUnbound = 3, // unbound after it had been cleared or drawn into
+};
+
+// The real device's surface behind a handle: a client record's real surface, any other record
+// itself; null stays null.
+RenderSurfaceHandle GetRealRenderSurface(RenderSurfaceHandle surface);
+
 class GfxDeviceWorker;
 enum GfxCommand : UInt32;
 struct GfxTextureCopyPayload;
@@ -232,6 +255,43 @@ public:
     void ResolveDepthSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     void GrabIntoRenderTexture(RenderSurfaceHandle colour, RenderSurfaceHandle depth, int x, int y, int width,
                                int height) override;
+    // Surfaces are the client's own records (ClientDeviceRenderSurface), handed out at once; the
+    // real surface behind each is made, described and destroyed by the real device only.
+    size_t GetRenderSurfaceRecordSize(bool colour) override;
+    RenderSurfaceBase* AllocRenderSurface(bool colour) override;
+    void DeallocRenderSurface(RenderSurfaceBase* surface) override;
+    // Copies the description, proxy value and load state (never the real surface).
+    void CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const RenderSurfaceBase* source) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    void AliasRenderSurfacePlatform(RenderSurfaceBase* alias, TextureID source) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void ScaleRenderSurface(RenderSurfaceBase* surface, float widthScale, float heightScale) override;
+    void DiscardContents(RenderSurfaceHandle& surface) override;
+    void IssuePluginCustomBlit(PluginEventAndDataFunc callback, const void* parameters) override;
+    // Render targets: the bound surfaces are the client's own; the real device gets their real
+    // surfaces, or its back buffer for a surface that is not created yet.
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    void BeforeDrawCall() override;
+    void NotifyRenderTargetSet() override;
+    void NotifyDepthSurfaceDiscard(RenderSurfaceHandle depth) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int index) override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() override;
+    int GetActiveRenderTargetCount() override;
+    int GetActiveRenderTargets(RenderSurfaceHandle* colour, RenderSurfaceHandle& depth) override;
+    int GetActiveRenderTargetWidth() override;
+    int GetActiveRenderTargetHeight() override;
+    bool IsActiveRenderTargetBackBuffer() override;
+    // The back buffer as two client records whose real surfaces follow the real device's.
+    RenderSurfaceHandle GetBackBufferColorSurface() override;
+    RenderSurfaceHandle GetBackBufferDepthSurface() override;
+    void SetBackBufferSurfaces(const RenderSurfaceBase& colour, const RenderSurfaceBase& depth) override;
+    void ResetContextState(bool reapplyAll) override;
+    int SetDisplayTarget(int displayIndex) override;
+    // Proxies for surfaces made elsewhere: client bookkeeping only.
+    void* AllocSurfaceProxy() override;
+    void InitSurfaceProxy(void** proxy, RenderSurfaceBase* surface, int value) override;
+    void FreeSurfaceProxy(void** proxy) override;
     void SetGpuProgramName(GpuProgram* program, const char* name) override;
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
@@ -329,6 +389,16 @@ private:
     // One surface command with its record (one surface, or two).
     void WriteSurfaceCommand(GfxCommand command, const GfxSurfaceHintPayload& payload);
     void WriteSurfacePairCommand(GfxCommand command, const GfxSurfacePairPayload& payload);
+    // The platform creation and aliasing of a surface (a description snapshot travels with it).
+    bool WriteSurfaceCreation(GfxCommand command, RenderSurfaceBase* surface, UInt32 value);
+    bool CreateSurfacePlatform(RenderSurfaceBase* surface, int format, bool colour);
+    // A command that carries one client surface record.
+    void WriteSurfaceRecordCommand(GfxCommand command, const RenderSurfaceBase* surface);
+    // Points the back-buffer records at the real device's back buffer (direct path).
+    void TakeRealBackBuffer();
+    // While the statistics timer is open, Clear, draws and target changes mark bound surfaces.
+    bool TracksSurfaceStates() { return GetFrameStats().timing; }
+    void SetBoundLoadStates(bool colour, bool depth, UInt32 state);
     // The stage flags of the context calls go to: the recording's while one is open.
     bool* CurrentStageHasProgram();
 
@@ -352,6 +422,10 @@ private:
     int m_PresentCount = 0;
     bool m_PresentPending = false;
     bool m_StageHasProgram[6] = {}; // outside recordings, indexed by ShaderType
+    RenderSurfaceHandle m_ActiveColor[8] = {}; // client records, as last bound through the client
+    RenderSurfaceHandle m_ActiveDepth = nullptr;
+    int m_ActiveColorCount = 1;
+    ClientDeviceRenderSurface* m_BackBufferRecords[2] = {nullptr, nullptr}; // colour, depth
     dynamic_array<UInt8> m_ParameterScratch{kMemGfxDevice};
 };
 

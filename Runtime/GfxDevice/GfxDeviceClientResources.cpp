@@ -205,7 +205,7 @@ void GfxDeviceClient::SetRenderSurfaceName(RenderSurfaceBase* surface, const cha
     if (m_RecordingDepth != 0)
         MarkRecordingNotCacheable("SetRenderSurfaceName");
     if (!m_Serialize)
-        return m_RealDevice->SetRenderSurfaceName(surface, name);
+        return m_RealDevice->SetRenderSurfaceName(GetRealRenderSurface(surface), name);
     ClientResources_WriteNamedObject(*m_CurrentStream, kGfxCmdSetRenderSurfaceName, surface, name);
 }
 

@@ -247,8 +247,14 @@ struct RenderSurfaceBase
     UInt8 storeAction = 0;
     bool isColor = true;
     bool isBackBuffer = false;
+    // 1 in the records a device client hands out in place of real surfaces (they carry the real
+    // surface after the description); 0 in every record a real device makes.
+    UInt8 isClientProxy = 0;
+    // The surface a render pass resolves into; a client record links to another client record,
+    // a real surface only ever to another real surface.
     RenderSurfaceBase* resolveSurface = nullptr;
 };
+static_assert(sizeof(RenderSurfaceBase) == 32 + sizeof(void*));
 typedef RenderSurfaceBase* RenderSurfaceHandle;
 
 enum GfxBufferTarget : UInt32

@@ -283,6 +283,7 @@ void GfxDeviceWorker::RunBeginRenderPass(ThreadedStreamBuffer& stream)
         std::memcpy(static_cast<void*>(setup.attachments.data()), attachments, n * sizeof(RenderPassAttachment));
     setup.depthAttachmentIndex = Read<SInt32>(stream);
     stream.ReadReleaseData();
+    GfxTranslateRenderPass(*m_RealDevice, setup);
     BeginRenderPass(*m_RealDevice, setup);
 }
 
@@ -835,6 +836,22 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdResolveDepthSurface:
     case kGfxCmdGrabIntoRenderTexture:
         RunSurfaceCommand(command, stream);
+        return false;
+    case kGfxCmdAllocRenderSurface:
+    case kGfxCmdDeallocRenderSurface:
+    case kGfxCmdCopyRenderSurfaceDesc:
+    case kGfxCmdCreateColorSurfacePlatform:
+    case kGfxCmdCreateDepthSurfacePlatform:
+    case kGfxCmdAliasRenderSurfacePlatform:
+    case kGfxCmdDestroyRenderSurfacePlatform:
+    case kGfxCmdDiscardContents:
+    case kGfxCmdScaleRenderSurface:
+    case kGfxCmdSetRenderTargets:
+    case kGfxCmdSetBackBufferSurfaces:
+    case kGfxCmdResetContextState:
+    case kGfxCmdSetDisplayTarget:
+    case kGfxCmdIssuePluginCustomBlit:
+        RunSurfaceRecordCommand(command, stream);
         return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();

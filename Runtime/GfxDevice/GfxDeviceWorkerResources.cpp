@@ -3,6 +3,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
 
@@ -223,7 +224,7 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
         if (command == kGfxCmdSetBufferName)
             device.SetBufferName(static_cast<GfxBuffer*>(object), name);
         else if (command == kGfxCmdSetRenderSurfaceName)
-            device.SetRenderSurfaceName(static_cast<RenderSurfaceBase*>(object), name);
+            device.SetRenderSurfaceName(GetRealRenderSurface(static_cast<RenderSurfaceBase*>(object)), name);
         else
             device.SetGpuProgramName(static_cast<GpuProgram*>(object), name);
         break;

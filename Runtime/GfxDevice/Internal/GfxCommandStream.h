@@ -8,6 +8,7 @@
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/GfxRenderPass.h"
 
 enum GfxCommand : UInt32
 {
@@ -55,12 +56,20 @@ enum GfxCommand : UInt32
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
+    kGfxCmdCreateColorSurfacePlatform = 10063,
+    kGfxCmdCreateDepthSurfacePlatform = 10064,
     kGfxCmdSetColorSurfaceKeepHint = 10065,
     kGfxCmdSetDepthSurfaceKeepHint = 10066,
     kGfxCmdSetColorSurfaceLoadHint = 10067,
     kGfxCmdSetDepthSurfaceLoadHint = 10068,
+    kGfxCmdScaleRenderSurface = 10069,
+    kGfxCmdAliasRenderSurfacePlatform = 10070,
+    kGfxCmdDestroyRenderSurfacePlatform = 10071,
+    kGfxCmdDiscardContents = 10073,
+    kGfxCmdSetRenderTargets = 10074,
     kGfxCmdResolveColorSurface = 10075,
     kGfxCmdResolveDepthSurface = 10076,
+    kGfxCmdSetBackBufferSurfaces = 10077,
     kGfxCmdSetSurfaceResolveFlags = 10078,
     kGfxCmdGenerateMips = 10079,
     kGfxCmdUploadTexture2D = 10082,
@@ -89,6 +98,7 @@ enum GfxCommand : UInt32
     kGfxCmdImmediateBegin = 10109,
     kGfxCmdImmediateEnd = 10110,
     kGfxCmdGrabIntoRenderTexture = 10113,
+    kGfxCmdResetContextState = 10114,
     kGfxCmdResetFrameStats = 10115,
     kGfxCmdStartStatsTimer = 10116,
     kGfxCmdStopStatsTimer = 10117,
@@ -109,7 +119,11 @@ enum GfxCommand : UInt32
     kGfxCmdDynamicVBORelease = 10135,
     kGfxCmdCallDisplayList = 10136,
     kGfxCmdEndDisplayList = 10137,
+    kGfxCmdAllocRenderSurface = 10147,
+    kGfxCmdCopyRenderSurfaceDesc = 10148,
+    kGfxCmdDeallocRenderSurface = 10149,
     kGfxCmdReleaseThreadOwnership = 10150,
+    kGfxCmdIssuePluginCustomBlit = 10164,
     kGfxCmdIssuePluginEvent = 10166,
     kGfxCmdSetBufferCounterValue = 10169,
     kGfxCmdCopyBufferCounterValue = 10170,
@@ -129,6 +143,7 @@ enum GfxCommand : UInt32
     kGfxCmdSetRenderSurfaceName = 10207,
     kGfxCmdSetBufferName = 10208,
     kGfxCmdSetGpuProgramName = 10209,
+    kGfxCmdSetDisplayTarget = 10210,
     kGfxCmdCreateAsyncReadbackData = 10172,
     kGfxCmdDeleteAsyncReadbackData = 10173,
     kGfxCmdRequestAsyncReadback = 10174,
@@ -305,6 +320,23 @@ struct GfxSurfacePairPayload
     SInt32 height;
 };
 inline constexpr UInt32 kGfxTextureRegionCopyBytes = 68;
+
+// 10063 and 10064: the format and the client record; the record's description follows as a
+// snapshot taken when the call was made (also after 10070's record and texture ID), so the render
+// thread never reads a description the main thread may be changing.
+struct GfxSurfaceCreatePayload
+{
+    UInt32 format;
+    UInt32 pad;
+    RenderSurfaceBase* surface;
+};
+static_assert(sizeof(GfxSurfaceCreatePayload) == 16 || sizeof(void*) != 8);
+static_assert(sizeof(RenderTargetSetup) == 112 || sizeof(void*) != 8); // 10074 copies it as is
+
+// 10164: the plug-in's parameter block travels copied; its second field (at this offset) is the
+// destination surface.
+inline constexpr UInt32 kGfxCustomBlitParamsSize = 32;
+inline constexpr UInt32 kGfxCustomBlitSurfaceOffset = 8;
 
 struct GfxIndexValuePayload // 10176, 10177
 {

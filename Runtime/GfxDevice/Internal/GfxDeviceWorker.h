@@ -23,6 +23,21 @@ DeviceDepthState*& GfxClientInternalStateSlot(DeviceDepthState* record);
 DeviceStencilState*& GfxClientInternalStateSlot(DeviceStencilState* record);
 DeviceRasterState*& GfxClientInternalStateSlot(DeviceRasterState* record);
 class ThreadedStreamBuffer;
+struct RenderSurfaceBase;
+struct RenderTargetSetup;
+struct RenderPassSetup;
+
+// Client surface records turned into the real device's surfaces, the same way on the render
+// thread and on the client's direct path.
+// Copies a client record's description into its real surface: the real surface stays a real
+// one and links only to the real surface behind the record's link.
+void GfxRefreshRealSurface(const RenderSurfaceBase& description, RenderSurfaceBase* real);
+// Every target and attachment becomes its real surface (linked like its record); a record whose
+// real surface does not exist yet, and a missing depth target, stand for the real back buffer.
+void GfxTranslateRenderTargets(GfxDevice& real, RenderTargetSetup& setup);
+void GfxTranslateRenderPass(GfxDevice& real, RenderPassSetup& setup);
+// The destination surface inside a copied custom-blit parameter block.
+void GfxTranslateCustomBlitParams(UInt8* parameters);
 
 class GpuProgram;
 class ThreadedAsyncReadbackData;
@@ -115,6 +130,10 @@ private:
     void RunComputeCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The render-surface commands that pass one or two surfaces and a few values.
     void RunSurfaceCommand(UInt32 command, ThreadedStreamBuffer& stream);
+    // The commands that make, describe, bind and release client surface records.
+    void RunSurfaceRecordCommand(UInt32 command, ThreadedStreamBuffer& stream);
+    // The client's back-buffer records follow the real device's current back buffer.
+    void StoreBackBufferRecords(ThreadedStreamBuffer& stream);
 
     dynamic_array<UInt8> m_Scratch;
     dynamic_array<UInt8> m_ShaderValues; // the parameter buffers of the pass being bound

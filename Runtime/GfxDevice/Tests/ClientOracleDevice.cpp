@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/ShaderPassData.h"
@@ -37,10 +38,12 @@ std::vector<std::string> ClientOracleSlots::WorkLog() const
     for (const std::string& record : m_Log)
     {
         // Hand-overs and fences are the client's synchronisation, not work; buffers are created on
-        // the caller's thread at once, so their place among streamed records varies; questions are
-        // answered by the client itself (the answers are compared on their own).
+        // the caller's thread at once (as are surface texture IDs), so their place among streamed
+        // records varies; questions are answered by the client itself (the answers are compared on
+        // their own).
         bool work = true;
         for (const char* prefix : {"AcquireThreadOwnership(", "ReleaseThreadOwnership(", "CreateBuffer(",
+                                   "AllocateSurfaceTextureID(",
                                    "InsertCPUFence(", "WaitOnCPUFence(", "Get", "Is", "Has"})
             work = work && record.rfind(prefix, 0) != 0;
         if (work)
@@ -146,7 +149,96 @@ void ClientOracleDevice::DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride,
 
 // ---------------------------------------------------------------- behaviour
 
-ClientOracleDevice::ClientOracleDevice() = default;
+ClientOracleDevice::ClientOracleDevice()
+{
+    // Back-buffer records of this device's own record size, as a platform device makes them.
+    for (int i = 0; i < 4; ++i)
+    {
+        const size_t size = sizeof(RenderSurfaceBase) + (i % 2 == 0 ? 16 : 8);
+        m_BackBufferMemory[i] = std::make_unique<UInt8[]>(size);
+        std::memset(m_BackBufferMemory[i].get(), 0, size);
+        m_BackBuffers[i] = new (m_BackBufferMemory[i].get()) RenderSurfaceBase();
+        m_BackBuffers[i]->isColor = i % 2 == 0;
+        m_BackBuffers[i]->isBackBuffer = true;
+    }
+    SetBackBufferRecords(m_BackBuffers[0], m_BackBuffers[1]);
+}
+
+void ClientOracleDevice::SetRenderTargetsImpl(const RenderTargetSetup& setup)
+{
+    ClientOracleSlots::SetRenderTargetsImpl(setup);
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    m_LastTargets = setup;
+}
+
+RenderTargetSetup ClientOracleDevice::LastTargets()
+{
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    return m_LastTargets;
+}
+
+int ClientOracleDevice::SetDisplayTarget(int displayIndex)
+{
+    ClientOracleSlots::SetDisplayTarget(displayIndex);
+    if (displayIndex == 1)
+        SetBackBufferRecords(m_BackBuffers[2], m_BackBuffers[3]);
+    return displayIndex;
+}
+
+void ClientOracleDevice::ResetContextState(bool reapplyAll)
+{
+    ClientOracleSlots::ResetContextState(reapplyAll);
+    if (reapplyAll)
+        SetBackBufferRecords(m_BackBuffers[0], m_BackBuffers[1]);
+}
+
+void ClientOracleDevice::AllocateSurfaceTextureID(RenderSurfaceBase*)
+{
+    Log("AllocateSurfaceTextureID", "");
+}
+
+void ClientOracleDevice::IssuePluginCustomBlit(PluginEventAndDataFunc callback, const void* parameters)
+{
+    ClientOracleSlots::IssuePluginCustomBlit(callback, parameters);
+    if (parameters == nullptr)
+        return;
+    RenderSurfaceBase* surface = nullptr;
+    std::memcpy(&surface, static_cast<const UInt8*>(parameters) + 8, sizeof(surface));
+    std::string text = " #" + std::to_string(Ordinal(surface)) + " " + Hex(parameters, 8) + " " +
+                       Hex(static_cast<const UInt8*>(parameters) + 16, 16);
+    CheckRealSurface(text, surface);
+    AppendToLast(text);
+}
+
+// The description a surface is created with, its link by ordinal.
+std::string ClientOracleDevice::SurfaceDescription(const RenderSurfaceBase* surface)
+{
+    if (surface == nullptr)
+        return " none";
+    const RenderSurfaceBase& d = *surface;
+    std::string text = " id " + std::to_string(d.textureID) + " size " + std::to_string(d.width) + "x" +
+                       std::to_string(d.height) + " scaled " + std::to_string(d.scaledWidth) + "x" +
+                       std::to_string(d.scaledHeight) + " depth " + std::to_string(d.depth) + " samples " +
+                       std::to_string(d.samples) + " flags " + std::to_string(d.flags) + " dimension " +
+                       std::to_string(d.dimension) + " colour " + std::to_string(d.isColor) + " link #" +
+                       std::to_string(Ordinal(d.resolveSurface));
+    CheckRealSurface(text, surface);
+    return text;
+}
+
+bool ClientOracleDevice::CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    ClientOracleSlots::CreateColorSurfacePlatform(surface, format);
+    AppendToLast(SurfaceDescription(surface));
+    return format != kFailingSurfaceFormat;
+}
+
+bool ClientOracleDevice::CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format)
+{
+    ClientOracleSlots::CreateDepthSurfacePlatform(surface, format);
+    AppendToLast(SurfaceDescription(surface));
+    return format != kFailingSurfaceFormat;
+}
 
 ClientOracleDevice::~ClientOracleDevice()
 {

@@ -44,6 +44,9 @@ public:
     // Every record, hand-over records included.
     std::vector<std::string> FullLog() const;
     size_t CountNamed(const char* name) const;
+    // Surfaces handed to this device that were a client's records, or linked to one: a real device
+    // must only ever see the surfaces it made (each is also marked in its log record).
+    int ClientRecordsSeen() const { return m_ClientRecordsSeen.load(); }
 
 protected:
     template <class T>
@@ -91,6 +94,29 @@ private:
             text += pointer != nullptr ? "data," : "null,";
         else
             text += "#" + std::to_string(Ordinal(pointer)) + ",";
+        if constexpr (std::is_same_v<Pointee, RenderSurfaceBase>)
+            CheckRealSurface(text, pointer);
+    }
+
+protected:
+    void CheckRealSurface(std::string& text, const RenderSurfaceBase* surface)
+    {
+        if (surface == nullptr)
+            return;
+        if (surface->isClientProxy || (surface->resolveSurface != nullptr && surface->resolveSurface->isClientProxy))
+        {
+            ++m_ClientRecordsSeen;
+            text += "CLIENT-RECORD,";
+        }
+    }
+
+private:
+    // By ordinal, with the description up to its link (the link's address differs from run to run).
+    void AppendOne(std::string& text, const RenderSurfaceBase& surface)
+    {
+        text += "#" + std::to_string(Ordinal(&surface)) + " " +
+                Hex(&surface, offsetof(RenderSurfaceBase, resolveSurface)) + ",";
+        CheckRealSurface(text, &surface);
     }
     template <class T>
     void AppendOne(std::string& text, const T& record)
@@ -113,14 +139,27 @@ private:
         text += Hex(&setup.colourCount, offsetof(RenderTargetSetup, depthStoreAction) + 1 -
                                             offsetof(RenderTargetSetup, colourCount)) +
                 ",";
+        for (RenderSurfaceHandle surface : setup.colour)
+            CheckRealSurface(text, surface);
+        CheckRealSurface(text, setup.depth);
     }
-    void AppendOne(std::string& text, const RenderPassSetup&) { text += "pass,"; }
+    void AppendOne(std::string& text, const RenderPassSetup& setup)
+    {
+        text += "pass";
+        for (const RenderPassAttachment& attachment : setup.attachments)
+        {
+            text += " #" + std::to_string(Ordinal(attachment.surface));
+            CheckRealSurface(text, attachment.surface);
+        }
+        text += ",";
+    }
     void AppendOne(std::string& text, const GfxDevice&) { text += "device,"; }
 
     mutable std::mutex m_Lock;
     std::vector<std::string> m_Log;
     std::unordered_map<std::thread::id, size_t> m_LastByThread;
     std::unordered_map<const void*, int> m_Ordinals;
+    std::atomic<int> m_ClientRecordsSeen{0};
 };
 
 class ClientOracleDevice : public TestDeviceStates<ClientOracleSlots>
@@ -160,6 +199,22 @@ public:
     void UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width, int cubeCount,
                                 int format, int mipCount, UInt32 uploadFlags) override;
 
+    // Surface texture IDs are given on the caller's thread to the client's record itself (so that
+    // the description it sends carries the ID): the one call that may see a client record.
+    void AllocateSurfaceTextureID(RenderSurfaceBase* surface) override;
+    // The plug-in's parameter block by content, its surface by ordinal.
+    void IssuePluginCustomBlit(PluginEventAndDataFunc callback, const void* parameters) override;
+    bool CreateColorSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    bool CreateDepthSurfacePlatform(RenderSurfaceBase* surface, int format) override;
+    // Platform creation fails for this format (the surface gets the creation-failed flag).
+    static constexpr int kFailingSurfaceFormat = 13;
+    // The targets last set, as the device received them.
+    void SetRenderTargetsImpl(const RenderTargetSetup& setup) override;
+    RenderTargetSetup LastTargets();
+    // Display 1 has back-buffer records of its own; resetting the context state with reapplyAll
+    // goes back to display 0's.
+    int SetDisplayTarget(int displayIndex) override;
+    void ResetContextState(bool reapplyAll) override;
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;
     // Read-backs are pending (status 1) after a request and done (0) after a waiting update or
@@ -195,6 +250,10 @@ public:
                                       const UInt32* sizes, const UInt32* offsets, const int* bindPoints) override;
 
 private:
+    std::string SurfaceDescription(const RenderSurfaceBase* surface);
+    std::unique_ptr<UInt8[]> m_BackBufferMemory[4]; // colour and depth of displays 0 and 1
+    RenderSurfaceHandle m_BackBuffers[4] = {};
+    RenderTargetSetup m_LastTargets;
     void StoreWholeBuffer(GfxBuffer* buffer, const void* data);
     void AppendUploadData(const UInt8* data, SInt64 bytes);
 

@@ -339,6 +339,9 @@ const ClientTestFamily kClientTestFamilies[] = {
          answers.push_back(std::to_string(api.GetRenderSurfaceRecordSize(true)));
          RenderSurfaceBase* colour = api.AllocRenderSurface(true);
          RenderSurfaceBase* depth = api.AllocRenderSurface(false);
+         // A fresh record's defaults are the allocating device's own: describe the surface fully.
+         colour->dimension = kTexDim2D;
+         colour->width = colour->scaledWidth = 24;
          answers.push_back(std::to_string(api.CreateColorSurfacePlatform(colour, 4)));
          api.ResolveColorSurface(colour, depth);
          api.CopyRenderSurfaceDesc(depth, colour);
