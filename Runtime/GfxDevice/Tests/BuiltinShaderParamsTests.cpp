@@ -106,7 +106,11 @@ TEST_F(BuiltinShaderParams, ArrayLengthsAreRecordedUnderTheFirstId)
 
 TEST(BuiltinShaderParamsLifetime, NoNameIsBuiltInBeforeInitOrAfterCleanup)
 {
+    // Other tests of this program may have started the tables already (in any order): begin from a
+    // clean-up and leave the tables as they were found.
     int id = -1;
+    const bool startedBefore = FindBuiltinVectorParam("_Time", &id);
+    CleanupBuiltinShaderParamNames();
     EXPECT_FALSE(FindBuiltinVectorParam("_Time", &id));
     InitBuiltinShaderParamNames();
     InitBuiltinShaderParamNames(); // a second start keeps the tables
@@ -114,4 +118,6 @@ TEST(BuiltinShaderParamsLifetime, NoNameIsBuiltInBeforeInitOrAfterCleanup)
     EXPECT_EQ(75, id);
     CleanupBuiltinShaderParamNames();
     EXPECT_FALSE(FindBuiltinVectorParam("_Time", &id));
+    if (startedBefore)
+        InitBuiltinShaderParamNames();
 }
