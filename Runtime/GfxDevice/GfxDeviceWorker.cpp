@@ -796,9 +796,12 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdUploadTexture3D:
     case kGfxCmdUploadTexture2DArray:
     case kGfxCmdUploadTextureCubeArray:
+    case kGfxCmdUploadSparseTextureTile:
         RunTextureUpload(command, stream);
         return false;
     case kGfxCmdIssuePluginEvent:
+    case kGfxCmdIssuePluginEventToAllPlugins:
+    case kGfxCmdUpdateBuffer:
     case kGfxCmdSetBufferCounterValue:
     case kGfxCmdCopyBufferCounterValue:
     case kGfxCmdCopyBuffer:
@@ -824,6 +827,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdDestroyComputeConstantBuffers:
     case kGfxCmdUpdateComputeConstantBuffers:
         RunComputeCommand(command, stream);
+        return false;
+    case kGfxCmdUpdateComputeResources:
+        RunUpdateComputeResources(stream);
         return false;
     case kGfxCmdSetColorSurfaceKeepHint:
     case kGfxCmdSetDepthSurfaceKeepHint:
