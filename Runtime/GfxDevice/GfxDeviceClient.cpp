@@ -207,11 +207,7 @@ namespace
 // the command is either complete or absent.
 bool ClientListFits(ThreadedStreamBuffer& stream, size_t bytes, const char* operation)
 {
-    if (bytes <= InlineLimit(stream))
-        return true;
-    LOG_ERROR("GfxDevice: %s list of %llu bytes does not fit the command stream; call dropped", operation,
-              static_cast<unsigned long long>(bytes));
-    return false;
+    return ListItemFits(stream, bytes, operation);
 }
 } // namespace
 

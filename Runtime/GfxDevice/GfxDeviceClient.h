@@ -211,6 +211,13 @@ public:
                               int format, int mipCount, UInt32 uploadFlags) override;
     void UploadTextureCubeArray(TextureID texture, const UInt8* data, int faceDataSize, int width, int cubeCount,
                                 int format, int mipCount, UInt32 uploadFlags) override;
+    // The tile's bytes travel with the command; a tile the stream cannot carry (data missing or a
+    // negative size) runs on the real device under thread ownership.
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const UInt8* data, int dataSize,
+                                 int extra) override;
+    // The bytes travel with the command (a recording replays them); more than one stream block
+    // can carry is refused with an error.
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
     void SetTextureParams(TextureID texture, const GfxSamplerSettings* settings) override;
     void CopyTexture(TextureID source, TextureID destination) override;
     void CopyTextureElement(TextureID source, int sourceElement, int sourceMip, TextureID destination,
@@ -219,6 +226,8 @@ public:
                            int height, TextureID destination, int destinationElement, int destinationMip,
                            int destinationX, int destinationY) override;
     void IssuePluginEvent(PluginEventFunc callback, int eventId) override;
+    // The plug-ins run where the real device runs (on the render thread when threaded).
+    void IssuePluginEventToAllPlugins(int eventId) override;
     void SetRandomWriteTargetTexture(int index, TextureID texture) override;
     void SetRandomWriteTargetBuffer(int index, UInt32 bufferID) override;
     void ClearRandomWriteTargets() override;
@@ -236,6 +245,9 @@ public:
     void DestroyComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers) override;
     void UpdateComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers, UInt32 dirtyMask, const UInt8* data,
                                       const UInt32* sizes, const UInt32* offsets, const int* bindPoints) override;
+    // The lists travel by content; constant buffers given as this client's records reach the real
+    // device as its own buffers. Lists the stream cannot carry are refused with an error.
+    void UpdateComputeResources(const ComputeResourceBindings* bindings) override;
     void SetComputeProgram(ComputeProgramHandle program) override;
     void DispatchComputeProgram(ComputeProgramHandle program, UInt32 x, UInt32 y, UInt32 z) override;
     void DispatchComputeProgramIndirect(ComputeProgramHandle program, UInt32 argsBufferID, UInt32 argsOffset) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Runtime/Core/Logging/Log.h"
+#include "Runtime/GfxDevice/ComputeResourceBindings.h"
 #include "Runtime/GfxDevice/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 
@@ -250,4 +251,68 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(UInt32 count, ComputeBufferHa
     Write<UInt64>(*m_CurrentStream, length, 8);
     WriteBulkData(*m_CurrentStream, data, UInt32(length), false);
     m_CurrentStream->WriteSubmitData();
+}
+
+// ---------------------------------------------------------------- resource bindings
+
+namespace
+{
+// Every list's arrays fit a stream item and exist where the list has entries.
+bool ClientCompute_BindingsFit(ThreadedStreamBuffer& stream, const UInt32* counts, const void* const* arrays)
+{
+    UInt32 array = 0;
+    for (UInt32 list = 0; list < kGfxBindingListCount; ++list)
+    {
+        for (UInt32 i = 0; i < kGfxBindingArraysPerList[list]; ++i, ++array)
+        {
+            if (counts[list] != 0 && arrays[array] == nullptr)
+            {
+                LOG_ERROR("GfxDevice: UpdateComputeResources list %u has %u entries and a missing array; call "
+                          "dropped",
+                          list, counts[list]);
+                return false;
+            }
+            if (!ListItemFits(stream, size_t(counts[list]) * kGfxBindingElementBytes[array], "UpdateComputeResources"))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+void GfxDeviceClient::UpdateComputeResources(const ComputeResourceBindings* bindings)
+{
+    if (!m_Serialize)
+    {
+        if (bindings == nullptr || bindings->constantBuffers.count == 0 || bindings->constantBuffers.buffers == nullptr)
+            return m_RealDevice->UpdateComputeResources(bindings);
+        // The real device knows its own buffers, not this client's records.
+        dynamic_array<ComputeBufferHandle> real(bindings->constantBuffers.count, kMemTempAlloc);
+        for (UInt32 i = 0; i < bindings->constantBuffers.count; ++i)
+        {
+            const ClientComputeBuffer* record = ClientCompute_Buffer(bindings->constantBuffers.buffers[i]);
+            real[i] = record != nullptr ? record->real : nullptr;
+        }
+        ComputeResourceBindings translated = *bindings;
+        translated.constantBuffers.buffers = real.data();
+        return m_RealDevice->UpdateComputeResources(&translated);
+    }
+    const ComputeResourceBindings none;
+    UInt32 counts[kGfxBindingListCount];
+    const void* arrays[kGfxBindingArrayCount];
+    GetComputeBindingArrays(bindings != nullptr ? *bindings : none, counts, arrays);
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    if (!ClientCompute_BindingsFit(stream, counts, arrays))
+        return;
+    WriteCommand(stream, kGfxCmdUpdateComputeResources);
+    UInt32 array = 0;
+    for (UInt32 list = 0; list < kGfxBindingListCount; ++list)
+    {
+        Write<UInt32>(stream, counts[list]);
+        for (UInt32 i = 0; i < kGfxBindingArraysPerList[list]; ++i, ++array)
+        {
+            if (counts[list] != 0)
+                WriteBytes(stream, arrays[array], counts[list] * kGfxBindingElementBytes[array]);
+        }
+    }
 }

@@ -7,16 +7,25 @@
 
 using namespace GfxStream;
 
+namespace
+{
+// Bulk data is framed by a u32 length: larger blocks are refused before anything is written.
+bool ClientResources_BulkFits(UInt64 bytes, const char* operation)
+{
+    if (bytes <= 0xFFFFFFFFu)
+        return true;
+    LOG_ERROR("GfxDevice: %s data of %llu bytes is too large for the command stream; call dropped", operation,
+              static_cast<unsigned long long>(bytes));
+    return false;
+}
+} // namespace
+
 bool GfxDeviceClient::CanStreamWholeBuffer(const GfxBuffer* buffer, bool hasData, UInt32 flags, const char* operation)
 {
     const bool byReference = (flags & kGfxBufferDataByReference) != 0;
     const UInt64 size = buffer != nullptr ? buffer->desc.size : 0;
-    if (hasData && size > 0xFFFFFFFFu && !byReference)
-    {
-        LOG_ERROR("GfxDevice: %s data of %llu bytes is too large for the command stream; call dropped", operation,
-                  static_cast<unsigned long long>(size));
+    if (hasData && !byReference && !ClientResources_BulkFits(size, operation))
         return false;
-    }
     // A replay would read the caller's data long after the call returned.
     if (hasData && byReference && m_RecordingDepth != 0)
         MarkRecordingNotCacheable("buffer data sent by reference");
@@ -119,6 +128,24 @@ void ClientResources_WriteNamedObject(ThreadedStreamBuffer& stream, GfxCommand c
 }
 } // namespace
 
+void GfxDeviceClient::UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
+{
+    if (!m_Serialize)
+        return m_RealDevice->UpdateBuffer(buffer, data, size, offset);
+    // Without bytes to copy there is nothing to send: the real device is asked as it is.
+    if (data == nullptr && size != 0)
+        return GfxDeviceClientSlots::UpdateBuffer(buffer, data, size, offset);
+    if (!ClientResources_BulkFits(size, "UpdateBuffer"))
+        return;
+    ThreadedStreamBuffer& stream = *m_CurrentStream;
+    WriteCommand(stream, kGfxCmdUpdateBuffer);
+    WritePointer(stream, buffer);
+    Write<UInt64>(stream, size, 8);
+    Write<UInt64>(stream, offset, 8);
+    WriteBulkData(stream, data, UInt32(size), false);
+    stream.WriteSubmitData();
+}
+
 void GfxDeviceClient::SetBufferCounterValue(GfxBuffer* buffer, UInt32 value)
 {
     if (!m_Serialize)
@@ -153,6 +180,15 @@ void GfxDeviceClient::IssuePluginEvent(PluginEventFunc callback, int eventId)
         return m_RealDevice->IssuePluginEvent(callback, eventId);
     WriteCommand(*m_CurrentStream, kGfxCmdIssuePluginEvent);
     WritePointer(*m_CurrentStream, reinterpret_cast<const void*>(callback));
+    Write<SInt32>(*m_CurrentStream, eventId);
+    m_CurrentStream->WriteSubmitData();
+}
+
+void GfxDeviceClient::IssuePluginEventToAllPlugins(int eventId)
+{
+    if (!m_Serialize)
+        return m_RealDevice->IssuePluginEventToAllPlugins(eventId);
+    WriteCommand(*m_CurrentStream, kGfxCmdIssuePluginEventToAllPlugins);
     Write<SInt32>(*m_CurrentStream, eventId);
     m_CurrentStream->WriteSubmitData();
 }
@@ -386,4 +422,16 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const UInt8* dat
     const GfxUploadCubeArrayPayload p = {texture,           0,      UInt64(faceDataSize), UInt32(width), UInt32(cubeCount),
                                          UInt32(format), UInt32(mipCount), uploadFlags,     0};
     WriteUpload(kGfxCmdUploadTextureCubeArray, &p, sizeof(p), 8, data, bytes, uploadFlags);
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const UInt8* data,
+                                              int dataSize, int extra)
+{
+    // An empty tile carries no bytes, so it needs none to point at.
+    const UInt64 bytes = ClientUploadBytes(dataSize);
+    if (!m_Serialize || (bytes != 0 && !CanStreamUpload(data, bytes, 0)))
+        return GfxDeviceClientSlots::UploadSparseTextureTile(texture, tileX, tileY, mip, data, dataSize, extra);
+    const GfxUploadSparseTilePayload p = {texture,      UInt32(tileX),    UInt32(tileY),
+                                          UInt32(mip), UInt32(dataSize), UInt32(extra)};
+    WriteUpload(kGfxCmdUploadSparseTextureTile, &p, sizeof(p), 4, data, bytes, 0);
 }

@@ -797,9 +797,12 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdUploadTexture3D:
     case kGfxCmdUploadTexture2DArray:
     case kGfxCmdUploadTextureCubeArray:
+    case kGfxCmdUploadSparseTextureTile:
         RunTextureUpload(command, stream);
         return false;
     case kGfxCmdIssuePluginEvent:
+    case kGfxCmdIssuePluginEventToAllPlugins:
+    case kGfxCmdUpdateBuffer:
     case kGfxCmdSetBufferCounterValue:
     case kGfxCmdCopyBufferCounterValue:
     case kGfxCmdCopyBuffer:
@@ -825,6 +828,9 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdDestroyComputeConstantBuffers:
     case kGfxCmdUpdateComputeConstantBuffers:
         RunComputeCommand(command, stream);
+        return false;
+    case kGfxCmdUpdateComputeResources:
+        RunUpdateComputeResources(stream);
         return false;
     case kGfxCmdSetColorSurfaceKeepHint:
     case kGfxCmdSetDepthSurfaceKeepHint:

@@ -1,5 +1,8 @@
 // The render-thread side of compute programs: the client's records name the programs, the real
 // device's objects are created into them and taken from them.
+#include <cstring>
+
+#include "Runtime/GfxDevice/ComputeResourceBindings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/Internal/GfxDeviceWorker.h"
@@ -129,4 +132,79 @@ void GfxDeviceWorker::RunComputeCommand(UInt32 command, ThreadedStreamBuffer& st
     default:
         break;
     }
+}
+
+namespace
+{
+// Appends count elements copied from a stream item; answers where they start.
+template <class T>
+size_t WorkerCompute_Append(dynamic_array<T>& into, const void* items, UInt32 count)
+{
+    const size_t start = into.size();
+    into.resize(start + count);
+    if (items != nullptr && count != 0)
+        std::memcpy(static_cast<void*>(into.data() + start), items, size_t(count) * sizeof(T));
+    return start;
+}
+} // namespace
+
+void GfxDeviceWorker::RunUpdateComputeResources(ThreadedStreamBuffer& stream)
+{
+    // Every array is copied out as it is read (the ring space may be handed back at the next
+    // read), into storage of its element type. A count whose arrays could never have been one
+    // item is one the client does not write: taken as 0.
+    const UInt32 limit = InlineLimit(stream);
+    UInt32 counts[kGfxBindingListCount] = {};
+    UInt32 listOf[kGfxBindingArrayCount] = {};
+    size_t starts[kGfxBindingArrayCount] = {};
+    dynamic_array<UInt32> words(kMemTempAlloc);
+    dynamic_array<UInt8> bytes(kMemTempAlloc);
+    dynamic_array<UInt64> wide(kMemTempAlloc);
+    dynamic_array<ComputeBufferHandle> buffers(kMemTempAlloc);
+    UInt32 array = 0;
+    for (UInt32 list = 0; list < kGfxBindingListCount; ++list)
+    {
+        const UInt32 count = Read<UInt32>(stream);
+        bool fits = true;
+        for (UInt32 i = 0; i < kGfxBindingArraysPerList[list]; ++i)
+            fits = fits && UInt64(count) * kGfxBindingElementBytes[array + i] <= limit;
+        const UInt32 n = counts[list] = fits ? count : 0u;
+        for (UInt32 i = 0; i < kGfxBindingArraysPerList[list]; ++i, ++array)
+        {
+            listOf[array] = list;
+            const UInt32 size = kGfxBindingElementBytes[array];
+            const void* items = n != 0 ? ReadBytes(stream, n * size) : nullptr;
+            if (size == 4)
+                starts[array] = WorkerCompute_Append(words, items, n);
+            else if (size == 1)
+                starts[array] = WorkerCompute_Append(bytes, items, n);
+            else if (array != kGfxBindingConstantBufferArray)
+                starts[array] = WorkerCompute_Append(wide, items, n);
+            else
+            {
+                // The client's constant-buffer records give way to the real buffers they hold.
+                const size_t first = WorkerCompute_Append(wide, items, n);
+                for (UInt32 k = 0; k < n; ++k)
+                {
+                    const auto* record = reinterpret_cast<const ClientComputeBuffer*>(uintptr_t(wide[first + k]));
+                    buffers.push_back(record != nullptr ? record->real : nullptr);
+                }
+                wide.resize(first);
+            }
+        }
+    }
+    const void* arrays[kGfxBindingArrayCount] = {};
+    for (UInt32 i = 0; i < kGfxBindingArrayCount; ++i)
+    {
+        if (counts[listOf[i]] == 0)
+            continue;
+        const UInt32 size = kGfxBindingElementBytes[i];
+        arrays[i] = size == 4   ? static_cast<const void*>(words.data() + starts[i])
+                    : size == 1 ? static_cast<const void*>(bytes.data() + starts[i])
+                    : i == kGfxBindingConstantBufferArray ? static_cast<const void*>(buffers.data())
+                                                          : static_cast<const void*>(wide.data() + starts[i]);
+    }
+    ComputeResourceBindings bindings;
+    SetComputeBindingArrays(bindings, counts, arrays);
+    m_RealDevice->UpdateComputeResources(&bindings);
 }

@@ -124,6 +124,13 @@ void GfxDeviceWorker::RunTextureUpload(UInt32 command, ThreadedStreamBuffer& str
                                     p.uploadFlags);
         break;
     }
+    case kGfxCmdUploadSparseTextureTile:
+    {
+        const GfxUploadSparseTilePayload p = Read<GfxUploadSparseTilePayload>(stream);
+        device.UploadSparseTextureTile(p.texture, int(p.tileX), int(p.tileY), int(p.mip), data(p.dataSize, 0),
+                                       int(p.dataSize), int(p.extra));
+        break;
+    }
     default:
     {
         const GfxUploadCubeArrayPayload p = Read<GfxUploadCubeArrayPayload>(stream, 8);
@@ -146,6 +153,19 @@ void GfxDeviceWorker::RunResourceCommand(UInt32 command, ThreadedStreamBuffer& s
         const void* callback = ReadPointer<const void>(stream);
         const SInt32 eventId = Read<SInt32>(stream);
         device.IssuePluginEvent(reinterpret_cast<PluginEventFunc>(const_cast<void*>(callback)), eventId);
+        break;
+    }
+    case kGfxCmdIssuePluginEventToAllPlugins:
+        device.IssuePluginEventToAllPlugins(Read<SInt32>(stream));
+        break;
+    case kGfxCmdUpdateBuffer:
+    {
+        GfxBuffer* buffer = ReadPointer<GfxBuffer>(stream);
+        const UInt64 length = Read<UInt64>(stream, 8);
+        const UInt64 offset = Read<UInt64>(stream, 8);
+        const void* data = ReadBulkData(stream, UInt32(length), false, m_Scratch);
+        device.UpdateBuffer(buffer, data, size_t(length), size_t(offset));
+        ReleaseBulkData(stream, m_Scratch);
         break;
     }
     case kGfxCmdSetBufferCounterValue:

@@ -78,6 +78,7 @@ enum GfxCommand : UInt32
     kGfxCmdUploadTexture3D = 10085,
     kGfxCmdUploadTexture2DArray = 10086,
     kGfxCmdUploadTextureCubeArray = 10087,
+    kGfxCmdUploadSparseTextureTile = 10090,
     kGfxCmdCopyTexture = 10091,
     kGfxCmdCopyTextureElement = 10092,
     kGfxCmdCopyTextureRegion = 10093,
@@ -123,8 +124,10 @@ enum GfxCommand : UInt32
     kGfxCmdCopyRenderSurfaceDesc = 10148,
     kGfxCmdDeallocRenderSurface = 10149,
     kGfxCmdReleaseThreadOwnership = 10150,
+    kGfxCmdIssuePluginEventToAllPlugins = 10162,
     kGfxCmdIssuePluginCustomBlit = 10164,
     kGfxCmdIssuePluginEvent = 10166,
+    kGfxCmdUpdateBuffer = 10167,
     kGfxCmdSetBufferCounterValue = 10169,
     kGfxCmdCopyBufferCounterValue = 10170,
     kGfxCmdCopyBuffer = 10171,
@@ -137,6 +140,7 @@ enum GfxCommand : UInt32
     kGfxCmdDestroyComputeConstantBuffers = 10183,
     kGfxCmdUpdateComputeConstantBuffers = 10184,
     kGfxCmdSetComputeProgram = 10185,
+    kGfxCmdUpdateComputeResources = 10186,
     kGfxCmdDispatchComputeProgram = 10187,
     kGfxCmdDispatchComputeProgramIndirect = 10188,
     kGfxCmdSetTextureName = 10206,
@@ -274,6 +278,11 @@ struct GfxUploadCubeArrayPayload // 10087, 8-aligned, 40 bytes; faceDataSize x c
     UInt64 faceDataSize;
     UInt32 width, cubeCount, format, mipCount, uploadFlags, pad2;
 };
+struct GfxUploadSparseTilePayload // 10090, 24 bytes; dataSize bytes follow (never by reference)
+{
+    UInt32 texture, tileX, tileY, mip, dataSize, extra;
+};
+static_assert(sizeof(GfxUploadSparseTilePayload) == 24);
 static_assert(sizeof(GfxUpload2DPayload) == 36 && sizeof(GfxUploadSubData2DPayload) == 36 &&
               sizeof(GfxUploadCubePayload) == 28 && sizeof(GfxUpload3DPayload) == 32 &&
               sizeof(GfxUpload2DArrayPayload) == 40 && sizeof(GfxUploadCubeArrayPayload) == 40);
@@ -396,6 +405,23 @@ struct GfxComputeBufferUpdateEntry
     UInt32 padding;
 };
 
+// 10186: the four lists of a ComputeResourceBindings record. Each list is its u32 count, then one
+// 4-aligned item per array in the order below (count elements each; an empty array writes nothing).
+inline constexpr UInt32 kGfxBindingListCount = 4;
+inline constexpr UInt32 kGfxBindingArrayCount = 15;
+inline constexpr UInt8 kGfxBindingArraysPerList[kGfxBindingListCount] = {4, 2, 3, 6};
+inline constexpr UInt8 kGfxBindingElementBytes[kGfxBindingArrayCount] = {4, 4, 4, 4, 4, 4, 4, 4, 8,
+                                                                        4, 4, 4, 1, 4, 8};
+// Where the constant-buffer handles lie among the arrays: the client's records, translated by the
+// side that calls the real device.
+inline constexpr UInt32 kGfxBindingConstantBufferArray = 8;
+struct ComputeResourceBindings;
+// The record's counts and arrays in stream order, and back.
+void GetComputeBindingArrays(const ComputeResourceBindings& bindings, UInt32 counts[kGfxBindingListCount],
+                             const void* arrays[kGfxBindingArrayCount]);
+void SetComputeBindingArrays(ComputeResourceBindings& bindings, const UInt32 counts[kGfxBindingListCount],
+                             const void* const arrays[kGfxBindingArrayCount]);
+
 struct GfxReserveGeometryPayload // 10046, 8-aligned
 {
     SInt32 kind;
@@ -488,6 +514,10 @@ inline void WritePointer(ThreadedStreamBuffer& stream, const void* pointer)
 {
     Write(stream, pointer, 8);
 }
+
+// A list item that could never be placed in the stream is refused (logged) before anything is
+// written, so a command is either complete or absent.
+bool ListItemFits(ThreadedStreamBuffer& stream, size_t bytes, const char* operation);
 
 // Bulk data in one of three forms, chosen from the by-reference flag and the in-place limit
 // exactly as ReadBulkData chooses.

@@ -128,6 +128,9 @@ private:
     void RunResourceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // Compute programs: the client's records translated into the real device's objects.
     void RunComputeCommand(UInt32 command, ThreadedStreamBuffer& stream);
+    // The four binding lists, copied out item by item, with the client's constant-buffer records
+    // replaced by the real buffers.
+    void RunUpdateComputeResources(ThreadedStreamBuffer& stream);
     // The render-surface commands that pass one or two surfaces and a few values.
     void RunSurfaceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The commands that make, describe, bind and release client surface records.

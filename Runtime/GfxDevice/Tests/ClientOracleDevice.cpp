@@ -6,6 +6,8 @@
 #include <new>
 
 #include "Runtime/Core/Jobs/JobTypes.h"
+#include "Runtime/GfxDevice/ComputeResourceBindings.h"
+#include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/ShaderPassData.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
 
@@ -60,6 +62,31 @@ size_t ClientOracleSlots::CountNamed(const char* name) const
     for (const std::string& record : m_Log)
         count += record.rfind(prefix, 0) == 0 ? 1 : 0;
     return count;
+}
+
+size_t ClientOracleCount(const std::vector<std::string>& log, const char* prefix)
+{
+    size_t found = 0;
+    for (const std::string& record : log)
+        found += record.rfind(prefix, 0) == 0 ? 1 : 0;
+    return found;
+}
+
+bool ClientOracleBetweenMarkers(const std::vector<std::string>& log, std::vector<std::string>& between)
+{
+    size_t first = log.size(), second = log.size();
+    for (size_t i = 0; i < log.size(); ++i)
+    {
+        if (log[i].rfind("SetWireframe(true", 0) == 0)
+            first = i;
+        else if (log[i].rfind("SetWireframe(false", 0) == 0)
+            second = i;
+    }
+    between.clear();
+    if (first >= second || second == log.size())
+        return false;
+    between.assign(log.begin() + std::ptrdiff_t(first) + 1, log.begin() + std::ptrdiff_t(second));
+    return true;
 }
 
 std::string ClientOracleSlots::Hex(const void* data, size_t size) const
@@ -522,4 +549,50 @@ void ClientOracleDevice::UploadTextureCubeArray(TextureID texture, const UInt8* 
     ClientOracleSlots::UploadTextureCubeArray(texture, data, faceDataSize, width, cubeCount, format, mipCount,
                                               uploadFlags);
     AppendUploadData(data, SInt64(faceDataSize) * cubeCount * 6);
+}
+
+void ClientOracleDevice::UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const UInt8* data,
+                                                 int dataSize, int extra)
+{
+    // By content only: an empty tile may come with or without an address.
+    Log("UploadSparseTextureTile", OracleArguments(texture, tileX, tileY, mip, dataSize, extra) + " " +
+                                       Hex(data, data != nullptr && dataSize > 0 ? size_t(dataSize) : 0));
+}
+
+void ClientOracleDevice::UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size, size_t offset)
+{
+    Log("UpdateBuffer", OracleArguments(buffer, UInt64(size), UInt64(offset)) + " " +
+                            Hex(data, data != nullptr ? size : 0));
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    auto found = m_Buffers.find(buffer);
+    if (data != nullptr && found != m_Buffers.end() && offset <= found->second.size() &&
+        size <= found->second.size() - offset && size != 0)
+        std::memcpy(found->second.data() + offset, data, size);
+}
+
+void ClientOracleDevice::UpdateComputeResources(const ComputeResourceBindings* bindings)
+{
+    const ComputeResourceBindings none;
+    UInt32 counts[kGfxBindingListCount];
+    const void* arrays[kGfxBindingArrayCount];
+    GetComputeBindingArrays(bindings != nullptr ? *bindings : none, counts, arrays);
+    std::string text;
+    UInt32 array = 0;
+    for (UInt32 list = 0; list < kGfxBindingListCount; ++list)
+    {
+        text += std::to_string(counts[list]) + ":";
+        for (UInt32 i = 0; i < kGfxBindingArraysPerList[list]; ++i, ++array)
+        {
+            if (array == kGfxBindingConstantBufferArray)
+            {
+                for (UInt32 k = 0; k < counts[list]; ++k)
+                    text += "#" + std::to_string(Ordinal(static_cast<const ComputeBufferHandle*>(arrays[array])[k]));
+            }
+            else if (counts[list] != 0)
+                text += Hex(arrays[array], size_t(counts[list]) * kGfxBindingElementBytes[array]);
+            text += "/";
+        }
+        text += ",";
+    }
+    Log("UpdateComputeResources", text);
 }

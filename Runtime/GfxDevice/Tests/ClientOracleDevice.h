@@ -215,6 +215,14 @@ public:
     // goes back to display 0's.
     int SetDisplayTarget(int displayIndex) override;
     void ResetContextState(bool reapplyAll) override;
+    // A sparse tile with its bytes.
+    void UploadSparseTextureTile(TextureID texture, int tileX, int tileY, int mip, const UInt8* data, int dataSize,
+                                 int extra) override;
+    // The bytes, also stored into the buffer's contents when they fit.
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, size_t size, size_t offset) override;
+    // Each list by content, constant buffers by ordinal; a null record as an empty one.
+    void UpdateComputeResources(const ComputeResourceBindings* bindings) override;
+
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;
     // Read-backs are pending (status 1) after a request and done (0) after a waiting update or
@@ -290,6 +298,12 @@ struct ClientOracleRig
     std::unique_ptr<ClientOracleDevice> owned;
     std::unique_ptr<GfxDeviceClient> client;
 };
+
+// The number of records that start with prefix.
+size_t ClientOracleCount(const std::vector<std::string>& log, const char* prefix);
+// The records between the markers scripts put around the calls under test: SetWireframe(true)
+// and the SetWireframe(false) after it. False when the markers are missing or out of order.
+bool ClientOracleBetweenMarkers(const std::vector<std::string>& log, std::vector<std::string>& between);
 
 // Runs a script on a fresh oracle device in one of the three ways (a ring of ringSize bytes); after
 // the last command has reached the device, read(device) gives the result.

@@ -121,18 +121,9 @@ TEST(GfxDeviceClientSurfaces, RecordedHintsReplayButANameMakesTheRecordingUnrepl
 
 TEST(GfxDeviceClientSurfaces, ThreadedClientStreamsSurfaceHintsWithoutTakingTheDevice)
 {
-    const std::vector<std::string> full = SurfTests_Run(kClientOracleThreaded).full;
-    size_t first = full.size(), second = full.size();
-    for (size_t i = 0; i < full.size(); ++i)
-    {
-        if (full[i].rfind("SetWireframe(true", 0) == 0)
-            first = i;
-        else if (full[i].rfind("SetWireframe(false", 0) == 0)
-            second = i;
-    }
-    ASSERT_LT(first, second);
-    EXPECT_EQ(9u * 60u + 2u, second - first - 1) << "only the surface operations lie between the markers";
-    const std::vector<std::string> between(full.begin() + std::ptrdiff_t(first), full.begin() + std::ptrdiff_t(second));
+    std::vector<std::string> between;
+    ASSERT_TRUE(ClientOracleBetweenMarkers(SurfTests_Run(kClientOracleThreaded).full, between));
+    EXPECT_EQ(9u * 60u + 2u, between.size()) << "only the surface operations lie between the markers";
     EXPECT_EQ(0u, SurfTests_Count(between, "AcquireThreadOwnership("));
     EXPECT_EQ(0u, SurfTests_Count(between, "ReleaseThreadOwnership("));
 }
