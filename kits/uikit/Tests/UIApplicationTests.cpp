@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kits/uikit/Foundation.h"
 #include "kits/uikit/UIApplication.h"
 
 namespace
