@@ -177,9 +177,14 @@ bool LoadHostEventScript(const std::string& path, std::vector<HostEvent>* outEve
     return true;
 }
 
-FrameClock::FrameClock(double framesPerSecond, bool isVirtual)
-    : m_FramesPerSecond(framesPerSecond > 0 ? framesPerSecond : 60), m_IsVirtual(isVirtual),
-      m_Start(SystemUptime()), m_NextDeadline(m_Start)
+FrameClockSource MonotonicFrameClockSource()
+{
+    return FrameClockSource{&SystemUptime, &SleepUntil};
+}
+
+FrameClock::FrameClock(double framesPerSecond, bool isVirtual, FrameClockSource source)
+    : m_FramesPerSecond(framesPerSecond > 0 ? framesPerSecond : 60), m_IsVirtual(isVirtual), m_Source(source),
+      m_Start(source.now()), m_NextDeadline(m_Start)
 {
 }
 
@@ -188,12 +193,16 @@ void FrameClock::WaitForNextTick()
     if (!m_IsVirtual && m_Ticks > 0)
     {
         m_NextDeadline += 1.0 / m_FramesPerSecond;
-        const double now = SystemUptime();
+        const double now = m_Source.now();
+        // A signal that asked the running host to end skips the wait of its clock. The signal stays
+        // recorded after the run (GetTerminateSignal), so only the running host's clock may look at
+        // it: any other clock would stop pacing for the rest of the process.
+        const bool hostEnding = this == s_clock && s_terminateSignal != 0;
         // A late frame starts a new schedule rather than running a burst of frames to catch up.
         if (m_NextDeadline < now)
             m_NextDeadline = now;
-        else if (s_terminateSignal == 0)
-            SleepUntil(m_NextDeadline);
+        else if (!hostEnding)
+            m_Source.sleepUntil(m_NextDeadline);
     }
     ++m_Ticks;
 }
@@ -202,7 +211,7 @@ double FrameClock::GetTime() const
 {
     if (m_IsVirtual)
         return static_cast<double>(m_Ticks) / m_FramesPerSecond;
-    return SystemUptime() - m_Start;
+    return m_Source.now() - m_Start;
 }
 
 void FrameClock::SetFramesPerSecond(double framesPerSecond)

@@ -50,10 +50,19 @@ bool LoadHostEventScript(const std::string& path, std::vector<HostEvent>* outEve
 // The display link's replacement: ticks at a frame rate, either paced by the monotonic clock
 // (real) or advancing a virtual clock by exactly one frame per tick without waiting (tests and
 // deterministic runs).
+// Where a real clock reads the time and waits. The host's clocks use the monotonic clock and its
+// absolute sleep; a caller that paces something else passes its own pair.
+struct FrameClockSource
+{
+    double (*now)();                              // monotonic seconds
+    void (*sleepUntil)(double monotonicSeconds); // may return early when a signal arrives
+};
+FrameClockSource MonotonicFrameClockSource();
+
 class FrameClock
 {
 public:
-    FrameClock(double framesPerSecond, bool isVirtual);
+    FrameClock(double framesPerSecond, bool isVirtual, FrameClockSource source = MonotonicFrameClockSource());
     // Waits for the next tick (returns at once on a virtual clock, or when a signal interrupts the
     // wait) and advances the tick count.
     void WaitForNextTick();
@@ -68,6 +77,7 @@ public:
 private:
     double m_FramesPerSecond;
     bool m_IsVirtual;
+    FrameClockSource m_Source;
     long long m_Ticks = 0;
     double m_Start;
     double m_NextDeadline; // monotonic seconds of the next real tick

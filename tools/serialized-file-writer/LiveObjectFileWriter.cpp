@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/ManagedObjectHost.h"
 #include "Runtime/BaseClasses/Object.h"
+#include "Runtime/serialization/ObjectModelSerialization.h"
 #include "Runtime/serialization/SerializableManagedRef.h"
 #include "Runtime/serialization/TypeTree.h"
 #include "Runtime/serialization/files/SerializedFile.h"
@@ -54,6 +55,10 @@ const PersistentManagerHooks s_liveObjectWriteHooks = {nullptr, &LiveObjectWrite
 
 bool WriteLiveObjectFiles(const std::string& directory, const std::vector<LiveObjectFile>& files)
 {
+    // Without the object model's transfer passes game objects and components write no fields and an
+    // empty type tree, a file the loader refuses. They are installed by the persistent manager's
+    // start-up, which a writer that runs first has not seen.
+    InitializeObjectModelSerialization();
     std::unordered_map<SInt32, LiveObjectWriter_Location> locations;
     std::vector<std::vector<size_t>> externals(files.size());
     for (size_t f = 0; f < files.size(); ++f)

@@ -19,7 +19,8 @@ struct LiveObjectFile
 
 // Writes every file of the set into directory (the objects stay alive). Call while no persistent
 // manager is installed: the writer installs the object model's identifier hooks of its own for the
-// time of the call and leaves none behind. False when a file cannot be written.
+// time of the call and leaves none behind. It installs the object model's transfer passes (for
+// good, as the persistent manager's start-up does). False when a file cannot be written.
 bool WriteLiveObjectFiles(const std::string& directory, const std::vector<LiveObjectFile>& files);
 
 // Destroys the source objects once their files are written: a game object with its components and

@@ -35,6 +35,7 @@ Every* ScriptJSONReadTest_Into(Every* object, const std::string& text, std::stri
 
 std::string ScriptJSONReadTest_Write(aotrun::Object* object)
 {
+    InstallScriptJSONTestTables(); // a test may write before it first reads
     const core::string text = ScriptObjectToJSON(object, 0);
     return std::string(text.c_str(), text.size());
 }

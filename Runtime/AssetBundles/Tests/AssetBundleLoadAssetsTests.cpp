@@ -5,6 +5,7 @@
 // pending requests, and what unloading does to game objects and to the uploads' files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "Runtime/AssetBundles/AssetBundle.h"
@@ -23,6 +24,7 @@
 #include "Runtime/BaseClasses/TypeRegistry.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Core/ModuleRegistry/ModuleRegistry.h"
+#include "Runtime/Core/Tests/FreshProcessCheck.h"
 #include "Runtime/Resources/AsyncUploadHooks.h"
 #include "Runtime/Resources/PreloadManager.h"
 #include "Runtime/Resources/RuntimeSceneManager.h"
@@ -547,6 +549,35 @@ TEST_F(AssetBundleLoadAssets, UnloadingTakesRunTimeComponentsWithTheBundlesGameO
         CleanupPersistentManager(); // the next fixture is built without one
     }
     SetAsyncUploadHooks(nullptr);
+}
+
+// The fixture writer runs before any persistent manager: in a process that has loaded nothing yet
+// the game object and its transform must still be written with their fields, or the bundle is
+// refused.
+TEST_F(AssetBundleLoadAssets, AGameObjectWrittenBeforeAnyLoadIsReadBack)
+{
+    ExpectInFreshProcess(
+        [] {
+            BundleFixtureOptions options;
+            options.withGameObject = true;
+            AssetBundleTypeFilter anything;
+            anything.matchesNativeType = LoadAssetsTest_AnyType;
+            const std::string folder = MakeArchiveTestDirectory("bundle-first-write");
+            const std::string path = folder + "/bundle";
+            WriteWholeFile(path, BuildBundleFixture(options).bytes);
+            InitPathNamePersistentManager();
+            AssetBundle* bundle = LoadAssetBundleFromFile(path.c_str(), 0, 0).bundle;
+            dynamic_array<Object*> loaded(kMemTempAlloc);
+            const bool found =
+                bundle != nullptr && LoadAssetsFromBundle(*bundle, kBundleFixtureGameObjectPath, anything, loaded);
+            const bool isGameObject = found && loaded.size() == 1 && loaded[0]->Is<GameObject>();
+            const GameObject* gameObject = isGameObject ? static_cast<GameObject*>(loaded[0]) : nullptr;
+            std::fprintf(stderr, "bundle %d game object '%s' with %d components\n", bundle != nullptr,
+                         gameObject != nullptr ? gameObject->GetName() : "",
+                         gameObject != nullptr ? gameObject->GetComponentCount() : 0);
+            std::filesystem::remove_all(folder);
+        },
+        "bundle 1 game object 'prefab' with 1 components\n");
 }
 
 // A loaded bundle destroyed as an object (not unloaded) closes what its load opened, as an unload

@@ -1,21 +1,29 @@
-// Instance-ID allocation, in an executable of its own so that no other test takes IDs first.
+// Instance-ID allocation: the first IDs of a process and unique IDs under concurrent creation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/BaseClasses/Transform.h"
+#include "Runtime/Core/Tests/FreshProcessCheck.h"
 
 TEST(InstanceID, FirstRuntimeIDsAreMinus12ThenMinus14)
 {
-    EXPECT_EQ(Object::TakeNextRuntimeInstanceID(), -12);
-    EXPECT_EQ(Object::TakeNextRuntimeInstanceID(), -14);
-    GameObject* go = CreateGameObject("first");
-    EXPECT_EQ(go->GetInstanceID(), -16);
-    EXPECT_EQ(go->GetTransformPtr()->GetInstanceID(), -18);
-    DestroyObjectImmediate(go);
+    // The counter never goes back (an ID is never handed out twice), so the first IDs show only in
+    // a process that has taken none yet.
+    ExpectInFreshProcess(
+        [] {
+            const SInt32 first = Object::TakeNextRuntimeInstanceID();
+            const SInt32 second = Object::TakeNextRuntimeInstanceID();
+            GameObject* go = CreateGameObject("first");
+            std::fprintf(stderr, "ids %d %d game object %d transform %d\n", first, second, go->GetInstanceID(),
+                         go->GetTransformPtr()->GetInstanceID());
+            DestroyObjectImmediate(go);
+        },
+        "ids -12 -14 game object -16 transform -18\n");
 }
 
 TEST(InstanceID, ConcurrentCreationGivesUniqueEvenNegativeIDs)

@@ -67,9 +67,13 @@ TEST(TypeRegistry, UnregisteredIDsGetOneStablePlaceholderThatMatchesNothing)
 }
 
 // Files choose their class IDs: a stream of hostile files naming ever new IDs must not grow the
-// registry without bound. The first IDs keep records of their own, later ones share one.
+// registry without bound. The first IDs keep records of their own, later ones share one. Records
+// live as long as the process, so the bound stays reached for the tests that run after this one.
 TEST(TypeRegistry, UnknownIDsPastTheBoundShareOnePlaceholder)
 {
+    // An ID first named before the bound is reached (well under it: only this test fills it).
+    const TypeDescriptor* earlier = TypeRegistry::FindByPersistentClassID(1234);
+    ASSERT_EQ(earlier->persistentTypeID, 1234);
     constexpr SInt32 kFirstUnknown = 0x50000000;
     const size_t requested = TypeRegistry::kMaxDistinctPlaceholders + 64;
     std::vector<const TypeDescriptor*> records;
@@ -90,7 +94,7 @@ TEST(TypeRegistry, UnknownIDsPastTheBoundShareOnePlaceholder)
     // An ID that got its own record keeps it, with its ID, after the bound was reached.
     EXPECT_EQ(TypeRegistry::FindByPersistentClassID(kFirstUnknown), records.front());
     EXPECT_EQ(records.front()->persistentTypeID, kFirstUnknown);
-    EXPECT_EQ(TypeRegistry::FindByPersistentClassID(1234)->persistentTypeID, 1234);
+    EXPECT_EQ(TypeRegistry::FindByPersistentClassID(1234), earlier);
     // Registered classes are not affected by the bound.
     EXPECT_EQ(TypeRegistry::FindByPersistentClassID(4), Transform::GetTypeStatic());
 }

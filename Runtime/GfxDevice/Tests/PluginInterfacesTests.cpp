@@ -13,7 +13,7 @@
 #include "Runtime/Core/Profiler/Profiler.h"
 #include "Runtime/GfxDevice/PluginInterfaces.h"
 #include "Runtime/GfxDevice/RenderingServices.h"
-#include "Runtime/GfxDevice/Tests/FreshProcessCheck.h"
+#include "Runtime/Core/Tests/FreshProcessCheck.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/TextureIDPool.h"
-#include "Runtime/GfxDevice/Tests/FreshProcessCheck.h"
+#include "Runtime/Core/Tests/FreshProcessCheck.h"
 
 TEST(TextureIDPool, ReuseWaitsUntilMoreThan1024ReleasesAreQueued)
 {

@@ -247,9 +247,14 @@ struct PlayerInitTestJournal
 TEST_F(PlayerInitTest, PauseStateMachine)
 {
     PlayerInitTestJournal journal;
-    SetPlayerPauseState(kPlayerPaused, true); // before the managers: nothing
-    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning);
+    // Before the managers: nothing. A player shut down by an earlier test stays paused until the
+    // next start, so the request names a state other than the current one.
+    const PlayerPauseState before = GetPlayerPauseState();
+    SetPlayerPauseState(before == kPlayerPaused ? kPlayerRunning : kPlayerPaused, true);
+    EXPECT_EQ(GetPlayerPauseState(), before);
+    EXPECT_EQ(s_initTestPlatformCalls, "");
     Start();
+    EXPECT_EQ(GetPlayerPauseState(), kPlayerRunning); // every start begins running
     struct Step
     {
         PlayerPauseState set;

@@ -3,10 +3,12 @@
 // a reset empties, silently for absent classes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "Runtime/Core/Callbacks/StaticInitCallbacks.h"
 #include "Runtime/Core/Logging/LogCapture.h"
+#include "Runtime/Core/Tests/FreshProcessCheck.h"
 #include "Runtime/Scripting/Internal/ScriptingProxyCaches.h"
 #include "Runtime/Scripting/Proxies/ScriptingProxies.h"
 #include "Runtime/Scripting/Proxies/ScriptingProxyRegistry.h"
@@ -82,10 +84,18 @@ TEST(ScriptingProxyName, FollowsTheNamingRule)
 
 TEST(ScriptingProxyRegistry, HoldsEveryProxyOnceInGroupOrderAfterStartUp)
 {
+    // Entries are never removed and other tests append their own, so the count start-up leaves
+    // shows only in a process that has run nothing else; the start-up entries stay the first 502.
+    ExpectInFreshProcess(
+        [] {
+            std::fprintf(stderr, "entries %zu proxies %u\n", GetScriptingProxyRegistry().GetCount(),
+                         GetScriptingProxyCount());
+        },
+        "entries 502 proxies 502\n");
     const ScriptingProxyRegistry& registry = GetScriptingProxyRegistry();
-    ASSERT_EQ(registry.GetCount(), 502u);
+    ASSERT_GE(registry.GetCount(), 502u);
     ASSERT_EQ(GetScriptingProxyCount(), 502u);
-    for (UInt32 i = 0; i < registry.GetCount(); ++i)
+    for (UInt32 i = 0; i < 502u; ++i)
     {
         const ScriptingProxyInfo& info = GetScriptingProxyInfo(i);
         EXPECT_STREQ(registry.GetEntry(i).name.c_str(),
@@ -121,9 +131,10 @@ TEST(ScriptingProxyRegistry, HoldsEveryProxyOnceInGroupOrderAfterStartUp)
 
     // Runs of the static list after start-up (as InitializeModules does) and a second static
     // initialisation of the core group register nothing twice.
+    const size_t before = registry.GetCount();
     InitializeCoreModuleProxies();
     RunStaticInitCallbacks();
-    EXPECT_EQ(registry.GetCount(), 502u);
+    EXPECT_EQ(registry.GetCount(), before);
 }
 
 TEST(ScriptingProxyCaches, RebuildFillsFoundClassesSilentlyAndResetEmptiesEveryCache)
@@ -197,7 +208,7 @@ TEST(ScriptingProxyCaches, RebuildFillsFoundClassesSilentlyAndResetEmptiesEveryC
     }
 }
 
-// Runs last in this file: it adds entries to the process's registry.
+// Adds entries to the process's registry for good: the tests above read only the start-up ones.
 TEST(ScriptingProxyRegistry, WalksSkipNullCallbacksAndReachEntriesAddedDuringTheWalk)
 {
     ScriptingProxyRegistry& registry = GetScriptingProxyRegistry();

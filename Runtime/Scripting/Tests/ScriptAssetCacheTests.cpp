@@ -175,6 +175,7 @@ TEST(ScriptAssetCache, DerivedMethodHidesTheBaseOne)
 
 TEST(ScriptAssetCache, MessageEntriesAndParameterRules)
 {
+    GetMessageHandlerTable().EnsureBuilt(); // messages have their indices only once the table is built
     const int hit = kScriptMethodFixedCount + TestHitMessage().GetIndex();
     const int touch = kScriptMethodFixedCount + TestTouchMessage().GetIndex();
     const int ping = kScriptMethodFixedCount + TestPingMessage().GetIndex();

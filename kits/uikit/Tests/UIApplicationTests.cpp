@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "kits/uikit/Foundation.h"
 #include "kits/uikit/UIApplication.h"
 
 namespace
@@ -90,21 +89,69 @@ TEST(HostEventScriptTest, AScriptIsSortedByTickAndReportsTheBadLine)
     EXPECT_EQ(error, "cannot open input script '/nonexistent/input.txt'");
 }
 
+// Stands in for the monotonic clock: time moves only when a clock sleeps (to the deadline it asked
+// for) or when a test moves it, so pacing is checked by the waits asked for, not by elapsed time.
+double s_uiApplicationTestsNow = 0;
+std::vector<double> s_uiApplicationTestsSleeps;
+
+double UIApplicationTests_Now()
+{
+    return s_uiApplicationTestsNow;
+}
+
+void UIApplicationTests_SleepUntil(double deadline)
+{
+    s_uiApplicationTestsSleeps.push_back(deadline);
+    if (deadline > s_uiApplicationTestsNow)
+        s_uiApplicationTestsNow = deadline;
+}
+
+uikit::FrameClockSource UIApplicationTests_Source(double start)
+{
+    s_uiApplicationTestsNow = start;
+    s_uiApplicationTestsSleeps.clear();
+    return uikit::FrameClockSource{&UIApplicationTests_Now, &UIApplicationTests_SleepUntil};
+}
+
+// A real clock at 5 ms per frame: `ticks` ticks from 100 s ask for sleeps to 100.005, 100.010, ...
+void UIApplicationTests_ExpectPaced(int ticks)
+{
+    uikit::FrameClock clock(200, false, UIApplicationTests_Source(100.0));
+    for (int i = 0; i < ticks; ++i)
+        clock.WaitForNextTick();
+    EXPECT_EQ(clock.GetTickCount(), ticks);
+    ASSERT_EQ(s_uiApplicationTestsSleeps.size(), size_t(ticks - 1)); // the first tick does not wait
+    for (size_t i = 0; i < s_uiApplicationTestsSleeps.size(); ++i)
+        EXPECT_NEAR(s_uiApplicationTestsSleeps[i], 100.0 + 0.005 * double(i + 1), 1e-9) << i;
+    EXPECT_NEAR(clock.GetTime(), 0.005 * (ticks - 1), 1e-9);
+}
+
 TEST(FrameClockTest, AVirtualClockAdvancesOneFramePerTickAndARealOnePaces)
 {
-    uikit::FrameClock virtualClock(50, true);
+    uikit::FrameClock virtualClock(50, true, UIApplicationTests_Source(100.0));
     for (int i = 0; i < 25; ++i)
         virtualClock.WaitForNextTick();
     EXPECT_EQ(virtualClock.GetTickCount(), 25);
     EXPECT_DOUBLE_EQ(virtualClock.GetTime(), 0.5);
+    EXPECT_TRUE(s_uiApplicationTestsSleeps.empty()); // a virtual clock never waits
 
-    uikit::FrameClock realClock(200, false);
-    const double start = uikit::SystemUptime();
-    for (int i = 0; i < 11; ++i)
-        realClock.WaitForNextTick();
-    // Ten intervals of 5 ms after the first tick.
-    EXPECT_GE(uikit::SystemUptime() - start, 0.049);
-    EXPECT_GE(realClock.GetTime(), 0.049);
+    UIApplicationTests_ExpectPaced(11);
+}
+
+TEST(FrameClockTest, ALateFrameStartsANewScheduleInsteadOfABurst)
+{
+    uikit::FrameClock clock(100, false, UIApplicationTests_Source(50.0));
+    clock.WaitForNextTick();
+    clock.WaitForNextTick(); // sleeps to 50.01
+    s_uiApplicationTestsNow += 1.0; // a frame that took a second
+    clock.WaitForNextTick();         // late: no wait
+    clock.WaitForNextTick();         // one frame after the late one
+    clock.WaitForNextTick();
+    ASSERT_EQ(s_uiApplicationTestsSleeps.size(), 3u);
+    EXPECT_NEAR(s_uiApplicationTestsSleeps[0], 50.01, 1e-9);
+    EXPECT_NEAR(s_uiApplicationTestsSleeps[1], 51.02, 1e-9);
+    EXPECT_NEAR(s_uiApplicationTestsSleeps[2], 51.03, 1e-9);
+    EXPECT_EQ(clock.GetTickCount(), 5);
 }
 
 // Records the calls it gets; can quit, or raise a signal, from a chosen repaint.
@@ -194,5 +241,14 @@ TEST(ApplicationMainTest, AScriptedTerminateAndASignalEndTheRunThroughWillTermin
     struct sigaction current = {};
     sigaction(SIGTERM, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+TEST(ApplicationMainTest, ASignalThatEndedARunLeavesLaterClocksPaced)
+{
+    RecordingDelegate signalled;
+    signalled.signalAtRepaint = 1;
+    EXPECT_EQ(uikit::ApplicationMain(signalled, UIApplicationTests_Options("", 0)), 128 + SIGTERM);
+    EXPECT_EQ(uikit::GetTerminateSignal(), SIGTERM); // still readable after the run
+    UIApplicationTests_ExpectPaced(4);
 }
 } // namespace

@@ -2,6 +2,8 @@
 // ids reused within a frame, a full table, and what the input manager sees through it.
 #include <gtest/gtest.h>
 
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObjectUtility.h"
 #include "Runtime/Core/Logging/LogCapture.h"
 #include "Runtime/Player/InputManager.h"
 #include "platform/ios/PlayerTouchTable.h"
@@ -13,10 +15,24 @@ class TouchTableTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The mouse follows the touches through the input manager; made here when no earlier test
+        // left one, and taken away again after the test.
+        m_MadeInputManager = GetInputManagerPtr() == nullptr;
+        GetInputManager();
         KovraSetTouchViewHeight(100);
         KovraEnableTouchTable(true);
     }
-    void TearDown() override { KovraEnableTouchTable(false); }
+    void TearDown() override
+    {
+        KovraEnableTouchTable(false);
+        if (m_MadeInputManager)
+        {
+            InputManager* input = GetInputManagerPtr();
+            SetManager(kInputManager, nullptr);
+            DestroySingleObject(input);
+        }
+    }
+    bool m_MadeInputManager = false;
 
     static void Report(int id, int phase, float x, float y, double time = 0)
     {

@@ -219,12 +219,17 @@ protected:
         Frame(500.0f, false);
         SetManager(kInputManager, nullptr);
         DestroySingleObject(m_Input);
+        // The targets and the cameras' game objects go too: later tests search the loaded objects.
+        for (::GameObject* go : m_GameObjects)
+            DestroyObjectImmediate(go);
+        m_GameObjects.clear();
     }
 
     kovraengine::GameObject* Target(const char* name)
     {
         ::GameObject* native = nullptr;
         auto* wrapper = static_cast<kovraengine::GameObject*>(coretests::NewGameObjectWrapper(name, &native));
+        m_GameObjects.push_back(native);
         auto* behaviour = static_cast<::ScriptBehaviour*>(AddComponent(*native, ::ScriptBehaviour::GetTypeStatic()));
         behaviour->GetManagedScriptReference().SetScriptFromClass(*behaviour, mouseeventtests::Receiver::StaticClass(),
                                                                   nullptr);
@@ -235,6 +240,7 @@ protected:
     MouseTest_Camera& AddCamera()
     {
         ::GameObject* native = CreateGameObject("Camera");
+        m_GameObjects.push_back(native);
         MouseTest_Camera& state = s_mouseTestCameras[s_mouseTestCameraCount++];
         state = MouseTest_Camera{};
         state.camera = aotrun::New<Camera>();
@@ -259,6 +265,7 @@ protected:
     kovraengine::GameObject* m_Left = nullptr;
     kovraengine::GameObject* m_Right = nullptr;
     kovraengine::GameObject* m_Other = nullptr;
+    std::vector<::GameObject*> m_GameObjects; // made by the fixture, destroyed after each test
 };
 
 using Strings = std::vector<std::string>;

@@ -20,8 +20,10 @@ protected:
     void SetUp() override
     {
         InstallPlatformServices();
+        // A show an earlier test asked for takes effect first, then the hide: each test starts
+        // with nothing pending and the keyboard inactive.
+        PerformDeferredKeyboardActions();
         HideKeyboardInput();
-        PerformDeferredKeyboardActions(); // nothing pending from an earlier test
     }
 
     static kovraengine::TouchScreenKeyboard* Open(const char* text, int32_t limit = 0)

@@ -2,7 +2,8 @@
 // out a value twice, the renderer of the last device initialisation), so only a process that has
 // done nothing else yet shows its starting values. ExpectInFreshProcess runs report in a newly
 // started copy of the test program, in which only the current test runs, and matches what report
-// printed to stderr against pattern. Call it at most once per test.
+// printed to stderr against pattern. Call it at most once per test. Assertions made inside report
+// do not reach this process: report prints what it found and the pattern is the check.
 #pragma once
 #include <gtest/gtest.h>
 
