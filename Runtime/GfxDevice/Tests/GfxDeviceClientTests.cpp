@@ -616,10 +616,11 @@ TEST(GfxDeviceClient, FencesPassInOrderAndANeverIssuedFenceIsRefused)
 
 std::vector<int> ClientTests_PresentFlags(const ThreadedStreamBuffer& stream)
 {
-    // The ring went round less than once: every present command is still in it, in order.
+    // The ring went round less than once: every present command is still in it, in order. Only
+    // the written part is read: the rest may hold whatever an earlier user of the memory left.
     std::vector<int> flags;
     const UInt8* bytes = static_cast<const UInt8*>(stream.GetBuffer());
-    for (UInt32 offset = 0; offset + 16 <= stream.GetBufferSize(); offset += 4)
+    for (UInt32 offset = 0; offset + 16 <= stream.GetRecordedSize(); offset += 4)
     {
         UInt32 word;
         std::memcpy(&word, bytes + offset, 4);
