@@ -859,6 +859,21 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdIssuePluginCustomBlit:
         RunSurfaceRecordCommand(command, stream);
         return false;
+    case kGfxCmdSetFrameScaleInfo:
+    case kGfxCmdRegisterNativeTexture:
+    case kGfxCmdUnregisterNativeTexture:
+    case kGfxCmdDeleteTexture:
+    case kGfxCmdCreateSparseTexture:
+    case kGfxCmdReadbackImageRGBA32:
+    case kGfxCmdReadbackImage:
+    case kGfxCmdIssuePluginCustomTextureUpdate:
+    case kGfxCmdInvokeOnRenderThread:
+    case kGfxCmdGetBufferData:
+    case kGfxCmdNotifyVRDevice:
+    case kGfxCmdProcessAsyncUploads:
+    case kGfxCmdWaitForAsyncUpload:
+        RunTextureCommand(command, stream);
+        return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();
         return true;
