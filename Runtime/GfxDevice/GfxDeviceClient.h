@@ -395,6 +395,22 @@ public:
     // ownership.
     void ProcessAsyncUploads(int timeSliceMs, const GfxAsyncUploadSettings* settings) override;
     void WaitForAsyncUpload(const AsyncUploadCommandHandle& command, const GfxAsyncUploadSettings* settings) override;
+    // ---- straight to the real device on the calling thread (made for callers off the render thread)
+    GfxBuffer* CreateDynamicVBOChunkBuffer(DynamicVBOScratch** scratchOut, UInt64 size, UInt32 target,
+                                           UInt32 usage) override;
+    void* BeginDynamicVBOScratchWrite(DynamicVBOScratch* scratch, size_t offset, size_t size) override;
+    void* BeginDynamicVBOWrite(GfxBuffer* buffer) override;
+    bool IsRenderTargetSizeSupported(int width, int height) override;
+    int GetDefaultColorFormat(int unused) override;
+    int GetDefaultHDRColorFormat(int unused) override;
+    bool IsSupportedFrameFeature() override;
+    int GetGfxJobsSyncPoint() override;
+    // Whether targets are bound (as set through this client) on a device that has them.
+    bool HasRandomWriteTargets() override;
+    // The real device's value, taken at creation and at every BeginFrame.
+    UInt32 GetCacheGeneration() override;
+    // Null for no buffer, without taking the device.
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
 
 protected:
     friend class ThreadedDynamicVBO; // forwards to the real device's buffer while not serialising
@@ -408,6 +424,9 @@ private:
     void SubmitMainAndWait();
     // The recorded calls can no longer be replayed faithfully.
     void MarkRecordingNotCacheable(const char* reason);
+    // A random-write target bound through the client at index (indexes the devices accept only).
+    static const int kMaxRandomWriteTargets = 8;
+    void NoteRandomWriteTarget(int index);
     // Whether a call whose caller waits for the answer must be made on the real device now: when
     // not serialising, and while recording.
     bool AnswersOnCallingThread();
@@ -459,6 +478,8 @@ private:
     UInt32 m_LastCpuFence = 0;
     int m_PresentCount = 0;
     bool m_PresentPending = false;
+    bool m_RandomWriteTargetsBound = false;
+    UInt32 m_CacheGeneration = 0;
     bool m_StageHasProgram[6] = {}; // outside recordings, indexed by ShaderType
     RenderSurfaceHandle m_ActiveColor[8] = {}; // client records, as last bound through the client
     RenderSurfaceHandle m_ActiveDepth = nullptr;

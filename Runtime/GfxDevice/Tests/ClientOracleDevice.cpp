@@ -676,3 +676,15 @@ void ClientOracleDevice::WaitForAsyncUpload(const AsyncUploadCommandHandle& comm
                                   std::to_string(command.version) + "," +
                                   (settings != nullptr ? Hex(settings, 8) : "null"));
 }
+
+UInt32 ClientOracleDevice::GetCacheGeneration()
+{
+    ClientOracleSlots::GetCacheGeneration();
+    return cacheGeneration.load();
+}
+
+void* ClientOracleDevice::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    ClientOracleSlots::GetNativeBufferPointer(buffer);
+    return buffer;
+}

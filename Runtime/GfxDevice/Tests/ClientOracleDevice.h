@@ -275,6 +275,11 @@ public:
     void SetFrameScaleInfo(const GfxFrameScaleInfo* info) override;
     void ProcessAsyncUploads(int timeSliceMs, const GfxAsyncUploadSettings* settings) override;
     void WaitForAsyncUpload(const AsyncUploadCommandHandle& command, const GfxAsyncUploadSettings* settings) override;
+    // The device's cache generation, as the test sets it.
+    UInt32 GetCacheGeneration() override;
+    std::atomic<UInt32> cacheGeneration{0};
+    // A buffer's native object is the buffer itself.
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
 
 private:
     std::string SurfaceDescription(const RenderSurfaceBase* surface);
