@@ -411,6 +411,9 @@ public:
     UInt32 GetCacheGeneration() override;
     // Null for no buffer, without taking the device.
     void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    // Written while the render thread holds the device (a recording included); the caller's fence
+    // reads as none afterwards.
+    void WaitOnGeometryJobFence(GeometryJobFence& fence) override;
 
 protected:
     friend class ThreadedDynamicVBO; // forwards to the real device's buffer while not serialising

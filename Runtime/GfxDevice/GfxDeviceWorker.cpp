@@ -465,6 +465,12 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         stream.ReadReleaseData();
         return false;
     }
+    case kGfxCmdWaitOnGeometryJobFence:
+    {
+        GeometryJobFence fence = GeometryJobFence(Read<UInt32>(stream));
+        device.WaitOnGeometryJobFence(fence);
+        return false;
+    }
     case kGfxCmdCompleteAllGeometryJobs:
         device.CompleteAllGeometryJobs();
         stream.ReadReleaseData();

@@ -4,9 +4,12 @@
 // operation requires.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 #include "Runtime/GfxDevice/GraphicsCaps.h"
 #include "Runtime/GfxDevice/Tests/ClientOracleDevice.h"
 
@@ -167,4 +170,54 @@ TEST(GfxDeviceClientQueries, NativeBufferPointerTakesTheDeviceOnlyForABuffer)
     EXPECT_EQ(1u, ClientOracleCount(between, "GetNativeBufferPointer("));
     EXPECT_LT(0u, ClientOracleCount(between, "AcquireThreadOwnership(")) << "asked while holding the device";
     client.DeleteBuffer(buffer);
+}
+
+// Geometry-job waits travel to the thread that holds the device; a fence that reads as none is not
+// sent, and the caller's fence reads as none afterwards in every mode.
+TEST(GfxDeviceClientQueries, GeometryJobWaitsReachTheDeviceAlikeAndClearTheCallersFence)
+{
+    const GeometryJobFence sent[] = {5, GeometryJobFence(0x80000003u), 0x12345};
+    const GeometryJobFence none[] = {kNoGeometryJobFence, 0x7FFFFFFF};
+    std::vector<std::string> logs[3];
+    for (const ClientOracleMode mode : {kClientOracleDirect, kClientOraclePassThrough, kClientOracleThreaded})
+    {
+        SCOPED_TRACE(int(mode));
+        ClientOracleRig rig(mode, kQueryTestRing);
+        GfxDevice& api = rig.Api();
+        api.SetWireframe(true);
+        for (GeometryJobFence fence : sent)
+        {
+            api.WaitOnGeometryJobFence(fence);
+            EXPECT_EQ(0x7FFFFFFFu, UInt32(fence) & 0x7FFFFFFFu) << "reads as none";
+        }
+        for (GeometryJobFence fence : none)
+        {
+            const GeometryJobFence before = fence;
+            if (mode == kClientOracleThreaded)
+                api.WaitOnGeometryJobFence(fence);
+            EXPECT_EQ(before, fence);
+        }
+        api.SetWireframe(false);
+        logs[mode] = QueryTests_Between(rig);
+    }
+    ASSERT_EQ(3u, logs[0].size());
+    EXPECT_EQ("WaitOnGeometryJobFence(" + std::to_string(SInt32(0x80000003u)) + ",)", logs[0][1]);
+    EXPECT_EQ(logs[0], logs[1]);
+    EXPECT_EQ(logs[0], logs[2]) << "no hand-over and nothing for the fences that read as none";
+}
+
+TEST(GfxDeviceClientQueries, GeometryJobWaitHasItsEncoding)
+{
+    ClientOracleDevice* device = new ClientOracleDevice();
+    GfxDeviceClient client(device, true, kQueryTestRing);
+    GeometryJobFence fence = 9;
+    client.WaitOnGeometryJobFence(fence);
+    client.SyncWithGPU();
+    // After the creating thread's two hand-over words: the id, then the fence as it was.
+    const UInt8* bytes = static_cast<const UInt8*>(client.GetCurrentStream()->GetBuffer());
+    UInt32 words[3];
+    std::memcpy(words, bytes + 8, sizeof(words));
+    EXPECT_EQ(10045u, words[0]);
+    EXPECT_EQ(9u, words[1]);
+    EXPECT_EQ(10102u, words[2]) << "the next command follows the fence at once";
 }
