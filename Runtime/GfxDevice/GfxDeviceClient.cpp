@@ -131,6 +131,7 @@ GfxDeviceClient::GfxDeviceClient(GfxDevice* realDevice, bool threaded, UInt32 ri
     m_BackBufferRecords[1]->realSurface = realDevice->GetBackBufferDepthSurface();
     SetBackBufferRecords(m_BackBufferRecords[0], m_BackBufferRecords[1]);
     GfxDevice::SetDeviceHint(realDevice->GetDeviceHint());
+    m_CacheGeneration = realDevice->GetCacheGeneration();
     if (!threaded)
         return;
     if (!m_Worker->Startup())
@@ -1089,6 +1090,7 @@ void GfxDeviceClient::BeginFrame()
 {
     SetInsideFrame(true);
     MarkStateDirty();
+    m_CacheGeneration = m_RealDevice->GetCacheGeneration();
     if (!m_Serialize)
         return m_RealDevice->BeginFrame();
     WaitForPresent();

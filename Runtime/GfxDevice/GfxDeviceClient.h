@@ -372,6 +372,48 @@ public:
     // The base copy plus the other device's sRGB-write value, kept here without a command: the
     // state is copied onto this client, not onto the real device.
     void CopyStateFrom(GfxDevice& other) override;
+    // ---- textures, read-backs, plug-in calls and the upload queue
+    void DeleteTexture(TextureID texture) override;
+    void RegisterNativeTexture(TextureID texture, void* native, TextureDimension dimension) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    // The answering calls wait for the render thread; while recording they run on the real device
+    // at once (the recording then cannot be replayed), as their answer is needed now.
+    SparseTextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                              int mipCount) override;
+    bool ReadbackImageRGBA32(int x0, int y0, int x1, int y1, UInt8* rgba) override;
+    bool ReadbackImage(ImageReference* image, int x, int y, int width, int height, int destX, int destY) override;
+    void GetBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    // The parameter block (48 bytes) travels copied; without one the call runs on the real device
+    // under thread ownership.
+    void IssuePluginCustomTextureUpdate(PluginEventAndDataFunc callback, const void* parameters) override;
+    // The data travels by address: the caller keeps it alive until the callback ran.
+    void InvokeOnRenderThread(PluginEventAndDataFunc callback, int eventId, void* data) override;
+    void NotifyVRDevice(UInt32 eventType, UInt64 data) override;
+    // By address: the record must stay valid (and unchanged) until the render thread has used it.
+    void SetFrameScaleInfo(const GfxFrameScaleInfo* info) override;
+    // The settings travel copied; without them the call runs on the real device under thread
+    // ownership.
+    void ProcessAsyncUploads(int timeSliceMs, const GfxAsyncUploadSettings* settings) override;
+    void WaitForAsyncUpload(const AsyncUploadCommandHandle& command, const GfxAsyncUploadSettings* settings) override;
+    // ---- straight to the real device on the calling thread (made for callers off the render thread)
+    GfxBuffer* CreateDynamicVBOChunkBuffer(DynamicVBOScratch** scratchOut, UInt64 size, UInt32 target,
+                                           UInt32 usage) override;
+    void* BeginDynamicVBOScratchWrite(DynamicVBOScratch* scratch, size_t offset, size_t size) override;
+    void* BeginDynamicVBOWrite(GfxBuffer* buffer) override;
+    bool IsRenderTargetSizeSupported(int width, int height) override;
+    int GetDefaultColorFormat(int unused) override;
+    int GetDefaultHDRColorFormat(int unused) override;
+    bool IsSupportedFrameFeature() override;
+    int GetGfxJobsSyncPoint() override;
+    // Whether targets are bound (as set through this client) on a device that has them.
+    bool HasRandomWriteTargets() override;
+    // The real device's value, taken at creation and at every BeginFrame.
+    UInt32 GetCacheGeneration() override;
+    // Null for no buffer, without taking the device.
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    // Written while the render thread holds the device (a recording included); the caller's fence
+    // reads as none afterwards.
+    void WaitOnGeometryJobFence(GeometryJobFence& fence) override;
 
 protected:
     friend class ThreadedDynamicVBO; // forwards to the real device's buffer while not serialising
@@ -385,6 +427,12 @@ private:
     void SubmitMainAndWait();
     // The recorded calls can no longer be replayed faithfully.
     void MarkRecordingNotCacheable(const char* reason);
+    // A random-write target bound through the client at index (indexes the devices accept only).
+    static const int kMaxRandomWriteTargets = 8;
+    void NoteRandomWriteTarget(int index);
+    // Whether a call whose caller waits for the answer must be made on the real device now: when
+    // not serialising, and while recording.
+    bool AnswersOnCallingThread();
     void WaitForPresent();
     // Whole-buffer data (InitializeBuffer, SetBufferData): refuses what the stream cannot frame and
     // marks a recording that would replay data sent by reference; then writes the data (if any)
@@ -433,6 +481,8 @@ private:
     UInt32 m_LastCpuFence = 0;
     int m_PresentCount = 0;
     bool m_PresentPending = false;
+    bool m_RandomWriteTargetsBound = false;
+    UInt32 m_CacheGeneration = 0;
     bool m_StageHasProgram[6] = {}; // outside recordings, indexed by ShaderType
     RenderSurfaceHandle m_ActiveColor[8] = {}; // client records, as last bound through the client
     RenderSurfaceHandle m_ActiveDepth = nullptr;

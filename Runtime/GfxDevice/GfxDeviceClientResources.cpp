@@ -195,6 +195,7 @@ void GfxDeviceClient::IssuePluginEventToAllPlugins(int eventId)
 
 void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 {
+    NoteRandomWriteTarget(index);
     if (!m_Serialize)
         return m_RealDevice->SetRandomWriteTargetTexture(index, texture);
     WriteCommand(*m_CurrentStream, kGfxCmdSetRandomWriteTargetTexture);
@@ -203,6 +204,7 @@ void GfxDeviceClient::SetRandomWriteTargetTexture(int index, TextureID texture)
 
 void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, UInt32 bufferID)
 {
+    NoteRandomWriteTarget(index);
     if (!m_Serialize)
         return m_RealDevice->SetRandomWriteTargetBuffer(index, bufferID);
     WriteCommand(*m_CurrentStream, kGfxCmdSetRandomWriteTargetBuffer);
@@ -211,6 +213,7 @@ void GfxDeviceClient::SetRandomWriteTargetBuffer(int index, UInt32 bufferID)
 
 void GfxDeviceClient::ClearRandomWriteTargets()
 {
+    m_RandomWriteTargetsBound = false;
     if (!m_Serialize)
         return m_RealDevice->ClearRandomWriteTargets();
     WriteCommand(*m_CurrentStream, kGfxCmdClearRandomWriteTargets);

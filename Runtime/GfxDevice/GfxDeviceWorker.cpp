@@ -465,6 +465,12 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         stream.ReadReleaseData();
         return false;
     }
+    case kGfxCmdWaitOnGeometryJobFence:
+    {
+        GeometryJobFence fence = GeometryJobFence(Read<UInt32>(stream));
+        device.WaitOnGeometryJobFence(fence);
+        return false;
+    }
     case kGfxCmdCompleteAllGeometryJobs:
         device.CompleteAllGeometryJobs();
         stream.ReadReleaseData();
@@ -858,6 +864,21 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdSetDisplayTarget:
     case kGfxCmdIssuePluginCustomBlit:
         RunSurfaceRecordCommand(command, stream);
+        return false;
+    case kGfxCmdSetFrameScaleInfo:
+    case kGfxCmdRegisterNativeTexture:
+    case kGfxCmdUnregisterNativeTexture:
+    case kGfxCmdDeleteTexture:
+    case kGfxCmdCreateSparseTexture:
+    case kGfxCmdReadbackImageRGBA32:
+    case kGfxCmdReadbackImage:
+    case kGfxCmdIssuePluginCustomTextureUpdate:
+    case kGfxCmdInvokeOnRenderThread:
+    case kGfxCmdGetBufferData:
+    case kGfxCmdNotifyVRDevice:
+    case kGfxCmdProcessAsyncUploads:
+    case kGfxCmdWaitForAsyncUpload:
+        RunTextureCommand(command, stream);
         return false;
     case kGfxCmdEndDisplayList:
         stream.ReadReleaseData();

@@ -42,6 +42,8 @@ struct GraphicsCaps
     int supportedProgramTypeCount = 0;
     // The device has GPU fences (the fence pool is created with the device).
     bool hasGPUFences = false;
+    // The device binds random-write (unordered access) targets.
+    bool hasRandomWriteTargets = false;
     // The graphics formats the device prefers for colour and HDR colour render targets.
     int defaultColorFormat = 0;
     int defaultHDRColorFormat = 0;

@@ -65,6 +65,7 @@ enum GfxCommand : UInt32
     kGfxCmdScaleRenderSurface = 10069,
     kGfxCmdAliasRenderSurfacePlatform = 10070,
     kGfxCmdDestroyRenderSurfacePlatform = 10071,
+    kGfxCmdSetFrameScaleInfo = 10072,
     kGfxCmdDiscardContents = 10073,
     kGfxCmdSetRenderTargets = 10074,
     kGfxCmdResolveColorSurface = 10075,
@@ -72,12 +73,16 @@ enum GfxCommand : UInt32
     kGfxCmdSetBackBufferSurfaces = 10077,
     kGfxCmdSetSurfaceResolveFlags = 10078,
     kGfxCmdGenerateMips = 10079,
+    kGfxCmdRegisterNativeTexture = 10080,
+    kGfxCmdUnregisterNativeTexture = 10081,
     kGfxCmdUploadTexture2D = 10082,
     kGfxCmdUploadTextureSubData2D = 10083,
     kGfxCmdUploadTextureCube = 10084,
     kGfxCmdUploadTexture3D = 10085,
     kGfxCmdUploadTexture2DArray = 10086,
     kGfxCmdUploadTextureCubeArray = 10087,
+    kGfxCmdDeleteTexture = 10088,
+    kGfxCmdCreateSparseTexture = 10089,
     kGfxCmdUploadSparseTextureTile = 10090,
     kGfxCmdCopyTexture = 10091,
     kGfxCmdCopyTextureElement = 10092,
@@ -98,6 +103,8 @@ enum GfxCommand : UInt32
     kGfxCmdImmediateTexCoord = 10108,
     kGfxCmdImmediateBegin = 10109,
     kGfxCmdImmediateEnd = 10110,
+    kGfxCmdReadbackImageRGBA32 = 10111,
+    kGfxCmdReadbackImage = 10112,
     kGfxCmdGrabIntoRenderTexture = 10113,
     kGfxCmdResetContextState = 10114,
     kGfxCmdResetFrameStats = 10115,
@@ -125,9 +132,12 @@ enum GfxCommand : UInt32
     kGfxCmdDeallocRenderSurface = 10149,
     kGfxCmdReleaseThreadOwnership = 10150,
     kGfxCmdIssuePluginEventToAllPlugins = 10162,
+    kGfxCmdIssuePluginCustomTextureUpdate = 10163,
     kGfxCmdIssuePluginCustomBlit = 10164,
+    kGfxCmdInvokeOnRenderThread = 10165,
     kGfxCmdIssuePluginEvent = 10166,
     kGfxCmdUpdateBuffer = 10167,
+    kGfxCmdGetBufferData = 10168,
     kGfxCmdSetBufferCounterValue = 10169,
     kGfxCmdCopyBufferCounterValue = 10170,
     kGfxCmdCopyBuffer = 10171,
@@ -148,6 +158,8 @@ enum GfxCommand : UInt32
     kGfxCmdSetBufferName = 10208,
     kGfxCmdSetGpuProgramName = 10209,
     kGfxCmdSetDisplayTarget = 10210,
+    kGfxCmdProcessAsyncUploads = 10211,
+    kGfxCmdWaitForAsyncUpload = 10212,
     kGfxCmdCreateAsyncReadbackData = 10172,
     kGfxCmdDeleteAsyncReadbackData = 10173,
     kGfxCmdRequestAsyncReadback = 10174,
@@ -159,6 +171,7 @@ enum GfxCommand : UInt32
     kGfxCmdDrawProceduralIndexedIndirect = 10192,
     kGfxCmdSetStereoTarget = 10195,
     kGfxCmdSetSinglePassStereo = 10197,
+    kGfxCmdNotifyVRDevice = 10198,
     kGfxCmdBeginRenderPass = 10199,
     kGfxCmdNextSubPass = 10200,
     kGfxCmdEndRenderPass = 10201,
@@ -346,6 +359,63 @@ static_assert(sizeof(RenderTargetSetup) == 112 || sizeof(void*) != 8); // 10074 
 // destination surface.
 inline constexpr UInt32 kGfxCustomBlitParamsSize = 32;
 inline constexpr UInt32 kGfxCustomBlitSurfaceOffset = 8;
+
+// ---- textures, read-backs and plug-in calls
+
+struct GfxRegisterNativeTexturePayload // 10080, 8-aligned, 24 bytes
+{
+    UInt32 texture;
+    UInt32 pad;
+    void* native;
+    UInt32 dimension;
+    UInt32 pad2;
+};
+static_assert(sizeof(GfxRegisterNativeTexturePayload) == 24 || sizeof(void*) != 8);
+
+// The worker stores the tile size through result; the caller presets it to {1, 1}.
+struct GfxCreateSparseTexturePayload // 10089, 8-aligned, 32 bytes
+{
+    UInt32 texture, width, height, format, mipCount, pad;
+    SparseTextureTileSize* result;
+};
+static_assert(sizeof(GfxCreateSparseTexturePayload) == 32 || sizeof(void*) != 8);
+
+// The read-backs write into the caller's memory and store their answer through result; the caller
+// waits for both.
+struct GfxReadbackRGBA32Payload // 10111, 8-aligned, 32 bytes
+{
+    SInt32 x0, y0, x1, y1;
+    UInt8* rgba;
+    bool* result;
+};
+static_assert(sizeof(GfxReadbackRGBA32Payload) == 32 || sizeof(void*) != 8);
+
+struct GfxReadbackImagePayload // 10112, 8-aligned, 40 bytes
+{
+    ImageReference* image;
+    SInt32 x, y, width, height, destX, destY;
+    bool* result;
+};
+static_assert(sizeof(GfxReadbackImagePayload) == 40 || sizeof(void*) != 8);
+
+// 10163: the plug-in's parameter block travels copied, 8-aligned.
+inline constexpr UInt32 kGfxCustomTextureUpdateParamsSize = 48;
+
+// The event's 64-bit data travels whole (a 32-bit field would cut it).
+struct GfxNotifyVRDevicePayload // 10198, 8-aligned, 16 bytes
+{
+    UInt32 eventType;
+    UInt32 pad;
+    UInt64 data;
+};
+static_assert(sizeof(GfxNotifyVRDevicePayload) == 16);
+
+struct GfxAsyncUploadCommandPayload // 10212, 8-aligned, 16 bytes; the upload settings follow
+{
+    void* command;
+    UInt64 version;
+};
+static_assert(sizeof(GfxAsyncUploadCommandPayload) == 16 || sizeof(void*) != 8);
 
 struct GfxIndexValuePayload // 10176, 10177
 {

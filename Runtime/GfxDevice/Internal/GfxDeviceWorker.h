@@ -137,6 +137,8 @@ private:
     void RunSurfaceRecordCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The client's back-buffer records follow the real device's current back buffer.
     void StoreBackBufferRecords(ThreadedStreamBuffer& stream);
+    // Texture lifetime, read-backs, plug-in calls and the upload queue.
+    void RunTextureCommand(UInt32 command, ThreadedStreamBuffer& stream);
 
     dynamic_array<UInt8> m_Scratch;
     dynamic_array<UInt8> m_ShaderValues; // the parameter buffers of the pass being bound

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/Tests/ClientOracleDevice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -595,4 +596,95 @@ void ClientOracleDevice::UpdateComputeResources(const ComputeResourceBindings* b
         text += ",";
     }
     Log("UpdateComputeResources", text);
+}
+
+// ---------------------------------------------------------------- textures, read-backs, plug-in calls
+
+bool ClientOracleDevice::ReadbackImageRGBA32(int x0, int y0, int x1, int y1, UInt8* rgba)
+{
+    Log("ReadbackImageRGBA32", OracleArguments(x0, y0, x1, y1) + (rgba != nullptr ? "data" : "null"));
+    lastReadbackThread = std::this_thread::get_id();
+    if (x1 <= x0 || y1 <= y0)
+        return false;
+    if (rgba != nullptr)
+    {
+        size_t at = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                for (int c = 0; c < 4; ++c)
+                    rgba[at++] = UInt8(x * 3 + y * 5 + c);
+    }
+    return true;
+}
+
+bool ClientOracleDevice::ReadbackImage(ImageReference* image, int x, int y, int width, int height, int destX,
+                                       int destY)
+{
+    ClientOracleSlots::ReadbackImage(image, x, y, width, height, destX, destY);
+    lastReadbackThread = std::this_thread::get_id();
+    return destX >= 0 && destY >= 0;
+}
+
+SparseTextureTileSize ClientOracleDevice::CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                                              int mipCount)
+{
+    ClientOracleSlots::CreateSparseTexture(texture, width, height, format, mipCount);
+    SparseTextureTileSize size;
+    size.tileWidth = format + 1;
+    size.tileHeight = mipCount + 2;
+    return size;
+}
+
+void ClientOracleDevice::GetBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset)
+{
+    Log("GetBufferData", OracleArguments(buffer, UInt64(size), UInt64(offset)));
+    std::lock_guard<std::mutex> lock(m_BufferLock);
+    auto found = m_Buffers.find(buffer);
+    if (destination == nullptr || found == m_Buffers.end() || offset >= found->second.size())
+        return;
+    const size_t n = std::min(size, found->second.size() - offset);
+    std::memcpy(destination, found->second.data() + offset, n);
+}
+
+void ClientOracleDevice::RegisterNativeTexture(TextureID texture, void* native, TextureDimension dimension)
+{
+    Log("RegisterNativeTexture", OracleArguments(texture) + Hex(&native, sizeof(native)) + "," +
+                                     std::to_string(static_cast<int>(dimension)));
+    GfxDevice::RegisterNativeTexture(texture, native, dimension);
+}
+
+void ClientOracleDevice::IssuePluginCustomTextureUpdate(PluginEventAndDataFunc callback, const void* parameters)
+{
+    Log("IssuePluginCustomTextureUpdate", std::string(callback != nullptr ? "callback " : "null ") +
+                                              (parameters != nullptr ? Hex(parameters, 48) : "null"));
+}
+
+void ClientOracleDevice::SetFrameScaleInfo(const GfxFrameScaleInfo* info)
+{
+    Log("SetFrameScaleInfo", info != nullptr ? Hex(info, sizeof(*info)) : "null");
+}
+
+void ClientOracleDevice::ProcessAsyncUploads(int timeSliceMs, const GfxAsyncUploadSettings* settings)
+{
+    Log("ProcessAsyncUploads", OracleArguments(timeSliceMs) + (settings != nullptr ? Hex(settings, 8) : "null"));
+}
+
+void ClientOracleDevice::WaitForAsyncUpload(const AsyncUploadCommandHandle& command,
+                                            const GfxAsyncUploadSettings* settings)
+{
+    Log("WaitForAsyncUpload", Hex(&command.command, sizeof(command.command)) + "," +
+                                  std::to_string(command.version) + "," +
+                                  (settings != nullptr ? Hex(settings, 8) : "null"));
+}
+
+UInt32 ClientOracleDevice::GetCacheGeneration()
+{
+    ClientOracleSlots::GetCacheGeneration();
+    return cacheGeneration.load();
+}
+
+void* ClientOracleDevice::GetNativeBufferPointer(GfxBuffer* buffer)
+{
+    ClientOracleSlots::GetNativeBufferPointer(buffer);
+    return buffer;
 }

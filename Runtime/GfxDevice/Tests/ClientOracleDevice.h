@@ -257,6 +257,30 @@ public:
     void UpdateComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers, UInt32 dirtyMask, const UInt8* data,
                                       const UInt32* sizes, const UInt32* offsets, const int* bindPoints) override;
 
+    // Read-backs answer from their arguments: the rectangle's pixels are a pattern of the
+    // coordinates; a read-back succeeds for a non-empty rectangle (RGBA32) or a non-negative
+    // destination (image). The thread of the last read-back is kept.
+    bool ReadbackImageRGBA32(int x0, int y0, int x1, int y1, UInt8* rgba) override;
+    bool ReadbackImage(ImageReference* image, int x, int y, int width, int height, int destX, int destY) override;
+    std::thread::id lastReadbackThread;
+    // The tile size is {format + 1, mipCount + 2}.
+    SparseTextureTileSize CreateSparseTexture(TextureID texture, int width, int height, int format,
+                                              int mipCount) override;
+    // The bytes between offset and the buffer's end (at most size) from the buffer's contents.
+    void GetBufferData(GfxBuffer* buffer, void* destination, size_t size, size_t offset) override;
+    // The native object by its address (it travels unchanged).
+    void RegisterNativeTexture(TextureID texture, void* native, TextureDimension dimension) override;
+    // Records by content.
+    void IssuePluginCustomTextureUpdate(PluginEventAndDataFunc callback, const void* parameters) override;
+    void SetFrameScaleInfo(const GfxFrameScaleInfo* info) override;
+    void ProcessAsyncUploads(int timeSliceMs, const GfxAsyncUploadSettings* settings) override;
+    void WaitForAsyncUpload(const AsyncUploadCommandHandle& command, const GfxAsyncUploadSettings* settings) override;
+    // The device's cache generation, as the test sets it.
+    UInt32 GetCacheGeneration() override;
+    std::atomic<UInt32> cacheGeneration{0};
+    // A buffer's native object is the buffer itself.
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+
 private:
     std::string SurfaceDescription(const RenderSurfaceBase* surface);
     std::unique_ptr<UInt8[]> m_BackBufferMemory[4]; // colour and depth of displays 0 and 1
