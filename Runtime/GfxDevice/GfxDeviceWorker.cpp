@@ -832,6 +832,22 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdUpdateComputeResources:
         RunUpdateComputeResources(stream);
         return false;
+    case kGfxCmdWaitOnGeometryJobFence:
+    case kGfxCmdDrawBuffersWithFence:
+    case kGfxCmdScheduleGeometryJobs:
+    case kGfxCmdScheduleDynamicVBOGeometryJob:
+    case kGfxCmdBeginDynamicBatch:
+    case kGfxCmdDynamicBatchMesh:
+    case kGfxCmdEndDynamicBatch:
+    case kGfxCmdCountSetPassCall:
+    case kGfxCmdReleaseSharedMeshData:
+    case kGfxCmdReleaseSharedTextureData:
+    case kGfxCmdReleaseAsyncCommandArg:
+    case kGfxCmdDrawBatchedItems:
+    case kGfxCmdDrawBuffersIndirect:
+    case kGfxCmdResetDrawBuffers:
+        RunGeometryCommand(command, stream);
+        return false;
     case kGfxCmdSetColorSurfaceKeepHint:
     case kGfxCmdSetDepthSurfaceKeepHint:
     case kGfxCmdSetColorSurfaceLoadHint:
