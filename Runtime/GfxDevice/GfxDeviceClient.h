@@ -308,6 +308,35 @@ public:
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& channels) override;
     void DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, const VertexStream* streams, int streamCount,
                      const DrawBuffersRange* ranges, int rangeCount, VertexDeclaration* declaration) override;
+    // Geometry jobs, dynamic batches and their draws travel as commands; records whose reference
+    // the caller hands over are released by whoever executes the command.
+    void DrawBuffersWithFence(DynamicVBOChunkRef* vertices, UInt32 vertexStride, DynamicVBOChunkRef* indices,
+                              UInt32 indexStride, GeometryJobFence fence, const DrawBuffersRange* ranges,
+                              int rangeCount, VertexDeclaration* declaration) override;
+    void ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobRequest* requests, int count) override;
+    int ScheduleDynamicVBOGeometryJob(GeometryJobFence fence, DynamicVBOItemFunc* itemFn,
+                                      DynamicVBOCombineFunc* combineFn, DynamicVBOBeforeFunc* beforeFn,
+                                      DynamicVBOJobItem* items, int itemCount, DynamicVBOChunkRef* vertices,
+                                      DynamicVBOChunkRef* indices) override;
+    void WaitOnGeometryJobFence(GeometryJobFence& fence) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount,
+                             VertexDeclaration* declaration, GfxPrimitiveType topology, UInt32 argsBufferID,
+                             UInt32 argsOffset) override;
+    void BeginDynamicBatch(UInt32 channels, UInt32 secondValue, UInt32 stride, VertexDeclaration* declaration,
+                           UInt32 vertexCount, UInt32 indexCount, UInt32 topology) override;
+    // The mesh's vertices and indices are read where they lie when the render thread gets to the
+    // call: the caller keeps them unchanged until then (releasing its shared mesh data through
+    // ReleaseSharedMeshData after the batch keeps that order).
+    void DynamicBatchMesh(const Matrix4x4f& world, const void* vertices, UInt32 firstVertex, UInt32 vertexCount,
+                          const UInt16* indices, UInt32 indexCount, UInt64 channelLayout,
+                          UInt64 sourceLayout) override;
+    void EndDynamicBatch(UInt32 transformType) override;
+    void DrawBatchedItems(const GfxBatchedItems* batch) override;
+    void CountSetPassCall(const void* passArguments) override;
+    void ReleaseSharedMeshData(GfxSharedMeshData* data) override;
+    void ReleaseSharedTextureData(GfxSharedTextureData* data) override;
+    void ReleaseAsyncCommandArg(GfxDeviceAsyncCommandArg* arg) override;
+    void ResetDrawBuffers(UInt32 value) override;
     void DrawProcedural(GfxPrimitiveType topology, int vertexCount, int instanceCount) override;
     void DrawProceduralIndirect(GfxPrimitiveType topology, UInt32 argsBufferID, UInt32 argsOffset) override;
     void DrawProceduralIndexed(GfxPrimitiveType topology, GfxBuffer* indices, int indexCount, int instanceCount,
@@ -411,9 +440,6 @@ public:
     UInt32 GetCacheGeneration() override;
     // Null for no buffer, without taking the device.
     void* GetNativeBufferPointer(GfxBuffer* buffer) override;
-    // Written while the render thread holds the device (a recording included); the caller's fence
-    // reads as none afterwards.
-    void WaitOnGeometryJobFence(GeometryJobFence& fence) override;
 
 protected:
     friend class ThreadedDynamicVBO; // forwards to the real device's buffer while not serialising
@@ -459,6 +485,8 @@ private:
     // While the statistics timer is open, Clear, draws and target changes mark bound surfaces.
     bool TracksSurfaceStates() { return GetFrameStats().timing; }
     void SetBoundLoadStates(bool colour, bool depth, UInt32 state);
+    // A command that carries one record whose reference the caller hands over.
+    void WriteReleaseCommand(GfxCommand command, const void* record, const char* operation);
     // The stage flags of the context calls go to: the recording's while one is open.
     bool* CurrentStageHasProgram();
 

@@ -465,12 +465,6 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         stream.ReadReleaseData();
         return false;
     }
-    case kGfxCmdWaitOnGeometryJobFence:
-    {
-        GeometryJobFence fence = GeometryJobFence(Read<UInt32>(stream));
-        device.WaitOnGeometryJobFence(fence);
-        return false;
-    }
     case kGfxCmdCompleteAllGeometryJobs:
         device.CompleteAllGeometryJobs();
         stream.ReadReleaseData();
@@ -837,6 +831,22 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
         return false;
     case kGfxCmdUpdateComputeResources:
         RunUpdateComputeResources(stream);
+        return false;
+    case kGfxCmdWaitOnGeometryJobFence:
+    case kGfxCmdDrawBuffersWithFence:
+    case kGfxCmdScheduleGeometryJobs:
+    case kGfxCmdScheduleDynamicVBOGeometryJob:
+    case kGfxCmdBeginDynamicBatch:
+    case kGfxCmdDynamicBatchMesh:
+    case kGfxCmdEndDynamicBatch:
+    case kGfxCmdCountSetPassCall:
+    case kGfxCmdReleaseSharedMeshData:
+    case kGfxCmdReleaseSharedTextureData:
+    case kGfxCmdReleaseAsyncCommandArg:
+    case kGfxCmdDrawBatchedItems:
+    case kGfxCmdDrawBuffersIndirect:
+    case kGfxCmdResetDrawBuffers:
+        RunGeometryCommand(command, stream);
         return false;
     case kGfxCmdSetColorSurfaceKeepHint:
     case kGfxCmdSetDepthSurfaceKeepHint:

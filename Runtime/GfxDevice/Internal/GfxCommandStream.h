@@ -2,6 +2,7 @@
 // writes and the worker reads with these same routines, so item boundaries, alignment and the
 // choice of bulk-data form can never differ between the two sides.
 #pragma once
+#include <cstddef>
 #include <cstring>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/GfxRenderPass.h"
+#include "Runtime/GfxDevice/GeometryJobs.h"
 
 enum GfxCommand : UInt32
 {
@@ -56,6 +58,16 @@ enum GfxCommand : UInt32
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
     kGfxCmdReserveSharedGeometry = 10046,
+    kGfxCmdDrawBuffersWithFence = 10047,
+    kGfxCmdScheduleGeometryJobs = 10048,
+    kGfxCmdScheduleDynamicVBOGeometryJob = 10049,
+    kGfxCmdBeginDynamicBatch = 10051,
+    kGfxCmdDynamicBatchMesh = 10052,
+    kGfxCmdEndDynamicBatch = 10053,
+    kGfxCmdCountSetPassCall = 10054,
+    kGfxCmdReleaseSharedMeshData = 10055,
+    kGfxCmdReleaseSharedTextureData = 10056,
+    kGfxCmdReleaseAsyncCommandArg = 10057,
     kGfxCmdCreateColorSurfacePlatform = 10063,
     kGfxCmdCreateDepthSurfacePlatform = 10064,
     kGfxCmdSetColorSurfaceKeepHint = 10065,
@@ -121,7 +133,9 @@ enum GfxCommand : UInt32
     kGfxCmdSetBufferData = 10126,
     kGfxCmdEndBufferWrite = 10127,
     kGfxCmdUpdateBufferRanges = 10128,
+    kGfxCmdDrawBatchedItems = 10129,
     kGfxCmdDrawBuffers = 10131,
+    kGfxCmdDrawBuffersIndirect = 10132,
     kGfxCmdDynamicVBOChunk = 10133,
     kGfxCmdDynamicVBODraw = 10134,
     kGfxCmdDynamicVBORelease = 10135,
@@ -170,6 +184,7 @@ enum GfxCommand : UInt32
     kGfxCmdDrawProceduralIndexed = 10191,
     kGfxCmdDrawProceduralIndexedIndirect = 10192,
     kGfxCmdSetStereoTarget = 10195,
+    kGfxCmdResetDrawBuffers = 10196,
     kGfxCmdSetSinglePassStereo = 10197,
     kGfxCmdNotifyVRDevice = 10198,
     kGfxCmdBeginRenderPass = 10199,
@@ -498,6 +513,94 @@ struct GfxReserveGeometryPayload // 10046, 8-aligned
     UInt32 pad;
     UInt64 count;
     UInt64 stride;
+};
+
+// Geometry and draws. Chunk references travel copied (a missing one as all zeros) and are
+// resolved on the thread that draws from them.
+struct GfxDrawBuffersWithFencePayload // 10047, 8-aligned, 104 bytes; rangeCount ranges follow
+{
+    DynamicVBOChunkRef vertexChunk;
+    UInt64 vertexStride;
+    DynamicVBOChunkRef indexChunk;
+    UInt64 indexStride;
+    SInt32 fence;
+    UInt32 pad;
+    UInt64 rangeCount;
+    VertexDeclaration* declaration;
+};
+static_assert(sizeof(DynamicVBOChunkRef) == 32 || sizeof(void*) != 8);
+static_assert(sizeof(GfxDrawBuffersWithFencePayload) == 104 || sizeof(void*) != 8);
+
+struct GfxScheduleGeometryJobsHeader // 10048, 8-aligned; count 48-byte requests follow (8-aligned)
+{
+    GeometryJobFunc* function;
+    SInt32 count;
+    UInt32 pad;
+};
+
+struct GfxDynamicVBOJobPayload // 10049, 8-aligned, 112 bytes
+{
+    SInt32 fence;
+    UInt32 pad;
+    DynamicVBOItemFunc* itemFunction;
+    DynamicVBOCombineFunc* combineFunction;
+    DynamicVBOBeforeFunc* beforeFunction;
+    DynamicVBOJobItem* items;
+    SInt32 itemCount;
+    UInt32 pad2;
+    DynamicVBOChunkRef vertexChunk;
+    DynamicVBOChunkRef indexChunk;
+};
+static_assert(sizeof(GfxDynamicVBOJobPayload) == 112 || sizeof(void*) != 8);
+
+struct GfxBeginDynamicBatchPayload // 10051, 8-aligned, 48 bytes
+{
+    UInt32 channels;
+    UInt32 secondValue;
+    UInt32 stride;
+    UInt32 pad;
+    VertexDeclaration* declaration;
+    UInt64 vertexCount;
+    UInt64 indexCount;
+    UInt32 topology;
+    UInt32 pad2;
+};
+static_assert(sizeof(GfxBeginDynamicBatchPayload) == 48 || sizeof(void*) != 8);
+
+// The two layouts sit unaligned at bytes 92 and 100; the mesh's vertices and indices stay in the
+// caller's memory.
+struct GfxDynamicBatchMeshPayload // 10052, 8-aligned, 112 bytes
+{
+    float world[16];
+    const void* vertices;
+    UInt32 firstVertex;
+    UInt32 vertexCount;
+    const UInt16* indices;
+    UInt32 indexCount;
+    UInt8 channelLayout[8];
+    UInt8 sourceLayout[8];
+    UInt8 unused[4];
+};
+static_assert(sizeof(GfxDynamicBatchMeshPayload) == 112 || sizeof(void*) != 8);
+static_assert(offsetof(GfxDynamicBatchMeshPayload, channelLayout) == 92 || sizeof(void*) != 8);
+
+struct GfxDrawBuffersIndirectHeader // 10132, 8-aligned, 40 bytes; streamCount streams follow (8-aligned)
+{
+    GfxBuffer* indexBuffer;
+    SInt32 streamCount;
+    UInt32 pad;
+    VertexDeclaration* declaration;
+    UInt32 topology;
+    UInt32 argsBufferID;
+    UInt32 argsOffset;
+    UInt32 pad2;
+};
+static_assert(sizeof(GfxDrawBuffersIndirectHeader) == 40 || sizeof(void*) != 8);
+
+// 10129: the batch record belongs to the platform device; it travels copied as is.
+struct GfxBatchedItemsPayload
+{
+    alignas(8) UInt8 bytes[64];
 };
 
 struct GfxListHeader // 10032 and 10033: stage and count

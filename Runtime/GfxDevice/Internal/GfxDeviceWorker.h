@@ -131,6 +131,8 @@ private:
     // The four binding lists, copied out item by item, with the client's constant-buffer records
     // replaced by the real buffers.
     void RunUpdateComputeResources(ThreadedStreamBuffer& stream);
+    // Geometry jobs, dynamic batches, their draws and the records released after them.
+    void RunGeometryCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The render-surface commands that pass one or two surfaces and a few values.
     void RunSurfaceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The commands that make, describe, bind and release client surface records.

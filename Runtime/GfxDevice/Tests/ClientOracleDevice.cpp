@@ -299,6 +299,80 @@ void ClientOracleDevice::EndFrame()
     SetInsideFrame(false);
 }
 
+void ClientOracleDevice::DrawBuffersWithFence(DynamicVBOChunkRef* vertices, UInt32 vertexStride,
+                                              DynamicVBOChunkRef* indices, UInt32 indexStride, GeometryJobFence fence,
+                                              const DrawBuffersRange* ranges, int rangeCount,
+                                              VertexDeclaration* declaration)
+{
+    Log("DrawBuffersWithFence", OracleArguments(vertexStride, indexStride, fence, rangeCount, declaration));
+    std::string text;
+    for (const DynamicVBOChunkRef* chunk : {vertices, indices})
+    {
+        if (chunk == nullptr)
+        {
+            text += " none";
+            continue;
+        }
+        text += " #" + std::to_string(Ordinal(chunk->buffer)) + "/" + std::to_string(chunk->resolved) + "/" +
+                std::to_string(chunk->kind) + "/" + Hex(chunk->words, sizeof(chunk->words));
+    }
+    text += " ranges " + Hex(ranges, rangeCount > 0 && ranges != nullptr ? size_t(rangeCount) * sizeof(*ranges) : 0);
+    AppendToLast(text);
+    GfxDevice::DrawBuffersWithFence(vertices, vertexStride, indices, indexStride, fence, ranges, rangeCount,
+                                    declaration);
+}
+
+void ClientOracleDevice::DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount,
+                                             VertexDeclaration* declaration, GfxPrimitiveType topology,
+                                             UInt32 argsBufferID, UInt32 argsOffset)
+{
+    ClientOracleSlots::DrawBuffersIndirect(indexBuffer, streams, streamCount, declaration, topology, argsBufferID,
+                                           argsOffset);
+    std::string text = " streams";
+    for (int i = 0; i < streamCount && streams != nullptr; ++i)
+        text += " #" + std::to_string(Ordinal(streams[i].buffer)) + "/" + std::to_string(streams[i].stride);
+    AppendToLast(text);
+}
+
+void ClientOracleDevice::DynamicBatchMesh(const Matrix4x4f& world, const void* vertices, UInt32 firstVertex,
+                                          UInt32 vertexCount, const UInt16* indices, UInt32 indexCount,
+                                          UInt64 channelLayout, UInt64 sourceLayout)
+{
+    ClientOracleSlots::DynamicBatchMesh(world, vertices, firstVertex, vertexCount, indices, indexCount, channelLayout,
+                                        sourceLayout);
+    const size_t stride = size_t(sourceLayout & 0xFFFF);
+    const UInt8* first = vertices != nullptr ? static_cast<const UInt8*>(vertices) + firstVertex * stride : nullptr;
+    AppendToLast(" " + Hex(first, first != nullptr ? vertexCount * stride : 0) + " " +
+                 Hex(indices, indices != nullptr ? indexCount * sizeof(UInt16) : 0));
+}
+
+void ClientOracleDevice::DrawBatchedItems(const GfxBatchedItems* batch)
+{
+    Log("DrawBatchedItems", batch != nullptr ? Hex(batch, 64) : std::string("null"));
+}
+
+void ClientOracleDevice::ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobRequest* requests, int count)
+{
+    Log("ScheduleGeometryJobs", OracleArguments(count));
+    GfxDevice::ScheduleGeometryJobs(function, requests, count);
+}
+
+int ClientOracleDevice::ScheduleDynamicVBOGeometryJob(GeometryJobFence fence, DynamicVBOItemFunc* itemFn,
+                                                      DynamicVBOCombineFunc* combineFn, DynamicVBOBeforeFunc* beforeFn,
+                                                      DynamicVBOJobItem* items, int itemCount,
+                                                      DynamicVBOChunkRef* vertices, DynamicVBOChunkRef* indices)
+{
+    Log("ScheduleDynamicVBOGeometryJob", OracleArguments(fence, itemCount));
+    return GfxDevice::ScheduleDynamicVBOGeometryJob(fence, itemFn, combineFn, beforeFn, items, itemCount, vertices,
+                                                    indices);
+}
+
+void ClientOracleDevice::CountSetPassCall(const void*)
+{
+    Log("CountSetPassCall", std::string());
+    GfxDevice::CountSetPassCall(nullptr);
+}
+
 GfxBuffer* ClientOracleDevice::CreateBuffer(const GfxBufferDesc& desc)
 {
     ClientOracleSlots::CreateBuffer(desc);

@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -223,6 +224,27 @@ public:
     // Each list by content, constant buffers by ordinal; a null record as an empty one.
     void UpdateComputeResources(const ComputeResourceBindings* bindings) override;
 
+    // Geometry: chunk references and batch records by content (the stream carries copies), the
+    // streams' buffers by ordinal, a batch mesh with the vertex and index bytes it points at.
+    void DrawBuffersWithFence(DynamicVBOChunkRef* vertices, UInt32 vertexStride, DynamicVBOChunkRef* indices,
+                              UInt32 indexStride, GeometryJobFence fence, const DrawBuffersRange* ranges,
+                              int rangeCount, VertexDeclaration* declaration) override;
+    void DrawBuffersIndirect(GfxBuffer* indexBuffer, const VertexStream* streams, int streamCount,
+                             VertexDeclaration* declaration, GfxPrimitiveType topology, UInt32 argsBufferID,
+                             UInt32 argsOffset) override;
+    void DynamicBatchMesh(const Matrix4x4f& world, const void* vertices, UInt32 firstVertex, UInt32 vertexCount,
+                          const UInt16* indices, UInt32 indexCount, UInt64 channelLayout,
+                          UInt64 sourceLayout) override;
+    void DrawBatchedItems(const GfxBatchedItems* batch) override;
+    // Job scheduling by its counts: requests and items are the caller's (their effects are logged).
+    void ScheduleGeometryJobs(GeometryJobFunc* function, const GeometryJobRequest* requests, int count) override;
+    int ScheduleDynamicVBOGeometryJob(GeometryJobFence fence, DynamicVBOItemFunc* itemFn,
+                                      DynamicVBOCombineFunc* combineFn, DynamicVBOBeforeFunc* beforeFn,
+                                      DynamicVBOJobItem* items, int itemCount, DynamicVBOChunkRef* vertices,
+                                      DynamicVBOChunkRef* indices) override;
+    // The pass arguments stay with the caller: only the count matters.
+    void CountSetPassCall(const void* passArguments) override;
+
     bool PresentsAfterDraw() override;
     size_t GetRenderSurfaceRecordSize(bool colour) override;
     // Read-backs are pending (status 1) after a request and done (0) after a waiting update or
@@ -321,6 +343,22 @@ struct ClientOracleRig
     ClientOracleDevice* device = nullptr;
     std::unique_ptr<ClientOracleDevice> owned;
     std::unique_ptr<GfxDeviceClient> client;
+};
+
+// Values at byte offsets of a stream's bytes, for checks of the encodings.
+struct ClientStreamBytes
+{
+    const char* bytes;
+    UInt32 Word(UInt32 offset) const { return Value<UInt32>(offset); }
+    UInt64 Wide(UInt32 offset) const { return Value<UInt64>(offset); }
+    const void* Pointer(UInt32 offset) const { return Value<const void*>(offset); }
+    template <class T>
+    T Value(UInt32 offset) const
+    {
+        T value;
+        std::memcpy(static_cast<void*>(&value), bytes + offset, sizeof(T));
+        return value;
+    }
 };
 
 // The number of records that start with prefix.

@@ -628,50 +628,39 @@ TEST(GfxDeviceClientSurfaces, SurfaceCommandsHaveTheirEncodings)
     client.SyncWithGPU();
     const ThreadedStreamBuffer& s = *client.GetCurrentStream();
     const char* bytes = static_cast<const char*>(s.GetBuffer());
-    auto word = [bytes](UInt32 offset)
-    {
-        UInt32 value;
-        std::memcpy(&value, bytes + offset, 4);
-        return value;
-    };
-    auto pointer = [bytes](UInt32 offset)
-    {
-        const void* value;
-        std::memcpy(&value, bytes + offset, 8);
-        return value;
-    };
+    const ClientStreamBytes at{bytes};
     // 0 and 4: the creating thread's hand-over. AllocRenderSurface: id, the record (8-aligned), colour.
-    EXPECT_EQ(10147u, word(8));
-    EXPECT_EQ(a, pointer(16));
-    EXPECT_EQ(1u, word(24));
-    EXPECT_EQ(10147u, word(28));
-    EXPECT_EQ(b, pointer(32));
-    EXPECT_EQ(0u, word(40));
+    EXPECT_EQ(10147u, at.Word(8));
+    EXPECT_EQ(a, at.Pointer(16));
+    EXPECT_EQ(1u, at.Word(24));
+    EXPECT_EQ(10147u, at.Word(28));
+    EXPECT_EQ(b, at.Pointer(32));
+    EXPECT_EQ(0u, at.Word(40));
     // CreateColorSurfacePlatform: [format, pad, record], then the description as it was sent.
-    EXPECT_EQ(10063u, word(44));
-    EXPECT_EQ(4u, word(48));
-    EXPECT_EQ(a, pointer(56));
+    EXPECT_EQ(10063u, at.Word(44));
+    EXPECT_EQ(4u, at.Word(48));
+    EXPECT_EQ(a, at.Pointer(56));
     UInt16 width;
     std::memcpy(&width, bytes + 64 + offsetof(RenderSurfaceBase, width), 2);
     EXPECT_EQ(300, width);
     // SetRenderTargetsImpl: the 112-byte setup as is, 8-aligned.
-    EXPECT_EQ(10074u, word(104));
-    EXPECT_EQ(a, pointer(112));
-    EXPECT_EQ(b, pointer(112 + 64));
-    EXPECT_EQ(1u, word(112 + 72));
-    EXPECT_EQ(2u, word(112 + 76));
+    EXPECT_EQ(10074u, at.Word(104));
+    EXPECT_EQ(a, at.Pointer(112));
+    EXPECT_EQ(b, at.Pointer(112 + 64));
+    EXPECT_EQ(1u, at.Word(112 + 72));
+    EXPECT_EQ(2u, at.Word(112 + 76));
     // SetBackBufferSurfaces: the two given surfaces, then the client's two back-buffer records.
-    EXPECT_EQ(10077u, word(224));
-    EXPECT_EQ(a, pointer(232));
-    EXPECT_EQ(b, pointer(240));
-    EXPECT_EQ(client.GetBackBufferColorSurface(), pointer(248));
-    EXPECT_EQ(client.GetBackBufferDepthSurface(), pointer(256));
+    EXPECT_EQ(10077u, at.Word(224));
+    EXPECT_EQ(a, at.Pointer(232));
+    EXPECT_EQ(b, at.Pointer(240));
+    EXPECT_EQ(client.GetBackBufferColorSurface(), at.Pointer(248));
+    EXPECT_EQ(client.GetBackBufferDepthSurface(), at.Pointer(256));
     // SetDisplayTarget: the index, then the back-buffer records.
-    EXPECT_EQ(10210u, word(264));
-    EXPECT_EQ(3u, word(268));
-    EXPECT_EQ(client.GetBackBufferColorSurface(), pointer(272));
-    EXPECT_EQ(client.GetBackBufferDepthSurface(), pointer(280));
-    EXPECT_EQ(10102u, word(288));
+    EXPECT_EQ(10210u, at.Word(264));
+    EXPECT_EQ(3u, at.Word(268));
+    EXPECT_EQ(client.GetBackBufferColorSurface(), at.Pointer(272));
+    EXPECT_EQ(client.GetBackBufferDepthSurface(), at.Pointer(280));
+    EXPECT_EQ(10102u, at.Word(288));
     client.DeallocRenderSurface(a);
     client.DeallocRenderSurface(b);
 }
