@@ -131,6 +131,9 @@ private:
     // The four binding lists, copied out item by item, with the client's constant-buffer records
     // replaced by the real buffers.
     void RunUpdateComputeResources(ThreadedStreamBuffer& stream);
+    // Skinning, GPU fences, constant-buffer uploads, shared sheets, compute queues and resource
+    // resolution: the references and blocks the client handed over are given back here.
+    void RunSkinningCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The render-surface commands that pass one or two surfaces and a few values.
     void RunSurfaceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The commands that make, describe, bind and release client surface records.
