@@ -490,3 +490,38 @@ TEST(GfxDeviceClientSkinning, CommandsHaveTheirEncodings)
     FreeMemory(pose, SkinTests_PoseLabel());
     sheet->Release();
 }
+
+// While this thread holds the device, the calls written only for the render thread go to the
+// device at once, in order with the other direct calls; upload blocks may be allocated on one side
+// of the hand-over and uploaded on the other.
+TEST(GfxDeviceClientSkinning, CallsMadeWhileHoldingTheDeviceTakeEffectAtOnce)
+{
+    ClientOracleRig rig(kClientOracleThreaded, kSkinTestRing);
+    GfxDeviceClient& client = *rig.client;
+    SkinPoseData* pose = SkinTests_NewPose(2, 2, 4.0f);
+    const SInt64 blocksBefore = SkinTests_LiveCount(kMemTempJobAlloc);
+    void* early = nullptr;
+    const size_t size = 16;
+    client.AllocateConstantBufferUploads(&early, &size, 1); // while the render thread holds the device
+    std::memset(early, 0x11, size);
+
+    client.AcquireThreadOwnership();
+    client.UpdateSkinBoneBuffer(SkinTests_Buffer(1), pose);
+    EXPECT_EQ(1u, rig.device->CountNamed("UpdateSkinBoneBuffer")) << "made before the device is given back";
+    EXPECT_EQ(1, pose->refCount.load());
+    JobFence none;
+    const UInt64 key = (UInt64(16) << 32) | 2u;
+    client.UpdateConstantBuffers(none, &early, &key, &size, 1);
+    EXPECT_EQ(1u, rig.device->CountNamed("UpdateConstantBuffer"));
+    void* late = nullptr;
+    client.AllocateConstantBufferUploads(&late, &size, 1);
+    std::memset(late, 0x22, size);
+    client.ReleaseThreadOwnership();
+
+    client.UpdateConstantBuffers(none, &late, &key, &size, 1);
+    client.SyncWithGPU();
+    EXPECT_EQ(2u, rig.device->CountNamed("UpdateConstantBuffer"));
+    EXPECT_EQ(0, SkinTests_LiveCount(kMemTempJobAlloc) - blocksBefore) << "both blocks freed, under their label";
+    pose->~SkinPoseData();
+    FreeMemory(pose, SkinTests_PoseLabel());
+}
