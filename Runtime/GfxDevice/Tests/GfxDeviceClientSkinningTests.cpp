@@ -525,3 +525,22 @@ TEST(GfxDeviceClientSkinning, CallsMadeWhileHoldingTheDeviceTakeEffectAtOnce)
     pose->~SkinPoseData();
     FreeMemory(pose, SkinTests_PoseLabel());
 }
+
+// Pose buffers are made by the real device on the calling thread, without taking the device from
+// the render thread; initialising one is the render thread's work.
+TEST(GfxDeviceClientSkinning, PoseBuffersAreMadeWithoutTakingTheDevice)
+{
+    ClientOracleRig rig(kClientOracleThreaded, kSkinTestRing);
+    GfxDeviceClient& client = *rig.client;
+    client.SyncWithGPU();
+    const size_t handOvers = rig.device->CountNamed("AcquireThreadOwnership");
+    GPUSkinPoseBuffer* made = client.CreateGPUSkinPoseBuffer();
+    GPUSkinPoseBuffer* ready = client.CreateAndInitializeGPUSkinPoseBuffer();
+    client.SyncWithGPU();
+    EXPECT_NE(nullptr, made);
+    EXPECT_NE(made, ready);
+    EXPECT_EQ(2u, rig.device->CountNamed("CreateGPUSkinPoseBuffer"));
+    EXPECT_EQ(0u, rig.device->CountNamed("CreateAndInitializeGPUSkinPoseBuffer"));
+    EXPECT_EQ(1u, rig.device->CountNamed("InitializeGPUSkinPoseBuffer"));
+    EXPECT_EQ(handOvers, rig.device->CountNamed("AcquireThreadOwnership"));
+}
