@@ -396,6 +396,28 @@ public:
     void BeginRenderPassImpl(const RenderPassSetup& setup) override;
     void NextSubPassImpl() override;
     void EndRenderPassImpl() override;
+    // ---- skinning, GPU fences, constant-buffer uploads and shared property sheets
+    // Pose buffers are made by the real device on the calling thread; everything else that names
+    // them runs where the real device runs. Calls that hand over a pose reference, create or
+    // delete a pose buffer make a recording unreplayable.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
+    GPUSkinPoseBuffer* CreateAndInitializeGPUSkinPoseBuffer() override;
+    void InitializeGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    void DeleteGPUSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer) override;
+    void UpdateSkinPoseBuffer(GPUSkinPoseBuffer* poseBuffer, SkinPoseData* pose) override;
+    void SkinOnGPUTransformFeedback(GfxBuffer* destination, int bonesPerVertex, const SkinSourceBuffers& source,
+                                    GPUSkinPoseBuffer* poseBuffer, int vertexCount, UInt32 flags) override;
+    void UpdateSkinBoneBuffer(GfxBuffer* bones, SkinPoseData* pose) override;
+    // The fence travels with a reference of its own, given back once the render thread used it.
+    void InsertGPUFence(GPUFence* fence, int stage) override;
+    void WaitOnGPUFence(GPUFence* fence, int stage) override;
+    void SetActiveComputeQueue(int queue) override;
+    // The blocks are always the client's own, freed after the upload by the thread that makes it.
+    void AllocateConstantBufferUploads(void** out, const size_t* sizes, int count) override;
+    void UpdateConstantBuffers(JobFence& fence, void* const* blocks, const UInt64* keys, const size_t* sizes,
+                               int count) override;
+    // The sheet travels by address with a reference of its own; an empty sheet is not sent.
+    void SetShaderPropertiesShared(const ShaderPropertySheet* sheet) override;
     UInt32 CreateComputeBufferID() override;
     void FreeComputeBufferID(UInt32 id) override;
     // The base copy plus the other device's sRGB-write value, kept here without a command: the
@@ -478,6 +500,10 @@ private:
     // The platform creation and aliasing of a surface (a description snapshot travels with it).
     bool WriteSurfaceCreation(GfxCommand command, RenderSurfaceBase* surface, UInt32 value);
     bool CreateSurfacePlatform(RenderSurfaceBase* surface, int format, bool colour);
+    // The operations written only while a render thread runs them: false (the caller calls the
+    // real device) without one, or while this thread holds the device, so that the call keeps its
+    // place among the direct calls around it.
+    bool WritesThreadedCommand() const { return m_Threaded && m_Serialize; }
     // A command that carries one client surface record.
     void WriteSurfaceRecordCommand(GfxCommand command, const RenderSurfaceBase* surface);
     // Points the back-buffer records at the real device's back buffer (direct path).

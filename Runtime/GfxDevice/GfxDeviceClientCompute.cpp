@@ -77,8 +77,24 @@ void GfxDeviceClient::ResolveComputeProgramResources(ComputeProgramHandle progra
 {
     if (program == nullptr)
         return;
-    // The record is read only once the render thread has run everything before: it may still be
-    // creating the program.
+    if (m_Serialize && m_RecordingDepth == 0)
+    {
+        // The caller's records travel by address: the call waits until the render thread used them.
+        GfxResolveComputePayload payload = {};
+        payload.program = program;
+        payload.kernel = kernel;
+        payload.constantBuffers = constantBuffers;
+        payload.resources = resources;
+        payload.preResolved = preResolved ? 1 : 0;
+        WriteCommand(*m_CurrentStream, kGfxCmdResolveComputeProgramResources);
+        Write(*m_CurrentStream, payload, 8);
+        SubmitAndWait();
+        return;
+    }
+    // A recording would read the caller's records only when the list runs, after the caller has
+    // let them go: the call is made now (which leaves the recording unreplayable). The record is
+    // read only once the render thread has run everything before: it may still be creating the
+    // program.
     const bool acquired = BeginDirectCall();
     m_RealDevice->ResolveComputeProgramResources(ClientCompute_Real(program), kernel, constantBuffers, resources,
                                                  preResolved);

@@ -848,6 +848,19 @@ bool GfxDeviceWorker::RunDeviceCommand(UInt32 command, ThreadedStreamBuffer& str
     case kGfxCmdResetDrawBuffers:
         RunGeometryCommand(command, stream);
         return false;
+    case kGfxCmdSetShaderPropertiesShared:
+    case kGfxCmdUpdateConstantBuffers:
+    case kGfxCmdInitializeGPUSkinPoseBuffer:
+    case kGfxCmdDeleteGPUSkinPoseBuffer:
+    case kGfxCmdUpdateSkinPoseBuffer:
+    case kGfxCmdSkinOnGPUTransformFeedback:
+    case kGfxCmdUpdateSkinBoneBuffer:
+    case kGfxCmdResolveComputeProgramResources:
+    case kGfxCmdSetActiveComputeQueue:
+    case kGfxCmdInsertGPUFence:
+    case kGfxCmdWaitOnGPUFence:
+        RunSkinningCommand(command, stream);
+        return false;
     case kGfxCmdSetColorSurfaceKeepHint:
     case kGfxCmdSetDepthSurfaceKeepHint:
     case kGfxCmdSetColorSurfaceLoadHint:

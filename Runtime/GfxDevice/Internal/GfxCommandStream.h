@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Runtime/Core/Containers/dynamic_array.h"
+#include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/Core/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -50,10 +51,12 @@ enum GfxCommand : UInt32
     kGfxCmdSetTextureSamplerBindings = 10033,
     kGfxCmdSetTextureParams = 10034,
     kGfxCmdSetShaderProperties = 10035,
+    kGfxCmdSetShaderPropertiesShared = 10036,
     kGfxCmdSetShadersMainThread = 10037,
     kGfxCmdDestroyGpuProgram = 10038,
     kGfxCmdUpdateConstantBuffer = 10039,
     kGfxCmdSetConstantBuffers = 10040,
+    kGfxCmdUpdateConstantBuffers = 10041,
     kGfxCmdSetStereoConstantBufferBinding = 10042,
     kGfxCmdCompleteAllGeometryJobs = 10043,
     kGfxCmdWaitOnGeometryJobFence = 10045,
@@ -68,6 +71,11 @@ enum GfxCommand : UInt32
     kGfxCmdReleaseSharedMeshData = 10055,
     kGfxCmdReleaseSharedTextureData = 10056,
     kGfxCmdReleaseAsyncCommandArg = 10057,
+    kGfxCmdInitializeGPUSkinPoseBuffer = 10058,
+    kGfxCmdDeleteGPUSkinPoseBuffer = 10059,
+    kGfxCmdUpdateSkinPoseBuffer = 10060,
+    kGfxCmdSkinOnGPUTransformFeedback = 10061,
+    kGfxCmdUpdateSkinBoneBuffer = 10062,
     kGfxCmdCreateColorSurfacePlatform = 10063,
     kGfxCmdCreateDepthSurfacePlatform = 10064,
     kGfxCmdSetColorSurfaceKeepHint = 10065,
@@ -160,6 +168,7 @@ enum GfxCommand : UInt32
     kGfxCmdClearRandomWriteTargets = 10178,
     kGfxCmdCreateComputeProgram = 10179,
     kGfxCmdDestroyComputeProgram = 10180,
+    kGfxCmdResolveComputeProgramResources = 10181,
     kGfxCmdCreateComputeConstantBuffers = 10182,
     kGfxCmdDestroyComputeConstantBuffers = 10183,
     kGfxCmdUpdateComputeConstantBuffers = 10184,
@@ -174,6 +183,9 @@ enum GfxCommand : UInt32
     kGfxCmdSetDisplayTarget = 10210,
     kGfxCmdProcessAsyncUploads = 10211,
     kGfxCmdWaitForAsyncUpload = 10212,
+    kGfxCmdSetActiveComputeQueue = 10213,
+    kGfxCmdInsertGPUFence = 10214,
+    kGfxCmdWaitOnGPUFence = 10215,
     kGfxCmdCreateAsyncReadbackData = 10172,
     kGfxCmdDeleteAsyncReadbackData = 10173,
     kGfxCmdRequestAsyncReadback = 10174,
@@ -456,6 +468,46 @@ struct GfxDispatchIndirectPayload // 10188
 {
     UInt32 argsBufferID, argsOffset;
 };
+
+// 10181, 8-aligned: the caller's records travel by address; the client waits for the call.
+struct GfxResolveComputePayload
+{
+    void* program; // the client's program record
+    const void* kernel;
+    const void* constantBuffers;
+    const void* resources;
+    UInt8 preResolved;
+    UInt8 zero[7];
+};
+static_assert(sizeof(GfxResolveComputePayload) == 40 || sizeof(void*) != 8);
+
+// 10041, 8-aligned: the caller's job fence as it was when the call was made, then count entries of
+// blocks, keys and sizes (three 8-aligned arrays).
+struct GfxConstantBuffersHeader
+{
+    JobFence fence;
+    UInt64 count;
+};
+static_assert(sizeof(GfxConstantBuffersHeader) == 24 || sizeof(void*) != 8);
+// The client's upload blocks: any thread may free them (the render thread does, after the upload).
+inline constexpr MemLabelId kGfxConstantBufferUploadLabel = kMemTempJobAlloc;
+inline constexpr size_t kGfxConstantBufferUploadAlignment = 16;
+
+// 10061, 8-aligned, 48 bytes; the skin description follows copied as is (8-aligned), because the
+// caller passes it by reference and may pass a temporary.
+struct GfxSkinFeedbackPayload
+{
+    SInt32 bonesPerVertex;
+    UInt32 pad;
+    void* destination;
+    void* poseBuffer;
+    SInt32 vertexCount;
+    SInt32 reserved;
+    void* reservedPointer;
+    UInt32 flags;
+    UInt8 zero[4];
+};
+static_assert(sizeof(GfxSkinFeedbackPayload) == 48 || sizeof(void*) != 8);
 
 // 10179, 8-aligned; the name bytes (when nameLength is not 0) and then the code follow.
 struct GfxCreateComputeProgramPayload

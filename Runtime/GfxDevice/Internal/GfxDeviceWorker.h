@@ -133,6 +133,9 @@ private:
     void RunUpdateComputeResources(ThreadedStreamBuffer& stream);
     // Geometry jobs, dynamic batches, their draws and the records released after them.
     void RunGeometryCommand(UInt32 command, ThreadedStreamBuffer& stream);
+    // Skinning, GPU fences, constant-buffer uploads, shared sheets, compute queues and resource
+    // resolution: the references and blocks the client handed over are given back here.
+    void RunSkinningCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The render-surface commands that pass one or two surfaces and a few values.
     void RunSurfaceCommand(UInt32 command, ThreadedStreamBuffer& stream);
     // The commands that make, describe, bind and release client surface records.

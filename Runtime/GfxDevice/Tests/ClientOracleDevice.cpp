@@ -438,6 +438,19 @@ ComputeProgramHandle ClientOracleDevice::CreateComputeProgram(const UInt8* code,
     return program;
 }
 
+GPUSkinPoseBuffer* ClientOracleDevice::CreateGPUSkinPoseBuffer()
+{
+    ClientOracleSlots::CreateGPUSkinPoseBuffer();
+    GPUSkinPoseBuffer* poseBuffer = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_BufferLock);
+        m_PoseBuffers.push_back(std::make_unique<UInt64>(m_PoseBuffers.size()));
+        poseBuffer = reinterpret_cast<GPUSkinPoseBuffer*>(m_PoseBuffers.back().get());
+    }
+    AppendToLast(" #" + std::to_string(Ordinal(poseBuffer)));
+    return poseBuffer;
+}
+
 void ClientOracleDevice::CreateComputeConstantBuffers(UInt32 count, const UInt32* sizes, ComputeBufferHandle* buffersOut)
 {
     ClientOracleSlots::CreateComputeConstantBuffers(count, sizes, buffersOut);

@@ -278,6 +278,8 @@ public:
     void DestroyComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers) override;
     void UpdateComputeConstantBuffers(UInt32 count, ComputeBufferHandle* buffers, UInt32 dirtyMask, const UInt8* data,
                                       const UInt32* sizes, const UInt32* offsets, const int* bindPoints) override;
+    // A distinct pose buffer per call (kept to the end), logged with its ordinal.
+    GPUSkinPoseBuffer* CreateGPUSkinPoseBuffer() override;
 
     // Read-backs answer from their arguments: the rectangle's pixels are a pattern of the
     // coordinates; a read-back succeeds for a non-empty rectangle (RGBA32) or a non-negative
@@ -317,6 +319,7 @@ private:
     std::unordered_map<const GpuProgram*, std::thread::id> m_ProgramThreads;
     std::unordered_map<const GfxBuffer*, std::vector<UInt8>> m_Buffers;
     std::vector<std::unique_ptr<UInt64>> m_ComputePrograms;
+    std::vector<std::unique_ptr<UInt64>> m_PoseBuffers;
 };
 
 // The three ways a script reaches the oracle device.

@@ -302,7 +302,9 @@ TEST(GfxDeviceClientUpdates, WhatTheStreamCannotFrameIsRefusedWithAnError)
         client.SyncWithGPU();
         EXPECT_EQ(c.message == nullptr ? 1u : 0u, rig.device->CountNamed("UpdateComputeResources") - before);
         if (c.message != nullptr)
+        {
             EXPECT_TRUE(log.Contains(c.message));
+        }
     }
     {
         // Only the size is looked at before the call is refused: the four bytes are never read.
@@ -411,7 +413,9 @@ TEST(GfxDeviceClientUpdates, PluginBroadcastRunsWhereTheRealDeviceRuns)
         EXPECT_EQ(1, s_UpdTestsPluginCalls.load());
         EXPECT_EQ(mode == kClientOraclePassThrough, s_UpdTestsPluginOnCallerThread.load());
         if (mode == kClientOracleThreaded)
+        {
             EXPECT_TRUE(s_UpdTestsPluginOnDeviceThread.load()) << "run by the thread that holds the device";
+        }
         EXPECT_EQ(1u, rig.device->CountNamed("BeforePluginEvent"));
         EXPECT_EQ(1u, rig.device->CountNamed("AfterPluginEvent"));
         SetGfxDevice(nullptr);
