@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Threads/SpinLock.h"
 
 namespace
 {
@@ -17,16 +18,39 @@ UInt32 StreamBuffer_AlignUp(UInt32 value, UInt32 alignment)
     return (value + alignment - 1) & ~(alignment - 1);
 }
 
-bool StreamBuffer_IsValidAlignment(UInt32 alignment)
-{
-    return alignment != 0 && (alignment & (alignment - 1)) == 0 &&
-           alignment <= ThreadedStreamBuffer::kMaxAlignment;
-}
-
 UInt32 StreamBuffer_StreamingAlignment(UInt32 alignment)
 {
     return alignment < 5 ? 4 : alignment;
 }
+
+// A side that waits for the other polls the other side's published line. Pausing longer and longer
+// between polls (up to kMaxPausesPerPoll) leaves that line with its writer while the writer is
+// busy, so a burst of publishes does not pay one cache-line transfer each; the pauses, not the
+// polls, count against the spin budget before the side blocks.
+struct StreamBuffer_Backoff
+{
+    static const int kFirstPausesPerPoll = 4;
+    static const int kMaxPausesPerPoll = 32;
+    int pauses = kFirstPausesPerPoll;
+    int spent = 0;
+
+    // Pauses before the next poll; false once the budget is spent (and starts a new one).
+    bool Pause(int budget)
+    {
+        if (spent >= budget)
+        {
+            spent = 0;
+            pauses = kFirstPausesPerPoll;
+            return false;
+        }
+        for (int i = 0; i < pauses; ++i)
+            SpinLock_Pause();
+        spent += pauses;
+        if (pauses < kMaxPausesPerPoll)
+            pauses *= 2;
+        return true;
+    }
+};
 } // namespace
 
 ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, UInt32 size, MemLabelId label)
@@ -39,19 +63,23 @@ ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, UInt32 size, MemLabelId la
     size = StreamBuffer_AlignUp(size < kMaxAlignment ? kMaxAlignment : size, kMaxAlignment);
     if (m_Mode == kModeGrowable && size < kMinGrowableSize)
         size = kMinGrowableSize;
-    m_Buffer = static_cast<char*>(AllocateMemory(size, kMaxAlignment, m_Label));
-    m_BufferSize = size;
+    SetBuffer(static_cast<char*>(AllocateMemory(size, kMaxAlignment, m_Label)), size);
     m_OwnsBuffer = true;
     m_Write = {0, size};
+    m_WriteItemLimit = m_Mode == kModeRing ? size / 2 : 0xFFFFFFFFu;
+    m_ReadItemLimit = m_WriteItemLimit;
 }
 
 ThreadedStreamBuffer::ThreadedStreamBuffer(const void* buffer, UInt32 size)
     : m_Mode(kModeReadOnly), m_Label(kMemThread)
 {
     ENGINE_ASSERT(buffer != nullptr || size == 0);
-    m_Buffer = static_cast<char*>(const_cast<void*>(buffer));
-    m_BufferSize = size;
-    m_Write = {size, size};
+    SetBuffer(static_cast<char*>(const_cast<void*>(buffer)), size);
+    // A write limit of 0 and no in-place items: every reservation takes the checked path, which
+    // refuses it.
+    m_Write = {size, 0};
+    m_WriteItemLimit = 0;
+    m_ReadItemLimit = 0xFFFFFFFFu;
     m_PublishedWritePos.store(size, std::memory_order_relaxed);
     m_ReadEnd = size;
 }
@@ -62,13 +90,21 @@ ThreadedStreamBuffer::~ThreadedStreamBuffer()
         FreeMemory(m_Buffer, m_Label);
 }
 
+void ThreadedStreamBuffer::SetBuffer(char* buffer, UInt32 size)
+{
+    m_Buffer = buffer;
+    m_WriteBuffer = buffer;
+    m_ReadBuffer = buffer;
+    m_BufferSize = size;
+}
+
 // ---------------------------------------------------------------- producer
 
 void* ThreadedStreamBuffer::GetWriteDataPointerChecked(UInt32 size, UInt32 alignment)
 {
-    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
+    ENGINE_ASSERT(IsValidAlignment(alignment));
     ENGINE_ASSERT(m_Mode != kModeReadOnly);
-    if (!StreamBuffer_IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
+    if (!IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
         return nullptr;
     if (m_Mode == kModeRing && size > m_BufferSize / 2)
     {
@@ -80,7 +116,7 @@ void* ThreadedStreamBuffer::GetWriteDataPointerChecked(UInt32 size, UInt32 align
     if (end > m_Write.end || end < start)
         GetWriteSpace(start, end);
     m_Write.pos = end;
-    return m_Buffer + start;
+    return m_WriteBuffer + start;
 }
 
 UInt32 ThreadedStreamBuffer::WriteLimitNow() const
@@ -102,8 +138,8 @@ void ThreadedStreamBuffer::Grow(UInt32 requiredEnd)
     newSize = (newSize + kMaxAlignment - 1) & ~UInt64(kMaxAlignment - 1);
     if (newSize > 0xFFFFFFC0u)
         newSize = 0xFFFFFFC0u;
-    m_Buffer = static_cast<char*>(ReallocateMemory(m_Buffer, size_t(newSize), kMaxAlignment, m_Label));
-    m_BufferSize = UInt32(newSize);
+    SetBuffer(static_cast<char*>(ReallocateMemory(m_Buffer, size_t(newSize), kMaxAlignment, m_Label)),
+              UInt32(newSize));
 }
 
 void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
@@ -128,7 +164,8 @@ void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
         end = size;
     }
 
-    int spins = 0;
+    StreamBuffer_Backoff backoff;
+    bool submitted = false;
     for (;;)
     {
         UInt32 limit = WriteLimitNow();
@@ -137,15 +174,17 @@ void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
             m_Write.end = limit;
             return;
         }
-        if (++spins < kWriterSpinCount)
-            continue;
-        spins = 0;
-
-        if (m_PublishedWritePos.load(std::memory_order_relaxed) != completed)
+        // The consumer may be waiting for exactly these items: hand them over before spinning,
+        // or both sides spin out their budgets.
+        if (!submitted && m_PublishedWritePos.load(std::memory_order_relaxed) != completed)
         {
             m_PublishedWritePos.store(completed, std::memory_order_seq_cst);
             WakeConsumer();
         }
+        submitted = true;
+        if (backoff.Pause(kWriterSpinCount))
+            continue;
+
         m_ProducerWaiting.store(1, std::memory_order_seq_cst);
         limit = WriteLimitNow();
         if (end <= limit)
@@ -169,8 +208,32 @@ void ThreadedStreamBuffer::WriteSubmitData()
 {
     if (m_Mode == kModeReadOnly)
         return;
+    if (m_Mode == kModeRing)
+        PrefetchWriteSpace();
     m_PublishedWritePos.store(m_WriteBase + m_Write.pos, std::memory_order_seq_cst);
     WakeConsumer();
+}
+
+// The publish waits until every byte written before it is visible, and each ring line the producer
+// starts was last held by the consumer: fetched on first write, that line's transfer would stall
+// the next publish. Asking for the lines ahead (only those below the write limit, which the
+// consumer has handed back) lets the transfers overlap the producer's work instead.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("prfchw")))
+#endif
+void ThreadedStreamBuffer::PrefetchWriteSpace()
+{
+    const UInt32 pos = m_Write.pos;
+    UInt32 from = m_PrefetchedTo;
+    if (from < pos || from - pos > kPrefetchAhead) // behind, or a wrap moved the position back
+        from = pos;
+    from &= ~(kCacheLineSize - 1);
+    UInt32 to = pos + kPrefetchAhead;
+    if (to > m_Write.end)
+        to = m_Write.end;
+    for (UInt32 line = from; line < to; line += kCacheLineSize)
+        __builtin_prefetch(m_WriteBuffer + line, 1, 3);
+    m_PrefetchedTo = to > from ? to : from;
 }
 
 void ThreadedStreamBuffer::WakeConsumer()
@@ -195,8 +258,8 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, UInt32 size, b
 {
     ENGINE_ASSERT(source != nullptr || size == 0);
     alignment = StreamBuffer_StreamingAlignment(alignment);
-    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
-    if (!StreamBuffer_IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
+    ENGINE_ASSERT(IsValidAlignment(alignment));
+    if (!IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
         return;
     WriteValueType<UInt32>(size, 4);
     const UInt32 piece = StreamingPieceSize(pieceSize, alignment);
@@ -221,10 +284,10 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, UInt32 size, b
 
 // ---------------------------------------------------------------- consumer
 
-const void* ThreadedStreamBuffer::GetReadDataPointer(UInt32 size, UInt32 alignment)
+const void* ThreadedStreamBuffer::GetReadDataPointerChecked(UInt32 size, UInt32 alignment)
 {
-    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
-    if (!StreamBuffer_IsValidAlignment(alignment))
+    ENGINE_ASSERT(IsValidAlignment(alignment));
+    if (!IsValidAlignment(alignment))
         return nullptr;
     if (m_Mode == kModeRing && size > m_BufferSize / 2)
     {
@@ -239,7 +302,7 @@ const void* ThreadedStreamBuffer::GetReadDataPointer(UInt32 size, UInt32 alignme
             return nullptr;
     }
     m_ReadPos = end;
-    return m_Buffer + position;
+    return m_ReadBuffer + position;
 }
 
 bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
@@ -269,7 +332,8 @@ bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
         end = size;
     }
 
-    int spins = 0;
+    StreamBuffer_Backoff backoff;
+    bool released = false;
     for (;;)
     {
         SInt32 available = SInt32(m_PublishedWritePos.load(std::memory_order_seq_cst) - m_ReadBase);
@@ -278,15 +342,15 @@ bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
             m_ReadEnd = UInt32(available) < m_BufferSize ? UInt32(available) : m_BufferSize;
             return true;
         }
-        if (++spins < kReaderSpinCount)
-            continue;
-        spins = 0;
-
-        if (m_ReleaseBeforeWait)
+        if (m_ReleaseBeforeWait && !released)
         {
             m_PublishedReadPos.store(consumedBefore, std::memory_order_seq_cst);
             WakeProducer();
+            released = true;
         }
+        if (backoff.Pause(kReaderSpinCount))
+            continue;
+
         m_ConsumerWaiting.store(1, std::memory_order_seq_cst);
         available = SInt32(m_PublishedWritePos.load(std::memory_order_seq_cst) - m_ReadBase);
         if (available >= SInt32(end))
@@ -324,8 +388,8 @@ UInt32 ThreadedStreamBuffer::ReadStreamingData(void* destination, UInt32 size, b
                                                UInt32 alignment, UInt32 pieceSize)
 {
     alignment = StreamBuffer_StreamingAlignment(alignment);
-    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
-    if (!StreamBuffer_IsValidAlignment(alignment))
+    ENGINE_ASSERT(IsValidAlignment(alignment));
+    if (!IsValidAlignment(alignment))
         return 0;
     const UInt32* recordedPointer = ReadValueType<UInt32>(4);
     if (recordedPointer == nullptr)
