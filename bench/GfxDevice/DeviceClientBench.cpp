@@ -88,11 +88,17 @@ constexpr int kBenchFrameLoops = 4096;
 void BM_SmallStateChanges(benchmark::State& state)
 {
     std::unique_ptr<GfxDevice> device = BenchMakeDevice(int(state.range(0)));
+    // Rectangles come from memory, as a camera's viewport does. One built in the call just before
+    // it would be read back by the client (never by the do-nothing device) while its stores are
+    // still in flight: a stall of the benchmark's making, not of the client's.
+    RectInt viewports[16];
+    for (int v = 0; v < 16; ++v)
+        viewports[v] = RectInt{v, 0, 640, 480};
     int i = 0;
     BenchRunFrames(state, *device, 4 * kBenchFrameLoops, [&] {
         for (int n = 0; n < kBenchFrameLoops; ++n, ++i)
         {
-            device->SetViewport(RectInt{i & 15, 0, 640, 480});
+            device->SetViewport(viewports[i & 15]);
             device->SetWireframe((i & 1) != 0);
             device->SetStencilState(nullptr, i & 7);
             device->SetGlobalDepthBias(float(i & 3), 0.5f);
