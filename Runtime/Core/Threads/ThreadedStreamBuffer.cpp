@@ -65,7 +65,9 @@ ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, UInt32 size, MemLabelId la
         size = kMinGrowableSize;
     SetBuffer(static_cast<char*>(AllocateMemory(size, kMaxAlignment, m_Label)), size);
     m_OwnsBuffer = true;
-    m_Write = {0, size};
+    // A ring's first reservation takes the checked path, which starts fetching ahead.
+    m_Write = {0, m_Mode == kModeRing ? 0u : size};
+    m_WriteLimit = size;
     m_WriteItemLimit = m_Mode == kModeRing ? size / 2 : 0xFFFFFFFFu;
     m_ReadItemLimit = m_WriteItemLimit;
 }
@@ -113,10 +115,36 @@ void* ThreadedStreamBuffer::GetWriteDataPointerChecked(UInt32 size, UInt32 align
     }
     UInt32 start = StreamBuffer_AlignUp(m_Write.pos, alignment);
     UInt32 end = start + size;
-    if (end > m_Write.end || end < start)
+    if (end > m_WriteLimit || end < start)
         GetWriteSpace(start, end);
+    else if (m_Mode == kModeRing)
+        PrefetchWriteSpace(end); // only the fetch-ahead mark was passed
     m_Write.pos = end;
     return m_WriteBuffer + start;
+}
+
+// Each ring line the producer starts was last held by the consumer. Fetched by the first write to
+// it, its transfer would hold up the producer at the next publish (which waits for every earlier
+// byte to be visible) or as soon as the processor's store queue fills. So the producer asks for
+// the lines ahead (only those below the write limit, which the consumer has handed back) and the
+// fast path's check stops halfway through them, where this runs again for the next ones.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("prfchw")))
+#endif
+void ThreadedStreamBuffer::PrefetchWriteSpace(UInt32 end)
+{
+    UInt32 from = m_PrefetchedTo;
+    if (from < end || from - end > kPrefetchAhead) // behind, or a wrap moved the position back
+        from = end & ~(kCacheLineSize - 1);
+    UInt32 to = (end & ~(kCacheLineSize - 1)) + kPrefetchAhead;
+    if (to > m_WriteLimit)
+        to = m_WriteLimit;
+    for (UInt32 line = from; line < to; line += kCacheLineSize)
+        __builtin_prefetch(m_WriteBuffer + line, 1, 3);
+    if (to > from)
+        m_PrefetchedTo = to;
+    const UInt32 mark = to - kPrefetchAhead / 2;
+    m_Write.end = to <= end + kPrefetchAhead / 2 ? to : mark;
 }
 
 UInt32 ThreadedStreamBuffer::WriteLimitNow() const
@@ -149,7 +177,7 @@ void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
         ENGINE_ASSERT(end >= start);
         if (end > m_BufferSize)
             Grow(end);
-        m_Write.end = m_BufferSize;
+        m_Write.end = m_WriteLimit = m_BufferSize;
         return;
     }
     ENGINE_ASSERT(m_Mode == kModeRing);
@@ -171,7 +199,8 @@ void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
         UInt32 limit = WriteLimitNow();
         if (end <= limit)
         {
-            m_Write.end = limit;
+            m_WriteLimit = limit;
+            PrefetchWriteSpace(end);
             return;
         }
         // The consumer may be waiting for exactly these items: hand them over before spinning,
@@ -208,32 +237,8 @@ void ThreadedStreamBuffer::WriteSubmitData()
 {
     if (m_Mode == kModeReadOnly)
         return;
-    if (m_Mode == kModeRing)
-        PrefetchWriteSpace();
     m_PublishedWritePos.store(m_WriteBase + m_Write.pos, std::memory_order_seq_cst);
     WakeConsumer();
-}
-
-// The publish waits until every byte written before it is visible, and each ring line the producer
-// starts was last held by the consumer: fetched on first write, that line's transfer would stall
-// the next publish. Asking for the lines ahead (only those below the write limit, which the
-// consumer has handed back) lets the transfers overlap the producer's work instead.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-__attribute__((target("prfchw")))
-#endif
-void ThreadedStreamBuffer::PrefetchWriteSpace()
-{
-    const UInt32 pos = m_Write.pos;
-    UInt32 from = m_PrefetchedTo;
-    if (from < pos || from - pos > kPrefetchAhead) // behind, or a wrap moved the position back
-        from = pos;
-    from &= ~(kCacheLineSize - 1);
-    UInt32 to = pos + kPrefetchAhead;
-    if (to > m_Write.end)
-        to = m_Write.end;
-    for (UInt32 line = from; line < to; line += kCacheLineSize)
-        __builtin_prefetch(m_WriteBuffer + line, 1, 3);
-    m_PrefetchedTo = to > from ? to : from;
 }
 
 void ThreadedStreamBuffer::WakeConsumer()
@@ -448,6 +453,7 @@ void ThreadedStreamBuffer::Rewind()
     if (m_Mode != kModeGrowable)
         return;
     m_Write = {0, m_BufferSize};
+    m_WriteLimit = m_BufferSize;
     m_PublishedWritePos.store(0, std::memory_order_seq_cst);
     m_ReadPos = 0;
     m_ReadEnd = 0;

@@ -156,7 +156,7 @@ private:
     const void* GetReadDataPointerChecked(UInt32 size, UInt32 alignment);
     UInt32 StreamingPieceSize(UInt32 pieceSize, UInt32 alignment) const;
     UInt32 WriteLimitNow() const;
-    void PrefetchWriteSpace();
+    void PrefetchWriteSpace(UInt32 end);
     void Grow(UInt32 requiredEnd);
     void SetBuffer(char* buffer, UInt32 size);
 
@@ -172,11 +172,12 @@ private:
     struct WritePair
     {
         UInt32 pos;
-        UInt32 end; // the write limit: reservations below it need no check
+        UInt32 end; // reservations below it need no check
     };
     alignas(kCacheLineSize) WritePair m_Write = {0, 0};
     UInt32 m_WriteBase = 0;      // bytes of completed laps (mod 2^32)
     UInt32 m_WriteItemLimit = 0; // the largest in-place item; 0 on a read-only stream
+    UInt32 m_WriteLimit = 0;     // what the consumer has handed back; end stops short of it in a ring
     UInt32 m_PrefetchedTo = 0;   // ring lines below this were asked for ahead of the writes
     char* m_WriteBuffer = nullptr;
     WaitHook m_ProducerWaitHook = nullptr;
