@@ -160,11 +160,11 @@ private:
     void Grow(UInt32 requiredEnd);
     void SetBuffer(char* buffer, UInt32 size);
 
-    // Four groups, each on its own cache line, so that neither side's per-item work touches a line
-    // the other side writes: the producer's own state, what the producer publishes, the
-    // consumer's own state, what the consumer publishes. The other side reads a published line
-    // only at a publish point or while it waits, and each side keeps its own copy of the buffer
-    // address and item limit next to its position.
+    // Each group below has a cache line of its own, so that neither side's per-item work touches a
+    // line the other side writes: the producer's own state, what the producer publishes, the
+    // consumer's own state, what the consumer publishes, and what is set up once. The other side
+    // reads a published line only at a publish point or while it waits, and each side keeps its
+    // own copy of the buffer address and item limit next to its position.
     static const UInt32 kCacheLineSize = 64;
     static const UInt32 kPrefetchAhead = 1024;
 
