@@ -422,8 +422,7 @@ void GfxDeviceClient::SetDeviceHint(int value)
     GfxDevice::SetDeviceHint(value);
     if (!m_Serialize)
         return m_RealDevice->SetDeviceHint(value);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetDeviceHint);
-    Write<UInt32>(*m_CurrentStream, static_cast<UInt32>(value));
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetDeviceHint, static_cast<UInt32>(value));
 }
 
 void GfxDeviceClient::Clear(UInt32 clearFlags, const float* colour, float depth, int stencil)
@@ -436,8 +435,7 @@ void GfxDeviceClient::Clear(UInt32 clearFlags, const float* colour, float depth,
     GfxClearPayload payload = {clearFlags, {0, 0, 0, 0}, depth, stencil};
     if (colour != nullptr)
         std::memcpy(payload.colour, colour, sizeof(payload.colour));
-    WriteCommand(*m_CurrentStream, kGfxCmdClear);
-    Write(*m_CurrentStream, payload);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdClear, payload);
     m_CurrentStream->WriteSubmitData();
 }
 
@@ -448,8 +446,7 @@ void GfxDeviceClient::SetFlipProjectionY(bool flip)
     GfxDevice::SetFlipProjectionY(flip);
     if (!m_Serialize)
         return m_RealDevice->SetFlipProjectionY(flip);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetFlipProjectionY);
-    Write<UInt32>(*m_CurrentStream, flip ? 1u : 0u);
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetFlipProjectionY, flip ? 1u : 0u);
 }
 
 void GfxDeviceClient::SetSRGBWrite(bool enable)
@@ -457,24 +454,21 @@ void GfxDeviceClient::SetSRGBWrite(bool enable)
     m_SRGBWrite = enable;
     if (!m_Serialize)
         return m_RealDevice->SetSRGBWrite(enable);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetSRGBWrite);
-    Write<UInt32>(*m_CurrentStream, enable ? 1u : 0u);
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetSRGBWrite, enable ? 1u : 0u);
 }
 
 void GfxDeviceClient::SetReverseCulling(bool enable)
 {
     if (!m_Serialize)
         return m_RealDevice->SetReverseCulling(enable);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetReverseCulling);
-    Write<UInt32>(*m_CurrentStream, enable ? 1u : 0u);
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetReverseCulling, enable ? 1u : 0u);
 }
 
 void GfxDeviceClient::SetForceCullMode(int cullMode)
 {
     if (!m_Serialize)
         return m_RealDevice->SetForceCullMode(cullMode);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetForceCullMode);
-    Write<UInt32>(*m_CurrentStream, static_cast<UInt32>(cullMode));
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetForceCullMode, static_cast<UInt32>(cullMode));
 }
 
 void GfxDeviceClient::SetWireframe(bool enable)
@@ -482,16 +476,14 @@ void GfxDeviceClient::SetWireframe(bool enable)
     m_Wireframe = enable;
     if (!m_Serialize)
         return m_RealDevice->SetWireframe(enable);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetWireframe);
-    Write<UInt32>(*m_CurrentStream, enable ? 1u : 0u);
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetWireframe, enable ? 1u : 0u);
 }
 
 void GfxDeviceClient::SetNegativeScaleWinding(bool negative)
 {
     if (!m_Serialize)
         return m_RealDevice->SetNegativeScaleWinding(negative);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetNegativeScaleWinding);
-    WriteBool(*m_CurrentStream, negative);
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetNegativeScaleWinding, negative ? 1u : 0u);
 }
 
 void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
@@ -499,8 +491,7 @@ void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)
     GfxDevice::SetGlobalDepthBias(bias, slopeBias);
     if (!m_Serialize)
         return m_RealDevice->SetGlobalDepthBias(bias, slopeBias);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetGlobalDepthBias);
-    Write(*m_CurrentStream, bias);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdSetGlobalDepthBias, bias);
     Write(*m_CurrentStream, slopeBias);
 }
 
@@ -557,32 +548,28 @@ void GfxDeviceClient::SetBlendState(const DeviceBlendState* state)
 {
     if (!m_Serialize)
         return m_RealDevice->SetBlendState(ClientInternalState(state));
-    WriteCommand(*m_CurrentStream, kGfxCmdSetBlendState);
-    WritePointer(*m_CurrentStream, state);
+    WriteCommandWith<const void*>(*m_CurrentStream, kGfxCmdSetBlendState, state, 8);
 }
 
 void GfxDeviceClient::SetRasterState(const DeviceRasterState* state)
 {
     if (!m_Serialize)
         return m_RealDevice->SetRasterState(ClientInternalState(state));
-    WriteCommand(*m_CurrentStream, kGfxCmdSetRasterState);
-    WritePointer(*m_CurrentStream, state);
+    WriteCommandWith<const void*>(*m_CurrentStream, kGfxCmdSetRasterState, state, 8);
 }
 
 void GfxDeviceClient::SetDepthState(const DeviceDepthState* state)
 {
     if (!m_Serialize)
         return m_RealDevice->SetDepthState(ClientInternalState(state));
-    WriteCommand(*m_CurrentStream, kGfxCmdSetDepthState);
-    WritePointer(*m_CurrentStream, state);
+    WriteCommandWith<const void*>(*m_CurrentStream, kGfxCmdSetDepthState, state, 8);
 }
 
 void GfxDeviceClient::SetStencilState(const DeviceStencilState* state, int stencilRef)
 {
     if (!m_Serialize)
         return m_RealDevice->SetStencilState(ClientInternalState(state), stencilRef);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetStencilState);
-    WritePointer(*m_CurrentStream, state);
+    WriteCommandWith<const void*>(*m_CurrentStream, kGfxCmdSetStencilState, state, 8);
     Write<SInt32>(*m_CurrentStream, stencilRef);
 }
 
@@ -611,8 +598,7 @@ void GfxDeviceClient::SetWorldMatrix(const Matrix4x4f& matrix)
     GfxDevice::SetWorldMatrix(matrix);
     if (!m_Serialize)
         return m_RealDevice->SetWorldMatrix(matrix);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetWorldMatrix);
-    Write(*m_CurrentStream, matrix);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdSetWorldMatrix, matrix);
 }
 
 void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
@@ -620,8 +606,7 @@ void GfxDeviceClient::SetViewMatrix(const Matrix4x4f& matrix)
     GfxDevice::SetViewMatrix(matrix);
     if (!m_Serialize)
         return m_RealDevice->SetViewMatrix(matrix);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetViewMatrix);
-    Write(*m_CurrentStream, matrix);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdSetViewMatrix, matrix);
 }
 
 void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -629,8 +614,7 @@ void GfxDeviceClient::SetProjectionMatrix(const Matrix4x4f& matrix)
     GfxDevice::SetProjectionMatrix(matrix);
     if (!m_Serialize)
         return m_RealDevice->SetProjectionMatrix(matrix);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetProjectionMatrix);
-    Write(*m_CurrentStream, matrix);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdSetProjectionMatrix, matrix);
 }
 
 void GfxDeviceClient::UpdateViewProjectionMatrix()
@@ -646,8 +630,7 @@ void GfxDeviceClient::UpdateStereoViewProjection(int eye)
     GfxDevice::UpdateStereoViewProjection(eye);
     if (!m_Serialize)
         return m_RealDevice->UpdateStereoViewProjection(eye);
-    WriteCommand(*m_CurrentStream, kGfxCmdUpdateStereoViewProjection);
-    Write<UInt32>(*m_CurrentStream, static_cast<UInt32>(eye));
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdUpdateStereoViewProjection, static_cast<UInt32>(eye));
 }
 
 void GfxDeviceClient::SetStereoMatrix(int eye, int matrixType, const Matrix4x4f& matrix)
@@ -655,8 +638,7 @@ void GfxDeviceClient::SetStereoMatrix(int eye, int matrixType, const Matrix4x4f&
     GfxDevice::SetStereoMatrix(eye, matrixType, matrix);
     if (!m_Serialize)
         return m_RealDevice->SetStereoMatrix(eye, matrixType, matrix);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetStereoMatrix);
-    Write<UInt32>(*m_CurrentStream, static_cast<UInt32>(eye));
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetStereoMatrix, static_cast<UInt32>(eye));
     Write<UInt32>(*m_CurrentStream, static_cast<UInt32>(matrixType));
     Write(*m_CurrentStream, matrix);
 }
@@ -666,8 +648,7 @@ void GfxDeviceClient::SetStereoViewport(int eye, const RectInt& rect)
     GfxDevice::SetStereoViewport(eye, rect);
     if (!m_Serialize)
         return m_RealDevice->SetStereoViewport(eye, rect);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetStereoViewport);
-    Write<UInt32>(*m_CurrentStream, static_cast<UInt32>(eye));
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetStereoViewport, static_cast<UInt32>(eye));
     Write(*m_CurrentStream, rect);
 }
 
@@ -678,8 +659,7 @@ void GfxDeviceClient::SetStereoScissorRects(const RectInt* rects)
     GfxStereoScissorPayload pair = {};
     if (rects != nullptr)
         std::memcpy(pair.rects, rects, sizeof(pair.rects));
-    WriteCommand(*m_CurrentStream, kGfxCmdSetStereoScissorRects);
-    Write(*m_CurrentStream, pair);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdSetStereoScissorRects, pair);
 }
 
 void GfxDeviceClient::SetStereoActiveEyeMask(UInt32 mask)
@@ -689,8 +669,7 @@ void GfxDeviceClient::SetStereoActiveEyeMask(UInt32 mask)
     GfxDevice::SetStereoActiveEyeMask(mask);
     if (!m_Serialize)
         return m_RealDevice->SetStereoActiveEyeMask(mask);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetStereoActiveEyeMask);
-    Write<UInt32>(*m_CurrentStream, mask);
+    WriteCommandWith<UInt32>(*m_CurrentStream, kGfxCmdSetStereoActiveEyeMask, mask);
 }
 
 // ---------------------------------------------------------------- viewport, scissor, bindings
@@ -700,8 +679,7 @@ void GfxDeviceClient::SetViewport(const RectInt& rect)
     m_Viewport = rect;
     if (!m_Serialize)
         return m_RealDevice->SetViewport(rect);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetViewport);
-    Write(*m_CurrentStream, rect);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdSetViewport, rect);
 }
 
 void GfxDeviceClient::SetScissorRect(const RectInt& rect)
@@ -710,8 +688,7 @@ void GfxDeviceClient::SetScissorRect(const RectInt& rect)
     m_ScissorEnabled = 1;
     if (!m_Serialize)
         return m_RealDevice->SetScissorRect(rect);
-    WriteCommand(*m_CurrentStream, kGfxCmdSetScissorRect);
-    Write(*m_CurrentStream, rect);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdSetScissorRect, rect);
 }
 
 void GfxDeviceClient::DisableScissor()
@@ -940,8 +917,7 @@ void GfxDeviceClient::DrawBuffers(GfxBuffer* indexBuffer, UInt32 indexStride, co
         !ClientListFits(*m_CurrentStream, size_t(nRanges) * sizeof(DrawBuffersRange), "DrawBuffers"))
         return;
     const GfxDrawBuffersHeader header = {indexBuffer, indexStride, SInt32(nStreams), SInt32(nRanges), 0, declaration};
-    WriteCommand(*m_CurrentStream, kGfxCmdDrawBuffers);
-    Write(*m_CurrentStream, header, 8);
+    WriteCommandWith(*m_CurrentStream, kGfxCmdDrawBuffers, header, 8);
     WriteBytes(*m_CurrentStream, streams, nStreams * UInt32(sizeof(VertexStream)), 8);
     WriteBytes(*m_CurrentStream, ranges, nRanges * UInt32(sizeof(DrawBuffersRange)));
     m_CurrentStream->WriteSubmitData();

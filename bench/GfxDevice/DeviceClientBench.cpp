@@ -1,9 +1,15 @@
 // Device calls through the client with its render thread next to the same calls made directly on
 // the same device: small state changes, draws, and bulk data through the command stream (inline
 // and streamed) next to a plain memcpy of the same bytes. The device executes nothing, so the
-// client's figures are its own cost on the calling thread.
+// client's figures are its own cost on the calling thread (CPU time is the calling thread's).
+// Commands go in frames of a few thousand. The "frames" form lets the worker drain between frames
+// outside the timed region, as a render thread that keeps up does: the figure is the writer's own
+// cost. The "sustained" form never stops, so the ring fills and the writer waits for the worker:
+// the figure is the rate of the whole pipeline. The load average at the start is a counter: the
+// figures only compare within one run on an idle machine.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <type_traits>
@@ -50,28 +56,56 @@ std::unique_ptr<GfxDevice> BenchMakeDevice(int through)
     return std::make_unique<GfxDeviceClient>(new BenchSinkDevice(), true);
 }
 
-const char* BenchLabel(int through)
+void BenchNoteLoad(benchmark::State& state)
 {
-    return through == 0 ? "direct" : "client+worker";
+    double load[1] = {0.0};
+    if (getloadavg(load, 1) == 1)
+        state.counters["load1"] = load[0];
 }
+
+// Range 0: 0 direct, 1 through the client with its worker; range 1: 0 frames, 1 sustained.
+// Every form pauses the same way between frames, so the timer's own cost is the same in each.
+template <class Frame>
+void BenchRunFrames(benchmark::State& state, GfxDevice& device, int commandsPerFrame, Frame frame)
+{
+    BenchNoteLoad(state);
+    const bool sustained = state.range(1) != 0;
+    for (auto _ : state)
+    {
+        frame();
+        state.PauseTiming();
+        if (!sustained)
+            device.SyncWithGPU();
+        state.ResumeTiming();
+    }
+    device.SyncWithGPU();
+    state.SetItemsProcessed(state.iterations() * commandsPerFrame);
+    state.SetLabel(state.range(0) == 0 ? "direct" : sustained ? "client+worker, sustained" : "client+worker, frames");
+}
+
+constexpr int kBenchFrameLoops = 4096;
 
 void BM_SmallStateChanges(benchmark::State& state)
 {
     std::unique_ptr<GfxDevice> device = BenchMakeDevice(int(state.range(0)));
+    // Rectangles come from memory, as a camera's viewport does. One built in the call just before
+    // it would be read back by the client (never by the do-nothing device) while its stores are
+    // still in flight: a stall of the benchmark's making, not of the client's.
+    RectInt viewports[16];
+    for (int v = 0; v < 16; ++v)
+        viewports[v] = RectInt{v, 0, 640, 480};
     int i = 0;
-    for (auto _ : state)
-    {
-        device->SetViewport(RectInt{i & 15, 0, 640, 480});
-        device->SetWireframe((i & 1) != 0);
-        device->SetStencilState(nullptr, i & 7);
-        device->SetGlobalDepthBias(float(i & 3), 0.5f);
-        ++i;
-    }
-    device->SyncWithGPU();
-    state.SetItemsProcessed(state.iterations() * 4);
-    state.SetLabel(BenchLabel(int(state.range(0))));
+    BenchRunFrames(state, *device, 4 * kBenchFrameLoops, [&] {
+        for (int n = 0; n < kBenchFrameLoops; ++n, ++i)
+        {
+            device->SetViewport(viewports[i & 15]);
+            device->SetWireframe((i & 1) != 0);
+            device->SetStencilState(nullptr, i & 7);
+            device->SetGlobalDepthBias(float(i & 3), 0.5f);
+        }
+    });
 }
-BENCHMARK(BM_SmallStateChanges)->Arg(0)->Arg(1);
+BENCHMARK(BM_SmallStateChanges)->Args({0, 0})->Args({1, 0})->Args({1, 1});
 
 void BM_MatrixAndDraw(benchmark::State& state)
 {
@@ -79,17 +113,16 @@ void BM_MatrixAndDraw(benchmark::State& state)
     Matrix4x4f world;
     const VertexStream stream{nullptr, 32, 0};
     DrawBuffersRange range{0, 0, 36, 0, 0, 24, 1, 0};
-    for (auto _ : state)
-    {
-        world.m_Data[12] += 1.0f;
-        device->SetWorldMatrix(world);
-        device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, nullptr);
-    }
-    device->SyncWithGPU();
-    state.SetItemsProcessed(state.iterations() * 2);
-    state.SetLabel(BenchLabel(int(state.range(0))));
+    BenchRunFrames(state, *device, 2 * kBenchFrameLoops, [&] {
+        for (int n = 0; n < kBenchFrameLoops; ++n)
+        {
+            world.m_Data[12] += 1.0f;
+            device->SetWorldMatrix(world);
+            device->DrawBuffers(nullptr, 2, &stream, 1, &range, 1, nullptr);
+        }
+    });
 }
-BENCHMARK(BM_MatrixAndDraw)->Arg(0)->Arg(1);
+BENCHMARK(BM_MatrixAndDraw)->Args({0, 0})->Args({1, 0})->Args({1, 1});
 
 // Arg 0 bytes; arg 1: 0 memcpy, 1 through the stream (inline up to 4 MiB, streamed above).
 void BM_BulkData(benchmark::State& state)
@@ -98,6 +131,7 @@ void BM_BulkData(benchmark::State& state)
     std::vector<UInt8> source(size, 7);
     std::vector<UInt8> target(size);
     std::unique_ptr<GfxDevice> device = state.range(1) == 0 ? nullptr : BenchMakeDevice(1);
+    BenchNoteLoad(state);
     for (auto _ : state)
     {
         if (device)

@@ -9,6 +9,7 @@
 
 #include "Runtime/Core/Logging/Log.h"
 #include "Runtime/Core/Memory/Memory.h"
+#include "Runtime/Core/Threads/SpinLock.h"
 
 namespace
 {
@@ -17,16 +18,39 @@ UInt32 StreamBuffer_AlignUp(UInt32 value, UInt32 alignment)
     return (value + alignment - 1) & ~(alignment - 1);
 }
 
-bool StreamBuffer_IsValidAlignment(UInt32 alignment)
-{
-    return alignment != 0 && (alignment & (alignment - 1)) == 0 &&
-           alignment <= ThreadedStreamBuffer::kMaxAlignment;
-}
-
 UInt32 StreamBuffer_StreamingAlignment(UInt32 alignment)
 {
     return alignment < 5 ? 4 : alignment;
 }
+
+// A side that waits for the other polls the other side's published line. Pausing longer and longer
+// between polls (up to kMaxPausesPerPoll) leaves that line with its writer while the writer is
+// busy, so a burst of publishes does not pay one cache-line transfer each; the pauses, not the
+// polls, count against the spin budget before the side blocks.
+struct StreamBuffer_Backoff
+{
+    static const int kFirstPausesPerPoll = 4;
+    static const int kMaxPausesPerPoll = 32;
+    int pauses = kFirstPausesPerPoll;
+    int spent = 0;
+
+    // Pauses before the next poll; false once the budget is spent (and starts a new one).
+    bool Pause(int budget)
+    {
+        if (spent >= budget)
+        {
+            spent = 0;
+            pauses = kFirstPausesPerPoll;
+            return false;
+        }
+        for (int i = 0; i < pauses; ++i)
+            SpinLock_Pause();
+        spent += pauses;
+        if (pauses < kMaxPausesPerPoll)
+            pauses *= 2;
+        return true;
+    }
+};
 } // namespace
 
 ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, UInt32 size, MemLabelId label)
@@ -39,19 +63,25 @@ ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, UInt32 size, MemLabelId la
     size = StreamBuffer_AlignUp(size < kMaxAlignment ? kMaxAlignment : size, kMaxAlignment);
     if (m_Mode == kModeGrowable && size < kMinGrowableSize)
         size = kMinGrowableSize;
-    m_Buffer = static_cast<char*>(AllocateMemory(size, kMaxAlignment, m_Label));
-    m_BufferSize = size;
+    SetBuffer(static_cast<char*>(AllocateMemory(size, kMaxAlignment, m_Label)), size);
     m_OwnsBuffer = true;
-    m_Write = {0, size};
+    // A ring's first reservation takes the checked path, which starts fetching ahead.
+    m_Write = {0, m_Mode == kModeRing ? 0u : size};
+    m_WriteLimit = size;
+    m_WriteItemLimit = m_Mode == kModeRing ? size / 2 : 0xFFFFFFFFu;
+    m_ReadItemLimit = m_WriteItemLimit;
 }
 
 ThreadedStreamBuffer::ThreadedStreamBuffer(const void* buffer, UInt32 size)
     : m_Mode(kModeReadOnly), m_Label(kMemThread)
 {
     ENGINE_ASSERT(buffer != nullptr || size == 0);
-    m_Buffer = static_cast<char*>(const_cast<void*>(buffer));
-    m_BufferSize = size;
-    m_Write = {size, size};
+    SetBuffer(static_cast<char*>(const_cast<void*>(buffer)), size);
+    // A write limit of 0 and no in-place items: every reservation takes the checked path, which
+    // refuses it.
+    m_Write = {size, 0};
+    m_WriteItemLimit = 0;
+    m_ReadItemLimit = 0xFFFFFFFFu;
     m_PublishedWritePos.store(size, std::memory_order_relaxed);
     m_ReadEnd = size;
 }
@@ -62,13 +92,21 @@ ThreadedStreamBuffer::~ThreadedStreamBuffer()
         FreeMemory(m_Buffer, m_Label);
 }
 
+void ThreadedStreamBuffer::SetBuffer(char* buffer, UInt32 size)
+{
+    m_Buffer = buffer;
+    m_WriteBuffer = buffer;
+    m_ReadBuffer = buffer;
+    m_BufferSize = size;
+}
+
 // ---------------------------------------------------------------- producer
 
 void* ThreadedStreamBuffer::GetWriteDataPointerChecked(UInt32 size, UInt32 alignment)
 {
-    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
+    ENGINE_ASSERT(IsValidAlignment(alignment));
     ENGINE_ASSERT(m_Mode != kModeReadOnly);
-    if (!StreamBuffer_IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
+    if (!IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
         return nullptr;
     if (m_Mode == kModeRing && size > m_BufferSize / 2)
     {
@@ -77,10 +115,36 @@ void* ThreadedStreamBuffer::GetWriteDataPointerChecked(UInt32 size, UInt32 align
     }
     UInt32 start = StreamBuffer_AlignUp(m_Write.pos, alignment);
     UInt32 end = start + size;
-    if (end > m_Write.end || end < start)
+    if (end > m_WriteLimit || end < start)
         GetWriteSpace(start, end);
+    else if (m_Mode == kModeRing)
+        PrefetchWriteSpace(end); // only the fetch-ahead mark was passed
     m_Write.pos = end;
-    return m_Buffer + start;
+    return m_WriteBuffer + start;
+}
+
+// Each ring line the producer starts was last held by the consumer. Fetched by the first write to
+// it, its transfer would hold up the producer at the next publish (which waits for every earlier
+// byte to be visible) or as soon as the processor's store queue fills. So the producer asks for
+// the lines ahead (only those below the write limit, which the consumer has handed back) and the
+// fast path's check stops halfway through them, where this runs again for the next ones.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("prfchw")))
+#endif
+void ThreadedStreamBuffer::PrefetchWriteSpace(UInt32 end)
+{
+    UInt32 from = m_PrefetchedTo;
+    if (from < end || from - end > kPrefetchAhead) // behind, or a wrap moved the position back
+        from = end & ~(kCacheLineSize - 1);
+    UInt32 to = (end & ~(kCacheLineSize - 1)) + kPrefetchAhead;
+    if (to > m_WriteLimit)
+        to = m_WriteLimit;
+    for (UInt32 line = from; line < to; line += kCacheLineSize)
+        __builtin_prefetch(m_WriteBuffer + line, 1, 3);
+    if (to > from)
+        m_PrefetchedTo = to;
+    const UInt32 mark = to - kPrefetchAhead / 2;
+    m_Write.end = to <= end + kPrefetchAhead / 2 ? to : mark;
 }
 
 UInt32 ThreadedStreamBuffer::WriteLimitNow() const
@@ -102,8 +166,8 @@ void ThreadedStreamBuffer::Grow(UInt32 requiredEnd)
     newSize = (newSize + kMaxAlignment - 1) & ~UInt64(kMaxAlignment - 1);
     if (newSize > 0xFFFFFFC0u)
         newSize = 0xFFFFFFC0u;
-    m_Buffer = static_cast<char*>(ReallocateMemory(m_Buffer, size_t(newSize), kMaxAlignment, m_Label));
-    m_BufferSize = UInt32(newSize);
+    SetBuffer(static_cast<char*>(ReallocateMemory(m_Buffer, size_t(newSize), kMaxAlignment, m_Label)),
+              UInt32(newSize));
 }
 
 void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
@@ -113,7 +177,7 @@ void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
         ENGINE_ASSERT(end >= start);
         if (end > m_BufferSize)
             Grow(end);
-        m_Write.end = m_BufferSize;
+        m_Write.end = m_WriteLimit = m_BufferSize;
         return;
     }
     ENGINE_ASSERT(m_Mode == kModeRing);
@@ -128,24 +192,28 @@ void ThreadedStreamBuffer::GetWriteSpace(UInt32& start, UInt32& end)
         end = size;
     }
 
-    int spins = 0;
+    StreamBuffer_Backoff backoff;
+    bool submitted = false;
     for (;;)
     {
         UInt32 limit = WriteLimitNow();
         if (end <= limit)
         {
-            m_Write.end = limit;
+            m_WriteLimit = limit;
+            PrefetchWriteSpace(end);
             return;
         }
-        if (++spins < kWriterSpinCount)
-            continue;
-        spins = 0;
-
-        if (m_PublishedWritePos.load(std::memory_order_relaxed) != completed)
+        // The consumer may be waiting for exactly these items: hand them over before spinning,
+        // or both sides spin out their budgets.
+        if (!submitted && m_PublishedWritePos.load(std::memory_order_relaxed) != completed)
         {
             m_PublishedWritePos.store(completed, std::memory_order_seq_cst);
             WakeConsumer();
         }
+        submitted = true;
+        if (backoff.Pause(kWriterSpinCount))
+            continue;
+
         m_ProducerWaiting.store(1, std::memory_order_seq_cst);
         limit = WriteLimitNow();
         if (end <= limit)
@@ -195,8 +263,8 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, UInt32 size, b
 {
     ENGINE_ASSERT(source != nullptr || size == 0);
     alignment = StreamBuffer_StreamingAlignment(alignment);
-    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
-    if (!StreamBuffer_IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
+    ENGINE_ASSERT(IsValidAlignment(alignment));
+    if (!IsValidAlignment(alignment) || m_Mode == kModeReadOnly)
         return;
     WriteValueType<UInt32>(size, 4);
     const UInt32 piece = StreamingPieceSize(pieceSize, alignment);
@@ -221,10 +289,10 @@ void ThreadedStreamBuffer::WriteStreamingData(const void* source, UInt32 size, b
 
 // ---------------------------------------------------------------- consumer
 
-const void* ThreadedStreamBuffer::GetReadDataPointer(UInt32 size, UInt32 alignment)
+const void* ThreadedStreamBuffer::GetReadDataPointerChecked(UInt32 size, UInt32 alignment)
 {
-    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
-    if (!StreamBuffer_IsValidAlignment(alignment))
+    ENGINE_ASSERT(IsValidAlignment(alignment));
+    if (!IsValidAlignment(alignment))
         return nullptr;
     if (m_Mode == kModeRing && size > m_BufferSize / 2)
     {
@@ -239,7 +307,7 @@ const void* ThreadedStreamBuffer::GetReadDataPointer(UInt32 size, UInt32 alignme
             return nullptr;
     }
     m_ReadPos = end;
-    return m_Buffer + position;
+    return m_ReadBuffer + position;
 }
 
 bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
@@ -269,7 +337,8 @@ bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
         end = size;
     }
 
-    int spins = 0;
+    StreamBuffer_Backoff backoff;
+    bool released = false;
     for (;;)
     {
         SInt32 available = SInt32(m_PublishedWritePos.load(std::memory_order_seq_cst) - m_ReadBase);
@@ -278,15 +347,15 @@ bool ThreadedStreamBuffer::GetReadSpace(UInt32& position, UInt32& end)
             m_ReadEnd = UInt32(available) < m_BufferSize ? UInt32(available) : m_BufferSize;
             return true;
         }
-        if (++spins < kReaderSpinCount)
-            continue;
-        spins = 0;
-
-        if (m_ReleaseBeforeWait)
+        if (m_ReleaseBeforeWait && !released)
         {
             m_PublishedReadPos.store(consumedBefore, std::memory_order_seq_cst);
             WakeProducer();
+            released = true;
         }
+        if (backoff.Pause(kReaderSpinCount))
+            continue;
+
         m_ConsumerWaiting.store(1, std::memory_order_seq_cst);
         available = SInt32(m_PublishedWritePos.load(std::memory_order_seq_cst) - m_ReadBase);
         if (available >= SInt32(end))
@@ -324,8 +393,8 @@ UInt32 ThreadedStreamBuffer::ReadStreamingData(void* destination, UInt32 size, b
                                                UInt32 alignment, UInt32 pieceSize)
 {
     alignment = StreamBuffer_StreamingAlignment(alignment);
-    ENGINE_ASSERT(StreamBuffer_IsValidAlignment(alignment));
-    if (!StreamBuffer_IsValidAlignment(alignment))
+    ENGINE_ASSERT(IsValidAlignment(alignment));
+    if (!IsValidAlignment(alignment))
         return 0;
     const UInt32* recordedPointer = ReadValueType<UInt32>(4);
     if (recordedPointer == nullptr)
@@ -384,6 +453,7 @@ void ThreadedStreamBuffer::Rewind()
     if (m_Mode != kModeGrowable)
         return;
     m_Write = {0, m_BufferSize};
+    m_WriteLimit = m_BufferSize;
     m_PublishedWritePos.store(0, std::memory_order_seq_cst);
     m_ReadPos = 0;
     m_ReadEnd = 0;

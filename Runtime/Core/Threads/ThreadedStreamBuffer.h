@@ -28,6 +28,7 @@ public:
 
     static const UInt32 kMaxAlignment = 64;
     static const UInt32 kMinGrowableSize = 4096;
+    // How long a side spins before it blocks, in processor pauses between its polls.
     static const int kReaderSpinCount = 10000;
     static const int kWriterSpinCount = 10000;
 
@@ -43,17 +44,18 @@ public:
     // Room for one item at the alignment (power of two, at most 64). In ring mode an item may be
     // at most half the ring (the in-place limit; larger data goes through WriteStreamingData):
     // a larger request asserts and answers null.
-    // The common case (the item fits below the write limit) is inline: command writers reserve
-    // several items per call.
+    // The common case (the item fits below the write limit) is inline and touches only the
+    // producer's own cache line: command writers reserve several items per call.
     void* GetWriteDataPointer(UInt32 size, UInt32 alignment)
     {
         const UInt32 start = (m_Write.pos + alignment - 1) & ~(alignment - 1);
         const UInt32 end = start + size;
-        if (end <= m_Write.end && end >= start && m_Mode != kModeReadOnly && (alignment & (alignment - 1)) == 0 &&
-            alignment - 1 < kMaxAlignment && (m_Mode != kModeRing || size <= m_BufferSize / 2))
+        // end - 1 < limit: an empty reservation at 0 takes the checked path, so a read-only
+        // stream (limit 0) never passes here.
+        if (IsValidAlignment(alignment) && size <= m_WriteItemLimit && end >= start && end - 1 < m_Write.end)
         {
             m_Write.pos = end;
-            return m_Buffer + start;
+            return m_WriteBuffer + start;
         }
         return GetWriteDataPointerChecked(size, alignment);
     }
@@ -63,6 +65,23 @@ public:
         void* p = GetWriteDataPointer(sizeof(T), alignment);
         if (p != nullptr)
             *static_cast<T*>(p) = value;
+    }
+    // A u32 item holding value, then room for one more item: placed exactly as
+    // WriteValueType<UInt32>(value, 4) followed by GetWriteDataPointer(size, alignment), with one
+    // check when both fit below the write limit (a header and its payload, written per call).
+    void* WriteUInt32AndGetDataPointer(UInt32 value, UInt32 size, UInt32 alignment)
+    {
+        const UInt32 start = (m_Write.pos + 3) & ~3u;
+        const UInt32 second = (start + 4 + alignment - 1) & ~(alignment - 1);
+        const UInt32 end = second + size;
+        if (IsValidAlignment(alignment) && size <= m_WriteItemLimit && end >= start && end - 1 < m_Write.end)
+        {
+            m_Write.pos = end;
+            *reinterpret_cast<UInt32*>(m_WriteBuffer + start) = value;
+            return m_WriteBuffer + second;
+        }
+        WriteValueType<UInt32>(value, 4);
+        return GetWriteDataPointer(size, alignment);
     }
     // Publishes every item reserved so far and wakes the consumer if it waits.
     void WriteSubmitData();
@@ -79,8 +98,19 @@ public:
 
     // ---- consumer ----
     // The next item, in place. Ring mode waits for it and never answers null. Other modes answer
-    // null (logged once) when the item passes the submitted data.
-    const void* GetReadDataPointer(UInt32 size, UInt32 alignment);
+    // null (logged once) when the item passes the submitted data. Inline while the item lies in
+    // data already known to be readable.
+    const void* GetReadDataPointer(UInt32 size, UInt32 alignment)
+    {
+        const UInt32 position = (m_ReadPos + alignment - 1) & ~(alignment - 1);
+        const UInt32 end = position + size;
+        if (IsValidAlignment(alignment) && size <= m_ReadItemLimit && end >= position && end <= m_ReadEnd)
+        {
+            m_ReadPos = end;
+            return m_ReadBuffer + position;
+        }
+        return GetReadDataPointerChecked(size, alignment);
+    }
     template <class T>
     const T* ReadValueType(UInt32 alignment = alignof(T) < 4 ? 4 : alignof(T))
     {
@@ -112,40 +142,64 @@ public:
 
     void SetConsumerWaitHook(WaitHook hook) { m_ConsumerWaitHook = hook; }
     // For consumers that copy every item out before asking for the next one: before the consumer
-    // blocks for data it hands back everything read so far. Without it a consumer that releases
+    // waits for data it hands back everything read so far. Without it a consumer that releases
     // only now and then can sit on ring space that a waiting producer needs, and both wait.
     void SetConsumerReleasesBeforeWait(bool enable) { m_ReleaseBeforeWait = enable; }
     void SetProducerWaitHook(WaitHook hook) { m_ProducerWaitHook = hook; }
 
 private:
+    static bool IsValidAlignment(UInt32 alignment)
+    {
+        return alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= kMaxAlignment;
+    }
     void* GetWriteDataPointerChecked(UInt32 size, UInt32 alignment);
+    const void* GetReadDataPointerChecked(UInt32 size, UInt32 alignment);
     UInt32 StreamingPieceSize(UInt32 pieceSize, UInt32 alignment) const;
     UInt32 WriteLimitNow() const;
+    void PrefetchWriteSpace(UInt32 end);
     void Grow(UInt32 requiredEnd);
+    void SetBuffer(char* buffer, UInt32 size);
+
+    // Each group below has a cache line of its own, so that neither side's per-item work touches a
+    // line the other side writes: the producer's own state, what the producer publishes, the
+    // consumer's own state, what the consumer publishes, and what is set up once. The other side
+    // reads a published line only at a publish point or while it waits, and each side keeps its
+    // own copy of the buffer address and item limit next to its position.
+    static const UInt32 kCacheLineSize = 64;
+    static const UInt32 kPrefetchAhead = 1024;
 
     // Producer side. pos and end are read and written together as one 64-bit pair.
     struct WritePair
     {
         UInt32 pos;
-        UInt32 end; // the write limit: reservations below it need no check
+        UInt32 end; // reservations below it need no check
     };
-    alignas(64) WritePair m_Write = {0, 0};
-    UInt32 m_WriteBase = 0;                     // bytes of completed laps (mod 2^32)
-    std::atomic<UInt32> m_PublishedWritePos{0}; // base + pos of submitted data (mod 2^32)
-    std::atomic<UInt32> m_ConsumerWaiting{0};
+    alignas(kCacheLineSize) WritePair m_Write = {0, 0};
+    UInt32 m_WriteBase = 0;      // bytes of completed laps (mod 2^32)
+    UInt32 m_WriteItemLimit = 0; // the largest in-place item; 0 on a read-only stream
+    UInt32 m_WriteLimit = 0;     // what the consumer has handed back; end stops short of it in a ring
+    UInt32 m_PrefetchedTo = 0;   // ring lines below this were asked for ahead of the writes
+    char* m_WriteBuffer = nullptr;
     WaitHook m_ProducerWaitHook = nullptr;
 
+    alignas(kCacheLineSize) std::atomic<UInt32> m_PublishedWritePos{0}; // base + pos of submitted data (mod 2^32)
+    std::atomic<UInt32> m_ConsumerWaiting{0};
+
     // Consumer side.
-    alignas(64) UInt32 m_ReadPos = 0;
+    alignas(kCacheLineSize) UInt32 m_ReadPos = 0;
     UInt32 m_ReadEnd = 0;
     UInt32 m_ReadBase = 0;
-    std::atomic<UInt32> m_PublishedReadPos{0}; // base + pos of released data (mod 2^32)
-    std::atomic<UInt32> m_ProducerWaiting{0};
+    UInt32 m_ReadItemLimit = 0;
+    const char* m_ReadBuffer = nullptr;
     WaitHook m_ConsumerWaitHook = nullptr;
     bool m_LoggedReadPastEnd = false;
     bool m_ReleaseBeforeWait = false;
 
-    alignas(64) char* m_Buffer = nullptr;
+    alignas(kCacheLineSize) std::atomic<UInt32> m_PublishedReadPos{0}; // base + pos of released data (mod 2^32)
+    std::atomic<UInt32> m_ProducerWaiting{0};
+
+    // Set up once (a growable stream, used by one thread, also changes them when it grows).
+    alignas(kCacheLineSize) char* m_Buffer = nullptr;
     UInt32 m_BufferSize = 0;
     Mode m_Mode;
     MemLabelId m_Label;

@@ -729,6 +729,20 @@ inline void WriteCommand(ThreadedStreamBuffer& stream, GfxCommand command)
     Write<UInt32>(stream, command);
 }
 
+// A command and its first payload item: the bytes of WriteCommand followed by Write, reserved in
+// one step when both fit before the write limit (the per-call path of small state changes).
+template <class T>
+inline void WriteCommandWith(ThreadedStreamBuffer& stream, GfxCommand command, const T& payload, UInt32 alignment = 4)
+{
+    constexpr UInt32 padded = (UInt32(sizeof(T)) + 3u) & ~3u;
+    char* p = static_cast<char*>(stream.WriteUInt32AndGetDataPointer(command, padded, alignment));
+    if (p == nullptr)
+        return;
+    std::memcpy(p, &payload, sizeof(T));
+    if constexpr (padded != sizeof(T))
+        std::memset(p + sizeof(T), 0, padded - sizeof(T));
+}
+
 inline void WriteBool(ThreadedStreamBuffer& stream, bool value)
 {
     const UInt32 word = value ? 1u : 0u;

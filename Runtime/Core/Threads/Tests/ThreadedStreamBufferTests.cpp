@@ -206,6 +206,76 @@ TEST(ThreadedStreamBuffer, ReaderMirrorsAlignmentPaddingAndWrap)
     }
 }
 
+// Moves both sides of an empty stream to byte offset `to` with 1-aligned items of at most 100 bytes.
+void StreamTests_AdvanceTo(ThreadedStreamBuffer& stream, UInt32 to)
+{
+    for (UInt32 left = to; left != 0;)
+    {
+        const UInt32 chunk = left < 100 ? left : 100;
+        stream.GetWriteDataPointer(chunk, 1);
+        stream.WriteSubmitData();
+        stream.GetReadDataPointer(chunk, 1);
+        stream.ReadReleaseData();
+        left -= chunk;
+    }
+}
+
+TEST(ThreadedStreamBuffer, AU32AndTheNextItemLandWhereTwoReservationsPutThem)
+{
+    struct Case
+    {
+        ThreadedStreamBuffer::Mode mode;
+        UInt32 bufferSize, start, size, alignment, expectedWord, expectedItem;
+    };
+    const Case cases[] = {
+        {ThreadedStreamBuffer::kModeRing, 256, 0, 16, 4, 0, 4},
+        {ThreadedStreamBuffer::kModeRing, 256, 0, 8, 8, 0, 8},       // 4 pad bytes skipped
+        {ThreadedStreamBuffer::kModeRing, 256, 236, 16, 4, 236, 240}, // ends exactly at the ring end
+        {ThreadedStreamBuffer::kModeRing, 256, 240, 16, 4, 240, 0},   // the item alone wraps
+        {ThreadedStreamBuffer::kModeRing, 256, 252, 8, 8, 252, 0},
+        {ThreadedStreamBuffer::kModeRing, 256, 253, 16, 4, 0, 4},     // the word itself wraps
+        {ThreadedStreamBuffer::kModeGrowable, 4096, 4086, 16, 8, 4088, 4096}, // grows for the item
+    };
+    for (const Case& c : cases)
+    {
+        for (int together = 0; together < 2; ++together)
+        {
+            SCOPED_TRACE(testing::Message() << "start " << c.start << (together ? " in one step" : " in two"));
+            ThreadedStreamBuffer stream(c.mode, c.bufferSize, kMemThread);
+            StreamTests_AdvanceTo(stream, c.start);
+            char* item = nullptr;
+            if (together)
+            {
+                item = static_cast<char*>(stream.WriteUInt32AndGetDataPointer(0xC0FFEEu, c.size, c.alignment));
+            }
+            else
+            {
+                stream.WriteValueType<UInt32>(0xC0FFEEu, 4);
+                item = static_cast<char*>(stream.GetWriteDataPointer(c.size, c.alignment));
+            }
+            ASSERT_NE(item, nullptr);
+            const char* base = static_cast<const char*>(stream.GetBuffer()); // after any growth
+            EXPECT_EQ(item - base, std::ptrdiff_t(c.expectedItem));
+            std::memset(item, 0x5A, c.size);
+            stream.WriteSubmitData();
+            UInt32 word = 0;
+            std::memcpy(&word, base + c.expectedWord, 4);
+            EXPECT_EQ(word, 0xC0FFEEu);
+            const UInt32* readWord = stream.ReadValueType<UInt32>(4);
+            ASSERT_NE(readWord, nullptr);
+            EXPECT_EQ(*readWord, 0xC0FFEEu);
+            EXPECT_EQ(stream.GetReadDataPointer(c.size, c.alignment), item);
+        }
+    }
+
+    alignas(64) UInt32 words[4] = {1, 2, 3, 4};
+    ThreadedStreamBuffer readOnly(words, sizeof(words));
+    ScopedLogCapture capture;
+    EXPECT_EQ(readOnly.WriteUInt32AndGetDataPointer(7, 4, 4), nullptr);
+    EXPECT_TRUE(capture.Contains("Assertion failed"));
+    EXPECT_EQ(words[0], 1u);
+}
+
 TEST(ThreadedStreamBuffer, BlockedSidesWakeAndCallHooksInPairs)
 {
     StreamTests_ResetHooks();
