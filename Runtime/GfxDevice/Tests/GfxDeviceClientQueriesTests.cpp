@@ -95,6 +95,18 @@ TEST(GfxDeviceClientQueries, InheritedDefaultsDoNotReachTheRealDevice)
     EXPECT_EQ(0, api.GetReservedValue());
     api.AfterDrawCall();
     api.OnRenderThreadChanged(77);
+    // Defaults of the client itself: the GPU-fence pool asks the real device through its own
+    // route, and surfaces get their texture ID from the real device when the client creates them.
+    int platformFence = 0;
+    EXPECT_TRUE(api.HasGPUFencePassed(&platformFence));
+    api.ReleaseGPUFence(&platformFence);
+    RenderSurfaceBase surface;
+    api.AllocateSurfaceTextureID(&surface);
+    api.AttachToThread(true);
+    // Skinning and blend shapes run the base bodies, whose compute calls the client streams (with
+    // no skinning shader loaded here they stop before any).
+    api.SkinOnGPU(SkinSourceBuffers(), nullptr, nullptr, nullptr, 64, 2, 0x7);
+    api.ApplyBlendShapesOnGPU(nullptr, nullptr, 0, 64, 0x7, 0.5f);
     // The plug-in brackets invalidate the calling device's state, which the client streams.
     api.BeforePluginEvent();
     api.AfterPluginEvent();
