@@ -8,6 +8,7 @@
 
 #include "Runtime/Core/Jobs/JobTypes.h"
 #include "Runtime/GfxDevice/ComputeResourceBindings.h"
+#include "Runtime/GfxDevice/GfxDisplayList.h"
 #include "Runtime/GfxDevice/Internal/GfxCommandStream.h"
 #include "Runtime/GfxDevice/ShaderPassData.h"
 #include "Runtime/GfxDevice/ShaderPropertySheet.h"
@@ -774,4 +775,15 @@ void* ClientOracleDevice::GetNativeBufferPointer(GfxBuffer* buffer)
 {
     ClientOracleSlots::GetNativeBufferPointer(buffer);
     return buffer;
+}
+
+bool ClientOracleEndRecordingAndCallTwice(GfxDeviceClient& client)
+{
+    GfxDisplayList* list = nullptr;
+    if (!client.EndRecording(list) || list == nullptr)
+        return false;
+    list->Call(nullptr);
+    list->Call(nullptr);
+    list->Release();
+    return true;
 }

@@ -370,6 +370,10 @@ size_t ClientOracleCount(const std::vector<std::string>& log, const char* prefix
 // and the SetWireframe(false) after it. False when the markers are missing or out of order.
 bool ClientOracleBetweenMarkers(const std::vector<std::string>& log, std::vector<std::string>& between);
 
+// Closes the client's open recording and, when a list was kept, calls it twice and drops it: the
+// recorded calls then ran three times in all. False when no list was kept.
+bool ClientOracleEndRecordingAndCallTwice(GfxDeviceClient& client);
+
 // Runs a script on a fresh oracle device in one of the three ways (a ring of ringSize bytes); after
 // the last command has reached the device, read(device) gives the result.
 template <class Script, class Read>

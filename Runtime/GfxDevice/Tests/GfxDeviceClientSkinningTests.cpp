@@ -340,12 +340,7 @@ TEST(GfxDeviceClientSkinning, RecordedSkinningDrawsAndQueueSwitchesReplayAtEvery
             client.SkinOnGPUTransformFeedback(SkinTests_Buffer(2), 4, source, poseBuffer, 64, kGpuSkinNormals);
         }
         client.SetActiveComputeQueue(2);
-        GfxDisplayList* list = nullptr;
-        ASSERT_TRUE(client.EndRecording(list));
-        ASSERT_NE(nullptr, list);
-        list->Call(nullptr);
-        list->Call(nullptr);
-        list->Release();
+        ASSERT_TRUE(ClientOracleEndRecordingAndCallTwice(client));
         client.SyncWithGPU();
         const std::vector<std::string> draws = [&] {
             std::vector<std::string> found;

@@ -99,12 +99,7 @@ TEST(GfxDeviceClientSurfaces, RecordedHintsReplayButANameMakesTheRecordingUnrepl
         ASSERT_TRUE(client.BeginRecording());
         client.GenerateMips(colour);
         client.SetColorSurfaceLoadHint(colour, 4, 5, true, 2.5f);
-        GfxDisplayList* list = nullptr;
-        ASSERT_TRUE(client.EndRecording(list));
-        ASSERT_NE(nullptr, list);
-        list->Call(nullptr);
-        list->Call(nullptr);
-        list->Release();
+        ASSERT_TRUE(ClientOracleEndRecordingAndCallTwice(client));
 
         ASSERT_TRUE(client.BeginRecording());
         client.SetRenderSurfaceName(colour, "ShNamed");
@@ -538,11 +533,7 @@ TEST(GfxDeviceClientSurfaces, RecordedTargetChangesReplayButSurfaceCreationIsRef
         client.CopyRenderSurfaceDesc(depth, depth);
         client.SetBackBufferSurfaces(*client.GetBackBufferColorSurface(), *client.GetBackBufferDepthSurface());
         client.SetDisplayTarget(0);
-        GfxDisplayList* list = nullptr;
-        ASSERT_TRUE(client.EndRecording(list));
-        list->Call(nullptr);
-        list->Call(nullptr);
-        list->Release();
+        ASSERT_TRUE(ClientOracleEndRecordingAndCallTwice(client));
         client.SyncWithGPU();
         EXPECT_EQ(3u, rig.device->CountNamed("SetRenderTargetsImpl"));
         EXPECT_EQ(3u, rig.device->CountNamed("DiscardContents"));

@@ -242,12 +242,7 @@ TEST(GfxDeviceClientTextures, RecordingsReplayTheCommandsAndAnswerReadbacksAtOnc
         client.SetFrameScaleInfo(&scale);
         client.ProcessAsyncUploads(5, &settings);
         client.WaitForAsyncUpload(handle, &settings);
-        GfxDisplayList* list = nullptr;
-        ASSERT_TRUE(client.EndRecording(list));
-        ASSERT_NE(nullptr, list);
-        list->Call(nullptr);
-        list->Call(nullptr);
-        list->Release();
+        ASSERT_TRUE(ClientOracleEndRecordingAndCallTwice(client));
         client.SyncWithGPU();
         for (const char* name : {"RegisterNativeTexture", "UnregisterNativeTexture", "IssuePluginCustomTextureUpdate",
                                  "InvokeOnRenderThread", "NotifyVRDevice", "SetFrameScaleInfo", "ProcessAsyncUploads",
